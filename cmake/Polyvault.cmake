@@ -17,6 +17,32 @@ function(pv_library name)
   target_link_libraries(${name} PUBLIC ${PV_LIBS} PRIVATE ${PV_PRIVATE_LIBS})
 endfunction()
 
+# The tests' time limits are the normal build's. A sanitizer's
+# instrumentation runs the same tests several times slower (the hosted plug-in
+# tests under address and undefined two to three times, under thread more):
+# there every limit is this many times longer, so that only a test that hangs
+# reaches it. -DPOLYVAULT_TEST_TIMEOUT_SCALE=<n> sets the factor instead.
+if(NOT DEFINED POLYVAULT_TEST_TIMEOUT_SCALE)
+  if("thread" IN_LIST POLYVAULT_SANITIZERS)
+    set(POLYVAULT_TEST_TIMEOUT_SCALE 10)
+  elseif(POLYVAULT_SANITIZERS)
+    set(POLYVAULT_TEST_TIMEOUT_SCALE 5)
+  else()
+    set(POLYVAULT_TEST_TIMEOUT_SCALE 1)
+  endif()
+endif()
+if(NOT POLYVAULT_TEST_TIMEOUT_SCALE MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "POLYVAULT_TEST_TIMEOUT_SCALE: '${POLYVAULT_TEST_TIMEOUT_SCALE}' is no positive whole number")
+endif()
+
+# pv_test_timeout(<seconds> <test>...)
+# Sets the tests' time limit: <seconds> in the normal build, times
+# POLYVAULT_TEST_TIMEOUT_SCALE. Every test with a limit sets it here.
+function(pv_test_timeout seconds)
+  math(EXPR scaled "${seconds} * ${POLYVAULT_TEST_TIMEOUT_SCALE}")
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${scaled})
+endfunction()
+
 # pv_test(<name> DIR <folder> LIBS <libs...>)
 # One GoogleTest executable from every .cpp in <folder>, registered with CTest.
 function(pv_test name)
@@ -35,8 +61,8 @@ function(pv_test name)
   add_test(NAME ${name} COMMAND ${name})
   # Tests never touch the real per-user data folder.
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "POLYVAULT_PROGRAMDATA=${CMAKE_BINARY_DIR}/testdata/${name}/programdata;HOME=${CMAKE_BINARY_DIR}/testdata/${name}/home"
-    TIMEOUT 600)
+    ENVIRONMENT "POLYVAULT_PROGRAMDATA=${CMAKE_BINARY_DIR}/testdata/${name}/programdata;HOME=${CMAKE_BINARY_DIR}/testdata/${name}/home")
+  pv_test_timeout(600 ${name})
 endfunction()
 
 # pv_use_realtime_counters(<test target>): links the counters of testsupport/

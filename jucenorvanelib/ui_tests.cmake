@@ -24,8 +24,8 @@ if(TARGET jucenorvanelib_gl_tests)
   set(gl_test_root ${CMAKE_BINARY_DIR}/testdata/jucenorvanelib_gl_fallback_tests)
   set_tests_properties(jucenorvanelib_gl_fallback_tests PROPERTIES
     LABELS gl
-    ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=1.4;POLYVAULT_PROGRAMDATA=${gl_test_root}/programdata;HOME=${gl_test_root}/home"
-    TIMEOUT 600)
+    ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=1.4;POLYVAULT_PROGRAMDATA=${gl_test_root}/programdata;HOME=${gl_test_root}/home")
+  pv_test_timeout(600 jucenorvanelib_gl_fallback_tests)
   # The OpenGL driver's own leaks are reported after the driver is unloaded,
   # without a name to suppress them by: these two keep the address and
   # undefined-behaviour checks but not the leak check.

@@ -119,4 +119,36 @@ if [ "$READERS" = 1 ]; then
   fi
   exit "$status"
 fi
-run_ctest "$@"
+if [ "$#" -gt 0 ]; then
+  run_ctest "$@"
+  exit $?
+fi
+# The whole suite. The hosted plug-in runs take their turn on one shared
+# screen in the normal suite; under the sanitizers they take several times
+# longer (the strict host's alone about 18 minutes), so here each runs on a
+# virtual display of its own, all at once beside the rest of the suite. Each
+# has its own data root and home already, and no window of one can take the
+# focus from another's.
+hosted=$(ctest -N | sed -n 's/^ *Test *#[0-9]*: \(plugin_[a-z_]*\)$/\1/p')
+status=0
+pids=()
+if [ -n "$hosted" ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  mkdir -p hosted-logs
+  for name in $hosted; do
+    ( run_ctest --no-tests=error -R "^$name\$" > "hosted-logs/$name.log" 2>&1 ) &
+    pids+=("$!")
+    # xvfb-run -a takes the first free display number: one at a time.
+    sleep 3
+  done
+  run_ctest -E "^($(echo $hosted | tr ' ' '|'))\$" || status=$?
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || status=$?
+  done
+  for name in $hosted; do
+    grep -h -E "tests passed|Passed|Failed|Timeout|Sanitizer" "hosted-logs/$name.log" | tail -3
+  done
+  echo "The hosted runs' whole output: $PWD/hosted-logs/"
+else
+  run_ctest || status=$?
+fi
+exit "$status"

@@ -28,7 +28,8 @@ if(TEST wrapperlib_controller_tests)
   set(slider_edit_root ${CMAKE_BINARY_DIR}/testdata/wrapperlib_slider_edit_tests)
   set_tests_properties(wrapperlib_slider_edit_tests PROPERTIES
     ENVIRONMENT "PV_SLIDER_EDIT_ALONE=1;POLYVAULT_PROGRAMDATA=${slider_edit_root}/programdata;HOME=${slider_edit_root}/home"
-    RESOURCE_LOCK x_screen TIMEOUT 600)
+    RESOURCE_LOCK x_screen)
+  pv_test_timeout(600 wrapperlib_slider_edit_tests)
 endif()
 
 # These sources belong to wrapperlib_controller_tests alone, also when another

@@ -443,54 +443,81 @@ TEST(FakeHostBlock, TheRenderPathAllocatesNothing)
 
 // The host's parameter thread and the editor write at the same time while
 // the audio thread renders: values arrive in their writer's order, none
-// twice, the last one always (two in one block at one offset keep the later;
-// a full ring counts what it drops).
+// twice. Paced, each writer waits until the audio thread has taken its value
+// and ended that block, so every value has a block of its own and all of them
+// arrive, the last one too. In a burst, two in one block at one offset keep
+// the later and a full ring counts what it drops: what arrives and what was
+// dropped together never exceed what was written, and the last arrives unless
+// the ring dropped.
 TEST(FakeHostBlock, ConcurrentWritersNeverLoseOrRepeatAValue)
 {
-    HostedFixture fixture("");
-    CVST3Loader& loader = fixture.Loader();
     constexpr int kValues = 600;
-    std::atomic<bool> writing{true};
-    std::thread audio([&] {
-        while (writing.load())
+    for (const bool paced : {true, false}) {
+        SCOPED_TRACE(paced ? "paced" : "burst");
+        HostedFixture fixture("");
+        CVST3Loader& loader = fixture.Loader();
+        std::atomic<bool> writing{true};
+        std::atomic<int64_t> blocks{0};
+        std::thread audio([&] {
+            while (writing.load()) {
+                fixture.Render(32);
+                blocks.fetch_add(1);
+            }
             fixture.Render(32);
-        fixture.Render(32);
-    });
-    std::thread host([&] {
-        for (int i = 1; i <= kValues; ++i) {
-            fixture.Host().AddInputChangeForProcessing(0, i / 10000.0);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    std::thread editor([&] {
-        for (int i = 1; i <= kValues; ++i) {
-            loader.AddInputChange(CVST3Loader::kEditorRing, 1, i / 10000.0, 0);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    host.join();
-    editor.join();
-    writing = false;
-    audio.join();
+        });
+        // Once the audio thread has taken the value from the ring, the block
+        // that took it ends by the next count.
+        const auto awaitBlock = [&](CVST3Loader::InputRing ring) {
+            if (!paced)
+                return;
+            while (!loader.IsInputRingEmpty(ring))
+                std::this_thread::yield();
+            const int64_t after = blocks.load() + 1;
+            while (blocks.load() < after)
+                std::this_thread::yield();
+        };
+        std::thread host([&] {
+            for (int i = 1; i <= kValues; ++i) {
+                fixture.Host().AddInputChangeForProcessing(0, i / 10000.0);
+                awaitBlock(CVST3Loader::kHostRing);
+            }
+        });
+        std::thread editor([&] {
+            for (int i = 1; i <= kValues; ++i) {
+                loader.AddInputChange(CVST3Loader::kEditorRing, 1, i / 10000.0, 0);
+                awaitBlock(CVST3Loader::kEditorRing);
+            }
+        });
+        host.join();
+        editor.join();
+        writing = false;
+        audio.join();
 
-    for (uint32_t id : {0u, 1u}) {
-        SCOPED_TRACE(id);
-        int last = 0;
-        int seen = 0;
-        const std::string prefix = " " + std::to_string(id) + "@0=";
-        for (const std::string& line : fixture.mEnv.Lines("component process")) {
-            for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1)) {
-                const int value = static_cast<int>(std::lround(std::stod(line.substr(at + prefix.size())) * 10000));
-                EXPECT_GT(value, last);
-                last = value;
-                ++seen;
+        for (uint32_t id : {0u, 1u}) {
+            SCOPED_TRACE(id);
+            int last = 0;
+            int seen = 0;
+            const std::string prefix = " " + std::to_string(id) + "@0=";
+            for (const std::string& line : fixture.mEnv.Lines("component process")) {
+                for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1)) {
+                    const int value = static_cast<int>(std::lround(std::stod(line.substr(at + prefix.size())) * 10000));
+                    EXPECT_GT(value, last);
+                    last = value;
+                    ++seen;
+                }
+            }
+            const uint32_t dropped =
+                loader.GetInputRingDropped(id == 0 ? CVST3Loader::kHostRing : CVST3Loader::kEditorRing);
+            if (paced) {
+                EXPECT_EQ(last, kValues);
+                EXPECT_EQ(seen, kValues);
+                EXPECT_EQ(dropped, 0u);
+            } else {
+                EXPECT_LE(seen + static_cast<int>(dropped), kValues);
+                if (dropped == 0)
+                    EXPECT_EQ(last, kValues);
             }
         }
-        const uint32_t dropped =
-            loader.GetInputRingDropped(id == 0 ? CVST3Loader::kHostRing : CVST3Loader::kEditorRing);
-        EXPECT_EQ(last, kValues);
-        EXPECT_LE(seen + static_cast<int>(dropped), kValues);
-        EXPECT_GT(seen, kValues / 2);
     }
 }
 

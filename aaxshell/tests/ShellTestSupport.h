@@ -4,6 +4,7 @@
 // objects (controller, transport, MIDI nodes, channel buffers) around it.
 #include "AAXTestHost.h"
 #include "TestOwner.h"
+#include "WaitScale.h"
 #include "vst3/CFakeHostVST3.h"
 
 #include <boost/filesystem.hpp>
@@ -105,10 +106,12 @@ struct HostedFixture {
     std::unique_ptr<TestOwner> mOwner;
 };
 
-// Waits up to timeoutMs for the condition, running tick between looks.
+// Waits up to timeoutMs (scaled for this build) for the condition, running
+// tick between looks.
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs, const std::function<void()>& tick = {})
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(Norvane::Test::ScaledWaitMs(timeoutMs));
     while (std::chrono::steady_clock::now() < end) {
         if (condition())
             return true;

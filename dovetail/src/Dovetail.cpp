@@ -28,9 +28,11 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace Norvane::DovetailEngine {
 
@@ -122,9 +124,37 @@ Dovetail::Dovetail() : dsp::Module("Dovetail", 2, 2)
     WireChannels();
     InstallCurves();
     BuildOwnerTable();
+    mScheduler.SetWorkerTask(mOutputSection);
 }
 
-Dovetail::~Dovetail() = default;
+// The worker builds and frees the output section's effects: it stops first.
+Dovetail::~Dovetail()
+{
+    mScheduler.Stop();
+}
+
+bool Dovetail::HasPreparationStep()
+{
+    return mOutputSection->WaitsForEffects();
+}
+
+bool Dovetail::FinishPreparation(int limitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    // After a wait that ran out (the worker could not build), the next blocks
+    // wait only briefly, so a render goes on without the effect.
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(mPreparationStalled ? std::min(limitMs, 20) : limitMs);
+    while (HasPreparationStep()) {
+        if (Clock::now() >= deadline) {
+            mPreparationStalled = true;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    mPreparationStalled = false;
+    return true;
+}
 
 void Dovetail::CreateModules()
 {

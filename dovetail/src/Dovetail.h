@@ -129,6 +129,14 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     bool Process(dsp::BlockContext& block) override;
     void Disconnect() override;
 
+    // Audio thread: true while something the parameters chose is still
+    // being prepared by the worker (an insert slot's effect); the blocks
+    // meanwhile play without it.
+    bool HasPreparationStep();
+    // Offline blocks (audio thread, the host waits): waits up to limitMs for
+    // the preparation; false when it did not end in time.
+    bool FinishPreparation(int limitMs);
+
     // The output-parameter queue: filled during a block, read and emptied by
     // the processor.
     uint32_t GetOutputParameterCount() const { return static_cast<uint32_t>(mOutputCount); }
@@ -317,6 +325,7 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // The settings moved in the last block: the voice runs on and is reset
     // (and settles) in the first block without a change.
     bool mResetPending[kVoiceCount] = {};
+    bool mPreparationStalled = false;
     // The voice runs because a signal reaches it from outside (the auxiliary
     // preamp, the envelope follower): when that ends it settles from where it
     // stands.

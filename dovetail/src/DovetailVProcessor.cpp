@@ -292,6 +292,12 @@ bool DovetailVProcessor::ProcessBlock(ProcessData_V3* data)
     block.playing = data->mHeaderV3.mPlaying;
     block.position = data->mMusicalPosition;
 
+    // Offline, the host waits for us: an effect the parameters just chose
+    // is prepared before the block, so the render does not depend on how
+    // fast the worker was.
+    if (data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0)
+        mEngine.FinishPreparation(kOfflineWaitMs);
+
     bool result = false;
     try {
         Platform::ScopedDenormalFlush flush;

@@ -25,6 +25,8 @@ class DovetailVProcessor : public IProcessor_V3, public IDovetailInspection {
     static constexpr uint32_t kMaxMidiEvents = DovetailEngine::EngineMidiQueue::kMaxEvents;
     static constexpr float kMinSampleRate = 44100.0f;
     static constexpr float kMaxSampleRate = 192000.0f;
+    // Longest wait of an offline block for the worker's preparation.
+    static constexpr int kOfflineWaitMs = 5000;
 
     DovetailVProcessor();
     ~DovetailVProcessor() override;

@@ -318,6 +318,11 @@ Scheduler::Scheduler() : DovetailUnitModule("Scheduler", 0, 0, MakeSlots())
 
 Scheduler::~Scheduler()
 {
+    Stop();
+}
+
+void Scheduler::Stop()
+{
     mRunning.store(false, std::memory_order_release);
     if (mWorker.joinable())
         mWorker.join();
@@ -350,8 +355,12 @@ Routing Scheduler::GetParameterRouting() const
 void Scheduler::WorkerLoop()
 {
     while (mRunning.load(std::memory_order_acquire)) {
+        bool worked = false;
+        if (WorkerTask* task = mTask.load(std::memory_order_acquire))
+            worked = task->RunOnWorker();
         if (!mRequests.Take()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!worked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         const Routing routing = mRequests.Front();

@@ -90,6 +90,15 @@ template <class T> class LatestValue {
     std::atomic<uint32_t> mMiddle{2};
 };
 
+// Work that the scheduler's worker also does at every poll, off the audio
+// thread: building what a patch needs and freeing what it gave up.
+class WorkerTask {
+  public:
+    virtual ~WorkerTask() = default;
+    // True when it did something (the worker then polls again at once).
+    virtual bool RunOnWorker() = 0;
+};
+
 class Scheduler : public DovetailUnitModule {
   public:
     // A computed order and the routing it was computed for.
@@ -118,6 +127,13 @@ class Scheduler : public DovetailUnitModule {
     // Number of orders computed so far (any thread).
     uint32_t GetComputationCount() const { return mComputations.load(std::memory_order_acquire); }
 
+    // The task the worker runs at each poll (null: none). The task must
+    // outlive the worker or be removed by Stop first.
+    void SetWorkerTask(WorkerTask* task) { mTask.store(task, std::memory_order_release); }
+    // Stops and joins the worker (control thread; also done by the
+    // destructor). No order is computed and no task runs afterwards.
+    void Stop();
+
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
@@ -131,6 +147,7 @@ class Scheduler : public DovetailUnitModule {
     LatestValue<Result> mResults;
     std::atomic<bool> mRunning{true};
     std::atomic<uint32_t> mComputations{0};
+    std::atomic<WorkerTask*> mTask{nullptr};
     std::thread mWorker; // last: started when everything above exists
 };
 

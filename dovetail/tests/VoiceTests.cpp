@@ -11,7 +11,9 @@
 
 #include <Processor/IProcessor.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace dovetailtest;
@@ -226,4 +228,61 @@ TEST(VoicePath, InsertSlotsSwitchEveryTypeWithoutAllocating)
             ASSERT_TRUE(std::isfinite(v)) << "type " << type;
     }
     EXPECT_EQ(allocations, 0);
+}
+
+// Only the chosen type's effect exists. Offline, a block that chooses a type
+// waits for the worker and plays it; in real time the block passes dry and
+// the effect arrives in a later block; a type given up is let go.
+TEST(VoicePath, InsertSlotHoldsOnlyTheChosenEffect)
+{
+    PlayedProcessor played(48000.0f);
+    OutputSection& output = played.processor.GetEngine().GetOutputSection();
+    InsertFx& first = output.GetInsertFx(0);
+    const auto holds = [&](const InsertFx& slot) {
+        std::vector<uint32_t> types;
+        for (uint32_t t = 0; t < InsertFx::kTypeCount; ++t)
+            if (slot.GetEffect(t))
+                types.push_back(t);
+        return types;
+    };
+    EXPECT_TRUE(holds(first).empty()) << "no type chosen: no effect built";
+    EXPECT_TRUE(holds(output.GetInsertFx(1)).empty());
+
+    std::vector<float> left(256), right(256);
+    float* outs[2] = {left.data(), right.data()};
+    const auto block = [&](bool offline, float type) {
+        played.processor.BeginBlock();
+        if (type >= 0.0f)
+            played.processor.SetParameter(714 + InsertFx::kType, (type + 0.5f) / 11.0f);
+        played.processor.EndParameterChanges();
+        ProcessData_V3 data;
+        data.mOutputs = outs;
+        data.mNumOutputs = 2;
+        data.mNumSamples = 256;
+        data.mHeader.mOffline = offline ? 1 : 0;
+        data.mHeaderV3.mPlaying = true;
+        played.processor.ProcessBlock(&data);
+    };
+
+    block(true, 4.0f);
+    EXPECT_EQ(holds(first), std::vector<uint32_t>{4}) << "the offline block waited for the delay";
+
+    long allocations = 0;
+    {
+        RealTimeGuard guard;
+        block(false, 10.0f);
+        allocations += guard.Allocations();
+    }
+    EXPECT_TRUE(holds(first).empty()) << "the delay given up, the reverb not handed over yet";
+    for (int i = 0; i < 2000 && holds(first).empty(); ++i) {
+        RealTimeGuard guard;
+        block(false, -1.0f);
+        allocations += guard.Allocations();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(holds(first), std::vector<uint32_t>{10});
+    EXPECT_EQ(allocations, 0) << "the audio thread neither built nor freed an effect";
+
+    block(true, 0.0f);
+    EXPECT_TRUE(holds(first).empty());
 }

@@ -127,10 +127,6 @@ BaseFx::BaseFx(uint32_t count) : dsp::UnitModule("Fx", 2, 2, std::vector<dsp::Mo
 {
     mInsert = count == InsertFx::kNumParams;
     mAux = count == AuxFx::kNumParams;
-    for (int type = 1; type < static_cast<int>(kNumTypes); ++type)
-        if (Holds(type))
-            mModules[static_cast<size_t>(type)] = MakeModule(type);
-    mOverdriveRight = MakeModule(kOverdrive);
     SetParameter(50, 0.724f);
 }
 
@@ -186,21 +182,30 @@ dsp::UnitModule* BaseFx::GetModule(int type) const
     return Holds(type) ? mModules[static_cast<size_t>(type)].get() : nullptr;
 }
 
+// A type's module is built when it is first prepared.
 void BaseFx::PrepareType(int type)
 {
-    if (dsp::UnitModule* m = GetModule(type))
-        m->Prepare(mRate, mBlockSize);
-    if (type == kOverdrive)
+    if (!Holds(type) || type == 0)
+        return;
+    std::unique_ptr<dsp::UnitModule>& module = mModules[static_cast<size_t>(type)];
+    if (!module)
+        module = MakeModule(type);
+    module->Prepare(mRate, mBlockSize);
+    if (type == kOverdrive) {
+        if (!mOverdriveRight)
+            mOverdriveRight = MakeModule(kOverdrive);
         mOverdriveRight->Prepare(mRate, mBlockSize);
+    }
 }
 
+// A released type keeps no module: it is built again when chosen.
 void BaseFx::ReleaseType(int type)
 {
-    if (!GetModule(type))
+    if (!Holds(type))
         return;
-    mModules[static_cast<size_t>(type)] = MakeModule(type);
+    mModules[static_cast<size_t>(type)].reset();
     if (type == kOverdrive)
-        mOverdriveRight = MakeModule(kOverdrive);
+        mOverdriveRight.reset();
 }
 
 int BaseFx::ChosenType() const
@@ -211,7 +216,8 @@ int BaseFx::ChosenType() const
 bool BaseFx::ReadyWithoutPreparation(int type) const
 {
     // Decided without reading the module pointers, which the worker may be
-    // replacing during a hand-out (every held type other than 0 has a module).
+    // replacing during a hand-out (every type it holds buffers for has a
+    // module).
     if (type == 0 || !Holds(type))
         return true;
     if (mHandedOut && ((mHandOutRelease | TypeBit(mHandOutType)) & TypeBit(type)) != 0)
@@ -238,7 +244,7 @@ void BaseFx::OnPrepare(float sampleRate, uint32_t blockSize)
     mHolding = 0;
     mFreshType = -1;
     for (int type = 1; type < static_cast<int>(kNumTypes); ++type) {
-        if (!GetModule(type))
+        if (!Holds(type))
             continue;
         if (type == chosen) {
             PrepareType(type);

@@ -10,7 +10,9 @@
 // engine (deferred preparation) the audio thread never prepares: a newly
 // chosen type waits, passing the signal dry, until the engine's worker has
 // prepared it (HandOut / RunHandOut / CompleteHandOut), and the worker
-// releases the modules of types no longer chosen. The one exception is the
+// releases the modules of types no longer chosen. A type's module object is
+// built only when the type is first prepared and is freed when the type is
+// released. The one exception is the
 // rotary speaker (type 6), which keeps its state across a change of type
 // until the next set-up, as it always did.
 #include "UnitModule.h"
@@ -67,7 +69,7 @@ class BaseFx : public dsp::UnitModule {
     // Copies input channels 0 and 1 to output channels 0 and 1.
     static bool PassThrough(dsp::BlockContext& block);
     void PrepareType(int type);
-    // A module of the type as built, holding no buffers.
+    // A new module of the type, holding no buffers.
     std::unique_ptr<dsp::UnitModule> MakeModule(int type) const;
     void ReleaseType(int type);
     bool RunModule(int type, dsp::BlockContext& block);

@@ -91,9 +91,11 @@ void HarmonicProfiles::ShapeProfile(Profile& profile, float c, float b, float s,
 
 void HarmonicProfiles::Compute(bool poly, uint32_t index, const HarmonicsProfileNotifier& notifier)
 {
-    Profile& profile = poly ? mPolyProfiles[index] : mVoiceProfiles[index];
+    if (poly && !mPoly[index])
+        return;
+    Profile& profile = poly ? mPoly[index]->profile : mVoiceProfiles[index];
     ShapeProfile(profile, notifier.GetCentre(), notifier.GetBias(), notifier.GetSpread(), notifier.GetBoost());
-    Wave& wave = poly ? mPolyWaves[index] : mVoiceWaves[index];
+    Wave& wave = poly ? mPoly[index]->wave : mVoiceWaves[index];
     // The voice's own cycles, or the built-in sines when it has none (or
     // only silence).
     const float* table = HarmonicCycles::BuiltIn().data();

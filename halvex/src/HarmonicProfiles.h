@@ -14,6 +14,16 @@ namespace Norvane::PalmyreEngine {
 class VoiceParams;
 class HarmonicProfiles;
 
+inline constexpr uint32_t kHarmonicWaveSamples = 128;
+
+// The profile of one poly voice and the wave summed from it. Each poly voice
+// holds its own (PolyVoice::harmonics), so only the poly voices built take
+// room for them.
+struct PolyHarmonics {
+    std::array<float, kNumHarmonics> profile{};
+    std::array<float, kHarmonicWaveSamples> wave{};
+};
+
 // Watches a parameter set and marks its profile for recomputation when one of
 // the four shaping parameters (or "HarmonicProfileUpdateNeeded") changes.
 class HarmonicsProfileNotifier : public dsp::IModuleObserver {
@@ -26,6 +36,7 @@ class HarmonicsProfileNotifier : public dsp::IModuleObserver {
     VoiceParams* GetObservedVoice() const { return mVoice; }
     bool NeedsUpdate() const { return mUpdate; }
     void ClearUpdate() { mUpdate = false; }
+    void MarkUpdate() { mUpdate = true; }
     float GetCentre() const { return mCentre; }
     float GetBias() const { return mBias; }
     float GetSpread() const { return mSpread; }
@@ -48,7 +59,7 @@ using PolyVoiceHarmonicsProfileNotifier = HarmonicsProfileNotifier;
 
 class HarmonicProfiles {
   public:
-    static constexpr uint32_t kWaveSamples = 128;
+    static constexpr uint32_t kWaveSamples = kHarmonicWaveSamples;
     using Profile = std::array<float, kNumHarmonics>;
     using Wave = std::array<float, kWaveSamples>;
 
@@ -60,9 +71,14 @@ class HarmonicProfiles {
     void ShapeProfile(Profile& profile, float centre, float bias, float spread, float boost) const;
 
     Profile& VoiceProfile(uint32_t voice) { return mVoiceProfiles[voice]; }
-    Profile& PolyProfile(uint32_t poly) { return mPolyProfiles[poly]; }
+    // A poly voice's profile and wave: only while it is built (see SetPolyHarmonics).
+    Profile& PolyProfile(uint32_t poly) { return mPoly[poly]->profile; }
     Wave& VoiceWave(uint32_t voice) { return mVoiceWaves[voice]; }
-    Wave& PolyWave(uint32_t poly) { return mPolyWaves[poly]; }
+    Wave& PolyWave(uint32_t poly) { return mPoly[poly]->wave; }
+    // Where a poly voice keeps its profile and wave; null once it is
+    // given up (its profile is then not computed). Audio thread, or while no
+    // block runs.
+    void SetPolyHarmonics(uint32_t poly, PolyHarmonics* harmonics) { mPoly[poly] = harmonics; }
     MonoHarmonicsProfileNotifier& VoiceNotifier(uint32_t voice) { return mVoiceNotifiers[voice]; }
     PolyVoiceHarmonicsProfileNotifier& PolyNotifier(uint32_t poly) { return mPolyNotifiers[poly]; }
     std::array<float, kNumHarmonics>& Feedback() { return mFeedback; }
@@ -75,8 +91,7 @@ class HarmonicProfiles {
     std::array<Profile, kNumInstrumentVoices> mVoiceProfiles{};
     std::array<MonoHarmonicsProfileNotifier, kNumInstrumentVoices> mVoiceNotifiers;
     std::array<Wave, kNumInstrumentVoices> mVoiceWaves{};
-    std::array<Profile, kNumPolyVoices> mPolyProfiles{};
-    std::array<Wave, kNumPolyVoices> mPolyWaves{};
+    std::array<PolyHarmonics*, kNumPolyVoices> mPoly{};
     std::array<PolyVoiceHarmonicsProfileNotifier, kNumPolyVoices> mPolyNotifiers;
     MappingTools::Mapping mCurve;
     std::array<float, kNumHarmonics> mFeedback{};

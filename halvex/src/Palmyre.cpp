@@ -70,8 +70,10 @@ Palmyre::Palmyre()
     // preview voice's two are built with the engine.
     mPolyTargetLevel.fill(std::numeric_limits<float>::quiet_NaN());
     mPolyBuild->random = &mRandom;
-    for (uint32_t p = kPreviewPolyVoice; p < kPreviewPolyVoice + 2; ++p)
+    for (uint32_t p = kPreviewPolyVoice; p < kPreviewPolyVoice + 2; ++p) {
         mPolyVoices.Slot(p) = BuildPolyVoice(*mPolyBuild);
+        mProfiles->SetPolyHarmonics(p, &mPolyVoices[p].harmonics);
+    }
     mPolyCapacity[kPreviewVoice] = 2;
     DefineRunSlots(mChain);
     SetStepped(mChain, PalmyreChain::kCurrentSequencerEdited, 8);
@@ -136,6 +138,7 @@ void Palmyre::DetachPolyVoice(uint32_t p)
     for (auto& g : pv.generators)
         g.Detach();
     mProfiles->PolyNotifier(p).Detach();
+    mProfiles->SetPolyHarmonics(p, nullptr);
 }
 
 uint32_t Palmyre::NeededPolyVoices(uint32_t k) const
@@ -201,6 +204,9 @@ void Palmyre::SetBuildState(PolyVoiceBuild& build) const
 void Palmyre::InstallPolyVoice(uint32_t p, std::unique_ptr<PolyVoice> pv)
 {
     mPolyVoices.Slot(p) = std::move(pv);
+    // A new poly voice's wave is computed before it is played.
+    mProfiles->SetPolyHarmonics(p, &mPolyVoices[p].harmonics);
+    mProfiles->PolyNotifier(p).MarkUpdate();
     if (!std::isnan(mPolyTargetLevel[p]))
         mPolyVoices[p].params.SetParameter(PolySlot::kTargetLevel, mPolyTargetLevel[p]);
 }
@@ -259,8 +265,10 @@ bool Palmyre::StartPolyVoiceJob()
     SetBuildState(build);
     if (mWorker->RequestTask(&Palmyre::RunPolyVoiceJob, this) != SampleWorker::kIdle) {
         for (uint32_t p = 0; p < kNumPolyVoices; ++p)
-            if (build.retired[p])
+            if (build.retired[p]) {
                 mPolyVoices.Slot(p) = std::move(build.retired[p]);
+                mProfiles->SetPolyHarmonics(p, &mPolyVoices[p].harmonics);
+            }
         mPolyCapacity = before;
         return false;
     }

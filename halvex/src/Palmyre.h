@@ -97,6 +97,7 @@ struct PolyVoice {
     SamplePlayer players[2];
     SSM2045Filter filters[2];
     Envelope envelope;
+    PolyHarmonics harmonics;
     float pitch[kEngineBlock] = {};
     float vibratoBuffer[kEngineBlock] = {};
     float raw[2][kEngineBlock] = {};

@@ -155,7 +155,6 @@ TEST(EffectSlots, FormerlyPassingTypesChangeTheSignal)
         SCOPED_TRACE(c.type);
         InsertFx slot;
         slot.Prepare(44100.0f, kFrames);
-        ASSERT_NE(slot.GetModule(c.type), nullptr);
         SlotRig rig;
         slot.SetParameter(BaseFx::kType, TypeValue(c.type));
         slot.SetParameter(InsertFx::kDryWet, 1.0f);
@@ -163,6 +162,7 @@ TEST(EffectSlots, FormerlyPassingTypesChangeTheSignal)
             slot.SetParameter(index, value);
         for (int b = 0; b < 200; ++b)
             ASSERT_TRUE(rig.Run(slot));
+        ASSERT_NE(slot.GetModule(c.type), nullptr);
         EXPECT_FALSE(rig.PassedThrough());
         EXPECT_FALSE(rig.Silent());
     }
@@ -184,8 +184,10 @@ TEST(EffectSlots, OnlyTheChosenTypeHoldsBuffersAndAHandOutPassesDryUntilItComple
     slot.SetDeferredPreparation(true);
     slot.SetParameter(BaseFx::kType, TypeValue(2)); // delay, chosen before the set-up
     slot.Prepare(44100.0f, kFrames);
-    for (int type = 1; type < 14; ++type)
+    for (int type = 1; type < 14; ++type) {
         EXPECT_EQ(slot.IsHolding(type), type == 2) << type;
+        EXPECT_EQ(slot.GetModule(type) != nullptr, type == 2) << "only the chosen type's module is built: " << type;
+    }
     EXPECT_FALSE(slot.WantsWork()) << "the set-up prepared what the slot plays";
 
     // A new type waits for the worker: nothing to prepare in the block, the
@@ -207,6 +209,7 @@ TEST(EffectSlots, OnlyTheChosenTypeHoldsBuffersAndAHandOutPassesDryUntilItComple
     slot.CompleteHandOut();
     EXPECT_TRUE(slot.IsHolding(BaseFx::kOverdrive));
     EXPECT_FALSE(slot.IsHolding(2)) << "released on the worker";
+    EXPECT_EQ(slot.GetModule(2), nullptr) << "its module freed with its buffers";
     EXPECT_FALSE(slot.WantsWork());
 
     // It now plays what a slot that prepared the overdrive in its block plays.

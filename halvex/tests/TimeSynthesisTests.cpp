@@ -457,4 +457,34 @@ TEST(HarmonicProfiles, HarmonicWaveVoicePlaysItsProfile)
         ASSERT_NEAR(shown.samples[t], HarmonicCycles::BuiltIn()[7 * 128 + t], 1e-5f) << t;
     value = engine.GetParameter(Id::kProfileFeedback + 7);
     EXPECT_EQ(value, 1.0f);
+
+    // Poly voices given up take their waves with them; built again, each
+    // computes the wave of the voice's profile before it plays.
+    const auto settle = [&] {
+        ASSERT_TRUE(engine.FinishPreparation(5000));
+        run(4);
+    };
+    ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, VoiceSlot::kPoly), 1.0f));
+    settle();
+    ASSERT_EQ(engine.GetPolyVoiceCapacity(0), 32u);
+    ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, VoiceSlot::kPoly), 0.0f));
+    settle();
+    ASSERT_EQ(engine.GetPolyVoiceCapacity(0), 2u);
+    EXPECT_FALSE(engine.HasPolyVoice(2));
+    ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, VoiceSlot::kEvoCenter), 3.5f / 31.0f));
+    ASSERT_TRUE(engine.SetParameter(VoiceParamId(0, VoiceSlot::kPoly), 1.0f));
+    settle();
+    for (uint8_t note : {60, 64, 67})
+        engine.HandleMidiEvent(0x90, note, 100);
+    run(50);
+    uint32_t checked = 0;
+    for (uint32_t p = 2; p < 32; ++p) {
+        if (!engine.HasPolyVoice(p) || !engine.GetPolyVoice(p).params.active)
+            continue;
+        ++checked;
+        const auto& rebuilt = engine.GetProfiles().PolyWave(p);
+        for (uint32_t t = 0; t < 128; t += 9)
+            ASSERT_NEAR(rebuilt[t], HarmonicCycles::BuiltIn()[3 * 128 + t], 1e-5f) << p << " " << t;
+    }
+    EXPECT_GT(checked, 0u) << "a note played on a poly voice that was built again";
 }

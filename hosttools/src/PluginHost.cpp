@@ -311,7 +311,7 @@ bool PluginHost::SetParameter(const juce::String& name, float normalised)
     return true;
 }
 
-bool PluginHost::WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+bool PluginHost::WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits)
 {
     file.deleteFile();
     std::unique_ptr<juce::FileOutputStream> stream(file.createOutputStream());
@@ -319,7 +319,7 @@ bool PluginHost::WriteWav(const juce::File& file, const juce::AudioBuffer<float>
         return false;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(buffer.getNumChannels()), 24, {}, 0));
+        wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(buffer.getNumChannels()), bits, {}, 0));
     if (!writer)
         return false;
     stream.release();

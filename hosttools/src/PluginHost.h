@@ -81,7 +81,9 @@ class PluginHost {
     juce::DocumentWindow* EditorWindow() const { return mEditorWindow.get(); }
     juce::AudioProcessorEditor* Editor() const;
 
-    static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+    // 16 or 24 bits per sample, or 32 for the samples as floats.
+    static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                         int bits = 24);
     static float Peak(const juce::AudioBuffer<float>& buffer);
 
   private:

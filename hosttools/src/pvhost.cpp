@@ -2,14 +2,15 @@
 // phrase into it offline and writes the result into a WAV file.
 //   pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]
 //          [--instrument id] [--save-state file] [--load-state file]
-//          [--lead-in S] [--hold-until file]
+//          [--lead-in S] [--hold-until file] [--bits 16|24|32]
 // The plug-in plays the state it starts in (its initial preset); a test can
 // put an instrument (product id) onto slot 1 first with --instrument. The
 // phrase starts in the first block, as a DAW's export of a new project does;
 // --lead-in renders that many seconds of silence first (not written).
 // --hold-until keeps the instance loaded after the render, as a host left
 // open does, until the file exists (at most two minutes): a test can wait for
-// the plug-in's background work and then let it unload.
+// the plug-in's background work and then let it unload. --bits 32 writes the
+// samples as floats, for comparing renders bit for bit (24 by default).
 #include "PluginHost.h"
 
 #include <iostream>
@@ -20,7 +21,7 @@ int Usage()
 {
     std::cerr << "usage: pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]"
                  " [--instrument id] [--save-state file] [--load-state file] [--lead-in S]"
-                 " [--hold-until file]\n";
+                 " [--hold-until file] [--bits 16|24|32]\n";
     return 2;
 }
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile("pvhost_render.wav");
     juce::String saveState, loadState, holdUntil;
     int instrument = 0;
+    int bits = 24;
     for (int i = 2; i < argc; ++i) {
         const juce::String arg = argv[i];
         if (i + 1 >= argc)
@@ -62,11 +64,13 @@ int main(int argc, char** argv)
             leadIn = value.getDoubleValue();
         else if (arg == "--hold-until")
             holdUntil = value;
+        else if (arg == "--bits")
+            bits = value.getIntValue();
         else
             return Usage();
     }
     if (rate < 8000.0 || rate > 384000.0 || block < 1 || block > 4096 || seconds <= 0.0 || seconds > 600.0 ||
-        leadIn < 0.0 || leadIn > 60.0)
+        leadIn < 0.0 || leadIn > 60.0 || (bits != 16 && bits != 24 && bits != 32))
         return Usage();
 
     PvHost::PluginHost host;
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
         host.LeadIn(leadIn, block);
     const auto notes = PvHost::MakePhrase(rate);
     const auto rendered = host.Render(notes, static_cast<int>(rate * seconds), block);
-    if (!PvHost::PluginHost::WriteWav(out, rendered, rate)) {
+    if (!PvHost::PluginHost::WriteWav(out, rendered, rate, bits)) {
         std::cerr << "pvhost: cannot write " << out.getFullPathName() << "\n";
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "StrictHost.h"
 
 #include "HostX11.h"
+#include "WaitScale.h"
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ustring.h>
@@ -169,13 +170,9 @@ struct StrictHost::Impl {
     // Building the parts and their editor reads files and makes the whole
     // interface: those calls have longer than the others.
     static constexpr int kLifecycleLimitMs = 30000;
-#ifdef POLYVAULT_SANITIZER_BUILD
     // A sanitizer's instrumentation makes every call several times slower:
     // the limits stretch with it, and a deadlock still ends the run.
-    static constexpr int kSlowdown = 10;
-#else
-    static constexpr int kSlowdown = 1;
-#endif
+    static inline const int kSlowdown = Norvane::Test::WaitScale();
     std::mutex mWatchMutex;
     std::map<uint64_t, InFlight> mInFlight;
     uint64_t mNextWatch = 0;

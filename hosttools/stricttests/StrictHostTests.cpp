@@ -10,6 +10,7 @@
 #include "BrowserLayout.h"
 #include "StateArchiveTexts.h"
 #include "StrictHost.h"
+#include "WaitScale.h"
 #include "X11Probe.h"
 
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -140,14 +141,10 @@ std::string WithSlotOneInstrument(const std::string& component, int instrument)
            component.substr(at + static_cast<size_t>(match.length(2)));
 }
 
-#ifdef POLYVAULT_SANITIZER_BUILD
 // A sanitizer's instrumentation makes loads several times slower.
-constexpr int kSlowdown = 10;
-#else
-constexpr int kSlowdown = 1;
-#endif
-constexpr int kPresetWaitMs = kLoadWaitMs * kSlowdown;
-constexpr int kFirstLoadWaitMs = 60000 * kSlowdown;
+const int kSlowdown = Norvane::Test::WaitScale();
+const int kPresetWaitMs = kLoadWaitMs * kSlowdown;
+const int kFirstLoadWaitMs = 60000 * kSlowdown;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
@@ -209,7 +206,7 @@ class StrictHostTest : public ::testing::Test {
     {
         std::string now = PresetIdentity();
         for (int i = 0; i < 20; ++i) {
-            mHost->PumpUntil([] { return false; }, 100);
+            mHost->Pump(100);
             const std::string again = PresetIdentity();
             if (again == now)
                 break;

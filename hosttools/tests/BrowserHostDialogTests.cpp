@@ -22,7 +22,7 @@ class RestingPointer : private pvtest::XConnection {
     {
         XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 30);
         XSync(mDisplay, False);
-        pvtest::PumpUntil([] { return false; }, 400);
+        pvtest::PumpFor(400);
         XTestFakeButtonEvent(mDisplay, 1, True, 50);
         XTestFakeButtonEvent(mDisplay, 1, False, 150);
         XSync(mDisplay, False);
@@ -37,7 +37,7 @@ class BrowserHostDialogs : public BrowserHostScreen {
     {
         using namespace pvtest;
         mPointer.ClickAt(OnScreen(kSettingsX, kSettingsY));
-        PumpUntil([] { return false; }, 800);
+        PumpFor(800);
         mPointer.ClickAt(OnScreen(kMenuPointX, kAboutEntryY));
         if (!PumpUntil([&] { return AboutShown(); }, 3000, 50))
             SaveEditorSnapshot("browser_about_not_opened.png");
@@ -68,7 +68,7 @@ TEST_F(BrowserHostDialogs, TheAboutBoxClosesByAClickOnItBesideItAndByEscape)
             mKeys.Press(XK_Escape);
         }
         EXPECT_TRUE(PumpUntil([&] { return !AboutShown(); }, 3000, 50)) << "closed by " << ways[way];
-        PumpUntil([] { return false; }, 300);
+        PumpFor(300);
     }
     // The controls under it take clicks again: a row loads.
     const Loaded before = Current();
@@ -77,10 +77,10 @@ TEST_F(BrowserHostDialogs, TheAboutBoxClosesByAClickOnItBesideItAndByEscape)
     OpenAbout();
     ASSERT_TRUE(AboutShown());
     mHost->CloseEditor();
-    PumpUntil([] { return false; }, 500);
+    PumpFor(500);
     ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
     PumpUntil([&] { return ShowsSkin(); }, 5000);
-    PumpUntil([] { return false; }, 1000);
+    PumpFor(1000);
     EXPECT_FALSE(AboutShown()) << "the reopened editor shows no about box";
     EXPECT_TRUE(ShowsSkin());
 }

@@ -95,7 +95,7 @@ class BrowserHostExchange : public BrowserHost {
     void Press(int x, int y)
     {
         mPointer.MoveTo(OnScreen(x, y));
-        pvtest::PumpUntil([] { return false; }, 300);
+        pvtest::PumpFor(300);
         mPointer.ClickAt(OnScreen(x, y));
     }
     // Opens the settings menu and walks through the entries, resting on each
@@ -106,21 +106,21 @@ class BrowserHostExchange : public BrowserHost {
     {
         using namespace pvtest;
         Press(kSettingsX, kSettingsY);
-        PumpUntil([] { return false; }, 600);
+        PumpFor(600);
         for (size_t i = 0; i + 1 < entries.size(); ++i) {
             mPointer.MoveTo(OnScreen(entries[i].x, entries[i].y));
-            PumpUntil([] { return false; }, 600);
+            PumpFor(600);
         }
         const juce::Point<int> last = entries.back();
         mPointer.MoveTo(OnScreen(last.x, last.y));
-        PumpUntil([] { return false; }, 300);
+        PumpFor(300);
         const unsigned long highlighted = PixelAt(last.x - 30, last.y);
         Press(last.x, last.y);
         if (!PumpUntil([&] { return PixelAt(last.x - 30, last.y) != highlighted; }, 1500, 50)) {
             mKeys.FocusAt(OnScreen(last.x, last.y));
             mKeys.Press(XK_Return);
         }
-        PumpUntil([] { return false; }, 300);
+        PumpFor(300);
     }
 
     // The file dialog whose title starts with the text, once it is drawn.
@@ -128,7 +128,7 @@ class BrowserHostExchange : public BrowserHost {
     {
         std::optional<juce::Rectangle<int>> chooser;
         if (pvtest::PumpUntil([&] { return (chooser = FindWindowTitled(title)).has_value(); }, milliseconds, 100))
-            pvtest::PumpUntil([] { return false; }, 500);
+            pvtest::PumpFor(500);
         return chooser;
     }
     // The chooser the menu entries open.
@@ -159,14 +159,14 @@ class BrowserHostExchange : public BrowserHost {
     {
         const juce::Point<int> field(chooser.getX() + kChooserFileX, chooser.getBottom() - kChooserFileFromBottom);
         mPointer.MoveTo(field);
-        pvtest::PumpUntil([] { return false; }, 300);
+        pvtest::PumpFor(300);
         mPointer.ClickAt(field);
-        pvtest::PumpUntil([] { return false; }, 300);
+        pvtest::PumpFor(300);
         mKeys.FocusAt(field);
         mKeys.Press(XK_a, true);
         mKeys.TypeText(file.getFullPathName().toStdString());
         mKeys.Press(XK_Return);
-        pvtest::PumpUntil([] { return false; }, 500);
+        pvtest::PumpFor(500);
         mKeys.Press(XK_Return);
     }
 
@@ -384,7 +384,7 @@ TEST_F(BrowserHostExchange, AFailedImportShowsItsFailureInTheMessagePopup)
         const juce::File file = Documents().getChildFile(c.mFile);
         ASSERT_TRUE(file.replaceWithText(c.mContent));
         ASSERT_TRUE(ImportThrough(file)) << c.mFile;
-        PumpUntil([] { return false; }, 300);
+        PumpFor(300);
         SaveEditorSnapshot("browser_host_import_failed_" + file.getFileNameWithoutExtension().replaceCharacter(' ', '_') + ".png");
         const auto popup = Popup();
         ASSERT_TRUE(popup) << c.mFile;
@@ -415,7 +415,7 @@ TEST_F(BrowserHostExchange, ACancelledChooserIsSilent)
         Cancel(*chooser);
         EXPECT_TRUE(AwaitChooserClosed(c.mTitle)) << c.mTitle;
         EXPECT_TRUE(PumpUntil([&] { return !PopupShown(); }, 3000, 100)) << c.mTitle;
-        PumpUntil([] { return false; }, 500);
+        PumpFor(500);
         EXPECT_FALSE(PopupShown()) << c.mTitle;
     }
     EXPECT_TRUE(DocumentFiles().empty());

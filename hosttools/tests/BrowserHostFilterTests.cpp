@@ -115,7 +115,7 @@ TEST_F(BrowserHostFilters, TheHeaderButtonsChangeTheOrderAndTheColumns)
     // The second option of a column's choice: "Name" in the first, "Designer" in the second.
     const auto chooseSecondOption = [&](int buttonX) {
         ClickAt(buttonX, kHeaderButtonY);
-        PumpUntil([] { return false; }, 800);
+        PumpFor(800);
         keys.FocusAt(OnScreen(buttonX, kHeaderButtonY + 30));
         keys.Press(XK_Down);
         keys.Press(XK_Down);
@@ -141,7 +141,7 @@ TEST_F(BrowserHostFilters, TheHeaderButtonsChangeTheOrderAndTheColumns)
     // A favourite marked in the information panel comes first.
     const std::string favourite = NameAtRow(2);
     ClickAt(kHeartX, kHeartY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     ClickAt(kFavouritesFirstX, kFavouritesFirstY);
     Settle();
     SaveEditorSnapshot("browser_header_favourites_first.png");

@@ -70,10 +70,10 @@ class BrowserHostMainPage : public BrowserHost {
     {
         const XKeyboard keys;
         ClickAt(kSearchX, kSearchY);
-        pvtest::PumpUntil([] { return false; }, 300);
+        pvtest::PumpFor(300);
         keys.Press(XK_a, true); // a query typed before gives way to this one
         keys.Type(query);
-        pvtest::PumpUntil([] { return false; }, 1500);
+        pvtest::PumpFor(1500);
     }
     // The factory preset the search finds first, loaded by a click on its row.
     Loaded LoadSearched(const std::string& query)
@@ -118,7 +118,7 @@ class BrowserHostMainPage : public BrowserHost {
     {
         const std::vector<unsigned long> before = field();
         ClickAt(x, y);
-        pvtest::PumpUntil([] { return false; }, 800);
+        pvtest::PumpFor(800);
         const std::vector<unsigned long> open = field();
         const XKeyboard keys;
         keys.FocusAt(OnScreen(x, y + 40));
@@ -145,7 +145,7 @@ class BrowserHostMainPage : public BrowserHost {
                 return read() != before;
             },
             5000, 50);
-        pvtest::PumpUntil([] { return false; }, 300);
+        pvtest::PumpFor(300);
         mHost->Render({}, 512, 512);
         return read();
     }
@@ -210,7 +210,7 @@ TEST_F(BrowserHostMainPage, TheMixerPageDrivesTheSlotVolumeAndTheSplitOfBassAndK
     ASSERT_EQ(loaded.mName, "Bass and Keys");
     RenderUntilTakenOver();
     ClickAt(kMixerPageX, kPageY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("browser_host_mixer_page.png");
 
     EXPECT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano";
@@ -236,7 +236,7 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
     ASSERT_EQ(std::string(mHost->CurrentPresetName()), "Tide and Tines");
     RenderUntilTakenOver();
     ClickAt(kMixerPageX, kPageY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     // The tail after the key is let go: the reverb's.
     const auto tail = [&] {
         const int frames = static_cast<int>(kRate * 0.5);
@@ -255,7 +255,7 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
 
     // The type's menu, and its first entry ("None") taken with the keys.
     ClickAt(kSend1TypeX, kSend1TypeY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("browser_host_send1_menu.png");
     const XKeyboard keys;
     keys.FocusAt(OnScreen(kSend1TypeX, kSend1TypeY + 40));
@@ -276,7 +276,7 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
 
     // The host picks the flanger: its page shows the rate in hertz beside its other settings.
     ASSERT_TRUE(mHost->SetParameter("Send1_FXTYPE", 1.0f / 13.0f));
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("browser_host_send1_flanger.png");
 }
 
@@ -293,7 +293,7 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     ASSERT_EQ(loaded.mName, "Bass and Keys");
     RenderUntilTakenOver();
     ClickAt(kMixerPageX, kPageY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     const std::string timbre = "_Slot1_ComplexOscPartTwo_TimbreOffset";
     const float offset = Stored(timbre);
     ASSERT_FALSE(std::isnan(offset));
@@ -310,7 +310,7 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     // keys in a later turn of the loop).
     ASSERT_TRUE(ChooseEntry(kMacroPartX, kMacroPartY, 1, [&] { return MacroPartField(); }))
         << "the part field keeps showing the mixer";
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     SaveEditorSnapshot("browser_host_macros_on_slot1.png");
     mHost->Render({}, 512, 512);
     const float sends = Stored("SLOT1_SEND1");
@@ -408,12 +408,12 @@ TEST_F(BrowserHostMainPage, GlideLeadDroppedOnSlotTwoPlaysThereAndIsNamed)
     Search("glide lead");
     // The pointer rests on the row before the hand presses it.
     XKeyboard().FocusAt(OnScreen(kRowX, kFirstRowY));
-    PumpUntil([] { return false; }, 600);
+    PumpFor(600);
     XMouse().Drag(OnScreen(kRowX, kFirstRowY), OnScreen(kBrowserDrop2X, kBrowserDrop2Y), 20);
     EXPECT_TRUE(PumpUntil([&] { return ControllerText().find("Glide Lead") != std::string::npos; }, kLoadWaitMs, 100))
         << "slot 2 does not name the dropped preset";
     RenderUntilTakenOver();
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("browser_host_glide_lead_on_slot2.png");
     const auto now = PvHost::PluginHost::SlotInstruments(PvHost::PluginHost::ComponentState(mHost->GetState()));
     EXPECT_EQ(now.first, slots.first) << "slot 1 keeps its instrument";
@@ -423,7 +423,7 @@ TEST_F(BrowserHostMainPage, GlideLeadDroppedOnSlotTwoPlaysThereAndIsNamed)
 
     // The mixer page names it on its slot 2 strip.
     ClickAt(kMixerPageX, kPageY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("browser_host_glide_lead_mixer.png");
 }
 
@@ -437,10 +437,10 @@ TEST_F(BrowserHostMainPage, MuteAndSoloSilenceTheirSlots)
     ASSERT_EQ(loaded.mName, "Bass and Keys");
     RenderUntilTakenOver();
     ClickAt(kMixerPageX, kPageY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     const auto click = [&](int x) {
         ClickAt(x, kSlotSwitchY);
-        PumpUntil([] { return false; }, 500);
+        PumpFor(500);
         mHost->Render({}, 4096, 512);
     };
     ASSERT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano";

@@ -113,7 +113,7 @@ class BrowserHostPlaylists : public BrowserHostScreen {
     {
         using namespace pvtest;
         ClickAt(kScanX + 40, entryY);
-        PumpUntil([] { return false; }, 600);
+        PumpFor(600);
         mKeys.FocusAt(OnScreen(kScanX + 40, entryY));
         mKeys.Type(name);
         mKeys.Press(XK_Return);
@@ -140,7 +140,7 @@ class BrowserHostPlaylists : public BrowserHostScreen {
     void Rest(int x, int y)
     {
         mKeys.FocusAt(OnScreen(x, y));
-        pvtest::PumpUntil([] { return false; }, 600);
+        pvtest::PumpFor(600);
     }
     // A click on a toolbar button that loads another preset; the one loaded then.
     Loaded Step(int x)
@@ -226,7 +226,7 @@ TEST_F(BrowserHostPlaylists, AChosenPlaylistIsSteppedThroughRenamedAndDeleted)
     EXPECT_EQ(Step(kNextX).mName, all[2]);
     const Loaded last = Current();
     ClickAt(kNextX, kNextY);
-    PumpUntil([] { return false; }, 1500);
+    PumpFor(1500);
     EXPECT_EQ(Current(), last) << "next stops at the playlist's last position";
     EXPECT_EQ(Step(kPreviousX).mName, all[1]);
     EXPECT_EQ(Step(kPreviousX).mName, all[0]);
@@ -237,12 +237,12 @@ TEST_F(BrowserHostPlaylists, AChosenPlaylistIsSteppedThroughRenamedAndDeleted)
     SaveEditorSnapshot("browser_playlist_item_buttons.png");
     SaveSnapshot("browser_playlist_item_buttons_zoom.png", 0, entryY - 20, 260, 40);
     ClickAt(kItemEditX, entryY);
-    PumpUntil([] { return false; }, 600);
+    PumpFor(600);
     SaveEditorSnapshot("browser_playlist_rename_open.png");
     mKeys.FocusAt(OnScreen(kScanX + 60, entryY));
     mKeys.Press(XK_a, true);
     mKeys.Type("encore");
-    PumpUntil([] { return false; }, 600);
+    PumpFor(600);
     SaveEditorSnapshot("browser_playlist_rename_typed.png");
     mKeys.Press(XK_Return);
     const std::string renamed = "encore|" + all[0] + "," + all[1] + "," + all[2];

@@ -18,13 +18,13 @@ TEST_F(BrowserHost, SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
 
     const XKeyboard keys;
     ClickAt(kSettingsX, kSettingsY);
-    PumpUntil([] { return false; }, 600);
+    PumpFor(600);
     ClickAt(kSaveAsEntryX, kSaveAsEntryY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     // No click into the field: it is edited as the popup opens.
     keys.Press(XK_a, true);
     keys.Type(name.toStdString());
-    PumpUntil([] { return false; }, 500);
+    PumpFor(500);
     SaveEditorSnapshot("browser_host_save_popup.png");
     ClickAt(kSaveOkX, kSaveOkY);
 
@@ -37,7 +37,7 @@ TEST_F(BrowserHost, SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
 
     // A click into the search field gives it the keys.
     ClickAt(kSearchX, kSearchY);
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     keys.Type(name.toStdString());
     const auto rowPixels = [&](int row) {
         const auto at = OnScreen(kRowX - 138, kFirstRowY - 11 + row * kRowH);
@@ -82,9 +82,9 @@ TEST_F(BrowserHost, SaveAsKeepingAFactoryNameWritesAUserCopy)
     ASSERT_FALSE(factory.empty());
 
     ClickAt(kSettingsX, kSettingsY);
-    PumpUntil([] { return false; }, 600);
+    PumpFor(600);
     ClickAt(kSaveAsEntryX, kSaveAsEntryY);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     ClickAt(kSaveOkX, kSaveOkY);
 
     EXPECT_TRUE(PumpUntil([&] { return userCopies().size() == 1; }, 5000, 100)) << "the user copy";

@@ -40,7 +40,7 @@ class BrowserHostSizes : public BrowserHostScreen {
         juce::String error;
         ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, pvtest::kRate, pvtest::kMaxBlock, error)) << error;
         ASSERT_NE(mHost->OpenEditor(0, 0), nullptr);
-        pvtest::PumpUntil([] { return false; }, 4000);
+        pvtest::PumpFor(4000);
     }
     void SaveWindow(const juce::String& name) const
     {
@@ -81,7 +81,7 @@ TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostsResizeTakesTheNearest
         SaveWindow(juce::String("browser_size_") + size.mName + ".png");
         // The filter column and the list at the same size: Synths shows every pane.
         ClickAt(static_cast<int>(kSynthsX * size.mWidth / 1000.0), static_cast<int>(kCategoryY * size.mWidth / 1000.0));
-        PumpUntil([] { return false; }, 1500);
+        PumpFor(1500);
         SaveWindow(juce::String("browser_size_") + size.mName + "_synths.png");
     }
 
@@ -91,7 +91,7 @@ TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostsResizeTakesTheNearest
     mHost->Editor()->setSize(1230, 700);
     EXPECT_TRUE(PumpUntil([&] { return mHost->Editor()->getWidth() == 1250; }, 3000, 50))
         << mHost->Editor()->getWidth() << " x " << mHost->Editor()->getHeight();
-    PumpUntil([] { return false; }, 1500);
+    PumpFor(1500);
     EXPECT_EQ(mHost->Editor()->getHeight(), 855);
     SaveWindow("browser_size_host_resized.png");
 }

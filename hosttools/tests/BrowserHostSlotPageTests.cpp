@@ -39,7 +39,7 @@ TEST_F(BrowserHostSlotPage, TheShownSlotPageFollowsTheInstrumentTheToolbarLoadsO
     const int row = LoadFirstWestCoastRow(west);
     ASSERT_LT(row, kRowsToTry);
     RenderUntilTakenOver();
-    PumpUntil([] { return false; }, 500);
+    PumpFor(500);
     ClickAt(kSlot1PageX, kPageY);
     ASSERT_TRUE(PumpUntil([&] { return ShowsWestCoastScreen(); }, 5000, 100)) << west.mName << " in Slot 1 View";
 

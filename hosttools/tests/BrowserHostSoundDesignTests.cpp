@@ -36,13 +36,13 @@ class BrowserHostSoundDesign : public BrowserHostScreen {
     {
         using namespace pvtest;
         ClickAt(x, kFieldY);
-        PumpUntil([] { return false; }, 600);
+        PumpFor(600);
         mKeys.FocusAt(OnScreen(x, kFieldY));
         mKeys.Press(XK_End);
         for (int i = 0; i < 24; ++i)
             mKeys.Press(XK_BackSpace);
         mKeys.Type(text);
-        PumpUntil([] { return false; }, 400);
+        PumpFor(400);
     }
     XKeyboard mKeys;
 };
@@ -62,7 +62,7 @@ TEST_F(BrowserHostSoundDesign, TheInfoPanelsTypeAndBankTakeTypedTextAndReturnWri
     // "d" is the panel's shortcut for the next preset: typed into a field it is a letter.
     TypeInto(kTypeFieldX, "dusk");
     TypeInto(kBankFieldX, "dawn set");
-    PumpUntil([] { return false; }, 1500);
+    PumpFor(1500);
     SaveEditorSnapshot("browser_sound_design_typed.png");
     EXPECT_EQ(Current(), chosen) << "the keys typed into the fields loaded no preset";
     EXPECT_NE(Field(kTypeFieldX), typeBefore) << "the type field shows what was typed";
@@ -94,7 +94,7 @@ TEST_F(BrowserHostSoundDesign, TwelveBanksPushThePlaylistsDown)
     constexpr int kNewBanks = 11, kFirstRow = 10;
     for (int row = kFirstRow; row < kFirstRow + kNewBanks; ++row) {
         XMouse().Wheel(OnScreen(kRowX, kFirstRowY + 4 * kRowH), -3 * kListRows);
-        PumpUntil([] { return false; }, 400);
+        PumpFor(400);
         const Loaded chosen = ClickRow(row);
         ASSERT_FALSE(chosen.mName.empty());
         Settle();

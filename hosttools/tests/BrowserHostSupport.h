@@ -95,7 +95,7 @@ class BrowserHost : public pvtest::EditorTest {
             },
             milliseconds, everyMilliseconds);
         // The toolbar repaints its name after the load.
-        pvtest::PumpUntil([] { return false; }, 300);
+        pvtest::PumpFor(300);
         return now;
     }
     Loaded ClickRow(int row)
@@ -113,7 +113,7 @@ class BrowserHost : public pvtest::EditorTest {
         ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
         ASSERT_TRUE(
             PumpUntil([&] { return LightPixels(kRowX - 138, kFirstRowY + kRowH - 11, 300, kRowH) > 20; }, 30000, 100));
-        PumpUntil([] { return false; }, 1500);
+        PumpFor(1500);
     }
     // Clicks the rows in turn up to the first that runs the west-coast engine
     // on slot 1; its index, or kRowsToTry when none does.
@@ -376,7 +376,7 @@ class BrowserHostScreen : public BrowserHost {
             std::vector<ItemRun> now;
             pvtest::PumpUntil(
                 [&] {
-                    pvtest::PumpUntil([] { return false; }, 400);
+                    pvtest::PumpFor(400);
                     const auto rows = ItemRows();
                     const bool still = !rows.empty() && !now.empty() && rows.front().mTop == now.front().mTop;
                     now = rows;
@@ -419,7 +419,7 @@ class BrowserHostScreen : public BrowserHost {
         const auto at = OnScreen(kListX, kListTop);
         pvtest::PumpUntil(
             [&] {
-                pvtest::PumpUntil([] { return false; }, 500);
+                pvtest::PumpFor(500);
                 std::vector<unsigned long> now = mProbe.Grab(at.x, at.y, 470, 470);
                 const bool same = now == before;
                 before = std::move(now);

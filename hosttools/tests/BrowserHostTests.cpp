@@ -66,7 +66,7 @@ TEST_F(BrowserHost, TheClickedPresetShowsItsScreenInTheSlotView)
     Loaded west;
     ASSERT_LT(LoadFirstWestCoastRow(west), kRowsToTry);
     RenderUntilTakenOver();
-    PumpUntil([] { return false; }, 500);
+    PumpFor(500);
     ClickAt(kSlot1PageX, kPageY);
     const auto screenShown = [&] {
         const auto at = OnScreen(kSlotViewX, kSlotViewY);

@@ -4,6 +4,7 @@
 // editor's window on the shared display, and the message loop pumped until
 // the screen shows what a test waits for.
 #include "PluginTestSupport.h"
+#include "WaitScale.h"
 #include "X11Probe.h"
 
 #include <cstdlib>
@@ -12,18 +13,28 @@
 
 namespace pvtest {
 
-// Pumps the host's message loop until the condition holds or the time is up,
-// looking at the condition every `everyMilliseconds`: a condition that reads
-// the screen leaves the server and the plug-in's painting time in between.
+// Pumps the host's message loop until the condition holds or the time is up
+// (the normal build's `milliseconds`, scaled for this build), looking at the
+// condition every `everyMilliseconds`: a condition that reads the screen
+// leaves the server and the plug-in's painting time in between.
 inline bool PumpUntil(const std::function<bool()>& done, int milliseconds, int everyMilliseconds = 10)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    const auto end =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(Norvane::Test::ScaledWaitMs(milliseconds));
     while (!done()) {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(everyMilliseconds);
     }
     return true;
+}
+
+// Pumps the host's message loop for the time given, as it is.
+inline void PumpFor(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }
 
 class EditorTest : public ::testing::Test {

@@ -184,7 +184,7 @@ TEST_F(FmScreenHost, TheSlotShowsTheShippedFmScreenAndADraggedDadsrPointMovesThe
     ASSERT_FALSE(std::isnan(before)) << kSustainState << " in the processor's state";
     XMouse().Drag(OnScreen(kDecayEndX, kDecayEndY), OnScreen(kDecayEndX, kDecayEndY - 40));
     Settle();
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     const float after = Sustain();
     SaveEditorSnapshot("fm_screen_slot1_dragged.png");
     EXPECT_GT(after, before + 0.2f) << "the engine's sustain level did not follow the drag";

@@ -196,7 +196,7 @@ TEST_F(FreshInstallEditor, TheWindowOpensOnTheBrowserWithTheFactoryLibrary)
     EXPECT_GT(installed, 0);
     EXPECT_TRUE(PumpUntil([&] { return RecordedPresets() >= installed; }, 30000, 200))
         << installed << " installed, " << RecordedPresets() << " recorded";
-    PumpUntil([] { return false; }, 1500);
+    PumpFor(1500);
     SaveEditorSnapshot("main_window_browser.png");
     ASSERT_TRUE(painted);
     EXPECT_TRUE(listed) << "the rows of the factory library";

@@ -129,7 +129,7 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
     ASSERT_FALSE(std::isnan(before));
     XMouse().Drag(OnScreen(kLevelX, kLevelY), OnScreen(kLevelX, kLevelY - 60));
     Settle();
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     EXPECT_GT(VoiceValue("Level"), before + 0.05f) << "the engine's level did not move";
     SaveEditorSnapshot("halvex_screen_hosted_level.png");
 
@@ -170,7 +170,7 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
     ASSERT_FALSE(std::isnan(start));
     XMouse().Drag(OnScreen(kStartGripX, kStartGripY), OnScreen(kStartGripX + 150, kStartGripY));
     Settle();
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     EXPECT_GT(VoiceValue("StartSeg"), start + 0.05f) << "the engine's sample start did not move";
     SaveEditorSnapshot("halvex_screen_hosted_start.png");
 }

@@ -127,7 +127,7 @@ class MatrixScreensHost : public FixtureBundleTest<InstallFixtureBundle> {
             return;
         ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
         ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
-        PumpUntil([] { return false; }, 300);
+        PumpFor(300);
         ClickAt(kSlot1PageX, kPageY);
     }
     // Pixels of that colour in a rectangle of slot 1's view.

@@ -156,7 +156,7 @@ class MidiLearnEditor : public EditorTest {
     int ControllerText() const { return DialogLightPixels(110, 55, 114, 20); }
     int StatusText() const { return DialogLightPixels(12, 55, 98, 20); }
     bool DialogShown() const { return Near(DialogPixel(155, 20), 0x2a2f39, 12); }
-    void Pump(int milliseconds) const { PumpUntil([] { return false; }, milliseconds); }
+    void Pump(int milliseconds) const { PumpFor(milliseconds); }
     // Waits for what the screen shows, looking at it ten times a second.
     bool Await(const std::function<bool()>& done, int milliseconds) const { return PumpUntil(done, milliseconds, 100); }
     // Clicks the MIDI learn button once its face shows the other state, and

@@ -52,7 +52,7 @@ TEST_F(PluginEditor, OpensAndClosesTwentyTimes)
         ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr) << "open " << i;
         ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000)) << "open " << i;
         mHost->CloseEditor();
-        PumpUntil([] { return false; }, 20);
+        PumpFor(20);
         if (i == 0)
             threadsAfterFirst = ThreadsNamedOnceSettled(kMessageThreadName, 1) == 1 ? ThreadCount() : -1;
     }

@@ -3,6 +3,7 @@
 // bundle with, the fixture that loads it, and a few signal measures.
 #include "PluginHost.h"
 #include "VST3/FactoryPresets.h"
+#include "WaitScale.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,13 @@ inline int ThreadsNamed(const std::string& name)
     return count;
 }
 
-// ThreadsNamed once it shows `expected`, or after two seconds what it shows
-// then. A joined thread stays listed by the system for a moment after its
-// join returns, and a new thread names itself after it starts.
+// ThreadsNamed once it shows `expected`, or after two seconds (scaled for
+// this build) what it shows then. A joined thread stays listed by the system
+// for a moment after its join returns, and a new thread names itself after it
+// starts.
 inline int ThreadsNamedOnceSettled(const std::string& name, int expected)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + Norvane::Test::ScaledWait(std::chrono::seconds(2));
     int count = ThreadsNamed(name);
     while (count != expected && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

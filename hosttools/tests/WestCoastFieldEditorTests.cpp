@@ -80,15 +80,15 @@ TEST_F(WestCoastField, TheFieldPageDrawsTheGravityScreenAndADroppedPlanetShowsWh
     ASSERT_TRUE(PumpUntil(westCoast, 5000, 100)) << "no west-coast screen in Slot 1 View";
     // The gravity generator on: the field is no longer veiled.
     ClickAt(kGravityTabX, kGravityTabY);
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     ClickAt(kGravitySwitchX, kGravitySwitchY);
-    PumpUntil([] { return false; }, 300);
+    PumpFor(300);
     ClickAt(kFieldTabX, kFieldTabY);
     // The screen fades in over its first frames: the grid covers the field.
     EXPECT_TRUE(PumpUntil([&] { return DrawnPixels(kFieldX, kFieldY, kFieldW, kFieldH) > kFieldW * kFieldH / 2; },
                           5000, 100))
         << DrawnPixels(kFieldX, kFieldY, kFieldW, kFieldH);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("west_coast_field.png");
 
     // The toolbox's planet (its home in the column right of the world) dragged into the field.
@@ -102,7 +102,7 @@ TEST_F(WestCoastField, TheFieldPageDrawsTheGravityScreenAndADroppedPlanetShowsWh
     const juce::Point<int> spare = World(2.1425f, 0.375f);
     mouse.Drag(OnScreen(spare.x, spare.y), OnScreen(drop.x, drop.y));
     Settle();
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("west_coast_field_planet.png");
     // The planet's core, halo and rings now cover the ground around the drop.
     const std::vector<unsigned long> after = area();

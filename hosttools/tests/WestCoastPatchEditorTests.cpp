@@ -80,7 +80,7 @@ TEST_F(WestCoastPatch, APatchCableDraggedBetweenTwoJacksChangesTheEnginesRouting
     ClickAt(kPatchTabX, kPatchTabY);
     // The OpenGL pass draws the panel under the cables.
     EXPECT_TRUE(PumpUntil([&] { return PanelPixels() > kViewerW * kViewerH / 2; }, 5000, 100)) << PanelPixels();
-    PumpUntil([] { return false; }, 500);
+    PumpFor(500);
     SaveEditorSnapshot("west_coast_patch.png");
 
     const float before = Gate2();
@@ -101,7 +101,7 @@ TEST_F(WestCoastPatch, APatchCableDraggedBetweenTwoJacksChangesTheEnginesRouting
         << kGate2Parameter << " stays at " << after;
     // The pulser is the engine's source 3 of 0..16.
     EXPECT_NEAR(after, 3.0f / 16.0f, 1e-5f);
-    PumpUntil([] { return false; }, 800);
+    PumpFor(800);
     SaveEditorSnapshot("west_coast_patch_cable.png");
 
     // Picked up at the input and dropped on the panel, the cable is gone and

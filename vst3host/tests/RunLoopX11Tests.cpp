@@ -63,15 +63,26 @@ TEST(RunLoopX11, ConnectionEventsAndTimersArriveOnTheServingThread)
         probe.mDisplay = XOpenDisplay(nullptr);
         if (!probe.mDisplay)
             return;
-        opened = true;
         Display* display = probe.mDisplay;
         RunLoop loop;
         loop.registerEventHandler(&probe, ConnectionNumber(display));
         loop.registerTimer(&probe, 5);
         const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 48, 0, 0, 0);
         XSelectInput(display, window, StructureNotifyMask);
-        XMapWindow(display, window);
-        XFlush(display);
+        XSync(display, False);
+        // A second connection maps the window: Xlib reads whatever has
+        // arrived each time it flushes, so a map event answering this
+        // connection's own request could be taken off the socket by the flush
+        // itself, and the run loop would never see the descriptor ready.
+        Display* other = XOpenDisplay(nullptr);
+        if (!other) {
+            XDestroyWindow(display, window);
+            XCloseDisplay(display);
+            return;
+        }
+        opened = true;
+        XMapWindow(other, window);
+        XFlush(other);
         // Serve returns after each timer, so count time rather than calls: a
         // shared X server busy with other test programs may take seconds to
         // send the map event.
@@ -92,6 +103,7 @@ TEST(RunLoopX11, ConnectionEventsAndTimersArriveOnTheServingThread)
         timersAfterUnregister = probe.mTimers - timers;
         XDestroyWindow(display, window);
         XCloseDisplay(display);
+        XCloseDisplay(other);
     });
     serving.join();
     ASSERT_TRUE(opened) << "cannot open the display";

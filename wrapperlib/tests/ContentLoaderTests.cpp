@@ -83,7 +83,7 @@ TEST_F(ProductContent, BlockExpansionNamesAndIds)
     EXPECT_EQ(vst[3].mProcessorParamName, "Osc1_Level");
     EXPECT_EQ(vst[3].mSingleId, 0);
     EXPECT_EQ(vst[8].mSingleId, 1);
-    EXPECT_EQ(vst[8].mMappingParamName, "Map_2");
+    EXPECT_EQ(vst[8].MappingParamName(), "Map_2");
     EXPECT_TRUE(vst[8].mMappable);
     EXPECT_TRUE(vst[8].mMapAssignable);
     EXPECT_EQ(vst[8].mMappingCount, 3);
@@ -122,9 +122,9 @@ TEST_F(ProductContent, DiscreteItemsAndDefaults)
     const ParamDescriptor& filter = vst[2];
     EXPECT_EQ(filter.mValueNames, (std::vector<std::string>{"LP", "HP"}));
     EXPECT_EQ(filter.mDiscreteProcessorValues, (std::vector<int32_t>{10, 20}));
-    ASSERT_EQ(filter.mVersionedItemLists.size(), 1u);
-    EXPECT_EQ(filter.mVersionedItemLists[0].mVersion, "1");
-    EXPECT_EQ(filter.mVersionedItemLists[0].mTexts.size(), 3u);
+    ASSERT_EQ(filter.VersionedItemLists().size(), 1u);
+    EXPECT_EQ(filter.VersionedItemLists()[0].mVersion, "1");
+    EXPECT_EQ(filter.VersionedItemLists()[0].mTexts.size(), 3u);
     EXPECT_EQ(filter.mData.GetFloat(), 1.0f);
 
     const ParamDescriptor& shape = vst[12];
@@ -252,6 +252,30 @@ TEST(ContentLoader, TwoThreadsParseOnce)
     EXPECT_GE(std::max(results[0], results[1]), 1);
     EXPECT_LE(std::max(results[0], results[1]), 2);
     EXPECT_EQ(Table(7).GetVstParamCount(), 2u + 17u);
+}
+
+// The registry is keyed by path, the table by instrument: two instances that
+// name one file in two forms share one read, and the table is not rebuilt
+// under the first instance. Another file for the same instrument still reads.
+TEST(ContentLoader, SecondPathToTheSameFileKeepsTheTable)
+{
+    ContentParts parts;
+    parts.mVst = PvTest::Param("A") + PvTest::Param("B");
+    const std::string path = PvTest::WriteContent("twopaths", parts);
+    const auto slash = path.find_last_of('/');
+    ASSERT_NE(slash, std::string::npos);
+    const std::string samePath = path.substr(0, slash) + "/./" + path.substr(slash + 1);
+
+    ASSERT_EQ(LoadContent(path, 18), 0);
+    const uint64_t serial = Table(18).GetSerial();
+    const ParamDescriptor* first = &Table(18).GetVstDescriptors()[0];
+    EXPECT_EQ(LoadContent(samePath, 18), Norvane::MultiThreadLoader::kAlreadyLoaded);
+    EXPECT_EQ(Table(18).GetSerial(), serial);
+    EXPECT_EQ(&Table(18).GetVstDescriptors()[0], first);
+
+    parts.mVst = PvTest::Param("A") + PvTest::Param("B") + PvTest::Param("C");
+    ASSERT_EQ(LoadContent(PvTest::WriteContent("twopaths_other", parts), 18), 0);
+    EXPECT_EQ(Table(18).GetVstParamCount(), 3u + 17u);
 }
 
 TEST(ContentLoader, MandatoryParametersAndKeyboardRuns)

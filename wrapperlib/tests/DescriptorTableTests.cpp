@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace Norvane::WrapperLib;
 
@@ -62,6 +65,79 @@ TEST(InstrumentParamDesc, LookupsAndOutOfRange)
     EXPECT_EQ(table.GetFirstMIDICCHelperVstIndex(), 1u);
 }
 
+// The name index views the descriptors' own names: it must find every name
+// after the lists grew (short names live inside the moved descriptors), in a
+// copy whose source is gone, and after a move; a name added again names the
+// later parameter, whichever list it went to.
+TEST(InstrumentParamDesc, NameIndexFollowsGrowthCopiesAndMoves)
+{
+    std::optional<InstrumentParamDesc> source(std::in_place);
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        source->AddDescriptor(Named("v" + std::to_string(i)), false);
+        source->AddInternalDescriptor(Named("i" + std::to_string(i)));
+    }
+    source->AddInternalDescriptor(Named("v7"));
+    source->AddDescriptor(Named("i9"), false);
+
+    auto expectAll = [&](const InstrumentParamDesc& table) {
+        ASSERT_EQ(table.GetNameIndex().size(), static_cast<size_t>(2 * count));
+        for (int i = 0; i < count; ++i) {
+            int32_t id = -1;
+            const std::string vst = "v" + std::to_string(i);
+            ASSERT_TRUE(table.FindParamId(vst, id)) << vst;
+            EXPECT_EQ(id, i == 7 ? static_cast<int32_t>(kInternalParamBit | count) : i);
+            const std::string internal = "i" + std::to_string(i);
+            ASSERT_TRUE(table.FindParamId(internal, id)) << internal;
+            EXPECT_EQ(id, i == 9 ? count : static_cast<int32_t>(kInternalParamBit | static_cast<uint32_t>(i)));
+        }
+        for (const auto& [name, id] : table.GetNameIndex())
+            EXPECT_EQ(name, table.GetDescriptor(static_cast<uint32_t>(id)).mName);
+    };
+    expectAll(*source);
+
+    InstrumentParamDesc copy = *source;
+    InstrumentParamDesc assigned;
+    assigned.AddDescriptor(Named("gone"), false);
+    assigned = *source;
+    source.reset();
+    expectAll(copy);
+    expectAll(assigned);
+    int32_t id = -1;
+    EXPECT_FALSE(assigned.FindParamId("gone", id));
+
+    const InstrumentParamDesc moved = std::move(copy);
+    expectAll(moved);
+}
+
+// Descriptors without mapping names or versioned lists hold no extras; a copy
+// shares them until one side changes its own.
+TEST(ParamDescriptor, ExtrasAreOptionalAndCopiedOnChange)
+{
+    ParamDescriptor plain;
+    EXPECT_EQ(plain.mExtras, nullptr);
+    EXPECT_TRUE(plain.MappingParamName().empty());
+    EXPECT_TRUE(plain.AmountParamName().empty());
+    EXPECT_TRUE(plain.VersionedItemLists().empty());
+
+    ParamDescriptor mapped;
+    mapped.EditExtras().mMappingParamName = "Map_1";
+    mapped.EditExtras().mVersionedItemLists.push_back({"1", {"a", "b"}, {0, 1}});
+    ParamDescriptor copy = mapped;
+    EXPECT_EQ(copy.mExtras, mapped.mExtras);
+    copy.EditExtras().mMappingParamName = "Map_2";
+    EXPECT_EQ(mapped.MappingParamName(), "Map_1");
+    EXPECT_EQ(copy.MappingParamName(), "Map_2");
+    ASSERT_EQ(copy.VersionedItemLists().size(), 1u);
+    EXPECT_EQ(copy.VersionedItemLists()[0].mTexts[1], "b");
+
+    copy.EditExtras() = ParamDescriptorExtras();
+    copy.DropEmptyExtras();
+    EXPECT_EQ(copy.mExtras, nullptr);
+    mapped.DropEmptyExtras();
+    EXPECT_NE(mapped.mExtras, nullptr);
+}
+
 TEST(InstrumentParamDesc, ControllerLinksAndBindings)
 {
     PvTest::LogCapture log;
@@ -112,6 +188,57 @@ TEST(InstrumentParamDesc, ControllerLinksAndBindings)
 }
 
 // Every product id has its table from the start; tables never move.
+// Processors of several plug-in instances bind the same shared table at once
+// (the host's scan instance and the real one): every binder writes the same
+// engine ids, and the table ends as if one had bound it.
+TEST(InstrumentParamDesc, ConcurrentBindersOfOneTableAgree)
+{
+    constexpr int kCount = 300;
+    constexpr int kBinders = 4;
+    InstrumentParamDesc table;
+    for (int i = 0; i < kCount; ++i) {
+        table.AddDescriptor(Named("v" + std::to_string(i)), false);
+        table.AddInternalDescriptor(Named("i" + std::to_string(i)));
+    }
+    auto engineIdOf = [](uint32_t localId) {
+        return static_cast<int32_t>((localId & ~kInternalParamBit) * 2 + ((localId & kInternalParamBit) ? 1 : 0));
+    };
+    std::vector<std::thread> binders;
+    for (int b = 0; b < kBinders; ++b) {
+        binders.emplace_back([&table, &engineIdOf, b] {
+            // Each binder walks the table from a different place, as instances
+            // that started at different moments would.
+            for (int n = 0; n < 2 * kCount; ++n) {
+                const int k = (n + b * 97) % (2 * kCount);
+                const uint32_t localId =
+                    k < kCount ? static_cast<uint32_t>(k) : (static_cast<uint32_t>(k - kCount) | kInternalParamBit);
+                EXPECT_TRUE(table.SetDescriptorPlugInsBinding(localId, engineIdOf(localId)));
+                if (k % 3 == 0)
+                    table.AddStreamParameter(static_cast<int32_t>(localId));
+                if (k % 5 == 0)
+                    table.AddEngineListener(static_cast<int32_t>(localId));
+            }
+        });
+    }
+    for (auto& binder : binders)
+        binder.join();
+
+    EXPECT_EQ(table.GetVstParamCount(), static_cast<size_t>(kCount));
+    EXPECT_EQ(table.GetInternalParamCount(), static_cast<size_t>(kCount));
+    EXPECT_EQ(table.mStreamParameters.size(), static_cast<size_t>((2 * kCount + 2) / 3));
+    EXPECT_EQ(table.mEngineListeners.size(), static_cast<size_t>((2 * kCount + 4) / 5));
+    for (int k = 0; k < 2 * kCount; ++k) {
+        const uint32_t localId =
+            k < kCount ? static_cast<uint32_t>(k) : (static_cast<uint32_t>(k - kCount) | kInternalParamBit);
+        EXPECT_EQ(table.GetDescriptor(localId).mEngineParamId, engineIdOf(localId)) << k;
+        int32_t found = -1;
+        ASSERT_TRUE(table.FindLocalIdFromEngineId(engineIdOf(localId), found)) << k;
+        EXPECT_EQ(static_cast<uint32_t>(found), localId) << k;
+        EXPECT_EQ(table.mStreamParameters.count(static_cast<int32_t>(localId)), k % 3 == 0 ? 1u : 0u) << k;
+        EXPECT_EQ(table.mEngineListeners.count(static_cast<int32_t>(localId)), k % 5 == 0 ? 1u : 0u) << k;
+    }
+}
+
 TEST(InstrumentParamDescArray, SizedForEveryProductUpFront)
 {
     InstrumentParamDescArray& array = InstrumentParamDescArray::GetInstance();

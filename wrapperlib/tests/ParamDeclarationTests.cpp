@@ -237,7 +237,7 @@ TEST_F(ParamReader, MappingRolesAndSpecialKinds)
 {
     ParamDescriptor d = Read(std::string(kSame) + "mapping_param=\"M\" amount_param=\"A\"");
     EXPECT_FALSE(d.mMappable);
-    EXPECT_TRUE(d.mMappingParamName.empty());
+    EXPECT_TRUE(d.MappingParamName().empty());
     d = Read(std::string(kDont) + "is_mapping_param=\"1\" notsetmodified=\"1\"", false);
     EXPECT_TRUE(d.mIsMappingParam);
     EXPECT_EQ(d.mData.GetDataSize(), 4u);

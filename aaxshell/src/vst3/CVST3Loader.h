@@ -82,6 +82,8 @@ class CVST3Loader : public Steinberg::Vst::IHostApplication,
     {
         return mInputRings[ring] ? mInputRings[ring]->GetDropped() : 0;
     }
+    // Whether the audio thread has taken every value written to the ring.
+    bool IsInputRingEmpty(InputRing ring) const { return !mInputRings[ring] || mInputRings[ring]->Empty(); }
 
     // IHostApplication
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;

@@ -5,6 +5,7 @@
 #include "ParameterSlots.h"
 #include "reverb/AlgoReverb.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::DovetailEngine {
@@ -72,48 +73,106 @@ std::vector<std::string> InsertFx::SlotNames()
 InsertFx::InsertFx(int number) : UnitModule("FX" + std::to_string(number), 2, 2, MakeSlots())
 {
     mRampTime = 0.04f;
-    mOwned[1] = std::make_unique<dsp::FlangerStereoModule>();
-    mOwned[2] = std::make_unique<dsp::AnalogDualPhaserModule>();
-    mOwned[3] = std::make_unique<dsp::TeagueModularChorusModule>();
-    mOwned[4] = std::make_unique<dsp::DelayModule>();
-    mOwned[5] = std::make_unique<dsp::MDADubDelayModule>();
-    mOwned[6] = std::make_unique<dsp::TubeScreamer808Module>();
-    mOwned[7] = std::make_unique<dsp::MDADegradeModule>();
-    mOwned[8] = std::make_unique<dsp::ParamEqModule>();
-    mOwned[9] = std::make_unique<dsp::CompressorModule>();
-    mOwned[10] = std::make_unique<dsp::AlgoReverb>();
-    mOwned[kTypeCount] = std::make_unique<dsp::TubeScreamer808Module>();
-    for (uint32_t t = 1; t < kTypeCount; ++t)
-        mEffects[t] = mOwned[t].get();
-    mSecondDrive = mOwned[kTypeCount].get();
 }
 
 InsertFx::~InsertFx() = default;
 
-void InsertFx::PrepareEffect(uint32_t type)
+std::unique_ptr<InsertFx::Effect> InsertFx::Build(uint32_t type) const
 {
-    if (type == 0 || type >= kTypeCount)
-        return;
-    mEffects[type]->Prepare(mRate, mPreparedBlock);
-    if (type == kDriveType)
-        mSecondDrive->Prepare(mRate, mPreparedBlock);
+    auto effect = std::make_unique<Effect>();
+    switch (type) {
+    case 1:
+        effect->module = std::make_unique<dsp::FlangerStereoModule>();
+        break;
+    case 2:
+        effect->module = std::make_unique<dsp::AnalogDualPhaserModule>();
+        break;
+    case 3:
+        effect->module = std::make_unique<dsp::TeagueModularChorusModule>();
+        break;
+    case 4:
+        effect->module = std::make_unique<dsp::DelayModule>();
+        break;
+    case 5:
+        effect->module = std::make_unique<dsp::MDADubDelayModule>();
+        break;
+    case kDriveType:
+        effect->module = std::make_unique<dsp::TubeScreamer808Module>();
+        effect->second = std::make_unique<dsp::TubeScreamer808Module>();
+        break;
+    case 7:
+        effect->module = std::make_unique<dsp::MDADegradeModule>();
+        break;
+    case 8:
+        effect->module = std::make_unique<dsp::ParamEqModule>();
+        break;
+    case 9:
+        effect->module = std::make_unique<dsp::CompressorModule>();
+        break;
+    case 10:
+        effect->module = std::make_unique<dsp::AlgoReverb>();
+        break;
+    default:
+        return nullptr;
+    }
+    PrepareEffect(*effect);
+    return effect;
+}
+
+void InsertFx::PrepareEffect(Effect& effect) const
+{
+    effect.module->Prepare(mRate, mPreparedBlock);
+    if (effect.second)
+        effect.second->Prepare(mRate, mPreparedBlock);
+}
+
+dsp::UnitModule* InsertFx::GetEffect(uint32_t type) const
+{
+    const Effect* effect = mEffect.Current();
+    return effect && type != 0 && mEffect.CurrentKey() == type ? effect->module.get() : nullptr;
+}
+
+uint32_t InsertFx::ChosenType() const
+{
+    const float stored = mParameters[kType].value;
+    return stored >= 0.0f ? std::min(static_cast<uint32_t>(stored), kTypeCount) : kTypeCount;
+}
+
+bool InsertFx::WaitsForEffect()
+{
+    const uint32_t key = KeyOf(ChosenType());
+    mFresh = mEffect.Acquire(key) || mFresh;
+    return key != 0 && !mEffect.Current();
+}
+
+bool InsertFx::RunOnWorker()
+{
+    return mEffect.RunOnWorker([this](uint32_t type) { return Build(type); });
 }
 
 void InsertFx::OnPrepare(float sampleRate, uint32_t blockSize)
 {
-    mRate = sampleRate;
-    mPreparedBlock = blockSize > 0 ? blockSize : 512;
     OnReset();
     SetAllChanged(1);
-    for (uint32_t t = 1; t < kTypeCount; ++t)
-        PrepareEffect(t);
+    {
+        std::lock_guard<std::mutex> lock(mEffect.Mutex());
+        mRate = sampleRate;
+        mPreparedBlock = blockSize > 0 ? blockSize : 512;
+    }
+    // No block runs: the chosen type is built here, so the first block plays it.
+    mEffect.Prepare(
+        KeyOf(ChosenType()), [this](uint32_t type) { return Build(type); },
+        [this](Effect& effect) { PrepareEffect(effect); });
+    mFresh = false;
 }
 
 void InsertFx::OnReset()
 {
-    for (auto& effect : mOwned)
-        if (effect)
-            effect->Reset();
+    if (Effect* effect = mEffect.Current()) {
+        effect->module->Reset();
+        if (effect->second)
+            effect->second->Reset();
+    }
 }
 
 bool InsertFx::UpdateParameters(dsp::BlockContext&)
@@ -124,29 +183,34 @@ bool InsertFx::UpdateParameters(dsp::BlockContext&)
         mMix = Slew(mMix, target);
 
     const bool typeChanged = IsChanged(kType);
-    if (typeChanged) {
-        const float stored = mParameters[kType].value;
-        mType = stored >= 0.0f ? static_cast<uint32_t>(stored) : kTypeCount;
-        PrepareEffect(mType);
-    }
+    if (typeChanged)
+        mType = ChosenType();
+    mFresh = mEffect.Acquire(KeyOf(mType)) || mFresh;
     if (mType >= kTypeCount)
         return false;
-    if (mType == 0)
+    Effect* current = mEffect.Current();
+    if (mType == 0 || !current)
         return true;
 
+    // A type chosen again, or its effect just handed over, starts prepared
+    // and with every parameter of its range.
+    const bool fresh = typeChanged || mFresh;
+    if (fresh)
+        PrepareEffect(*current);
+    mFresh = false;
     const TypeSlots range = kTypeSlots[mType];
-    dsp::UnitModule* effect = mEffects[mType];
+    dsp::UnitModule* effect = current->module.get();
     if (effect->GetNumParameters() != range.count)
         return false;
     if (mType == 2 && mParameters[30].value != mParameters[25].value)
         SetValue(30, mParameters[25].value);
     for (uint32_t j = 0; j < range.count; ++j) {
         const uint32_t slot = range.first + j;
-        if (!typeChanged && !IsChanged(slot))
+        if (!fresh && !IsChanged(slot))
             continue;
         effect->SetParameter(j, mParameters[slot].value);
-        if (mType == kDriveType)
-            mSecondDrive->SetParameter(j, mParameters[slot].value);
+        if (current->second)
+            current->second->SetParameter(j, mParameters[slot].value);
     }
     return true;
 }
@@ -162,7 +226,9 @@ bool InsertFx::OnProcess(dsp::BlockContext& block)
             if (block.outputs[c] != block.inputs[c])
                 std::memmove(block.outputs[c], block.inputs[c], frames * sizeof(float));
     };
-    if (!mActive || mType == 0) {
+    // Until the chosen type's effect is handed over the slot passes dry.
+    Effect* current = mEffect.Current();
+    if (!mActive || mType == 0 || !current) {
         copyDry();
         return true;
     }
@@ -179,10 +245,10 @@ bool InsertFx::OnProcess(dsp::BlockContext& block)
         dsp::BlockContext right = left;
         right.inputs = block.inputs + 1;
         right.outputs = block.outputs + 1;
-        ran = mEffects[kDriveType]->Process(left);
-        ran = mSecondDrive->Process(right) && ran;
+        ran = current->module->Process(left);
+        ran = current->second->Process(right) && ran;
     } else {
-        ran = mEffects[mType]->Process(run);
+        ran = current->module->Process(run);
     }
     // An effect that cannot run (no tempo from the host, say) leaves the dry
     // signal rather than silencing the instrument.

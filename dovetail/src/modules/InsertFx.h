@@ -2,9 +2,13 @@
 // One insert-effect slot of the output section ("FX1", "FX2"): 90 parameter
 // slots carrying the parameters of every effect type under the effect
 // modules' full names, one type active at a time, with a dry/wet mix that
-// glides over 40 ms. Every effect is created with the slot and prepared with
-// it, so switching the type on the audio thread only prepares the new effect
-// again at the same rate and passes its parameters: nothing allocates.
+// glides over 40 ms. Only the chosen type's effect exists: Prepare builds it
+// at once; a type chosen while the engine runs is built and prepared by the
+// scheduler's worker (RunOnWorker) and handed over by pointer, the slot
+// passing the signal dry until then, and the effect given up goes back to
+// the worker to be freed. The audio thread neither allocates nor frees.
+#include "HandOver.h"
+
 #include "UnitModule.h"
 
 #include <cstdint>
@@ -42,9 +46,16 @@ class InsertFx : public dsp::UnitModule {
     uint32_t GetCurrentType() const { return mType; }
     bool IsActive() const { return mActive; }
     float GetMix() const { return mMix; }
-    // The effect module of a type (the left-channel instance for type 6);
-    // null for type 0 and unknown types.
-    dsp::UnitModule* GetEffect(uint32_t type) const { return type < kTypeCount ? mEffects[type] : nullptr; }
+    // The effect module of a type (the left-channel instance for type 6)
+    // while it is the one in use; null otherwise.
+    dsp::UnitModule* GetEffect(uint32_t type) const;
+
+    // Audio thread: true while the chosen type's effect is not in use yet
+    // (asking the worker for it, and taking it once built, as a block does).
+    bool WaitsForEffect();
+    // Worker: frees the effects given up and builds the one asked for.
+    // True when it did something.
+    bool RunOnWorker();
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
@@ -52,13 +63,26 @@ class InsertFx : public dsp::UnitModule {
     bool OnProcess(dsp::BlockContext& block) override;
 
   private:
-    void PrepareEffect(uint32_t type);
+    // The modules of one type: the effect, and for the drive its
+    // right-channel twin.
+    struct Effect {
+        std::unique_ptr<dsp::UnitModule> module;
+        std::unique_ptr<dsp::UnitModule> second;
+    };
+    // Built and prepared at the slot's rate (not on the audio thread); null
+    // for type 0 and unknown types.
+    std::unique_ptr<Effect> Build(uint32_t type) const;
+    // Preparing again at the rate it was built for allocates nothing.
+    void PrepareEffect(Effect& effect) const;
+    // Audio thread: the type the parameters choose (kTypeCount for a bad value).
+    uint32_t ChosenType() const;
+    // The key the hand-over builds for a type (none for type 0 and bad values).
+    static uint32_t KeyOf(uint32_t type) { return type < kTypeCount ? type : 0u; }
 
     static constexpr uint32_t kDriveType = 6;
-    std::unique_ptr<dsp::UnitModule> mOwned[kTypeCount + 1];
-    dsp::UnitModule* mEffects[kTypeCount] = {};
-    dsp::UnitModule* mSecondDrive = nullptr;
-    float mRate = 44100.0f;
+    HandOver<Effect> mEffect;
+    bool mFresh = false; // the effect was just taken: prepare it and pass it every parameter
+    float mRate = 44100.0f; // set under the hand-over's mutex
     uint32_t mPreparedBlock = 512;
     uint32_t mType = 0;
     bool mActive = false;

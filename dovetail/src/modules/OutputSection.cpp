@@ -41,6 +41,22 @@ std::string OutputSection::GetInsertFxParameterName(uint32_t slot, uint32_t inde
     return mInserts[slot]->GetParameterFullName(index);
 }
 
+bool OutputSection::WaitsForEffects()
+{
+    bool waits = false;
+    for (auto& insert : mInserts)
+        waits = insert->WaitsForEffect() || waits;
+    return waits;
+}
+
+bool OutputSection::RunOnWorker()
+{
+    bool worked = false;
+    for (auto& insert : mInserts)
+        worked = insert->RunOnWorker() || worked;
+    return worked;
+}
+
 void OutputSection::OnPrepare(float sampleRate, uint32_t blockSize)
 {
     const double fs = sampleRate;

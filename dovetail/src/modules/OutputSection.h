@@ -6,6 +6,7 @@
 #include "DovetailConstants.h"
 #include "reverb/ConvolutionReverb.h"
 #include "modules/InsertFx.h"
+#include "Scheduler.h"
 
 #include "UnitModule.h"
 
@@ -15,7 +16,7 @@
 
 namespace Norvane::DovetailEngine {
 
-class OutputSection : public dsp::UnitModule {
+class OutputSection : public dsp::UnitModule, public WorkerTask {
   public:
     enum Param : uint32_t {
         kReverberation,
@@ -37,6 +38,11 @@ class OutputSection : public dsp::UnitModule {
     // The slot's full parameter name ("FX1_" + slot name); empty for a slot
     // other than 0 and 1 or an index past the slot's parameters.
     std::string GetInsertFxParameterName(uint32_t slot, uint32_t index);
+
+    // Audio thread: true while an insert slot waits for its chosen effect.
+    bool WaitsForEffects();
+    // The scheduler's worker builds and frees the insert slots' effects.
+    bool RunOnWorker() override;
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;

@@ -302,6 +302,13 @@ void ViewComp::newOpenGLContextCreated()
         if (life.IsAlive() && mVersionWatch)
             mVersionWatch->Check();
     });
+    // The framework leaves a new context current on its rendering thread
+    // until that thread renders a first frame, which makes it current again
+    // by itself. A view closed before then is torn down on the message
+    // thread: the context cannot be made current there to end it, its
+    // destruction waits for a release that never comes, and the driver's
+    // memory for it (some 25 MB for the editor) is lost with the thread.
+    juce::OpenGLContext::deactivateCurrentContext();
 }
 
 void ViewComp::renderOpenGL()

@@ -137,7 +137,8 @@ TEST(DraggablePoint, WithoutOwnerTheMouseIsIgnored)
     point.mouseExit(Event(point, {13, 13}, {13, 13}));
     EXPECT_FALSE(point.isTimerRunning());
     EXPECT_EQ(point.GetCentre(), juce::Point<int>(50, 50));
-    EXPECT_EQ(MakeCurveEditorPoint("C", nullptr, 0, {0, 0})->getWidth(), 26);
+    const std::unique_ptr<DraggablePoint> made(MakeCurveEditorPoint("C", nullptr, 0, {0, 0}));
+    EXPECT_EQ(made->getWidth(), 26);
 }
 
 TEST(DraggablePoint, HoverAnimationStepsEveryTwentyMilliseconds)

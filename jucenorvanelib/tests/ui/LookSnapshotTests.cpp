@@ -90,22 +90,14 @@ TEST_F(LookSnapshotTest, PopupMenuPaintsWithTheSkinColours)
     menu.addSeparator();
     menu.addItem(4, "Unavailable", false, false);
     menu.addSubMenu("More", more);
-    // A menu closes itself as soon as another process on the shared display
-    // takes the focus (other GUI tests run alongside); the snapshot is taken
-    // the moment the menu shows, and the menu is shown again if it closed
-    // before it did.
-    juce::Image snapshot;
-    for (int attempt = 0; attempt < 5 && !snapshot.isValid(); ++attempt) {
-        anchor.toFront(true);
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&anchor).withStandardItemHeight(21));
-        // A loaded machine may take a while to show it.
-        RunDispatchLoopUntil([&] { return FindShowingWindow({&anchor}) != nullptr; }, 3000);
-        if (juce::Component* window = FindShowingWindow({&anchor}))
-            snapshot = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
-        else
-            juce::PopupMenu::dismissAllActiveMenus();
-    }
-    ASSERT_TRUE(snapshot.isValid()) << "the menu is on the display";
+    // The menu makes and shows its window within showMenuAsync. Its own check
+    // of the keyboard focus, which closes it when another process on the
+    // shared display holds the focus, runs only from its timer: with nothing
+    // dispatched between the call and the snapshot, the menu is still open.
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&anchor).withStandardItemHeight(21));
+    juce::Component* window = FindShowingWindow({&anchor});
+    ASSERT_NE(window, nullptr) << "the menu is on the display";
+    const juce::Image snapshot = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);
     WriteSnapshot(snapshot, "popup_menu");
     const juce::Colour background(0xFF203040);
     EXPECT_TRUE(Near(snapshot.getPixelAt(snapshot.getWidth() - 4, 2), background, 4));

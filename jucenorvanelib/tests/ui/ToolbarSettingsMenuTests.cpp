@@ -675,25 +675,19 @@ TEST_F(SettingsMenuTest, MenuAndMessagePopupOnTheDisplay)
     // Without the scripted presenter the default one shows it.
     ScriptedPresenter* scripted = &mPresenter;
     SetPresenter(nullptr);
-    juce::Image snapshot;
+    // The default presenter makes and shows the menu's window within Show().
+    // The menu's own check of the keyboard focus, which closes it when another
+    // process on the shared display holds the focus, runs only from its timer:
+    // with nothing dispatched between the call and the snapshot, the menu is
+    // still open.
+    mMenu->Show();
     juce::Component* shown = nullptr;
-    for (int attempt = 0; attempt < 5 && !snapshot.isValid(); ++attempt) {
-        mMenu->Show();
-        RunDispatchLoopUntil(
-            [&] {
-                auto& desktop = juce::Desktop::getInstance();
-                for (int i = 0; i < desktop.getNumComponents(); ++i)
-                    if (desktop.getComponent(i) != &window && desktop.getComponent(i)->isShowing())
-                        shown = desktop.getComponent(i);
-                return shown != nullptr;
-            },
-            3000);
-        if (shown)
-            snapshot = shown->createComponentSnapshot(shown->getLocalBounds(), true, 1.0f);
-        else
-            juce::PopupMenu::dismissAllActiveMenus();
-    }
-    ASSERT_TRUE(snapshot.isValid()) << "the menu is on the display";
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents() && !shown; ++i)
+        if (desktop.getComponent(i) != &window && desktop.getComponent(i)->isShowing())
+            shown = desktop.getComponent(i);
+    ASSERT_NE(shown, nullptr) << "the menu is on the display";
+    const juce::Image snapshot = shown->createComponentSnapshot(shown->getLocalBounds(), true, 1.0f);
     EXPECT_TRUE(mSettings->GetToggleState()) << "on while the menu is open";
     EXPECT_GE(snapshot.getWidth(), mSettings->getWidth());
     WriteSnapshot(snapshot, "toolbar_settings_menu");

@@ -9,6 +9,7 @@ struct BlockRecord {
     float tempo = 120.0f;        // beats per minute
     float sampleRate = 44100.0f; // Hz
     int32_t frames = 0;          // frames in this call, 1 to 32
+    bool offline = false;        // rendering offline: waiting and building allowed
 };
 
 // Frames of one processing block of the send-effects processor.

@@ -1,6 +1,7 @@
 #include "PolyvaultEffectsProcessor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@ namespace {
 
 constexpr float kSqrt2 = 1.4142135f;
 constexpr float kStartRate = 44100.0f;
+// How often the worker looks for modules to build or free.
+constexpr auto kWorkerPeriod = std::chrono::milliseconds(2);
 
 // Frame k of n is scaled by a + k (b - a) / n: the block starts at the old
 // gain and the next one starts at the new.
@@ -29,6 +32,7 @@ float ClampStep(float delta, float d)
 } // namespace
 
 PolyvaultEffectsProcessor::PolyvaultEffectsProcessor(SendModuleCreator creator)
+    : mCreator(creator ? creator : &CreateSendModule)
 {
     for (int s = 0; s < kSlots; ++s) {
         for (int b = 0; b < kBuses; ++b) {
@@ -50,29 +54,81 @@ PolyvaultEffectsProcessor::PolyvaultEffectsProcessor(SendModuleCreator creator)
     for (int i = 0; i < kBufferCount; ++i)
         for (int c = 0; c < 2; ++c)
             mChannels[i][c] = mStorage[i][c];
-
-    if (!creator)
-        creator = &CreateSendModule;
-    for (int b = 0; b < kBuses; ++b)
-        for (int32_t t = 1; t < kEffectTypeCount; ++t)
-            mModules[b][t] = creator(*FindSendEffectType(t));
+    mWorker = std::thread([this] { WorkerLoop(); });
 }
 
-PolyvaultEffectsProcessor::~PolyvaultEffectsProcessor() = default;
+PolyvaultEffectsProcessor::~PolyvaultEffectsProcessor()
+{
+    {
+        std::lock_guard<std::mutex> lock(mWorkerMutex);
+        mWorkerStop = true;
+    }
+    mWorkerWake.notify_all();
+    mWorker.join();
+}
+
+void PolyvaultEffectsProcessor::WorkerLoop()
+{
+    std::unique_lock<std::mutex> lock(mWorkerMutex);
+    while (!mWorkerStop) {
+        lock.unlock();
+        RunWorker();
+        lock.lock();
+        mWorkerWake.wait_for(lock, kWorkerPeriod, [this] { return mWorkerStop; });
+    }
+}
+
+bool PolyvaultEffectsProcessor::RunWorker()
+{
+    bool worked = false;
+    for (int b = 0; b < kBuses; ++b)
+        worked |= mModules[b].RunOnWorker([this, b](uint32_t key) { return BuildModule(b, key); });
+    return worked;
+}
+
+std::unique_ptr<ISendModule> PolyvaultEffectsProcessor::BuildModule(int bus, uint32_t type)
+{
+    const SendEffectType* info = FindSendEffectType(static_cast<int32_t>(type));
+    if (!info)
+        return nullptr;
+    std::unique_ptr<ISendModule> module = mCreator(*info);
+    if (!module)
+        return nullptr;
+    if (mRateBeforePrepare > 0.0f)
+        module->SetSampleRate(mRateBeforePrepare);
+    if (mPrepared)
+        module->Prepare();
+    if (mRateAfterPrepare > 0.0f)
+        module->SetSampleRate(mRateAfterPrepare);
+    for (const Binding& binding : mBindings[bus][type])
+        module->BindParameter(binding.name.c_str(), binding.id, binding.source);
+    return module;
+}
 
 ISendModule* PolyvaultEffectsProcessor::Module(int32_t bus, int32_t type) const
 {
     if (bus < 0 || bus >= kBuses || type < 1 || type >= kEffectTypeCount)
         return nullptr;
-    return mModules[bus][type].get();
+    const HandOver<ISendModule>& slot = mModules[bus];
+    return slot.CurrentKey() == static_cast<uint32_t>(type) ? slot.Current() : nullptr;
 }
 
 void PolyvaultEffectsProcessor::Reset()
 {
-    for (auto& bus : mModules)
-        for (auto& module : bus)
-            if (module)
-                module->Prepare();
+    {
+        // The builders of both buses read the rates.
+        std::scoped_lock lock(mModules[0].Mutex(), mModules[1].Mutex());
+        if (mRateAfterPrepare > 0.0f)
+            mRateBeforePrepare = mRateAfterPrepare;
+        mRateAfterPrepare = 0.0f;
+        mPrepared = true;
+    }
+    for (int b = 0; b < kBuses; ++b) {
+        const int32_t type = std::clamp(mEffectType[b], 0, kEffectTypeCount - 1);
+        mModules[b].Prepare(
+            static_cast<uint32_t>(type), [this, b](uint32_t key) { return BuildModule(b, key); },
+            [](ISendModule& module) { module.Prepare(); });
+    }
     mOutput.Prepare();
     for (PeakMeter& meter : mMeters) {
         meter.Publish(0.0f);
@@ -89,10 +145,13 @@ void PolyvaultEffectsProcessor::SetSampleRate(float sampleRate)
 {
     if (!(sampleRate > 0.0f))
         return;
-    for (auto& bus : mModules)
-        for (auto& module : bus)
-            if (module)
+    {
+        std::scoped_lock lock(mModules[0].Mutex(), mModules[1].Mutex());
+        mRateAfterPrepare = sampleRate;
+        for (HandOver<ISendModule>& slot : mModules)
+            if (ISendModule* module = slot.Current())
                 module->SetSampleRate(sampleRate);
+    }
     for (PeakMeter& meter : mMeters)
         meter.SetSampleRate(sampleRate);
     mFader.SetSampleRate(sampleRate);
@@ -113,7 +172,18 @@ void PolyvaultEffectsProcessor::BindBusParameter(int32_t bus, const char* module
     if (std::strcmp(moduleId, SmoothFader::kModuleId) == 0) {
         mFader.BindParameter(parameterName, engineId, source);
     } else if (const SendEffectType* type = FindSendEffectType(moduleId)) {
-        mModules[bus][type->mType]->BindParameter(parameterName, engineId, source);
+        std::lock_guard<std::mutex> lock(mModules[bus].Mutex());
+        std::vector<Binding>& bindings = mBindings[bus][type->mType];
+        auto known = std::find_if(bindings.begin(), bindings.end(),
+                                  [parameterName](const Binding& b) { return b.name == parameterName; });
+        if (known != bindings.end()) {
+            known->id = engineId;
+            known->source = source;
+        } else {
+            bindings.push_back(Binding{parameterName, engineId, source});
+        }
+        if (ISendModule* module = Module(bus, type->mType))
+            module->BindParameter(parameterName, engineId, source);
     } else {
         throw std::runtime_error("Unknown module in PolyvaultEffectsProcessor");
     }
@@ -134,10 +204,9 @@ void PolyvaultEffectsProcessor::BindMasterVolume(const char* name, const float* 
 void PolyvaultEffectsProcessor::ClearState()
 {
     // The vocal filters keep their state (and their pad position).
-    for (auto& bus : mModules)
-        for (int32_t t = 1; t < kEffectTypeCount; ++t)
-            if (t != kEffectVocalFilter && bus[t])
-                bus[t]->Reset();
+    for (const auto& bus : mModules)
+        if (bus.CurrentKey() != kEffectVocalFilter && bus.Current())
+            bus.Current()->Reset();
     mOutput.ClearState();
     for (PeakMeter& meter : mMeters)
         meter.ClearState();
@@ -154,8 +223,9 @@ void PolyvaultEffectsProcessor::ResetModule(int32_t bus)
     if (bus < 0 || bus >= kBuses)
         return;
     const int32_t type = mEffectType[bus];
-    if (type >= 1 && type <= kEffectDetune && mModules[bus][type])
-        mModules[bus][type]->Reset();
+    if (type >= 1 && type <= kEffectDetune)
+        if (ISendModule* module = Module(bus, type))
+            module->Reset();
 }
 
 bool PolyvaultEffectsProcessor::GetVocalFilterPoint(int32_t bus, float* x, float* y) const
@@ -208,8 +278,21 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
             in[c][i] = source1[c][i] * send1 + source2[c][i] * send2;
 
     const int32_t type = mEffectType[bus];
+    const uint32_t key = FindSendEffectType(type) ? static_cast<uint32_t>(type) : 0;
+    HandOver<ISendModule>& slot = mModules[bus];
+    bool arrived = false;
+    if (block.offline && slot.CurrentKey() != key) {
+        // An offline render has the module from the block that chooses it on,
+        // as if it had been built with the set-up.
+        slot.BuildNow(key, [this, bus](uint32_t k) { return BuildModule(bus, k); });
+        arrived = true;
+    }
+    arrived |= slot.Acquire(key);
+    // A module that arrives starts as one reset when its type was chosen.
+    if (arrived && key >= 1 && key <= kEffectDetune && slot.Current())
+        slot.Current()->Reset();
     const SendEffectType* info = mBypass[bus] ? nullptr : FindSendEffectType(type);
-    ISendModule* module = info ? mModules[bus][type].get() : nullptr;
+    ISendModule* module = info ? Module(bus, type) : nullptr;
     if (!module) {
         for (int c = 0; c < 2; ++c)
             std::copy(in[c], in[c] + frames, out[c]);

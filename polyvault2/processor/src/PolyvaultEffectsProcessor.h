@@ -1,16 +1,28 @@
 #pragma once
 // Everything the mixer makes sound with: two slot strips, two send buses with
-// one instance of every effect module each, the master stage, the output fader,
-// ten meters and the buffers of one 32-frame block.
+// the module of their chosen effect type each, the master stage, the output
+// fader, ten meters and the buffers of one 32-frame block.
+//
+// A bus holds only the module of its chosen type. Reset builds it; a type
+// chosen between blocks is built by the processor's worker thread and handed
+// to the audio thread by pointer, and the bus plays dry until it arrives. An
+// offline block builds it at once, so renders do not depend on the worker.
 #include "BlockRecord.h"
 #include "MasterStage.h"
+#include "HandOver.h"
 #include "SendEffectTypes.h"
 
 #include <Processor/IProcessor.h>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace Norvane::Polyvault {
 
@@ -48,8 +60,9 @@ class PolyvaultEffectsProcessor {
         kMeterSlot2Right,
     };
 
-    // Builds every module of every type for both buses with creator (the
-    // registry's by default). Allocates; throws std::bad_alloc.
+    // Modules are built with creator (the registry's by default) when a bus
+    // chooses their type. Starts the worker thread; throws std::bad_alloc or
+    // std::system_error.
     explicit PolyvaultEffectsProcessor(SendModuleCreator creator = &CreateSendModule);
     ~PolyvaultEffectsProcessor();
     PolyvaultEffectsProcessor(const PolyvaultEffectsProcessor&) = delete;
@@ -77,8 +90,13 @@ class PolyvaultEffectsProcessor {
     // Resets the module of the bus's current type (types 1 to 12).
     void ResetModule(int32_t bus);
     // One block of block.frames frames (1 to 32) from the slot inputs to the
-    // master buffer. Allocates, locks and throws nothing.
+    // master buffer. Allocates, locks and throws nothing, except that an
+    // offline block builds a chosen module that has not arrived yet.
     void ProcessBlock(const BlockRecord& block);
+    // Worker thread's turn, also callable from tests: frees the modules the
+    // buses gave up and builds the ones they asked for. True when it did
+    // something.
+    bool RunWorker();
 
     // Mixing fields, written by the mixer's parameter setter. Index [slot][bus].
     int32_t mPrePost[kSlots][kBuses];
@@ -96,6 +114,7 @@ class PolyvaultEffectsProcessor {
 
     float* Channel(Buffer buffer, int channel) { return mChannels[buffer][channel]; }
     float* const* Channels(Buffer buffer) { return mChannels[buffer]; }
+    // The bus's module when it holds one of the type; null otherwise.
     ISendModule* Module(int32_t bus, int32_t type) const;
     const PeakMeter& GetMeter(int meter) const { return mMeters[meter]; }
     SynthOutput& Output() { return mOutput; }
@@ -108,11 +127,33 @@ class PolyvaultEffectsProcessor {
   private:
     void ProcessStrip(int slot, int32_t frames);
     void ProcessBus(int bus, const BlockRecord& block);
+    // The module of type for bus, prepared, at the rate and with the bindings
+    // the buses' modules have. Under the bus's hand-over mutex.
+    std::unique_ptr<ISendModule> BuildModule(int bus, uint32_t type);
+    void WorkerLoop();
+
+    struct Binding {
+        std::string name;
+        int32_t id;
+        const float* source;
+    };
 
     alignas(64) float mStorage[kBufferCount][2][kBlockFrames];
     float* mChannels[kBufferCount][2];
     float* mValueTable = nullptr;
-    std::array<std::array<std::unique_ptr<ISendModule>, kEffectTypeCount>, kBuses> mModules;
+    SendModuleCreator mCreator;
+    HandOver<ISendModule> mModules[kBuses];
+    // Per bus and type, the parameter bindings a new module takes.
+    std::vector<Binding> mBindings[kBuses][kEffectTypeCount];
+    // The rate set before the last Reset and the one set after it (0 when
+    // none): a new module goes through the same calls as one built at the start.
+    float mRateBeforePrepare = 0.0f;
+    float mRateAfterPrepare = 0.0f;
+    bool mPrepared = false;
+    std::mutex mWorkerMutex;
+    std::condition_variable mWorkerWake;
+    bool mWorkerStop = false;
+    std::thread mWorker;
     SynthOutput mOutput;
     PeakMeter mMeters[kMeters];
     SmoothFader mFader;

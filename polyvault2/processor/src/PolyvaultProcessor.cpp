@@ -464,6 +464,7 @@ bool PolyvaultProcessor::ProcessBlock(ProcessData_V3* data)
     try {
         mBlock.sampleRate = data->mHeaderV3.mSampleRate;
         mBlock.tempo = data->mHeaderV3.mTempo;
+        mBlock.offline = data->mHeaderV3.mOffline != 0 || data->mHeader.mOffline != 0;
         for (uint32_t offset = 0; offset < frames; offset += kBlockFrames) {
             const uint32_t n = std::min<uint32_t>(kBlockFrames, frames - offset);
             mBlock.frames = static_cast<int32_t>(n);

@@ -1,6 +1,6 @@
 #pragma once
 // The effect types a send bus can run, with their module identifiers and
-// parameter orders. Every bus owns one module instance of every type; the
+// parameter orders. A bus holds the module of its chosen type only; the
 // registry says how to build each one.
 #include "SendModule.h"
 

@@ -269,6 +269,7 @@ TEST(BusSoundTest, VocalFilterPointIsReportedAsItOrbits)
     host.Set(ModuleId(1, "vocalfilter", "lfo_rate"), 1.0f);
     host.Set(kSend2VocalX, 0.9f); // also sets the filter's "current_x"
     host.Set(kSend2VocalY, 0.5f);
+    const float bus1X = host.Get(kSend1VocalX);
     std::vector<float> xs;
     for (int b = 0; b < 1500; ++b) {
         host.Run(32, nullptr, nullptr, nullptr);
@@ -278,6 +279,6 @@ TEST(BusSoundTest, VocalFilterPointIsReportedAsItOrbits)
     }
     EXPECT_LT(*std::min_element(xs.begin(), xs.end()), 0.11f);
     EXPECT_EQ(host.Get(ModuleId(1, "vocalfilter", "current_x")), 0.9f); // the parameter keeps its value
-    // Bus 1's filter did not move.
-    EXPECT_EQ(host.Get(kSend1VocalX), 0.5f);
+    // Bus 1 holds no filter, so nothing reports a point for it.
+    EXPECT_EQ(host.Get(kSend1VocalX), bus1X);
 }

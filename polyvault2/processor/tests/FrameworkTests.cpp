@@ -23,7 +23,21 @@ constexpr std::array<const char*, 3> kNames = {"rate", "depth", "wet"};
 
 ProbeModule& Probe(PolyvaultEffectsProcessor& fx, int32_t bus, int32_t type)
 {
-    return *static_cast<ProbeModule*>(fx.Module(bus, type));
+    ISendModule* module = fx.Module(bus, type);
+    if (!module)
+        throw std::logic_error("no module of the type on the bus");
+    return *static_cast<ProbeModule*>(module);
+}
+
+// Chooses the type on the bus and runs one offline block, which builds its
+// module (a bypassed bus does not run it).
+ProbeModule& Chosen(PolyvaultEffectsProcessor& fx, int32_t bus, int32_t type)
+{
+    fx.mEffectType[bus] = type;
+    BlockRecord offline{120.0f, 44100.0f, 32};
+    offline.offline = true;
+    fx.ProcessBlock(offline);
+    return Probe(fx, bus, type);
 }
 
 void Fill(PolyvaultEffectsProcessor& fx, PolyvaultEffectsProcessor::Buffer buffer, float left, float right)
@@ -164,10 +178,10 @@ TEST(EffectsProcessorTest, NewProcessorPassesEachBusInputThrough)
         EXPECT_EQ(fx.Channel(PolyvaultEffectsProcessor::kBus2Output, 0)[i], 0.25f);
         EXPECT_EQ(fx.Channel(PolyvaultEffectsProcessor::kBus2Output, 1)[i], 0.375f);
     }
-    // Before Reset the gains cannot move (no ramp step) and nothing of the modules ran.
+    // Before Reset the gains cannot move (no ramp step) and no module exists.
     EXPECT_EQ(fx.mSlotGain[0], 0.0f);
     for (int32_t t = 1; t <= 13; ++t)
-        EXPECT_EQ(Probe(fx, 0, t).mProcesses, 0);
+        EXPECT_EQ(fx.Module(0, t), nullptr);
 }
 
 TEST(EffectsProcessorTest, BindingByModuleIdentifier)
@@ -178,21 +192,30 @@ TEST(EffectsProcessorTest, BindingByModuleIdentifier)
     ParamInfo infos[216];
     fx.SetValueTable(table);
 
+    // A module built after the binding takes it; one in use takes it at once.
     fx.BindBusParameter(1, "AnalogDelay", "wet", 150, nullptr, infos);
-    ASSERT_EQ(Probe(fx, 1, kEffectAnalogDelay).mBound.size(), 1u);
+    ASSERT_EQ(Chosen(fx, 1, kEffectAnalogDelay).mBound.size(), 1u);
     EXPECT_EQ(Probe(fx, 1, kEffectAnalogDelay).mBound[0].mSource, &table[150]);
     EXPECT_EQ(Probe(fx, 1, kEffectAnalogDelay).mBound[0].mId, 150);
-    EXPECT_TRUE(Probe(fx, 0, kEffectAnalogDelay).mBound.empty());
+    EXPECT_TRUE(Chosen(fx, 0, kEffectAnalogDelay).mBound.empty());
     EXPECT_STREQ(infos[150].mName, "Send2_AnalogDelay_wet");
+    fx.BindBusParameter(1, "AnalogDelay", "wet", 151, nullptr, infos);
+    ASSERT_EQ(Probe(fx, 1, kEffectAnalogDelay).mBound.size(), 2u);
+    EXPECT_EQ(Probe(fx, 1, kEffectAnalogDelay).mBound[1].mId, 151);
+    // Built again, it has the binding once, as last bound.
+    fx.mEffectType[1] = kEffectNone;
+    fx.ProcessBlock(BlockRecord{120.0f, 44100.0f, 32});
+    ASSERT_EQ(Chosen(fx, 1, kEffectAnalogDelay).mBound.size(), 1u);
+    EXPECT_EQ(Probe(fx, 1, kEffectAnalogDelay).mBound[0].mId, 151);
 
     // A name the module does not list is ignored by the module but still names the parameter.
     fx.BindBusParameter(0, "TS808", "gain", 60, nullptr, infos);
-    EXPECT_TRUE(Probe(fx, 0, kEffectTS808).mBound.empty());
+    EXPECT_TRUE(Chosen(fx, 0, kEffectTS808).mBound.empty());
     EXPECT_STREQ(infos[60].mName, "Send1_TS808_gain");
 
     const float constant = 1.0f;
     fx.BindBusParameter(0, "vocalfilter", "drywet", 78, &constant, infos);
-    EXPECT_EQ(Probe(fx, 0, kEffectVocalFilter).mBound[0].mSource, &constant);
+    EXPECT_EQ(Chosen(fx, 0, kEffectVocalFilter).mBound[0].mSource, &constant);
 
     for (const char* bad : {"chorus", "Delay", "smoothfader", ""}) {
         std::strcpy(infos[20].mName, "untouched");
@@ -223,10 +246,15 @@ TEST(EffectsProcessorTest, BindingByModuleIdentifier)
 TEST(EffectsProcessorTest, PreparationRatesAndSteps)
 {
     PolyvaultEffectsProcessor fx(&CreateProbe);
+    fx.mEffectType[0] = kEffectPlateReverb;
+    fx.mEffectType[1] = kEffectParamEq;
     fx.Reset();
+    // Only the chosen types are built, and prepared once.
     for (int32_t bus = 0; bus < 2; ++bus)
         for (int32_t t = 1; t <= 13; ++t)
-            EXPECT_EQ(Probe(fx, bus, t).mPrepares, 1);
+            EXPECT_EQ(fx.Module(bus, t) != nullptr, t == fx.mEffectType[bus]) << bus << " " << t;
+    EXPECT_EQ(Probe(fx, 0, kEffectPlateReverb).mPrepares, 1);
+    EXPECT_EQ(Probe(fx, 1, kEffectParamEq).mPrepares, 1);
     EXPECT_NEAR(fx.RampStep(), 0.014512472f, 1e-8f);
     EXPECT_NEAR(fx.GetMeter(0).Coefficient(), 1.0f / (0.7383006f * 44100.0f), 1e-10f);
     EXPECT_TRUE(fx.Output().IsReady());
@@ -237,6 +265,9 @@ TEST(EffectsProcessorTest, PreparationRatesAndSteps)
     EXPECT_NEAR(fx.Fader().RiseStep(), 0.0069444f, 1e-7f);
     EXPECT_EQ(fx.Fader().Level(), 0.0f);
     EXPECT_EQ(Probe(fx, 1, kEffectParamEq).mRate, 48000.0f);
+    // One built later is prepared and takes the rate too.
+    EXPECT_EQ(Chosen(fx, 0, kEffectDelay).mPrepares, 1);
+    EXPECT_EQ(Probe(fx, 0, kEffectDelay).mRate, 48000.0f);
     // An unusable rate changes nothing.
     fx.SetSampleRate(0.0f);
     fx.SetSampleRate(NAN);
@@ -246,36 +277,45 @@ TEST(EffectsProcessorTest, PreparationRatesAndSteps)
 TEST(EffectsProcessorTest, TypeSwitchingAndBypassResetTheSelectedModuleOnly)
 {
     PolyvaultProcessor engine(&CreateProbe);
-    ASSERT_TRUE(engine.Initialize(nullptr, false));
+    Host host(&engine); // offline blocks: a chosen module is built in the next one
+    ASSERT_TRUE(host.Start(44100.0f));
     PolyvaultEffectsProcessor& fx = engine.Effects();
     auto resets = [&](int32_t bus, int32_t type) { return Probe(fx, bus, type).mResets; };
+    auto choose = [&](uint32_t id, float value) {
+        host.Set(id, value);
+        host.Run(32, nullptr, nullptr, nullptr);
+    };
 
-    engine.SetParameter(kSend2FxType, 6.0f / 13.0f);
+    // A module starts reset when it arrives; the same type again resets again.
+    choose(kSend2FxType, 6.0f / 13.0f);
     EXPECT_EQ(fx.mEffectType[1], kEffectAnalogDelay);
     EXPECT_EQ(resets(1, kEffectAnalogDelay), 1);
-    for (int32_t t = 1; t <= 13; ++t)
-        EXPECT_EQ(resets(0, t), 0) << t;
-    engine.SetParameter(kSend2FxType, 6.0f / 13.0f); // the same type again resets again
+    EXPECT_EQ(fx.Module(0, kEffectAnalogDelay), nullptr);
+    choose(kSend2FxType, 6.0f / 13.0f);
     EXPECT_EQ(resets(1, kEffectAnalogDelay), 2);
 
-    // 5 -> 4 -> 5: each selection resets the newly selected module.
-    engine.SetParameter(kSend1FxType, 5.0f / 13.0f);
-    engine.SetParameter(kSend1FxType, 4.0f / 13.0f);
-    engine.SetParameter(kSend1FxType, 5.0f / 13.0f);
-    EXPECT_EQ(resets(0, kEffectPlateReverb), 2);
+    // 5 -> 4 -> 5: the module given up goes, the one chosen again is new.
+    choose(kSend1FxType, 5.0f / 13.0f);
+    choose(kSend1FxType, 4.0f / 13.0f);
     EXPECT_EQ(resets(0, kEffectDelay), 1);
+    EXPECT_EQ(fx.Module(0, kEffectPlateReverb), nullptr);
+    choose(kSend1FxType, 5.0f / 13.0f);
+    EXPECT_EQ(resets(0, kEffectPlateReverb), 1);
+    EXPECT_EQ(Probe(fx, 0, kEffectPlateReverb).mPrepares, 1);
 
     // Index from the normalised value: 1.0 -> 13, 0.5 -> 7, 0 -> none; the vocal filter is never reset.
-    engine.SetParameter(kSend1FxType, 1.0f);
+    choose(kSend1FxType, 1.0f);
     EXPECT_EQ(fx.mEffectType[0], kEffectVocalFilter);
     EXPECT_EQ(resets(0, kEffectVocalFilter), 0);
-    engine.SetParameter(kSend1FxType, 0.5f);
+    choose(kSend1FxType, 0.5f);
     EXPECT_EQ(fx.mEffectType[0], kEffectTS808);
-    engine.SetParameter(kSend1FxType, 0.0f);
+    choose(kSend1FxType, 0.0f);
     EXPECT_EQ(fx.mEffectType[0], kEffectNone);
+    for (int32_t t = 1; t <= 13; ++t)
+        EXPECT_EQ(fx.Module(0, t), nullptr) << t;
 
     // Bypassing resets the current module; activating resets nothing.
-    engine.SetParameter(kSend1FxType, 5.0f / 13.0f);
+    choose(kSend1FxType, 5.0f / 13.0f);
     const int before = resets(0, kEffectPlateReverb);
     engine.SetParameter(kSend1Active, 0.3f);
     EXPECT_EQ(fx.mBypass[0], 0);
@@ -287,11 +327,11 @@ TEST(EffectsProcessorTest, TypeSwitchingAndBypassResetTheSelectedModuleOnly)
     EXPECT_EQ(fx.mBypass[0], 1);
     EXPECT_EQ(resets(0, kEffectPlateReverb), before + 2);
 
-    // Clearing the state resets every module but the vocal filters.
+    // Clearing the state resets the modules in use but not the vocal filter.
+    choose(kSend2FxType, 1.0f);
     engine.SetParameter(kPanic, 1.0f);
-    for (int32_t bus = 0; bus < 2; ++bus)
-        for (int32_t t = 1; t <= 13; ++t)
-            EXPECT_EQ(resets(bus, t) > 0, t != kEffectVocalFilter) << bus << " " << t;
+    EXPECT_EQ(resets(0, kEffectPlateReverb), before + 3);
+    EXPECT_EQ(resets(1, kEffectVocalFilter), 0);
 }
 
 TEST(EffectsProcessorTest, OnlyTheSelectedModuleRunsAndGatedModulesNeedRateTempoAndReadiness)
@@ -310,11 +350,10 @@ TEST(EffectsProcessorTest, OnlyTheSelectedModuleRunsAndGatedModulesNeedRateTempo
     EXPECT_EQ(Probe(fx, 0, kEffectPlateReverb).mLastBlock.frames, 32);
     EXPECT_EQ(Probe(fx, 0, kEffectPlateReverb).mLastBlock.tempo, 120.0f);
     EXPECT_EQ(Probe(fx, 0, kEffectPlateReverb).mLastBlock.sampleRate, 44100.0f);
-    for (int32_t t = 1; t <= 13; ++t)
-        if (t != kEffectPlateReverb) {
-            EXPECT_EQ(Probe(fx, 0, t).mProcesses, 0) << t;
-            EXPECT_EQ(Probe(fx, 1, t).mProcesses, 0) << t;
-        }
+    for (int32_t t = 1; t <= 13; ++t) {
+        EXPECT_EQ(fx.Module(0, t) != nullptr, t == kEffectPlateReverb) << t;
+        EXPECT_EQ(fx.Module(1, t), nullptr) << t;
+    }
     const float* in = fx.Channel(PolyvaultEffectsProcessor::kBus1Input, 0);
     const float* out = fx.Channel(PolyvaultEffectsProcessor::kBus1Output, 0);
     EXPECT_EQ(out[31], 0.5f * in[31]);
@@ -331,12 +370,14 @@ TEST(EffectsProcessorTest, OnlyTheSelectedModuleRunsAndGatedModulesNeedRateTempo
     // A gated module that is not ready is skipped as well.
     host.mTempo = 120.0f;
     host.Set(kSend1FxType, 10.0f / 13.0f);
-    Probe(fx, 0, kEffectBitCrusher).mReady = false;
-    host.Run(32, &one, nullptr, nullptr);
-    EXPECT_EQ(Probe(fx, 0, kEffectBitCrusher).mProcesses, 0);
-    Probe(fx, 0, kEffectBitCrusher).mReady = true;
     host.Run(32, &one, nullptr, nullptr);
     EXPECT_EQ(Probe(fx, 0, kEffectBitCrusher).mProcesses, 1);
+    Probe(fx, 0, kEffectBitCrusher).mReady = false;
+    host.Run(32, &one, nullptr, nullptr);
+    EXPECT_EQ(Probe(fx, 0, kEffectBitCrusher).mProcesses, 1);
+    Probe(fx, 0, kEffectBitCrusher).mReady = true;
+    host.Run(32, &one, nullptr, nullptr);
+    EXPECT_EQ(Probe(fx, 0, kEffectBitCrusher).mProcesses, 2);
 }
 
 TEST(EffectsProcessorTest, MixerBindsEveryModuleParameterToItsTableEntry)
@@ -348,7 +389,7 @@ TEST(EffectsProcessorTest, MixerBindsEveryModuleParameterToItsTableEntry)
         const uint32_t first = bus == 0 ? 15 : 107;
         for (uint32_t offset = 0; offset < kBusModuleParameterCount; ++offset) {
             const ModuleParameterEntry& entry = kBusModuleParameters[offset];
-            const ProbeModule& probe = Probe(fx, bus, FindSendEffectType(entry.mModuleId)->mType);
+            const ProbeModule& probe = Chosen(fx, bus, FindSendEffectType(entry.mModuleId)->mType);
             bool found = false;
             for (const auto& b : probe.mBound)
                 if (b.mName == entry.mName) {

@@ -44,7 +44,11 @@ TEST(LibraryModuleTest, RegistryOrdersAreTheLibraryOrders)
 TEST(LibraryModuleTest, MixerBindsTheLibraryEffectsToItsTable)
 {
     PolyvaultProcessor engine;
-    ASSERT_TRUE(engine.Initialize(nullptr, false));
+    Host host(&engine); // offline: the chosen modules are built in the next block
+    ASSERT_TRUE(host.Start(44100.0f));
+    host.Set(kSend1FxType, static_cast<float>(kEffectTS808) / 13.0f);
+    host.Set(kSend2FxType, static_cast<float>(kEffectParamEq) / 13.0f);
+    host.Run(32, nullptr, nullptr, nullptr);
     // Bus 2 "HS_gain" is id 107 + 82; the library keeps it at position 9 and
     // reads it from the adapter's copy.
     auto& eq = static_cast<ParamEqModule*>(engine.Effects().Module(1, kEffectParamEq))->Adapted();
@@ -55,6 +59,8 @@ TEST(LibraryModuleTest, MixerBindsTheLibraryEffectsToItsTable)
     EXPECT_EQ(ts.Left().Parameters().mSources[Norvane::dsp::TubeScreamer808::kLevel], engine.Values() + 15 + 50);
     EXPECT_EQ(ts.Right().Parameters().mSources[Norvane::dsp::TubeScreamer808::kLevel], engine.Values() + 15 + 50);
     // Parameters the mixer does not offer stay unbound.
+    host.Set(kSend1FxType, static_cast<float>(kEffectDelay) / 13.0f);
+    host.Run(32, nullptr, nullptr, nullptr);
     auto& delayModule = static_cast<DelayModule*>(engine.Effects().Module(0, kEffectDelay))->Adapted();
     EXPECT_EQ(delayModule.Parameters().mSources[Norvane::dsp::Delay::kPhaseInvert], nullptr);
     auto& delay = delayModule.Get();

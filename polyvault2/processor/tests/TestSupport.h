@@ -44,6 +44,11 @@ inline Stereo Sine(size_t n, double frequency, double fs, float amplitude = 1.0f
 // and two outputs.
 class Host {
   public:
+    // Blocks are offline unless set otherwise: a chosen effect is then there
+    // from the block that chooses it, instead of whenever the worker hands
+    // it over.
+    bool mOffline = true;
+
     explicit Host(IProcessor_V3* engine, float sampleRate = 44100.0f, float tempo = 120.0f)
         : mEngine(engine), mSampleRate(sampleRate), mTempo(tempo)
     {
@@ -101,6 +106,7 @@ class Host {
         ProcessData_V3 record;
         record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = mSampleRate;
         record.mHeader.mTempo = record.mHeaderV3.mTempo = mTempo;
+        record.mHeader.mOffline = record.mHeaderV3.mOffline = mOffline ? 1 : 0;
         record.mInputs = inputs;
         record.mNumInputs = 4;
         record.mOutputs = outputs;

@@ -85,6 +85,14 @@ class ScopedTiming {
     int64_t mStart;
 };
 
+// Per table, the path of the file it was last filled from. Only ReadContent
+// uses it, which the loader registry's mutex serialises.
+std::map<uint32_t, std::string>& FilledFromPaths()
+{
+    static std::map<uint32_t, std::string> paths;
+    return paths;
+}
+
 } // namespace
 
 void ParamReadContext::AddParameter(const ParamDescriptor& descriptor)
@@ -140,10 +148,27 @@ int32_t ContentLoader::ReadContent(const std::string& hostName)
         NV_LOG("description", kLogNotice, "[XML] File not initialized, unlock and exit.");
         return kLoadFailed;
     }
+    // The registry knows paths, the tables instruments: a second path to the
+    // file a table was filled from (another instance found it in another form)
+    // finds the table filled and leaves it as it is, since other instances read
+    // it without a lock.
+    std::map<uint32_t, std::string>& filledFrom = FilledFromPaths();
+    auto filled = filledFrom.find(mInstrumentId);
+    if (filled != filledFrom.end() && filled->second != mPath) {
+        boost::system::error_code ec;
+        if (boost::filesystem::equivalent(filled->second, mPath, ec) && !ec) {
+            NV_LOG("description", kLogNotice, "[XML] Table of instrument id ", mInstrumentId, " already read from ",
+                   filled->second, ", not read again from ", mPath);
+            return kAlreadyLoaded;
+        }
+    }
     NV_LOG("description", kLogNotice, "Parsing processor contents file ", mPath);
 
     // A table describes exactly one content file. The read starts from empty
-    // tables and a failed read puts back what was there before.
+    // tables and a failed read puts back what was there before. The same table
+    // may be bound by another instance's processor meanwhile (a second path to
+    // one instrument reads it again): the rebuild holds the tables' write lock.
+    const auto writeLock = InstrumentParamDesc::LockForWriting();
     ProcessorDescriptors& processors = ProcessorDescriptors::GetInstance();
     const bool mainFile = mInstrumentId == 0;
     InstrumentParamDesc previousTable = std::move(*table);
@@ -174,8 +199,10 @@ int32_t ContentLoader::ReadContent(const std::string& hostName)
     }
 
     NV_LOG("description", kLogInfo, "[XML] Check Internal Params Mandatory.");
-    if (CheckInternalNorvaneMandatoryParameterDescriptors())
+    if (CheckInternalNorvaneMandatoryParameterDescriptors()) {
+        filledFrom[mInstrumentId] = mPath;
         return 0;
+    }
     NV_LOG("description", kLogNotice, "[XML] CheckInternalNorvaneMandatoryParameterDescriptors failed, exit.", mPath);
     rollBack();
     return kLoadFailed;

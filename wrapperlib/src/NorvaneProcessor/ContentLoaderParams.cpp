@@ -151,9 +151,9 @@ ParamDescriptor ContentLoader::ReadParamAttributes(const XmlNode* node, const It
         desc.mMappable = ParseBoolAttribute(mappable, fullName);
         const Attribute* mappingParam = Attr(node, "mapping_param");
         Require(mappingParam, __LINE__, "mapping_param");
-        desc.mMappingParamName = ResolveBlockIndex(Text(mappingParam), fullName, 0);
+        desc.EditExtras().mMappingParamName = ResolveBlockIndex(Text(mappingParam), fullName, 0);
         if (const Attribute* amount = Attr(node, "amount_param"))
-            desc.mAmountParamName = ResolveBlockIndex(Text(amount), fullName, 0);
+            desc.EditExtras().mAmountParamName = ResolveBlockIndex(Text(amount), fullName, 0);
         if (const Attribute* count = Attr(node, "nb_mapping"))
             desc.mMappingCount = StrictInteger(Text(count));
         if (const Attribute* slot = Attr(node, "mapped_slot"))
@@ -368,7 +368,10 @@ void ContentLoader::ReadDiscreteParamAttributes(const XmlNode* node, const ItemL
     descriptor.mDiscrete = true;
     descriptor.mValueNames.clear();
     descriptor.mDiscreteProcessorValues.clear();
-    descriptor.mVersionedItemLists.clear();
+    if (descriptor.mExtras) {
+        descriptor.EditExtras().mVersionedItemLists.clear();
+        descriptor.DropEmptyExtras();
+    }
 
     if (node->first_node("item_list")) {
         for (const XmlNode* reference = node->first_node("item_list"); reference;
@@ -466,7 +469,7 @@ void ContentLoader::ReadItemListReference(const ItemLists& itemLists, ParamDescr
     if (it == itemLists.end())
         CONTENT_THROW("Item List " + name + " not existing");
     if (const Attribute* version = Attr(reference, "version"))
-        descriptor.mVersionedItemLists.push_back({Text(version), it->second.mTexts, it->second.mValues});
+        descriptor.EditExtras().mVersionedItemLists.push_back({Text(version), it->second.mTexts, it->second.mValues});
     descriptor.mValueNames = it->second.mTexts;
     descriptor.mDiscreteProcessorValues = it->second.mValues;
 }

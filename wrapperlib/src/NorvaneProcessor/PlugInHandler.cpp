@@ -60,11 +60,6 @@ struct ReportedParam {
     ParamInfo mInfo;
 };
 
-bool SameInfo(const ParamInfo& a, const ParamInfo& b)
-{
-    return std::memcmp(&a, &b, sizeof(ParamInfo)) == 0;
-}
-
 // True when `table` is what `reported` builds: the same ids in the same order,
 // each with the table's record for it.
 bool Matches(const EngineParamTable& table, const std::vector<ReportedParam>& reported)
@@ -75,7 +70,7 @@ bool Matches(const EngineParamTable& table, const std::vector<ReportedParam>& re
         if (table.mOrder[i] != reported[i].mId)
             return false;
         const auto it = table.mInfos.find(reported[i].mId);
-        if (it == table.mInfos.end() || !SameInfo(it->second, reported[i].mInfo))
+        if (it == table.mInfos.end() || !it->second.Matches(reported[i].mInfo))
             return false;
     }
     return true;
@@ -87,8 +82,8 @@ std::shared_ptr<const EngineParamTable> Build(const std::vector<ReportedParam>& 
     table->mOrder.reserve(reported.size());
     for (const ReportedParam& p : reported) {
         table->mIds[p.mInfo.mName] = p.mId;
-        if (!table->mInfos.emplace(p.mId, p.mInfo).second) {
-            table->mInfos[p.mId] = p.mInfo;
+        if (!table->mInfos.emplace(p.mId, EngineParamInfo(p.mInfo)).second) {
+            table->mInfos[p.mId] = EngineParamInfo(p.mInfo);
             table->mShareable = false;
         }
         table->mOrder.push_back(p.mId);
@@ -119,6 +114,21 @@ const EngineParamTable& EmptyTable()
 }
 
 } // namespace
+
+EngineParamInfo::EngineParamInfo(const ParamInfo& info)
+    : mName(info.mName, ::strnlen(info.mName, sizeof(info.mName))), mMin(info.mMin), mMax(info.mMax),
+      mValuesNb(info.mValuesNb), mKind(info.mKind), mType(info.mType), mDataSize(info.mDataSize)
+{
+}
+
+bool EngineParamInfo::Matches(const ParamInfo& info) const
+{
+    // Bit patterns, as the whole record was compared before: a NaN bound
+    // matches itself and 0 does not match -0.
+    return std::memcmp(&mMin, &info.mMin, sizeof(float)) == 0 && std::memcmp(&mMax, &info.mMax, sizeof(float)) == 0 &&
+           mValuesNb == info.mValuesNb && mKind == info.mKind && mType == info.mType &&
+           mDataSize == info.mDataSize && mName == std::string_view(info.mName, ::strnlen(info.mName, sizeof(info.mName)));
+}
 
 const EngineParamTable& PlugInHandler::Table() const
 {
@@ -420,7 +430,7 @@ bool PlugInHandler::CreateParameterPacket(const ParamScaling& desc, float value,
     return true;
 }
 
-bool PlugInHandler::ScaleParamValueToIProcessor(const ParamScaling& desc, float value, const ParamInfo& paraminfo,
+bool PlugInHandler::ScaleParamValueToIProcessor(const ParamScaling& desc, float value, const EngineParamInfo& paraminfo,
                                                 float& result) const
 {
     const size_t items = desc.mItemCount;
@@ -459,7 +469,7 @@ float PlugInHandler::ScaleIProcessorValueToParam(const ParamScaling& inDesc, flo
         NV_LOG_LOC("internal", kLogError, "processor param id ", id, " not found on audio engine");
         return 0.0f;
     }
-    const ParamInfo& info = it->second;
+    const EngineParamInfo& info = it->second;
     const size_t items = inDesc.mItemCount;
     const uint32_t nb_processor_values = info.mValuesNb ? info.mValuesNb : static_cast<uint32_t>(items);
     int64_t processor_int = 0;

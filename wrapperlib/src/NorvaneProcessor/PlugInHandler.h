@@ -43,10 +43,28 @@ uint32_t GetInterfaceLevel(Processor::IProcessor* engine);
 // only the first three.
 Processor::ProcessorInfo GetProcessorInfo(Processor::IProcessor* engine, bool legacyInfo);
 
+// What the host keeps of one engine parameter record: the fields of
+// Processor::ParamInfo, with the name in a string of its own length instead
+// of the record's fixed 256 bytes (engines report tens of thousands).
+struct EngineParamInfo {
+    EngineParamInfo() = default;
+    explicit EngineParamInfo(const Processor::ParamInfo& info);
+    // The same as the record, name included (read up to its terminator).
+    bool Matches(const Processor::ParamInfo& info) const;
+
+    std::string mName; // empty = unusable parameter
+    float mMin = 0.0f;
+    float mMax = 1.0f;
+    uint32_t mValuesNb = 0;
+    int32_t mKind = 0;
+    uint32_t mType = Processor::ParamInfo::kType_Float;
+    uint64_t mDataSize = 0;
+};
+
 // The parameter table an engine reports, by id and by name. Every instance of
 // one engine reports the same table, so instances share one copy.
 struct EngineParamTable {
-    std::map<uint32_t, Processor::ParamInfo> mInfos;
+    std::map<uint32_t, EngineParamInfo> mInfos;
     std::map<std::string, uint32_t> mIds;
     // The ids in the order the engine reported them.
     std::vector<uint32_t> mOrder;
@@ -92,7 +110,7 @@ class PlugInHandler : public Processor::IProcessorHandler {
     // engine's form. Audio thread safe.
     bool CreateParameterPacket(const ParamScaling& desc, float value, Processor::ParameterPacket& packet) const;
     // Discrete host value (0..1) to engine value.
-    bool ScaleParamValueToIProcessor(const ParamScaling& desc, float value, const Processor::ParamInfo& paraminfo,
+    bool ScaleParamValueToIProcessor(const ParamScaling& desc, float value, const EngineParamInfo& paraminfo,
                                      float& result) const;
     // Engine value back to the normalized host value.
     float ScaleIProcessorValueToParam(const ParamScaling& desc, float engineValue) const;
@@ -101,7 +119,7 @@ class PlugInHandler : public Processor::IProcessorHandler {
     {
         return CreateParameterPacket(ParamScalingOf(desc), value, packet);
     }
-    bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const Processor::ParamInfo& paraminfo,
+    bool ScaleParamValueToIProcessor(const ParamDescriptor& desc, float value, const EngineParamInfo& paraminfo,
                                      float& result) const
     {
         return ScaleParamValueToIProcessor(ParamScalingOf(desc), value, paraminfo, result);
@@ -113,7 +131,7 @@ class PlugInHandler : public Processor::IProcessorHandler {
 
     const std::string& GetName() const { return mName; }
     const std::map<std::string, uint32_t>& GetParamIds() const { return Table().mIds; }
-    const std::map<uint32_t, Processor::ParamInfo>& GetParamInfos() const { return Table().mInfos; }
+    const std::map<uint32_t, EngineParamInfo>& GetParamInfos() const { return Table().mInfos; }
     // The table read at Initialize; an empty one before and after.
     const EngineParamTable& Table() const;
     // Number of handlers holding the same table as this one (itself included).

@@ -377,7 +377,7 @@ bool PlugInsManager::BindParameter(PlugInHandler& handler, int32_t processorId, 
     if (desc.mProcessorIndex != processorId)
         return true;
     if (desc.mHasStream)
-        instrument.mStreamParameters.insert(descriptorIndex);
+        instrument.AddStreamParameter(descriptorIndex);
     if (!desc.mTransmitToEngine)
         return true;
     if (desc.mProcessorParamName.empty()) {
@@ -398,7 +398,7 @@ bool PlugInsManager::BindParameter(PlugInHandler& handler, int32_t processorId, 
         return false;
     }
     if (desc.mEngineListener)
-        instrument.mEngineListeners.insert(descriptorIndex);
+        instrument.AddEngineListener(descriptorIndex);
     if (desc.HasFlag(kFlagIgnoreOnLoad))
         return true;
 

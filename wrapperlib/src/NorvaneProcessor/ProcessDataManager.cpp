@@ -4,6 +4,7 @@
 #include "Params/IParametersModifier.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "Params/InstrumentParamDescProxy.h"
+#include "VST3/ReleaseFreedMemory.h"
 
 #include <cstring>
 #include <exception>
@@ -187,6 +188,7 @@ uint8_t ProcessDataManager::GetSoundingNote(uint32_t slot, uint8_t note) const
 void ProcessDataManager::timerCallback()
 {
     mAudioLog.Flush();
+    ReleaseFreedMemoryIfAsked();
     const bool setUp = IsSetUp();
     if (!setUp)
         NV_LOG_LOC("message", kLogError, "you need to call setup first");

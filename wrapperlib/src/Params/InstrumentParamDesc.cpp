@@ -16,22 +16,62 @@ uint64_t InstrumentParamDesc::NextSerial()
     return next.fetch_add(1);
 }
 
+InstrumentParamDesc::InstrumentParamDesc(const InstrumentParamDesc& other)
+    : mEngineListeners(other.mEngineListeners), mStreamParameters(other.mStreamParameters),
+      mReadBackParameters(other.mReadBackParameters), mSerial(other.mSerial),
+      mVstParamDescriptors(other.mVstParamDescriptors), mControllerLinks(other.mControllerLinks),
+      mInternalParamDescriptors(other.mInternalParamDescriptors), mVersionText(other.mVersionText),
+      mDefaultDescriptor(other.mDefaultDescriptor), mFirstMIDIHelper(other.mFirstMIDIHelper),
+      mNameIndex(other.mNameIndex), mEngineIndex(other.mEngineIndex)
+{
+    mVersion[0] = other.mVersion[0];
+    mVersion[1] = other.mVersion[1];
+    mVersion[2] = other.mVersion[2];
+    RepointNameIndex();
+}
+
+InstrumentParamDesc& InstrumentParamDesc::operator=(const InstrumentParamDesc& other)
+{
+    if (this != &other)
+        *this = InstrumentParamDesc(other);
+    return *this;
+}
+
+void InstrumentParamDesc::RepointNameIndex()
+{
+    // Same names in the same order: each key is inserted at the end.
+    NameIndex repointed;
+    for (const auto& [name, id] : mNameIndex) {
+        const ParamDescriptor& descriptor = GetDescriptor(static_cast<uint32_t>(id));
+        repointed.emplace_hint(repointed.end(), std::string_view(descriptor.mName), id);
+    }
+    mNameIndex = std::move(repointed);
+}
+
 void InstrumentParamDesc::AddDescriptor(const ParamDescriptor& descriptor, bool isMidiCCHelper)
 {
     Touch();
     const auto index = static_cast<int32_t>(mVstParamDescriptors.size());
     if (isMidiCCHelper && mFirstMIDIHelper == kNoMidiHelper)
         mFirstMIDIHelper = static_cast<uint32_t>(index);
-    mNameIndex[descriptor.mName] = index;
+    const ParamDescriptor* const before = mVstParamDescriptors.data();
     mVstParamDescriptors.push_back(descriptor);
+    if (mVstParamDescriptors.data() != before)
+        RepointNameIndex();
+    // A name added again keeps its key (the earlier descriptor's name, equal) and
+    // takes the new id, as before.
+    mNameIndex[std::string_view(mVstParamDescriptors.back().mName)] = index;
 }
 
 int32_t InstrumentParamDesc::AddInternalDescriptor(const ParamDescriptor& descriptor)
 {
     Touch();
     const auto id = static_cast<int32_t>(kInternalParamBit | static_cast<uint32_t>(mInternalParamDescriptors.size()));
-    mNameIndex[descriptor.mName] = id;
+    const ParamDescriptor* const before = mInternalParamDescriptors.data();
     mInternalParamDescriptors.push_back(descriptor);
+    if (mInternalParamDescriptors.data() != before)
+        RepointNameIndex();
+    mNameIndex[std::string_view(mInternalParamDescriptors.back().mName)] = id;
     return id;
 }
 
@@ -63,7 +103,7 @@ ParamDescriptor* InstrumentParamDesc::FindMutableDescriptor(uint32_t localId)
     return localId < mVstParamDescriptors.size() ? &mVstParamDescriptors[localId] : nullptr;
 }
 
-bool InstrumentParamDesc::FindParamId(const std::string& name, int32_t& localId) const
+bool InstrumentParamDesc::FindParamId(std::string_view name, int32_t& localId) const
 {
     auto it = mNameIndex.find(name);
     if (it == mNameIndex.end())
@@ -123,24 +163,61 @@ void InstrumentParamDesc::LinkParamToSteinbergId(const std::string& name, int32_
     }
 }
 
+namespace {
+
+std::mutex& TableWriteMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+std::unique_lock<std::mutex> InstrumentParamDesc::LockForWriting()
+{
+    return std::unique_lock<std::mutex>(TableWriteMutex());
+}
+
+void InstrumentParamDesc::AddStreamParameter(int32_t localId)
+{
+    std::lock_guard<std::mutex> lock(TableWriteMutex());
+    if (mStreamParameters.count(localId) == 0)
+        mStreamParameters.insert(localId);
+}
+
+void InstrumentParamDesc::AddEngineListener(int32_t localId)
+{
+    std::lock_guard<std::mutex> lock(TableWriteMutex());
+    if (mEngineListeners.count(localId) == 0)
+        mEngineListeners.insert(localId);
+}
+
 bool InstrumentParamDesc::SetDescriptorPlugInsBinding(uint32_t localId, int32_t engineId)
 {
+    std::lock_guard<std::mutex> lock(TableWriteMutex());
+    ParamDescriptor* descriptor = nullptr;
     if (localId & kInternalParamBit) {
         const uint32_t param_index = localId & ~kInternalParamBit;
         if (param_index >= mInternalParamDescriptors.size()) {
             NV_LOG_LOC("parameters", kLogError, "out of range internal param index ", NV_LOG_WATCH(param_index));
             return false;
         }
-        mInternalParamDescriptors[param_index].mEngineParamId = engineId;
+        descriptor = &mInternalParamDescriptors[param_index];
     } else {
         const uint32_t inParamId = localId;
         if (inParamId >= mVstParamDescriptors.size()) {
             NV_LOG_LOC("parameters", kLogError, "out of range vst param index ", NV_LOG_WATCH(inParamId));
             return false;
         }
-        mVstParamDescriptors[inParamId].mEngineParamId = engineId;
+        descriptor = &mVstParamDescriptors[inParamId];
     }
-    mEngineIndex[engineId] = static_cast<int32_t>(localId);
+    if (descriptor->mEngineParamId != engineId)
+        descriptor->mEngineParamId = engineId;
+    auto it = mEngineIndex.find(engineId);
+    if (it == mEngineIndex.end())
+        mEngineIndex.emplace(engineId, static_cast<int32_t>(localId));
+    else if (it->second != static_cast<int32_t>(localId))
+        it->second = static_cast<int32_t>(localId);
     return true;
 }
 

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -20,7 +22,17 @@ constexpr uint32_t kNoMidiHelper = ~0u;
 
 class InstrumentParamDesc {
   public:
+    // The name index is keyed by views into the descriptors' own names: a copy
+    // points its index into its own descriptors, a move keeps the buffers (and
+    // so the names) where they are.
+    using NameIndex = std::map<std::string_view, int32_t, std::less<>>;
+
     InstrumentParamDesc() = default;
+    InstrumentParamDesc(const InstrumentParamDesc& other);
+    InstrumentParamDesc& operator=(const InstrumentParamDesc& other);
+    InstrumentParamDesc(InstrumentParamDesc&&) noexcept = default;
+    InstrumentParamDesc& operator=(InstrumentParamDesc&&) noexcept = default;
+    ~InstrumentParamDesc() = default;
 
     // Names the content: a new number, unique in the process, whenever a
     // descriptor is added or may be changed; a copy keeps the number of its
@@ -34,13 +46,23 @@ class InstrumentParamDesc {
 
     // Bit 31 selects the internal list; out of range gives the default descriptor.
     const ParamDescriptor& GetDescriptor(uint32_t localId) const;
+    // The descriptor to change in place (not its name: the name index views it).
     ParamDescriptor* FindMutableDescriptor(uint32_t localId);
-    bool FindParamId(const std::string& name, int32_t& localId) const;
+    bool FindParamId(std::string_view name, int32_t& localId) const;
     int32_t FindVstIndexForController(int32_t controller, int32_t& index) const;
     // Links a VST parameter to a VST3 MIDI controller number. Strict (the product's
     // own file with a generated version) requires the name and its two slot variants.
     void LinkParamToSteinbergId(const std::string& name, int32_t controller, bool strict);
+    // Binding writers: processors of several plug-in instances bind the same
+    // shared table, so each takes the tables' write lock, and a binding that is
+    // already in place writes nothing (readers elsewhere see a stable table).
     bool SetDescriptorPlugInsBinding(uint32_t localId, int32_t engineId);
+    void AddStreamParameter(int32_t localId);
+    void AddEngineListener(int32_t localId);
+    // Serialises every write to any table: a content read that rebuilds a table
+    // holds it for the whole read, the binding writers above take it per call.
+    // Never taken on the audio thread.
+    static std::unique_lock<std::mutex> LockForWriting();
     bool FindLocalIdFromEngineId(int32_t engineId, int32_t& localId) const;
 
     uint32_t GetFirstMIDICCHelperVstIndex() const;
@@ -59,7 +81,7 @@ class InstrumentParamDesc {
     const std::vector<ParamDescriptor>& GetVstDescriptors() const { return mVstParamDescriptors; }
     const std::vector<ParamDescriptor>& GetInternalDescriptors() const { return mInternalParamDescriptors; }
     const std::map<int32_t, int32_t>& GetControllerLinks() const { return mControllerLinks; }
-    const std::map<std::string, int32_t>& GetNameIndex() const { return mNameIndex; }
+    const NameIndex& GetNameIndex() const { return mNameIndex; }
     const ParamDescriptor& GetDefaultDescriptor() const { return mDefaultDescriptor; }
 
     // Item value of the descriptor's list at the normalised position; the first
@@ -73,6 +95,9 @@ class InstrumentParamDesc {
   private:
     static uint64_t NextSerial();
     void Touch() { mSerial = NextSerial(); }
+    // Points every key of the name index at the name of the descriptor it
+    // names, after the descriptor lists were copied or reallocated.
+    void RepointNameIndex();
 
     uint64_t mSerial = NextSerial();
     std::vector<ParamDescriptor> mVstParamDescriptors;
@@ -82,7 +107,7 @@ class InstrumentParamDesc {
     ParamDescriptor mDefaultDescriptor;
     uint32_t mFirstMIDIHelper = kNoMidiHelper;
     uint8_t mVersion[3] = {0, 0, 0};
-    std::map<std::string, int32_t> mNameIndex;
+    NameIndex mNameIndex;
     std::map<int32_t, int32_t> mEngineIndex;
 };
 

@@ -35,4 +35,44 @@ std::string GetUnitText(int32_t unitId)
 
 ParamDescriptor::ParamDescriptor() : mMapping(0.0f, 1.0f, -1, -1, LinearCurve()) {}
 
+namespace {
+
+const ParamDescriptorExtras& NoExtras()
+{
+    static const ParamDescriptorExtras none;
+    return none;
+}
+
+} // namespace
+
+const std::string& ParamDescriptor::MappingParamName() const
+{
+    return (mExtras ? *mExtras : NoExtras()).mMappingParamName;
+}
+
+const std::string& ParamDescriptor::AmountParamName() const
+{
+    return (mExtras ? *mExtras : NoExtras()).mAmountParamName;
+}
+
+const std::vector<VersionedItemList>& ParamDescriptor::VersionedItemLists() const
+{
+    return (mExtras ? *mExtras : NoExtras()).mVersionedItemLists;
+}
+
+ParamDescriptorExtras& ParamDescriptor::EditExtras()
+{
+    if (!mExtras)
+        mExtras = std::make_shared<ParamDescriptorExtras>();
+    else if (mExtras.use_count() > 1)
+        mExtras = std::make_shared<ParamDescriptorExtras>(*mExtras);
+    return *mExtras;
+}
+
+void ParamDescriptor::DropEmptyExtras()
+{
+    if (mExtras && mExtras->IsEmpty())
+        mExtras.reset();
+}
+
 } // namespace Norvane::WrapperLib

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,44 +53,67 @@ struct VersionedItemList {
     std::vector<int32_t> mValues;
 };
 
+// The members most parameters leave empty, kept apart from the descriptor.
+struct ParamDescriptorExtras {
+    std::string mMappingParamName;
+    std::string mAmountParamName;
+    std::vector<VersionedItemList> mVersionedItemLists;
+
+    bool IsEmpty() const
+    {
+        return mMappingParamName.empty() && mAmountParamName.empty() && mVersionedItemLists.empty();
+    }
+};
+
 struct ParamDescriptor {
     ParamDescriptor();
+
+    // The rarely set members: empty when the descriptor has no extras.
+    const std::string& MappingParamName() const;
+    const std::string& AmountParamName() const;
+    const std::vector<VersionedItemList>& VersionedItemLists() const;
+    // The extras to change: a record of this descriptor's own (a copy of the
+    // one it shares with its copies, or a new one).
+    ParamDescriptorExtras& EditExtras();
+    // Lets go of the extras once all their members are empty.
+    void DropEmptyExtras();
 
     bool HasFlag(uint32_t flag) const { return (mFlags & flag) != 0; }
     void SetFlag(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
 
-    bool mMidiAssignable = true;
-    bool mMappable = false;
-    std::string mMappingParamName;
-    std::string mAmountParamName;
+    // Largest members first and the small ones packed together at the end:
+    // there are tens of thousands of descriptors in a process.
+    std::string mName;
+    std::string mDisplayName;
+    std::string mUnitText;
+    std::string mProcessorParamName;
+    std::vector<std::string> mValueNames;
+    std::vector<int32_t> mDiscreteProcessorValues;
+    // Null when empty; copies of a descriptor share it and never change it.
+    std::shared_ptr<ParamDescriptorExtras> mExtras;
+    MappingTools::Mapping mMapping;
+    ParamValue mData{0.5f}; // default value
+    float mResetValue = 0.5f;
     int32_t mMappingCount = 1;
     int32_t mMappedSlot = -1;
+    int32_t mVstFlags = kVstCanAutomate;
+    int32_t mUnitId = kUnitNone;
+    int32_t mSingleId = -1;
+    int32_t mVstUnitId = 0;
+    uint32_t mFlags = kFlagSavedInState | kFlagSavedInPreset | kFlagTransmittedToProcessor;
+    int32_t mStreamId = 0;
+    int32_t mProcessorIndex = -1;
+    int32_t mEngineParamId = -1;
+    bool mMidiAssignable = true;
+    bool mMappable = false;
     bool mMapAssignable = false;
     bool mIsMappingParam = false;
     bool mIsMappingAmountParam = false;
     bool mIsMacroNameParam = false;
     bool mDiscrete = false;
-    std::vector<std::string> mValueNames;
-    std::vector<int32_t> mDiscreteProcessorValues;
-    std::vector<VersionedItemList> mVersionedItemLists;
-    ParamValue mData{0.5f}; // default value
     bool mResetable = false;
-    float mResetValue = 0.5f;
-    int32_t mVstFlags = kVstCanAutomate;
-    std::string mName;
-    std::string mDisplayName;
-    int32_t mUnitId = kUnitNone;
-    std::string mUnitText;
-    MappingTools::Mapping mMapping;
-    int32_t mSingleId = -1;
-    int32_t mVstUnitId = 0;
-    uint32_t mFlags = kFlagSavedInState | kFlagSavedInPreset | kFlagTransmittedToProcessor;
     bool mEngineListener = false;
     bool mHasStream = false;
-    int32_t mStreamId = 0;
-    int32_t mProcessorIndex = -1;
-    std::string mProcessorParamName;
-    int32_t mEngineParamId = -1;
     bool mTransmitToEngine = true;
 };
 

@@ -42,7 +42,7 @@ void ParamMappingMgr::Init(IControllerPresetManager* presetManager)
         if (!descriptor.mMappable)
             continue;
         const auto id = static_cast<int32_t>(i);
-        const std::string familyName = StripTrailingDigits(descriptor.mMappingParamName);
+        const std::string familyName = StripTrailingDigits(descriptor.MappingParamName());
         const auto family = std::find_if(mMappingFamilies.begin(), mMappingFamilies.end(),
                                          [&](const MappingFamily& f) { return f.mName == familyName; });
         if (family == mMappingFamilies.end()) {
@@ -51,8 +51,8 @@ void ParamMappingMgr::Init(IControllerPresetManager* presetManager)
         } else {
             MappableInfo info;
             info.mFamily = static_cast<size_t>(family - mMappingFamilies.begin());
-            info.mMappingParamName = descriptor.mMappingParamName;
-            info.mAmountParamName = descriptor.mAmountParamName;
+            info.mMappingParamName = descriptor.MappingParamName();
+            info.mAmountParamName = descriptor.AmountParamName();
             info.mNbMapping = descriptor.mMappingCount;
             info.mMappedSlot = descriptor.mMappedSlot;
             mMappables[id] = info;

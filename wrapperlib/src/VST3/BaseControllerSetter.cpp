@@ -5,6 +5,7 @@
 #include "CLog.h"
 #include "Params/ParamMappingMgr.h"
 #include "Product/ProductHeader.h"
+#include "VST3/ReleaseFreedMemory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -78,6 +79,7 @@ void BaseControllerMessageListener::Handle(const PostParamMessage& message)
     case PostParamMessage::kApplyPreset:
         if (IControllerPresetManager* presets = mController->GetPresetManager())
             presets->ApplyPendingPreset(message.mValue.IsFloat() ? message.mValue.GetFloat() : 0.0f);
+        ReleaseFreedMemorySoon();
         break;
     default:
         break;

@@ -12,6 +12,7 @@
 #include "Resources.h"
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/FeaturedPresets.h"
+#include "VST3/ReleaseFreedMemory.h"
 
 #include <pluginterfaces/base/ibstream.h>
 
@@ -282,6 +283,7 @@ tresult BaseController::setStateFromSharedPreset(std::shared_ptr<const PresetDat
     // The host's copies of the parameter values are out of date.
     RestartHost(Vst::kParamValuesChanged);
     OnPresetLoadEnded();
+    ReleaseFreedMemorySoon();
     NV_LOG_LOC("state", kLogInfo, "Out : ", "Norvane::WrapperLib::BaseController::setStateFromPresetData");
     return kResultOk;
 }

@@ -18,6 +18,7 @@
 #include "VST3/ControllerLink.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
 #include "VST3/ProcessorMidiService.h"
+#include "VST3/ReleaseFreedMemory.h"
 
 #include <pluginterfaces/vst/vstspeaker.h>
 
@@ -355,6 +356,7 @@ tresult PLUGIN_API BaseProcessor::terminate()
         }
         mMidi.reset();
         RemoveAllBuses();
+        ReleaseFreedMemory();
         const tresult result = Component::terminate();
         NV_LOG_LOC("exit", kLogDebug, "Out : ");
         return result;

@@ -7,6 +7,7 @@
 #include "Preset/PresetData.h"
 #include "Product/ProductTable.h"
 #include "VST3/BaseProcessor.h"
+#include "VST3/ReleaseFreedMemory.h"
 
 #include <pluginterfaces/base/ibstream.h>
 
@@ -232,6 +233,8 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool end
     }
     if (endLoading)
         mStateLoading.store(false);
+    // What the engines replaced and the load's parse left behind.
+    ReleaseFreedMemorySoon();
     NV_LOG_LOC("state", kLogDebug, "Out : ");
     return loaded ? kResultOk : kResultFalse;
 }

@@ -8,6 +8,7 @@
 #include "Params/SharedFloat.h"
 #include "VST3/BaseProcessor.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
+#include "VST3/ReleaseFreedMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,7 @@ void BaseProcessor::HandleSlotChoice(uint32_t slot, const ParamDescriptor& desc,
 {
     const int32_t instrument = InstrumentParamDesc::NormalizedToItem(desc, f);
     LoadEngineOnSlot(static_cast<uint32_t>(instrument < 0 ? 0 : instrument), slot);
+    ReleaseFreedMemorySoon();
     uint32_t count = mEnginesToLoad.load();
     count = count <= 1 ? 0 : count - 1;
     mEnginesToLoad.store(count);

@@ -214,7 +214,7 @@ void PresetParamWrapper::ApplyFloat(const PresetData& preset, uint32_t id, const
     if (descriptor.HasFlag(kFlagResetOnLoad))
         v = descriptor.mResetValue;
 
-    const auto& lists = descriptor.mVersionedItemLists;
+    const auto& lists = descriptor.VersionedItemLists();
     if (!lists.empty()) {
         const uint32_t slot = SlotOf(id);
         std::string version = preset.mId.mProductVersion;

@@ -12,6 +12,7 @@
 #include <utility>
 
 using namespace EngineTests;
+using Norvane::WrapperLib::EngineParamInfo;
 using Norvane::WrapperLib::GetInterfaceLevel;
 using Norvane::WrapperLib::ParamScaling;
 using Norvane::WrapperLib::PlugInHandler;
@@ -77,6 +78,9 @@ TEST_F(PlugInHandlerTest, ParameterTableComesFromTheEnumeration)
     EXPECT_EQ(infos.at(TP::kBlobId).mDataSize, TP::kBlobSize);
     EXPECT_EQ(infos.at(TP::kModeId).mValuesNb, TP::kModeValues);
     EXPECT_EQ(infos.at(TP::kGainId).mMax, 1.0f); // host default left in place
+    EXPECT_EQ(infos.at(TP::kGainId).mName, "Gain");
+    EXPECT_EQ(infos.at(TP::kTwinBId).mName, "Twin");
+    EXPECT_TRUE(infos.at(TP::kUnnamedId).mName.empty());
 
     // The unnamed parameter can be enumerated but receives no packet.
     NP::ParameterPacket packet;
@@ -360,7 +364,7 @@ TEST_F(PlugInHandlerTest, StateAndParametersReachTheEngine)
 TEST_F(PlugInHandlerTest, DiscreteValuesScaleBetweenHostAndEngine)
 {
     ASSERT_TRUE(Open("TestProcL3B32"));
-    const NP::ParamInfo& mode = mHandler->GetParamInfos().at(TP::kModeId);
+    const EngineParamInfo& mode = mHandler->GetParamInfos().at(TP::kModeId);
     const int32_t three[] = {0, 2, 5};
     const ParamScaling desc{.mName = "Mode",
                             .mDiscrete = true,

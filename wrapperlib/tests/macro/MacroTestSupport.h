@@ -93,8 +93,9 @@ inline ParamDescriptor Mappable(const std::string& name, const std::string& mapp
 {
     ParamDescriptor d = Host(name, 0.0f);
     d.mMappable = true;
-    d.mMappingParamName = mappingParam;
-    d.mAmountParamName = amountParam;
+    d.EditExtras().mMappingParamName = mappingParam;
+    d.EditExtras().mAmountParamName = amountParam;
+    d.DropEmptyExtras();
     d.mMappingCount = count;
     d.mMappedSlot = mappedSlot;
     d.mMapAssignable = true;
