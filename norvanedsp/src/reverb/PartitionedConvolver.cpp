@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 namespace Norvane::dsp {
 
@@ -14,9 +15,10 @@ namespace {
 
 enum SlotState : int {
     kFree,      // owned by the calling thread
-    kPosted,    // owned by the worker until it is done
+    kPosted,    // waiting for the worker; the calling thread may still take it back
+    kRunning,   // the worker computes it
+    kAbandoned, // the worker still runs it, but the calling thread computed the block itself
     kDone,      // result ready; owned by the calling thread again
-    kAbandoned, // the calling thread computed the block itself; the worker frees the slot
 };
 
 struct PlanEntry {
@@ -37,7 +39,17 @@ constexpr PlanEntry kPlan[] = {
     {8192, 16384, INT_MAX, true},
 };
 
-constexpr int kSlotsPerLevel = 4;
+// The worker runs one job at a time, so a level has at most one job the
+// worker still runs and one waiting to be posted.
+constexpr int kSlotsPerLevel = 2;
+
+// Entries of a worker level's spectrum ring beyond its partition count. While
+// the worker is stuck in the job of block j, the calling thread can keep the
+// spectra of blocks j+1 to j+kSpareSpectra in the ring: the entries they
+// replace lie outside the job's window.
+constexpr int kSpareSpectra = 2;
+
+constexpr int64_t kNoBlock = INT64_MIN;
 
 size_t NextPowerOfTwo(size_t n)
 {
@@ -92,8 +104,9 @@ struct PartitionedConvolver::JobSlot {
     int64_t zeroBefore = 0;
     int channels = 0;
     bool valid = false;
-    AlignedFloats input;  // channels x 2P: the block and the one before it
-    AlignedFloats output; // channels x P
+    // channels x 2P: the block and the one before it. Once the worker has
+    // transformed a channel, the first P samples of its part hold its result.
+    AlignedFloats data;
 };
 
 struct PartitionedConvolver::Level {
@@ -109,19 +122,21 @@ struct PartitionedConvolver::Level {
     RealFft fft;
     AlignedFloats time; // 2P
     AlignedFloats sumRe, sumIm;
-    Spectra history[kMaxChannels];           // spectra of past input blocks
-    std::vector<int64_t> tags[kMaxChannels]; // block index of each history entry (worker levels)
-    int historyPos = 0;                      // head levels: entry of the newest block
+    Spectra history[kMaxChannels]; // spectra of past input blocks; on worker levels shared with the worker
+    int historyPos = 0;            // head levels: entry of the newest block
 
-    // Worker levels.
+    // Worker levels: the history holds block b in entry b % ring, and the tag
+    // of an entry is the block whose spectrum it holds completely (kNoBlock
+    // for none). A tag is stored, with release, after its spectrum.
+    int ring = 0; // count + kSpareSpectra
+    std::unique_ptr<std::atomic<int64_t>[]> tags[kMaxChannels];
+    Spectra scratch; // one spectrum the calling thread cannot keep in the ring
     JobSlot slots[kSlotsPerLevel];
     int pendingSlot = -1;
 
     // Worker thread only.
     RealFft workerFft;
     AlignedFloats workerTime, workerRe, workerIm;
-    Spectra workerHistory[kMaxChannels];
-    std::vector<int64_t> workerTags[kMaxChannels];
 };
 
 PartitionedConvolver::PartitionedConvolver() = default;
@@ -141,7 +156,7 @@ void PartitionedConvolver::ClearResponse()
         mHistory[c].Release();
         mAccumulator[c].Release();
     }
-    mHistoryMask = mAccumulatorMask = 0;
+    mHistoryLength = mAccumulatorMask = 0;
     mLength = 0;
     mNumChannels = mResponseChannels = mActiveChannels = 0;
     mTime = mZeroBefore = 0;
@@ -247,24 +262,26 @@ bool PartitionedConvolver::SetResponse(std::shared_ptr<const PartitionedResponse
             l.sumIm.Allocate(l.bins);
             for (int c = 0; c < responseChannels; ++c)
                 l.response[c] = &p.spectra[c];
+            l.ring = l.onWorker ? l.count + kSpareSpectra : l.count;
             for (int c = 0; c < numChannels; ++c) {
-                l.history[c].Allocate(l.count, l.bins);
+                l.history[c].Allocate(l.ring, l.bins);
                 if (l.onWorker) {
-                    l.tags[c].assign(l.count, INT64_MIN);
-                    l.workerHistory[c].Allocate(l.count, l.bins);
-                    l.workerTags[c].assign(l.count, INT64_MIN);
+                    l.tags[c] = std::make_unique<std::atomic<int64_t>[]>(l.ring);
+                    for (int e = 0; e < l.ring; ++e)
+                        l.tags[c][e].store(kNoBlock, std::memory_order_relaxed);
                 }
             }
             if (l.onWorker) {
-                for (JobSlot& s : l.slots) {
-                    s.input.Allocate(static_cast<size_t>(numChannels) * 2 * P);
-                    s.output.Allocate(static_cast<size_t>(numChannels) * P);
-                }
+                l.scratch.Allocate(1, l.bins);
+                for (JobSlot& s : l.slots)
+                    s.data.Allocate(static_cast<size_t>(numChannels) * 2 * P);
                 l.workerFft.Init(2 * P);
                 l.workerTime.Allocate(2 * static_cast<size_t>(P));
                 l.workerRe.Allocate(l.bins);
                 l.workerIm.Allocate(l.bins);
-                historyLength = std::max(historyLength, static_cast<size_t>(l.count + 3) * P);
+                // The calling thread's late block b is due at (b + 2)P and
+                // reads input back to (b - count)P.
+                historyLength = std::max(historyLength, static_cast<size_t>(l.count + 2) * P);
             } else {
                 historyLength = std::max(historyLength, static_cast<size_t>(2 * P));
             }
@@ -272,14 +289,17 @@ bool PartitionedConvolver::SetResponse(std::shared_ptr<const PartitionedResponse
             mLevels.push_back(std::move(level));
         }
 
-        historyLength = NextPowerOfTwo(historyLength);
-        const size_t accumulatorLength = NextPowerOfTwo(2 * static_cast<size_t>(largest));
+        // Every partition size is a multiple of kDirectLength, so chunks stay
+        // contiguous in the input ring. Results reach at most `largest`
+        // samples ahead of the output, so the accumulator needs no more.
+        historyLength = (historyLength + kDirectLength - 1) / kDirectLength * kDirectLength;
+        const size_t accumulatorLength = NextPowerOfTwo(static_cast<size_t>(largest));
         for (int c = 0; c < numChannels; ++c) {
             mFirHistory[c].Allocate(2 * kDirectLength);
             mHistory[c].Allocate(historyLength);
             mAccumulator[c].Allocate(accumulatorLength);
         }
-        mHistoryMask = historyLength - 1;
+        mHistoryLength = historyLength;
         mAccumulatorMask = accumulatorLength - 1;
         mResponse = std::move(response);
     } catch (const std::bad_alloc&) {
@@ -337,6 +357,36 @@ void PartitionedConvolver::HoldWorkerForTesting(bool hold)
         WakeWorker();
 }
 
+void PartitionedConvolver::StallWorkerForTesting(Stall stall)
+{
+    mStall.store(stall);
+}
+
+void PartitionedConvolver::WorkerStall(Stall at)
+{
+    while (mStall.load() == at && !mStop.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+bool PartitionedConvolver::TakeBack(JobSlot& s) noexcept
+{
+    // The worker moves a slot only from kPosted to kRunning and from kRunning
+    // to kDone or kFree, so this settles within three rounds.
+    int state = s.state.load(std::memory_order_acquire);
+    for (;;) {
+        if (state == kPosted) {
+            if (s.state.compare_exchange_weak(state, kFree, std::memory_order_acq_rel, std::memory_order_acquire))
+                return false;
+        } else if (state == kRunning) {
+            if (s.state.compare_exchange_weak(state, kAbandoned, std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
+                return false;
+        } else {
+            return state == kDone;
+        }
+    }
+}
+
 void PartitionedConvolver::Reset() noexcept
 {
     if (mLength == 0)
@@ -355,14 +405,9 @@ void PartitionedConvolver::Reset() noexcept
             l.historyPos = 0;
             continue;
         }
-        for (JobSlot& s : l.slots) {
-            int state = s.state.load(std::memory_order_acquire);
-            if (state == kPosted && s.state.compare_exchange_strong(state, kAbandoned, std::memory_order_acq_rel,
-                                                                    std::memory_order_acquire))
-                continue;
-            if (state == kDone)
+        for (JobSlot& s : l.slots)
+            if (TakeBack(s))
                 s.state.store(kFree, std::memory_order_release);
-        }
         l.pendingSlot = -1;
     }
     // Time only moves forward, so block indexes are never reused and nothing
@@ -409,7 +454,7 @@ void PartitionedConvolver::ProcessChunk(int channel, const float* in, float* out
     std::memcpy(fir + kDirectLength - 1, in, sizeof(float) * count);
     // Chunks never cross a 64-sample boundary and the rings are multiples of
     // 64, so each chunk is contiguous in both rings.
-    std::memcpy(mHistory[channel].data() + (mTime & mHistoryMask), in, sizeof(float) * count);
+    std::memcpy(mHistory[channel].data() + static_cast<size_t>(mTime) % mHistoryLength, in, sizeof(float) * count);
 
     alignas(16) float direct[kDirectLength];
     const int rc = mResponseChannels == 1 ? 0 : channel;
@@ -448,10 +493,9 @@ void PartitionedConvolver::ReadHistory(int channel, int64_t start, int count, fl
         i = silent;
     }
     const float* ring = mHistory[channel].data();
-    const size_t ringSize = mHistoryMask + 1;
     while (i < count) {
-        const size_t at = static_cast<size_t>(start + i) & mHistoryMask;
-        const int run = static_cast<int>(std::min<size_t>(count - i, ringSize - at));
+        const size_t at = static_cast<size_t>(start + i) % mHistoryLength;
+        const int run = static_cast<int>(std::min<size_t>(count - i, mHistoryLength - at));
         std::memcpy(dst + i, ring + at, sizeof(float) * run);
         i += run;
     }
@@ -489,25 +533,20 @@ void PartitionedConvolver::CollectTail(Level& l, int64_t block) noexcept
     const int P = l.size;
     const int slotIndex = l.pendingSlot;
     l.pendingSlot = -1;
-    if ((block + 1) * P <= mZeroBefore)
-        return; // the block lies before the last reset: silence
-
     if (slotIndex >= 0) {
         JobSlot& s = l.slots[slotIndex];
-        int state = s.state.load(std::memory_order_acquire);
-        if (state == kPosted &&
-            s.state.compare_exchange_strong(state, kAbandoned, std::memory_order_acq_rel, std::memory_order_acquire))
-            state = kAbandoned;
-        if (state == kDone) {
+        if (TakeBack(s)) {
             const bool usable = s.valid && s.block == block && s.channels == mActiveChannels;
             if (usable)
                 for (int c = 0; c < mActiveChannels; ++c)
-                    AddToAccumulator(c, mTime, s.output.data() + static_cast<size_t>(c) * P, P);
+                    AddToAccumulator(c, mTime, s.data.data() + static_cast<size_t>(c) * 2 * P, P);
             s.state.store(kFree, std::memory_order_release);
             if (usable)
                 return;
         }
     }
+    if ((block + 1) * P <= mZeroBefore)
+        return; // the block lies before the last reset: silence
     mLateBlocks.fetch_add(1, std::memory_order_relaxed);
     ComputeTailHere(l, block);
 }
@@ -526,7 +565,7 @@ void PartitionedConvolver::PostTail(Level& l, int64_t block) noexcept
         s.channels = mActiveChannels;
         s.valid = false;
         for (int c = 0; c < mActiveChannels; ++c)
-            ReadHistory(c, (block - 1) * P, 2 * P, s.input.data() + static_cast<size_t>(c) * 2 * P);
+            ReadHistory(c, (block - 1) * P, 2 * P, s.data.data() + static_cast<size_t>(c) * 2 * P);
         s.state.store(kPosted);
         l.pendingSlot = i;
         WakeWorker();
@@ -538,25 +577,46 @@ void PartitionedConvolver::PostTail(Level& l, int64_t block) noexcept
 void PartitionedConvolver::ComputeTailHere(Level& l, int64_t block) noexcept
 {
     const int P = l.size;
+    // Every job of the level is taken back; the worker may still run one,
+    // whose slot stays kAbandoned until it is done. That job writes the
+    // spectrum of its own block (tagged once complete) and reads the entries
+    // of its window, blocks busy - count + 1 to busy.
+    int64_t busy = kNoBlock;
+    for (const JobSlot& s : l.slots)
+        if (s.state.load(std::memory_order_acquire) == kAbandoned)
+            busy = s.block;
+    const int busyEntry = busy == kNoBlock ? -1 : static_cast<int>(busy % l.ring);
+
     for (int c = 0; c < mActiveChannels; ++c) {
         Spectra& h = l.history[c];
+        std::atomic<int64_t>* tags = l.tags[c].get();
         const Spectra& r = *l.response[mResponseChannels == 1 ? 0 : c];
-        std::vector<int64_t>& tags = l.tags[c];
         bool any = false;
         for (int k = 0; k < l.count; ++k) {
             const int64_t b = block - k;
             if ((b + 1) * P <= mZeroBefore)
                 break;
-            const int at = static_cast<int>(b % l.count);
-            if (tags[at] != b) {
+            const int at = static_cast<int>(b % l.ring);
+            const float* re = h.Re(at);
+            const float* im = h.Im(at);
+            const int64_t held = tags[at].load(std::memory_order_acquire);
+            if (held != b) {
+                // The entry may be rewritten unless the running job writes it
+                // or may still read the spectrum it holds.
+                const bool keep = busyEntry < 0 || (at != busyEntry && (held > busy || held <= busy - l.count));
+                float* dstRe = keep ? h.Re(at) : l.scratch.Re(0);
+                float* dstIm = keep ? h.Im(at) : l.scratch.Im(0);
                 ReadHistory(c, (b - 1) * P, 2 * P, l.time.data());
-                l.fft.Forward(l.time.data(), h.Re(at), h.Im(at));
-                tags[at] = b;
+                l.fft.Forward(l.time.data(), dstRe, dstIm);
+                if (keep)
+                    tags[at].store(b, std::memory_order_release);
+                re = dstRe;
+                im = dstIm;
             }
             if (any)
-                simd::ComplexMultiplyAdd(l.sumRe.data(), l.sumIm.data(), h.Re(at), h.Im(at), r.Re(k), r.Im(k), l.bins);
+                simd::ComplexMultiplyAdd(l.sumRe.data(), l.sumIm.data(), re, im, r.Re(k), r.Im(k), l.bins);
             else
-                simd::ComplexMultiply(l.sumRe.data(), l.sumIm.data(), h.Re(at), h.Im(at), r.Re(k), r.Im(k), l.bins);
+                simd::ComplexMultiply(l.sumRe.data(), l.sumIm.data(), re, im, r.Re(k), r.Im(k), l.bins);
             any = true;
         }
         if (!any)
@@ -590,8 +650,7 @@ bool PartitionedConvolver::WorkerStep()
         if (!level->onWorker)
             continue;
         for (JobSlot& s : level->slots) {
-            const int state = s.state.load(std::memory_order_acquire);
-            if (state != kPosted && state != kAbandoned)
+            if (s.state.load(std::memory_order_acquire) != kPosted)
                 continue;
             const int64_t deadline = (s.block + 2) * level->size;
             if (deadline < bestDeadline) {
@@ -609,33 +668,37 @@ bool PartitionedConvolver::WorkerStep()
 
 void PartitionedConvolver::WorkerRun(Level& l, JobSlot& s)
 {
+    int expected = kPosted;
+    if (!s.state.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel))
+        return; // taken back before the worker came to it
+    WorkerStall(kStallBeforeSpectrum);
+
     const int P = l.size;
     const int64_t block = s.block;
-    const int at = static_cast<int>(block % l.count);
-    // The spectrum of every block is kept, also for abandoned blocks, since the
-    // blocks that follow need it.
+    const int at = static_cast<int>(block % l.ring);
+    // The spectrum is kept also when the job is abandoned, since the blocks
+    // that follow need it.
     for (int c = 0; c < s.channels; ++c) {
-        l.workerFft.Forward(s.input.data() + static_cast<size_t>(c) * 2 * P, l.workerHistory[c].Re(at),
-                            l.workerHistory[c].Im(at));
-        l.workerTags[c][at] = block;
+        l.workerFft.Forward(s.data.data() + static_cast<size_t>(c) * 2 * P, l.history[c].Re(at),
+                            l.history[c].Im(at));
+        l.tags[c][at].store(block, std::memory_order_release);
     }
-    if (s.state.load(std::memory_order_acquire) == kAbandoned) {
-        s.state.store(kFree, std::memory_order_release);
-        return;
-    }
+    WorkerStall(kStallAfterSpectrum);
 
     bool valid = true;
     for (int c = 0; c < s.channels && valid; ++c) {
-        Spectra& h = l.workerHistory[c];
+        if (s.state.load(std::memory_order_acquire) == kAbandoned)
+            break;
+        const Spectra& h = l.history[c];
         const Spectra& r = *l.response[mResponseChannels == 1 ? 0 : c];
         bool any = false;
         for (int k = 0; k < l.count; ++k) {
             const int64_t b = block - k;
             if ((b + 1) * P <= s.zeroBefore)
                 break;
-            const int e = static_cast<int>(b % l.count);
-            if (l.workerTags[c][e] != b) {
-                valid = false; // a block never reached the worker; the calling thread takes over
+            const int e = static_cast<int>(b % l.ring);
+            if (l.tags[c][e].load(std::memory_order_acquire) != b) {
+                valid = false; // a block never reached the ring; the calling thread takes over
                 break;
             }
             if (any)
@@ -645,7 +708,7 @@ void PartitionedConvolver::WorkerRun(Level& l, JobSlot& s)
                 simd::ComplexMultiply(l.workerRe.data(), l.workerIm.data(), h.Re(e), h.Im(e), r.Re(k), r.Im(k), l.bins);
             any = true;
         }
-        float* dst = s.output.data() + static_cast<size_t>(c) * P;
+        float* dst = s.data.data() + static_cast<size_t>(c) * 2 * P;
         if (!valid)
             break;
         if (!any) {
@@ -656,7 +719,7 @@ void PartitionedConvolver::WorkerRun(Level& l, JobSlot& s)
         std::memcpy(dst, l.workerTime.data() + P, sizeof(float) * P);
     }
     s.valid = valid;
-    int expected = kPosted;
+    expected = kRunning;
     if (!s.state.compare_exchange_strong(expected, kDone, std::memory_order_acq_rel))
         s.state.store(kFree, std::memory_order_release);
 }

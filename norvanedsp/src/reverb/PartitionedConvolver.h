@@ -8,8 +8,14 @@
 // worker has P samples of time for each block it is given. When its result is
 // not ready at the moment the output needs it (an overloaded machine, or a host
 // rendering faster than real time), the calling thread computes that block
-// itself from its own copy of the input history: the output is always complete
-// and sample-aligned, and the calling thread never waits, locks or allocates.
+// itself from the input history: the output is always complete and
+// sample-aligned, and the calling thread never waits, locks or allocates.
+//
+// Each worker level keeps one ring of input spectra, which both threads use.
+// The worker writes only the spectrum of the block it runs; the calling thread
+// writes spectra only while it has taken every job of the level back from the
+// worker, or into entries that the job the worker still runs can no longer
+// read. Any other spectrum it needs it transforms into scratch memory.
 //
 // Threads: SetResponse, ClearResponse and destruction run off the audio thread
 // and never concurrently with Process or Reset. Process and Reset run on one
@@ -74,6 +80,11 @@ class PartitionedConvolver {
 
     // Test hook: a held worker takes no work, so every tail block is late.
     void HoldWorkerForTesting(bool hold);
+    // Test hook: the worker stops in the middle of the next job it takes,
+    // before it writes the block's spectrum (kStallBeforeSpectrum) or after
+    // (kStallAfterSpectrum), until the stall is lifted (kStallNone).
+    enum Stall : int { kStallNone, kStallBeforeSpectrum, kStallAfterSpectrum };
+    void StallWorkerForTesting(Stall stall);
 
   private:
     struct Spectra;
@@ -89,6 +100,7 @@ class PartitionedConvolver {
     void ReadHistory(int channel, int64_t start, int count, float* dst) const noexcept;
     void AddToAccumulator(int channel, int64_t start, const float* src, int count) noexcept;
     void RestartAt(int channels) noexcept;
+    static bool TakeBack(JobSlot& slot) noexcept;
 
     void StartWorker();
     void StopWorker();
@@ -96,6 +108,7 @@ class PartitionedConvolver {
     void WorkerLoop();
     bool WorkerStep();
     void WorkerRun(Level& level, JobSlot& slot);
+    void WorkerStall(Stall at);
 
     int mNumChannels = 0;
     int mResponseChannels = 0;
@@ -105,7 +118,7 @@ class PartitionedConvolver {
     std::shared_ptr<const PartitionedResponse> mResponse;
     AlignedFloats mFirHistory[kMaxChannels];
     AlignedFloats mHistory[kMaxChannels]; // input ring of the calling thread
-    size_t mHistoryMask = 0;
+    size_t mHistoryLength = 0;            // a multiple of kDirectLength
     AlignedFloats mAccumulator[kMaxChannels]; // output ring that the partitions add into
     size_t mAccumulatorMask = 0;
 
@@ -121,6 +134,7 @@ class PartitionedConvolver {
     std::atomic<bool> mWakePending{false};
     std::atomic<bool> mStop{false};
     std::atomic<bool> mHold{false};
+    std::atomic<int> mStall{kStallNone};
 };
 
 } // namespace Norvane::dsp

@@ -160,6 +160,43 @@ TEST(PartitionedConvolver, WorkerReleasedMidStreamStaysExact)
     EXPECT_LT(RelativeError(x, h, y, 1500), 1e-4);
 }
 
+// The worker stuck in the middle of a job for several blocks of its largest
+// partition, before or after it has written that block's spectrum: the calling
+// thread computes every tail block meanwhile, keeping what it may in the
+// spectra it shares with the worker, and the output stays exact on both
+// channels once the worker goes on.
+TEST(PartitionedConvolver, WorkerStuckInAJobStaysExact)
+{
+    const std::vector<float> h = DecayingResponse(60000, 3);
+    const std::vector<float> a = SeededNoise(160000, 12), b = SeededNoise(160000, 13);
+    for (PartitionedConvolver::Stall stall :
+         {PartitionedConvolver::kStallBeforeSpectrum, PartitionedConvolver::kStallAfterSpectrum}) {
+        SCOPED_TRACE(stall);
+        PartitionedConvolver conv;
+        const float* r[1] = {h.data()};
+        ASSERT_TRUE(conv.SetResponse(r, 1, h.size(), 2));
+        std::vector<float> ya(a.size()), yb(b.size());
+        size_t pos = 0;
+        int n = 0;
+        for (int block : RandomBlockSizes(a.size(), 512, 21)) {
+            // Stuck for about 40000 samples out of every 60000; the pauses let
+            // the worker take a job before its result is due.
+            const bool stuck = pos % 60000 >= 10000 && pos % 60000 < 50000;
+            conv.StallWorkerForTesting(stuck ? stall : PartitionedConvolver::kStallNone);
+            if (stuck && ++n % 4 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const float* in[2] = {a.data() + pos, b.data() + pos};
+            float* out[2] = {ya.data() + pos, yb.data() + pos};
+            conv.Process(in, out, 2, block);
+            pos += block;
+        }
+        conv.StallWorkerForTesting(PartitionedConvolver::kStallNone);
+        EXPECT_LT(RelativeError(a, h, ya, 1500), 1e-4);
+        EXPECT_LT(RelativeError(b, h, yb, 1500), 1e-4);
+        EXPECT_GT(conv.GetLateBlockCount(), 0u);
+    }
+}
+
 TEST(PartitionedConvolver, ResetEndsTheTailAtOnce)
 {
     const std::vector<float> h = DecayingResponse(40000, 2);
