@@ -378,8 +378,7 @@ bool PartitionedConvolver::TakeBack(JobSlot& s) noexcept
             if (s.state.compare_exchange_weak(state, kFree, std::memory_order_acq_rel, std::memory_order_acquire))
                 return false;
         } else if (state == kRunning) {
-            if (s.state.compare_exchange_weak(state, kAbandoned, std::memory_order_acq_rel,
-                                              std::memory_order_acquire))
+            if (s.state.compare_exchange_weak(state, kAbandoned, std::memory_order_acq_rel, std::memory_order_acquire))
                 return false;
         } else {
             return state == kDone;
@@ -679,8 +678,7 @@ void PartitionedConvolver::WorkerRun(Level& l, JobSlot& s)
     // The spectrum is kept also when the job is abandoned, since the blocks
     // that follow need it.
     for (int c = 0; c < s.channels; ++c) {
-        l.workerFft.Forward(s.data.data() + static_cast<size_t>(c) * 2 * P, l.history[c].Re(at),
-                            l.history[c].Im(at));
+        l.workerFft.Forward(s.data.data() + static_cast<size_t>(c) * 2 * P, l.history[c].Re(at), l.history[c].Im(at));
         l.tags[c][at].store(block, std::memory_order_release);
     }
     WorkerStall(kStallAfterSpectrum);

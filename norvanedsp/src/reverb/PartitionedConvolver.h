@@ -117,8 +117,8 @@ class PartitionedConvolver {
 
     std::shared_ptr<const PartitionedResponse> mResponse;
     AlignedFloats mFirHistory[kMaxChannels];
-    AlignedFloats mHistory[kMaxChannels]; // input ring of the calling thread
-    size_t mHistoryLength = 0;            // a multiple of kDirectLength
+    AlignedFloats mHistory[kMaxChannels];     // input ring of the calling thread
+    size_t mHistoryLength = 0;                // a multiple of kDirectLength
     AlignedFloats mAccumulator[kMaxChannels]; // output ring that the partitions add into
     size_t mAccumulatorMask = 0;
 
