@@ -240,7 +240,9 @@ void Palmyre::ClearVoiceSample(uint32_t v)
     // A cleared sample is 128 zeros. Without storage the voice reads as that
     // silence at once; with storage, the storage is zeroed in place (a poly
     // voice may still read it) and handed to the worker to free once the
-    // voice is silent, unless an earlier one still waits for that.
+    // voice is silent, unless an earlier one still waits for that or a job
+    // of the voice may be reading it.
+    const bool jobReads = mJobPending && mWorker->GetVoiceIndex() == v;
     if (left.empty() && right.empty()) {
         vp.SetSilentLength(VoiceParams::kClearedFloats);
     } else {
@@ -252,7 +254,7 @@ void Palmyre::ClearVoiceSample(uint32_t v)
         std::fill(right.begin(), right.end(), 0.0f);
         auto& released = mReleasedSamples[v];
         if (left.size() == VoiceParams::kClearedFloats && right.size() == VoiceParams::kClearedFloats &&
-            released[0].empty() && released[1].empty()) {
+            released[0].empty() && released[1].empty() && !jobReads) {
             released[0].swap(left);
             released[1].swap(right);
             vp.SetSilentLength(VoiceParams::kClearedFloats);
