@@ -170,7 +170,6 @@ class VoiceParams {
     }
     // The length the left and right samples read as while they hold no
     // storage: kSampleFloats or kClearedFloats.
-    size_t GetSilentLength() const { return mSilentLength; }
     void SetSilentLength(size_t length) { mSilentLength = length == kClearedFloats ? kClearedFloats : kSampleFloats; }
     // Zeros of kSampleFloats or kClearedFloats samples, shared by every voice.
     static const std::vector<float>& Silence(size_t length);
