@@ -296,8 +296,8 @@ void Analyse(VoiceParams& voice, std::vector<float>& computed, std::vector<float
     for (uint32_t k = 0; k < kHarmonics; ++k)
         lastActive[k] = voice.GetParameterValue(VoiceSlot::kLastActivePoint + k);
     AnalyseSample(std::as_const(voice).GetLeftSample(), std::as_const(voice).GetRightSample(), SettingsOf(voice),
-                  voice.GetHarmonicCycles(),
-                  voice.GetComputedSample(), voice.GetHarmonicWeights(), voice.GetPoints(0), lastActive);
+                  voice.GetHarmonicCycles(), voice.GetComputedSample(), voice.GetHarmonicWeights(), voice.GetPoints(0),
+                  lastActive);
     for (uint32_t k = 0; k < kHarmonics; ++k)
         voice.SetPlainValueSilently(VoiceSlot::kLastActivePoint + k, lastActive[k]);
 }

@@ -202,8 +202,7 @@ constexpr VoiceToPoly kVoiceToPoly[] = {
 // ---------------------------------------------------------------------------
 // VoiceParams
 
-VoiceParams::VoiceParams()
-    : mSlots(VoiceSlots()), mHarmonicWeights(kWeightFloats, 0.0f), mPoints(kPointFloats, 0.0f)
+VoiceParams::VoiceParams() : mSlots(VoiceSlots()), mHarmonicWeights(kWeightFloats, 0.0f), mPoints(kPointFloats, 0.0f)
 {
     SetDefaultPointTimes();
     // The shared silences are built here, off the audio thread, which reads them.
