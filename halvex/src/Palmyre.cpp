@@ -228,6 +228,12 @@ bool Palmyre::MayRetirePolyVoices(uint32_t k, uint32_t keep) const
     return true;
 }
 
+bool Palmyre::MayFreeReleasedSamples(uint32_t k) const
+{
+    const auto& released = mReleasedSamples[k];
+    return (!released[0].empty() || !released[1].empty()) && !IsVoiceSounding(k);
+}
+
 bool Palmyre::PolyVoicesWanted() const
 {
     for (uint32_t k = 0; k < kNumInstrumentVoices; ++k)
@@ -259,6 +265,12 @@ bool Palmyre::StartPolyVoiceJob()
             mPolyCapacity[k] = build.from[k] = build.to[k] = need;
             any = true;
         }
+        if (MayFreeReleasedSamples(k)) {
+            // Exchanges with the record's empty vectors: nothing is freed here.
+            for (uint32_t c = 0; c < 2; ++c)
+                build.releasedSamples[k][c].swap(mReleasedSamples[k][c]);
+            any = true;
+        }
     }
     if (!any)
         return false;
@@ -269,6 +281,9 @@ bool Palmyre::StartPolyVoiceJob()
                 mPolyVoices.Slot(p) = std::move(build.retired[p]);
                 mProfiles->SetPolyHarmonics(p, &mPolyVoices[p].harmonics);
             }
+        for (uint32_t k = 0; k < kNumInstrumentVoices; ++k)
+            for (uint32_t c = 0; c < 2; ++c)
+                mReleasedSamples[k][c].swap(build.releasedSamples[k][c]);
         mPolyCapacity = before;
         return false;
     }
@@ -281,6 +296,9 @@ void Palmyre::RunPolyVoiceJob(void* engine)
     PolyVoiceBuild& build = *static_cast<Palmyre*>(engine)->mPolyBuild;
     for (auto& retired : build.retired)
         retired.reset();
+    for (auto& voice : build.releasedSamples)
+        for (auto& samples : voice)
+            std::vector<float>().swap(samples);
     for (uint32_t k = 0; k < kNumVoices; ++k)
         for (uint32_t i = build.from[k]; i < build.to[k]; ++i)
             build.built[k * kPolyVoicesPerVoice + i] = BuildPolyVoice(build);
@@ -321,6 +339,9 @@ void Palmyre::ResizePolyVoicesNow()
             InstallPolyVoice(p, BuildPolyVoice(build));
         }
         mPolyCapacity[k] = std::max(mPolyCapacity[k], need);
+        if (MayFreeReleasedSamples(k))
+            for (auto& samples : mReleasedSamples[k])
+                std::vector<float>().swap(samples);
     }
 }
 

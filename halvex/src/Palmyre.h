@@ -29,6 +29,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Norvane::PalmyreEngine {
 
@@ -125,8 +126,9 @@ class PolyVoiceTable {
 };
 
 // The hand-over of poly voices between the engine and its worker: the
-// engine fills it and moves the poly voices it gives up into `retired`
-// before it requests the job; the worker frees those and builds the ones of
+// engine fills it and moves the poly voices it gives up into `retired`, and
+// the sample storage of cleared voices into `releasedSamples`, before it
+// requests the job; the worker frees those and builds the ones of
 // [from, to) of each voice into `built`; the engine takes them when it
 // completes the job. Neither touches it while the other may.
 struct PolyVoiceBuild {
@@ -134,6 +136,7 @@ struct PolyVoiceBuild {
     std::array<uint32_t, kNumVoices> to{};
     std::array<std::unique_ptr<PolyVoice>, kNumPolyVoices> built;
     std::array<std::unique_ptr<PolyVoice>, kNumPolyVoices> retired;
+    std::array<std::array<std::vector<float>, 2>, kNumInstrumentVoices> releasedSamples;
     std::mt19937* random = nullptr;
     float sampleRate = 0.0f;
     uint32_t blockSize = 0;
@@ -388,6 +391,8 @@ class Palmyre : public dsp::Module {
     bool StartPolyVoiceJob();
     void CompletePolyVoiceJob();
     bool PolyVoicesWanted() const;
+    // Cleared samples that may be freed now: their voice is silent.
+    bool MayFreeReleasedSamples(uint32_t k) const;
     void ResizePolyVoicesNow();
     void WaitForTaskJobs();
     static std::unique_ptr<PolyVoice> BuildPolyVoice(const PolyVoiceBuild& build);
@@ -424,6 +429,10 @@ class Palmyre : public dsp::Module {
     // target level (NaN: never), kept for poly voices built later.
     std::array<float, kNumPolyVoices> mPolyTargetLevel{};
     std::unique_ptr<PolyVoiceBuild> mPolyBuild;
+    // The left and right storage of voices whose sample was cleared, waiting
+    // for the voice to fall silent before the worker frees it (a poly voice
+    // may still read it).
+    std::array<std::array<std::vector<float>, 2>, kNumInstrumentVoices> mReleasedSamples;
     bool mPolyJobPending = false;
     bool mPrepared = false;
     bool mWasReset = false;

@@ -405,7 +405,7 @@ void Palmyre::RepublishSampleView(uint32_t v)
 {
     if (v > kPreviewVoice)
         return;
-    VoiceParams& vp = mVoiceParams[v];
+    const VoiceParams& vp = mVoiceParams[v];
     const bool computed = vp.GetStep(VoiceSlot::kEditMode) == 1;
     const std::vector<float>& samples = computed ? vp.GetComputedSample() : vp.GetLeftSample();
     SampleView& view = mViews[v];

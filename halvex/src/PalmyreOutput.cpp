@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace Norvane::PalmyreEngine {
 
@@ -173,7 +174,7 @@ void Palmyre::PublishSampleView(uint32_t v, uint8_t newContent, const float* sam
 
 void Palmyre::PublishVoiceSample(uint32_t v, uint8_t newContent, bool useComputed, float rate)
 {
-    VoiceParams& vp = mVoiceParams[v];
+    const VoiceParams& vp = mVoiceParams[v];
     const std::vector<float>& samples = useComputed ? vp.GetComputedSample() : vp.GetLeftSample();
     PublishSampleView(v, newContent, samples.data(), samples.size(), rate);
 }
@@ -236,13 +237,31 @@ void Palmyre::ClearVoiceSample(uint32_t v)
     VoiceParams& vp = mVoiceParams[v];
     std::vector<float>& left = vp.GetLeftSample();
     std::vector<float>& right = vp.GetRightSample();
-    if (left.size() > 127 && right.size() > 127) {
-        left.resize(128); // shrinking keeps the storage: nothing is allocated
-        right.resize(128);
+    // A cleared sample is 128 zeros. Without storage the voice reads as that
+    // silence at once; with storage, the storage is zeroed in place (a poly
+    // voice may still read it) and handed to the worker to free once the
+    // voice is silent, unless an earlier one still waits for that or a job
+    // of the voice may be reading it.
+    const bool jobReads = mJobPending && mWorker->GetVoiceIndex() == v;
+    if (left.empty() && right.empty()) {
+        vp.SetSilentLength(VoiceParams::kClearedFloats);
+    } else {
+        if (left.size() >= VoiceParams::kClearedFloats && right.size() >= VoiceParams::kClearedFloats) {
+            left.resize(VoiceParams::kClearedFloats); // shrinking keeps the storage: nothing is allocated
+            right.resize(VoiceParams::kClearedFloats);
+        }
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        auto& released = mReleasedSamples[v];
+        if (left.size() == VoiceParams::kClearedFloats && right.size() == VoiceParams::kClearedFloats &&
+            released[0].empty() && released[1].empty() && !jobReads) {
+            released[0].swap(left);
+            released[1].swap(right);
+            vp.SetSilentLength(VoiceParams::kClearedFloats);
+        }
     }
-    std::fill(left.begin(), left.end(), 0.0f);
-    std::fill(right.begin(), right.end(), 0.0f);
-    PublishSampleView(v, 1, left.data(), left.size(), vp.GetParameterValue(VoiceSlot::kFs));
+    const std::vector<float>& shown = std::as_const(vp).GetLeftSample();
+    PublishSampleView(v, 1, shown.data(), shown.size(), vp.GetParameterValue(VoiceSlot::kFs));
 }
 
 // ---------------------------------------------------------------------------

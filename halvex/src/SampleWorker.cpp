@@ -57,8 +57,7 @@ std::string ResolveResourceName(const std::string& name)
 } // namespace
 
 SampleWorker::SampleWorker()
-    : mLeft(kSampleFloats, 0.0f), mRight(kSampleFloats, 0.0f), mOutput(kSampleFloats, 0.0f),
-      mCoefficients(kWeightFloats, 0.0f), mBasisTable(kWeightFloats, 0.0f), mPoints(VoiceParams::kPointFloats, 0.0f)
+    : mCoefficients(kWeightFloats, 0.0f), mBasisTable(kWeightFloats, 0.0f), mPoints(VoiceParams::kPointFloats, 0.0f)
 {
     mThread = std::thread([this] { Run(); });
 }
@@ -620,6 +619,14 @@ void SampleWorker::SynthesiseHarmonics(const std::vector<float>& basisIn)
     const size_t basisCount = basisIn.empty() ? HarmonicCycles::kTableFloats : basisIn.size();
     const std::vector<float>& weights = mVoice->GetHarmonicWeights();
     const size_t length = mVoice->GetComputedSample().size();
+    // With every weight 0 and a finite basis the sum is 0 (and so is each
+    // normalised segment): at the default length that is the silence a voice
+    // reads from empty storage, so no storage is handed over for it.
+    if (length == kSampleFloats && std::all_of(weights.begin(), weights.end(), [](float w) { return w == 0.0f; }) &&
+        std::all_of(basis, basis + basisCount, [](float b) { return std::isfinite(b); })) {
+        std::vector<float>().swap(mOutput);
+        return;
+    }
     mOutput.assign(length, 0.0f);
     const size_t segments = Segments(length);
     for (size_t s = 0; s < segments; ++s) {
@@ -649,7 +656,12 @@ void SampleWorker::SynthesiseHarmonics(const std::vector<float>& basisIn)
 
 void SampleWorker::ClearSegments()
 {
-    mOutput.assign(static_cast<size_t>(mSegments) * kSegment, 0.0f);
+    // Cleared to the default length, the computed sample is the silence a
+    // voice reads from empty storage: no storage is handed over for it.
+    if (static_cast<size_t>(mSegments) * kSegment == kSampleFloats)
+        std::vector<float>().swap(mOutput);
+    else
+        mOutput.assign(static_cast<size_t>(mSegments) * kSegment, 0.0f);
     mCoefficients.assign(static_cast<size_t>(mSegments) * 32, 0.0f);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace Norvane::PalmyreEngine::TimeSynthesis {
 
@@ -294,8 +295,9 @@ void Analyse(VoiceParams& voice, std::vector<float>& computed, std::vector<float
     float lastActive[kHarmonics];
     for (uint32_t k = 0; k < kHarmonics; ++k)
         lastActive[k] = voice.GetParameterValue(VoiceSlot::kLastActivePoint + k);
-    AnalyseSample(voice.GetLeftSample(), voice.GetRightSample(), SettingsOf(voice), voice.GetHarmonicCycles(),
-                  voice.GetComputedSample(), voice.GetHarmonicWeights(), voice.GetPoints(0), lastActive);
+    AnalyseSample(std::as_const(voice).GetLeftSample(), std::as_const(voice).GetRightSample(), SettingsOf(voice),
+                  voice.GetHarmonicCycles(), voice.GetComputedSample(), voice.GetHarmonicWeights(), voice.GetPoints(0),
+                  lastActive);
     for (uint32_t k = 0; k < kHarmonics; ++k)
         voice.SetPlainValueSilently(VoiceSlot::kLastActivePoint + k, lastActive[k]);
 }

@@ -4,6 +4,7 @@
 #include "SamplePlayer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Norvane::PalmyreEngine {
 
@@ -201,11 +202,19 @@ constexpr VoiceToPoly kVoiceToPoly[] = {
 // ---------------------------------------------------------------------------
 // VoiceParams
 
-VoiceParams::VoiceParams()
-    : mSlots(VoiceSlots()), mLeftSample(kSampleFloats, 0.0f), mRightSample(kSampleFloats, 0.0f),
-      mComputedSample(kSampleFloats, 0.0f), mHarmonicWeights(kWeightFloats, 0.0f), mPoints(kPointFloats, 0.0f)
+VoiceParams::VoiceParams() : mSlots(VoiceSlots()), mHarmonicWeights(kWeightFloats, 0.0f), mPoints(kPointFloats, 0.0f)
 {
     SetDefaultPointTimes();
+    // The shared silences are built here, off the audio thread, which reads them.
+    Silence(kSampleFloats);
+    Silence(kClearedFloats);
+}
+
+const std::vector<float>& VoiceParams::Silence(size_t length)
+{
+    static const std::vector<float> whole(kSampleFloats, 0.0f);
+    static const std::vector<float> cleared(kClearedFloats, 0.0f);
+    return length == kClearedFloats ? cleared : whole;
 }
 
 void VoiceParams::SetDefaultPointTimes()
@@ -288,13 +297,13 @@ uint32_t VoiceParams::GetPolyphony() const
 
 uint32_t VoiceParams::SegmentCount() const
 {
-    const size_t n = (mComputedSample.size() + 127) / 128;
+    const size_t n = (GetComputedSample().size() + 127) / 128;
     return n < 1 ? 1u : static_cast<uint32_t>(n);
 }
 
 const std::vector<float>& VoiceParams::SampleInUse() const
 {
-    return GetStep(VoiceSlot::kEditMode) != 0 ? mComputedSample : mLeftSample;
+    return GetStep(VoiceSlot::kEditMode) != 0 ? GetComputedSample() : GetLeftSample();
 }
 
 void VoiceParams::ClearSample()
@@ -321,12 +330,14 @@ void VoiceParams::ApplyToSamplePlayer(SamplePlayer& player, uint8_t note, bool r
     if (mSlots.size() >= 22 && GetStep(VoiceSlot::kEditMode) == 1) {
         player.SetMode(SamplePlayer::kModeComputed);
         player.SetDurationMode(GetStep(VoiceSlot::kDurationMode));
-        player.SetSpan(mComputedSample.data(), mComputedSample.size());
+        const std::vector<float>& computed = std::as_const(*this).GetComputedSample();
+        player.SetSpan(computed.data(), computed.size());
         player.SetParameter(SamplePlayer::kFs, GetParameter(VoiceSlot::kTimeSynthesisFs));
         player.SetParameter(SamplePlayer::kBitDepth, 1.0f);
     } else {
         player.SetMode(SamplePlayer::kModeSample);
-        const std::vector<float>& sample = rightChannel ? mRightSample : mLeftSample;
+        const std::vector<float>& sample =
+            rightChannel ? std::as_const(*this).GetRightSample() : std::as_const(*this).GetLeftSample();
         player.SetSpan(sample.data(), sample.size());
         player.SetParameter(SamplePlayer::kFs, GetParameter(VoiceSlot::kFs));
         player.SetParameter(SamplePlayer::kBitDepth, GetParameter(VoiceSlot::kBitDepth));

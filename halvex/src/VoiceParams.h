@@ -106,6 +106,8 @@ inline constexpr uint32_t kNumSwitchDestinations = 9;
 class VoiceParams {
   public:
     static constexpr uint32_t kSampleFloats = 16384;
+    // The length of a cleared sample.
+    static constexpr uint32_t kClearedFloats = 128;
     static constexpr uint32_t kWeightFloats = 4096;
     static constexpr uint32_t kPointFloats = kNumHarmonics * kHarmonicBufferFloats;
     static constexpr float kResetTimeSynthesisFs = 33488.0f;
@@ -143,18 +145,35 @@ class VoiceParams {
     // destination d is not 0, bit 25 + d while it overrides switch destination d.
     uint64_t GetRouting(uint32_t source) const { return mRouting[source]; }
 
+    // The sample buffers. A voice holds storage for them only once a sample
+    // or a computed sound enters it (by exchange with the worker's results):
+    // an empty buffer reads as silence, zeros of the silent length
+    // (kSampleFloats, or 128 for the left and right samples once they were
+    // cleared). The writable forms give the storage itself, for exchanges
+    // and writes; the read-only forms give what the voice plays and shows.
     std::vector<float>& GetLeftSample() { return mLeftSample; }
     std::vector<float>& GetRightSample() { return mRightSample; }
     std::vector<float>& GetComputedSample() { return mComputedSample; }
     std::vector<float>& GetHarmonicWeights() { return mHarmonicWeights; }
     std::vector<float>& GetHarmonicCycles() { return mHarmonicCycles; }
-    const std::vector<float>& GetLeftSample() const { return mLeftSample; }
-    const std::vector<float>& GetRightSample() const { return mRightSample; }
-    const std::vector<float>& GetComputedSample() const { return mComputedSample; }
+    const std::vector<float>& GetLeftSample() const { return Sounding(mLeftSample, mSilentLength); }
+    const std::vector<float>& GetRightSample() const { return Sounding(mRightSample, mSilentLength); }
+    const std::vector<float>& GetComputedSample() const { return Sounding(mComputedSample, kSampleFloats); }
     const std::vector<float>& GetHarmonicWeights() const { return mHarmonicWeights; }
     const std::vector<float>& GetHarmonicCycles() const { return mHarmonicCycles; }
     float* GetPoints(uint32_t harmonic) { return mPoints.data() + kHarmonicBufferFloats * harmonic; }
     const float* GetPoints(uint32_t harmonic) const { return mPoints.data() + kHarmonicBufferFloats * harmonic; }
+    // Whether the voice holds storage for any of its three sample buffers.
+    bool HoldsSampleBuffers() const
+    {
+        return !mLeftSample.empty() || !mRightSample.empty() || !mComputedSample.empty();
+    }
+    // The length the left and right samples read as while they hold no
+    // storage: kSampleFloats or kClearedFloats.
+    void SetSilentLength(size_t length) { mSilentLength = length == kClearedFloats ? kClearedFloats : kSampleFloats; }
+    // Zeros of kSampleFloats or kClearedFloats samples, shared by every voice.
+    static const std::vector<float>& Silence(size_t length);
+
     // Segments of 128 samples in the computed sample, rounded up, at least 1.
     uint32_t SegmentCount() const;
     // The sample in use: the computed sample unless "EditMode" is 0.
@@ -177,6 +196,10 @@ class VoiceParams {
 
   private:
     void SetDefaultPointTimes();
+    static const std::vector<float>& Sounding(const std::vector<float>& storage, size_t silentLength)
+    {
+        return storage.empty() ? Silence(silentLength) : storage;
+    }
 
     std::vector<dsp::ModuleParameter> mSlots;
     dsp::ObserverList mObservers;
@@ -187,6 +210,7 @@ class VoiceParams {
     std::array<uint64_t, kNumSources> mRouting{};
     std::vector<float> mPoints;
     std::vector<float> mHarmonicCycles;
+    size_t mSilentLength = kSampleFloats;
     bool mPreviewLock = false;
     bool mComputedChanged = false;
 };

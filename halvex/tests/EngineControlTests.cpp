@@ -295,13 +295,16 @@ TEST_F(EngineTest, PathsSetPendingWork)
     EXPECT_EQ(voice.pendingWork, 0u) << "the same path again";
 
     // An empty path clears the voice to 128 silent samples.
+    engine->GetVoiceParams(1).GetLeftSample().assign(VoiceParams::kSampleFloats, 0.0f);
+    engine->GetVoiceParams(1).GetRightSample().assign(VoiceParams::kSampleFloats, 0.0f);
     engine->GetVoiceParams(1).GetLeftSample()[3] = 0.5f;
     Drain();
     const char empty[] = "";
     size = 1;
     ASSERT_TRUE(engine->SetParameterData(Id::kAudioSamplePath + 1, empty, &size));
-    EXPECT_EQ(engine->GetVoiceParams(1).GetLeftSample().size(), 128u);
-    EXPECT_EQ(engine->GetVoiceParams(1).GetLeftSample()[3], 0.0f);
+    const VoiceParams& cleared = engine->GetVoiceParams(1);
+    EXPECT_EQ(cleared.GetLeftSample().size(), 128u);
+    EXPECT_EQ(cleared.GetLeftSample()[3], 0.0f);
     EXPECT_EQ(engine->GetSampleView(1).count, 128);
     EXPECT_EQ(DataCount(Id::kSampleUpdate), 1u);
 

@@ -377,7 +377,7 @@ TEST_F(VoiceJobs, ViewsAreRepublishedOverExchangedBuffers)
     Send({{VoiceParamId(0, VoiceSlot::kEditMode), 0.5f}});
     Collect();
     SampleView& view = engine->GetSampleView(0);
-    VoiceParams& vp = engine->GetVoiceParams(0);
+    const VoiceParams& vp = engine->GetVoiceParams(0);
     ASSERT_EQ(view.samples, vp.GetComputedSample().data());
     Send({{Id::kAddSynthNbSegments, 64.5f / 10501.0f}});
     bool seen = false;
@@ -421,7 +421,7 @@ TEST_F(VoiceJobs, AnalysisFramesBecomeTheVoicesComputedSample)
     Send({{VoiceParamId(3, VoiceSlot::kAnalyse), 1.0f}});
     RunJobs();
     ASSERT_EQ(calls, 1);
-    VoiceParams& vp = engine->GetVoiceParams(3);
+    const VoiceParams& vp = engine->GetVoiceParams(3);
     EXPECT_EQ(vp.GetStep(VoiceSlot::kEditMode), 1);
     EXPECT_EQ(LastValue(VoiceParamId(3, VoiceSlot::kEditMode)), 0.5f);
     ASSERT_EQ(vp.GetComputedSample().size(), vp.GetLeftSample().size());

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using namespace Norvane::PalmyreEngine;
 
@@ -58,7 +59,10 @@ TEST(VoiceParams, SlotsNamesAndStartValues)
     EXPECT_EQ(vp->GetPoints(31)[2 * 113], 1.0f);
     EXPECT_EQ(vp->GetPoints(31)[2 * 113 + 1], 0.0f);
     EXPECT_EQ(vp->GetPoints(5)[2 * 2], 0.0f);
-    EXPECT_EQ(vp->GetLeftSample().size(), 16384u);
+    // No storage for the samples: they read as 16384 zeros each.
+    EXPECT_FALSE(vp->HoldsSampleBuffers());
+    EXPECT_EQ(std::as_const(*vp).GetLeftSample().size(), 16384u);
+    EXPECT_EQ(std::as_const(*vp).GetComputedSample().size(), 16384u);
     EXPECT_TRUE(vp->GetHarmonicCycles().empty());
 }
 
@@ -175,8 +179,8 @@ TEST(VoiceParams, SamplePlayerSetUpByEditMode)
         vp->ApplyToSamplePlayer(left, 64, false);
         vp->ApplyToSamplePlayer(right, 64, true);
         EXPECT_EQ(left.GetMode(), SamplePlayer::kModeSample);
-        EXPECT_EQ(left.GetSpanData(), vp->GetLeftSample().data());
-        EXPECT_EQ(right.GetSpanData(), vp->GetRightSample().data());
+        EXPECT_EQ(left.GetSpanData(), std::as_const(*vp).GetLeftSample().data());
+        EXPECT_EQ(right.GetSpanData(), std::as_const(*vp).GetRightSample().data());
         EXPECT_FLOAT_EQ(left.GetValue(SamplePlayer::kFs), 23100.0f);
         EXPECT_EQ(left.GetValue(SamplePlayer::kBitDepth), 8.0f);
         EXPECT_EQ(left.GetValue(SamplePlayer::kRootNote), 60.0f);
@@ -186,7 +190,7 @@ TEST(VoiceParams, SamplePlayerSetUpByEditMode)
     ASSERT_TRUE(vp->SetParameter(21, 0.5f)); // time synthesis
     vp->ApplyToSamplePlayer(left, 64, false);
     EXPECT_EQ(left.GetMode(), SamplePlayer::kModeComputed);
-    EXPECT_EQ(left.GetSpanData(), vp->GetComputedSample().data());
+    EXPECT_EQ(left.GetSpanData(), std::as_const(*vp).GetComputedSample().data());
     EXPECT_EQ(left.GetValue(SamplePlayer::kFs), 44100.0f);
     EXPECT_EQ(left.GetValue(SamplePlayer::kBitDepth), 15.0f) << "full bit depth";
 
@@ -202,6 +206,8 @@ TEST(VoiceParams, SamplePlayerSetUpByEditMode)
 TEST(VoiceParams, ClearSampleResetsTheAdditiveSynthesis)
 {
     auto vp = std::make_unique<VoiceParams>();
+    vp->GetLeftSample().assign(VoiceParams::kSampleFloats, 0.0f);
+    vp->GetComputedSample().assign(VoiceParams::kSampleFloats, 0.0f);
     vp->GetLeftSample()[5] = 0.5f;
     vp->GetComputedSample()[7] = 0.25f;
     vp->GetPoints(3)[10] = 0.75f;
