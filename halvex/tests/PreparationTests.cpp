@@ -29,12 +29,6 @@ namespace {
 constexpr float kRate = 44100.0f;
 constexpr uint32_t kHostBlock = 512;
 
-float Position(uint32_t slot, float plain)
-{
-    static VoiceParams reference;
-    return reference.GetSlot(slot).PositionOf(plain);
-}
-
 float Peak(const std::vector<float>& x)
 {
     float p = 0.0f;
@@ -95,7 +89,7 @@ struct Workstation {
         processor.SetParameter(Id::kPresetLoading, 1.0f);
         const std::pair<uint32_t, float> values[] = {
             {VoiceParamId(0, VoiceSlot::kFs), 1.0f},
-            {VoiceParamId(0, VoiceSlot::kGain), Position(VoiceSlot::kGain, 0.0f)},
+            {VoiceParamId(0, VoiceSlot::kGain), halvextest::SlotPosition(VoiceSlot::kGain, 0.0f)},
             {VoiceParamId(0, VoiceSlot::kRootNote), 60.0f / 127.0f},
             {VoiceParamId(0, VoiceSlot::kHighNote), 1.0f},
             {VoiceParamId(0, VoiceSlot::kFilterCutoff), 1.0f},
@@ -129,12 +123,7 @@ struct Workstation {
     float Render()
     {
         processor.ProcessBlock(&block.record);
-        ParameterPacket* p = nullptr;
-        ParamDataPacket* d = nullptr;
-        int32_t count = 0;
-        processor.GetOutputParameters(&p, &count);
-        while (processor.GetOutputParamData(&d, &count) && count > 0) {
-        }
+        halvextest::DrainOutputs(processor);
         if (keep)
             rendered.insert(rendered.end(), block.left.begin(), block.left.end());
         return std::max(Peak(block.left), Peak(block.right));

@@ -34,12 +34,6 @@ const std::string& ToneFile()
     return path;
 }
 
-float Position(uint32_t slot, float plain)
-{
-    static VoiceParams reference;
-    return reference.GetSlot(slot).PositionOf(plain);
-}
-
 struct Workstation {
     PalmyreProcessor processor;
     Palmyre& engine;
@@ -79,7 +73,7 @@ struct Workstation {
         processor.SetParameter(Id::kPresetLoading, 1.0f);
         const std::pair<uint32_t, float> values[] = {
             {VoiceParamId(0, VoiceSlot::kFs), 1.0f},
-            {VoiceParamId(0, VoiceSlot::kGain), Position(VoiceSlot::kGain, 0.0f)},
+            {VoiceParamId(0, VoiceSlot::kGain), halvextest::SlotPosition(VoiceSlot::kGain, 0.0f)},
             {VoiceParamId(0, VoiceSlot::kRootNote), 60.0f / 127.0f},
             {VoiceParamId(0, VoiceSlot::kHighNote), 1.0f},
             {VoiceParamId(0, VoiceSlot::kFilterCutoff), 1.0f},
@@ -115,12 +109,7 @@ struct Workstation {
     void Render()
     {
         processor.ProcessBlock(&block.record);
-        ParameterPacket* p = nullptr;
-        ParamDataPacket* d = nullptr;
-        int32_t count = 0;
-        processor.GetOutputParameters(&p, &count);
-        while (processor.GetOutputParamData(&d, &count) && count > 0) {
-        }
+        halvextest::DrainOutputs(processor);
     }
 
     void Block(uint8_t status = 0, uint8_t note = 0)

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "VoiceParams.h"
+
 #include <cmath>
 
 namespace halvextest {
@@ -103,6 +105,22 @@ Collected Collect(IProcessor_V3& engine)
     while (engine.GetOutputParamData(&data, &count) && count > 0)
         c.data.insert(c.data.end(), data, data + count);
     return c;
+}
+
+void DrainOutputs(IProcessor_V3& engine)
+{
+    ParameterPacket* params = nullptr;
+    int32_t count = 0;
+    engine.GetOutputParameters(&params, &count);
+    ParamDataPacket* data = nullptr;
+    while (engine.GetOutputParamData(&data, &count) && count > 0) {
+    }
+}
+
+float SlotPosition(uint32_t slot, float plain)
+{
+    static const Norvane::PalmyreEngine::VoiceParams reference;
+    return reference.GetSlot(slot).PositionOf(plain);
 }
 
 } // namespace halvextest

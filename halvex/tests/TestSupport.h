@@ -51,4 +51,11 @@ struct Collected {
 };
 Collected Collect(Norvane::Processor::IProcessor_V3& engine);
 
+// Takes and drops the block's output parameters and data, as the plug-in
+// drains them after every block; allocates nothing.
+void DrainOutputs(Norvane::Processor::IProcessor_V3& engine);
+
+// The normalised position of a plain value in a voice parameter slot.
+float SlotPosition(uint32_t slot, float plain);
+
 } // namespace halvextest

@@ -29,12 +29,6 @@ namespace {
 
 constexpr float kRate = 44100.0f;
 
-float Position(uint32_t slot, float plain)
-{
-    static VoiceParams reference;
-    return reference.GetSlot(slot).PositionOf(plain);
-}
-
 std::set<std::string> CacheFiles()
 {
     std::set<std::string> files;
@@ -71,7 +65,7 @@ struct VoiceJobs : ::testing::Test {
         Send({{Id::kPresetLoading, 1.0f}, {Id::kPresetLoading, 0.0f}});
         // 44.1 kHz, 0 dB, no filter: the file's samples arrive as they are.
         Send({{VoiceParamId(0, VoiceSlot::kFs), 1.0f},
-              {VoiceParamId(0, VoiceSlot::kGain), Position(VoiceSlot::kGain, 0.0f)}});
+              {VoiceParamId(0, VoiceSlot::kGain), halvextest::SlotPosition(VoiceSlot::kGain, 0.0f)}});
         Collect();
     }
 
@@ -303,7 +297,7 @@ TEST_F(VoiceJobs, ComputeWritesOneCacheFileAndTheVoicePlaysIt)
     const std::string path = folder + "/half.wav";
     ASSERT_TRUE(halvextest::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 1,
                                        halvextest::Sine(220.5f, 22050.0f, 12800)));
-    Send({{VoiceParamId(0, VoiceSlot::kFs), Position(VoiceSlot::kFs, 22050.0f)}});
+    Send({{VoiceParamId(0, VoiceSlot::kFs), halvextest::SlotPosition(VoiceSlot::kFs, 22050.0f)}});
     Send({{VoiceParamId(0, VoiceSlot::kTimeSynthesisFs), 1.0f},
           {VoiceParamId(0, VoiceSlot::kRootNote), 60.0f / 127.0f}});
     SetPath(0, path);
@@ -336,7 +330,7 @@ TEST_F(VoiceJobs, ComputeWritesOneCacheFileAndTheVoicePlaysIt)
     EXPECT_GT(*std::max_element(file.samples.begin(), file.samples.end()), 0.3f);
 
     // The voice now reads the cache file like any other sample.
-    Send({{VoiceParamId(0, VoiceSlot::kGain), Position(VoiceSlot::kGain, 0.5f)}});
+    Send({{VoiceParamId(0, VoiceSlot::kGain), halvextest::SlotPosition(VoiceSlot::kGain, 0.5f)}});
     RunJobs();
     EXPECT_EQ(Path(0), written);
     EXPECT_GT(PlayNote(0), 0.05f);
