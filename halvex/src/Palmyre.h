@@ -312,6 +312,8 @@ class Palmyre : public dsp::Module {
     void PublishHarmonicOutput(size_t count, const float* samples);
     void PublishPreviewView();
     void ClearVoiceSample(uint32_t voice);
+    // The clears that waited for the worker's job of their voice to end.
+    void RunClearsAfterJob();
 
     // Data parameters (PalmyreData.cpp).
     bool SetAudioSamplePath(uint32_t voice, const void* data, uint32_t* size);
@@ -474,6 +476,9 @@ class Palmyre : public dsp::Module {
     int32_t mPreviewCountdown = 0;
     bool mJobPending = false;
     bool mEffectsJobPending = false;
+    // Bit v: voice v's sample was cleared while the worker's job read it; the
+    // clear runs once the worker is idle.
+    uint32_t mClearsAfterJob = 0;
     // Frames rendered since construction: the clock of the waiting notes.
     uint64_t mFrameClock = 0;
     uint64_t mNoteOrder = 0;

@@ -56,6 +56,9 @@ void Palmyre::DispatchJobs()
 {
     if (mWorker->IsBusy())
         return;
+    // Before the job's results are taken: a clear that did not have to wait
+    // also comes before them.
+    RunClearsAfterJob();
     if (mEffectsJobPending)
         CompleteEffectsJob();
     if (mPolyJobPending)

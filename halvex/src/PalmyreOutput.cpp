@@ -234,6 +234,13 @@ void Palmyre::ClearVoiceSample(uint32_t v)
 {
     if (v >= kNumInstrumentVoices)
         return;
+    // The running job of the voice reads its sample buffers and their silent
+    // length: the clear waits until the worker is idle.
+    if (mJobPending && mWorker->GetVoiceIndex() == v && mWorker->IsBusy()) {
+        mClearsAfterJob |= 1u << v;
+        return;
+    }
+    mClearsAfterJob &= ~(1u << v);
     VoiceParams& vp = mVoiceParams[v];
     std::vector<float>& left = vp.GetLeftSample();
     std::vector<float>& right = vp.GetRightSample();
@@ -262,6 +269,13 @@ void Palmyre::ClearVoiceSample(uint32_t v)
     }
     const std::vector<float>& shown = std::as_const(vp).GetLeftSample();
     PublishSampleView(v, 1, shown.data(), shown.size(), vp.GetParameterValue(VoiceSlot::kFs));
+}
+
+void Palmyre::RunClearsAfterJob()
+{
+    for (uint32_t v = 0; mClearsAfterJob != 0 && v < kNumInstrumentVoices; ++v)
+        if (mClearsAfterJob & (1u << v))
+            ClearVoiceSample(v);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,9 +8,12 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -190,6 +193,60 @@ TEST(SampleStorage, ASampleLoadedLaterRendersAsWithZeroedStorage)
         for (float x : without)
             peak = std::max(peak, std::fabs(x));
         EXPECT_GT(peak, 0.05f) << "the loaded sample sounds";
+    }
+}
+
+// A sample cleared while the worker's job of its voice reads it (here an
+// analysis held until the clear is done) stays as the job found it until the
+// job ends, and is cleared then: the voice with storage and the one without.
+TEST(SampleStorage, ASampleClearedWhileAJobOfItsVoiceRunsIsClearedAfterIt)
+{
+    for (const uint32_t v : {0u, 3u}) {
+        // Outlives the workstation, whose worker runs the job.
+        struct Job {
+            std::atomic<bool> hold{true};
+            size_t before = 0, after = 0;
+            const float* data = nullptr;
+        } job;
+        Workstation w(false, false);
+        w.Preset(ToneFile());
+        SampleWorker& worker = w.engine.GetSampleWorker();
+        worker.SetAnalysisFunction(
+            [](void* context, SampleWorker&, const VoiceParams& voice, float) {
+                Job& j = *static_cast<Job*>(context);
+                j.before = voice.GetLeftSample().size();
+                while (j.hold.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                j.after = voice.GetLeftSample().size();
+                j.data = voice.GetLeftSample().data();
+            },
+            &job);
+        const size_t length = std::as_const(w.engine.GetVoiceParams(v)).GetLeftSample().size();
+        const float* data = std::as_const(w.engine.GetVoiceParams(v)).GetLeftSample().data();
+        w.engine.GetVoiceChannel(v).pendingWork |= Work::kAnalyse;
+        w.Block();
+        EXPECT_TRUE(worker.IsBusy()) << "voice " << v;
+
+        // A preset without samples clears every voice.
+        w.processor.BeginBlock();
+        uint32_t size = 1;
+        w.processor.SetParameterData(Id::kAudioSamplePath, "", &size);
+        w.processor.SetParameter(Id::kPresetLoading, 1.0f);
+        w.processor.SetParameter(Id::kPresetLoading, 0.0f);
+        w.processor.EndParameterChanges();
+        w.Render();
+        job.hold.store(false);
+        ASSERT_TRUE(worker.WaitIdle(5000));
+        for (int b = 0; b < 4; ++b)
+            w.Block();
+
+        EXPECT_EQ(job.before, length) << "voice " << v;
+        EXPECT_EQ(job.after, length) << "voice " << v << ": the sample changed under the job";
+        EXPECT_EQ(job.data, data) << "voice " << v;
+        const VoiceParams& vp = w.engine.GetVoiceParams(v);
+        ASSERT_EQ(vp.GetLeftSample().size(), VoiceParams::kClearedFloats) << "voice " << v;
+        for (float x : vp.GetLeftSample())
+            ASSERT_EQ(x, 0.0f) << "voice " << v;
     }
 }
 
