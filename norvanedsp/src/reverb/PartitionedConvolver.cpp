@@ -100,7 +100,10 @@ struct PartitionedConvolver::PartitionedResponse {
 
 struct PartitionedConvolver::JobSlot {
     std::atomic<int> state{kFree};
-    int64_t block = 0;
+    // Written by the calling thread while the slot is free; the worker reads
+    // it to choose a job also for a slot the calling thread is taking back
+    // and posting again, so it is atomic (the state orders everything else).
+    std::atomic<int64_t> block{0};
     int64_t zeroBefore = 0;
     int channels = 0;
     bool valid = false;
@@ -535,7 +538,8 @@ void PartitionedConvolver::CollectTail(Level& l, int64_t block) noexcept
     if (slotIndex >= 0) {
         JobSlot& s = l.slots[slotIndex];
         if (TakeBack(s)) {
-            const bool usable = s.valid && s.block == block && s.channels == mActiveChannels;
+            const bool usable =
+                s.valid && s.block.load(std::memory_order_relaxed) == block && s.channels == mActiveChannels;
             if (usable)
                 for (int c = 0; c < mActiveChannels; ++c)
                     AddToAccumulator(c, mTime, s.data.data() + static_cast<size_t>(c) * 2 * P, P);
@@ -559,7 +563,7 @@ void PartitionedConvolver::PostTail(Level& l, int64_t block) noexcept
         JobSlot& s = l.slots[i];
         if (s.state.load(std::memory_order_acquire) != kFree)
             continue;
-        s.block = block;
+        s.block.store(block, std::memory_order_relaxed);
         s.zeroBefore = mZeroBefore;
         s.channels = mActiveChannels;
         s.valid = false;
@@ -583,7 +587,7 @@ void PartitionedConvolver::ComputeTailHere(Level& l, int64_t block) noexcept
     int64_t busy = kNoBlock;
     for (const JobSlot& s : l.slots)
         if (s.state.load(std::memory_order_acquire) == kAbandoned)
-            busy = s.block;
+            busy = s.block.load(std::memory_order_relaxed);
     const int busyEntry = busy == kNoBlock ? -1 : static_cast<int>(busy % l.ring);
 
     for (int c = 0; c < mActiveChannels; ++c) {
@@ -651,7 +655,7 @@ bool PartitionedConvolver::WorkerStep()
         for (JobSlot& s : level->slots) {
             if (s.state.load(std::memory_order_acquire) != kPosted)
                 continue;
-            const int64_t deadline = (s.block + 2) * level->size;
+            const int64_t deadline = (s.block.load(std::memory_order_relaxed) + 2) * level->size;
             if (deadline < bestDeadline) {
                 bestDeadline = deadline;
                 bestLevel = level.get();
@@ -673,7 +677,7 @@ void PartitionedConvolver::WorkerRun(Level& l, JobSlot& s)
     WorkerStall(kStallBeforeSpectrum);
 
     const int P = l.size;
-    const int64_t block = s.block;
+    const int64_t block = s.block.load(std::memory_order_relaxed);
     const int at = static_cast<int>(block % l.ring);
     // The spectrum is kept also when the job is abandoned, since the blocks
     // that follow need it.
