@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -218,11 +220,41 @@ std::map<std::string, int, std::less<>> CLogCategories::Snapshot() const
 // ---------------------------------------------------------------------------
 // CLog
 
+namespace {
+
+// Set once this library's exit handler has run: a logger made after it (by
+// another exit handler or static destructor) starts no flush task.
+std::atomic<bool> gProcessEnding{false};
+
+// Every library that carries the logger has its own copy of it, kept for the
+// life of the process (the libraries stay mapped). At exit its flush task
+// drains once more and ends, so no thread of a logger still runs while the
+// process ends (the leak check stops every thread left). The logger itself
+// stays: other threads may still log into its buffers.
+void StopFlushTaskAtExit()
+{
+    gProcessEnding.store(true);
+    if (CLog::HasInstance()) {
+        try {
+            CLog::GetInstance().StopFlushTask();
+        } catch (...) {
+            // A failed last drain must not end the process from its exit.
+        }
+    }
+}
+
+} // namespace
+
 CLog::CLog()
 {
     std::cout.clear();
     mStartTime = Norvane::Platform::NowTicks100ns();
-    StartFlushTask();
+    // Registered with the library's first logger, after the runtime's own
+    // handlers: it runs before them.
+    static const bool stopAtExit = std::atexit(StopFlushTaskAtExit) == 0;
+    (void)stopAtExit;
+    if (!gProcessEnding.load())
+        StartFlushTask();
 }
 
 CLog::~CLog()
