@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -36,11 +37,20 @@ class BindingScope {
     }
 };
 
-size_t OpenDescriptors()
+// The descriptors of this process open on the test's own sound files. Other
+// threads open and close descriptors of their own at any time (the
+// sanitizers' runtime probes memory through short-lived pipes), so only
+// these are counted.
+size_t OpenTestFiles()
 {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++n;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::read_symlink(entry.path(), linkError);
+        if (!linkError && target.filename().string().rfind("screen-", 0) == 0)
+            ++n;
+    }
     return n;
 }
 
@@ -72,7 +82,7 @@ TEST(SoundFileHandle, OpensMeasuresReopensAndCloses)
     const std::string first = WriteWave("screen-first.wav", 1000);
     const std::string second = WriteWave("screen-second-é.wav", 300);  // a UTF-8 name
     SoundFileHandle handle;
-    const size_t before = OpenDescriptors();
+    const size_t before = OpenTestFiles();
 
     struct Case {
         const char* what;
@@ -96,13 +106,13 @@ TEST(SoundFileHandle, OpensMeasuresReopensAndCloses)
             EXPECT_EQ(handle.info.frames, c.frames);
             EXPECT_EQ(handle.info.samplerate, 44100);
             // One file open at a time.
-            EXPECT_EQ(OpenDescriptors(), before + 1);
+            EXPECT_EQ(OpenTestFiles(), before + 1);
         } else {
-            EXPECT_EQ(OpenDescriptors(), before);
+            EXPECT_EQ(OpenTestFiles(), before);
         }
     }
     handle.Close();
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(OpenTestFiles(), before);
     EXPECT_FALSE(GetSoundFileErrorText().empty());
 }
 
