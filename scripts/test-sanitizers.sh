@@ -70,7 +70,16 @@ else
 fi
 
 supp="$PWD/scripts/sanitizers"
-export ASAN_OPTIONS="suppressions=$supp/asan.supp:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:${ASAN_OPTIONS:-}"
+# intercept_tls_get_addr=0: clang 14's runtime keeps its own record of each
+# thread's dynamic TLS blocks, and in a program that loads and unloads
+# libraries with thread-local data (the hosted plug-in runs) the main thread's
+# record can end up holding a range that is no address at all (seen: 0x1349,
+# 0x28000001102 bytes long); the leak check at exit then reads it and crashes
+# ("Tracer caught signal 11", about one run in two of plugin_integration_tests).
+# This glibc allocates those blocks with malloc and reaches them from the
+# thread's own TLS, which the leak check scans anyway, so the record is not
+# needed to find what they point to.
+export ASAN_OPTIONS="suppressions=$supp/asan.supp:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
@@ -119,17 +128,17 @@ if [ "$READERS" = 1 ]; then
   fi
   exit "$status"
 fi
-if [ "$#" -gt 0 ]; then
-  run_ctest "$@"
-  exit $?
-fi
-# The whole suite. The hosted plug-in runs take their turn on one shared
-# screen in the normal suite; under the sanitizers they take several times
-# longer (the strict host's alone about 18 minutes), so here each runs on a
-# virtual display of its own, all at once beside the rest of the suite. Each
-# has its own data root and home already, and no window of one can take the
-# focus from another's.
-hosted=$(ctest -N | sed -n 's/^ *Test *#[0-9]*: \(plugin_[a-z_]*\)$/\1/p')
+# The whole suite, or the tests the arguments select. The hosted plug-in runs
+# take their turn on one shared screen in the normal suite; under the
+# sanitizers they take several times longer (the strict host's alone about 18
+# minutes), so here each runs on a virtual display of its own, all at once
+# beside the rest. Each has its own data root and home already, and no window
+# of one can take the focus from another's. With an exclusion (-E) among the
+# arguments, what they select runs as it is, on one display.
+hosted=$(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: \(plugin_[a-z_]*\)$/\1/p')
+case " $* " in
+  *" -E "*) hosted= ;;
+esac
 status=0
 pids=()
 if [ -n "$hosted" ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
@@ -140,7 +149,9 @@ if [ -n "$hosted" ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; 
     # xvfb-run -a takes the first free display number: one at a time.
     sleep 3
   done
-  run_ctest -E "^($(echo $hosted | tr ' ' '|'))\$" || status=$?
+  # With only hosted programs selected the rest selects nothing, which is no
+  # failure.
+  run_ctest "$@" -E "^($(echo $hosted | tr ' ' '|'))\$" || status=$?
   for i in "${!pids[@]}"; do
     wait "${pids[$i]}" || status=$?
   done
@@ -149,6 +160,6 @@ if [ -n "$hosted" ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; 
   done
   echo "The hosted runs' whole output: $PWD/hosted-logs/"
 else
-  run_ctest || status=$?
+  run_ctest "$@" || status=$?
 fi
 exit "$status"
