@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include "LogCapture.h"
+#include "WaitScale.h"
 
 #include <algorithm>
 #include <atomic>
@@ -397,7 +398,14 @@ TEST(Preparation, WaitingNotesAreBoundedByTheQueueAndByTheirWait)
         EXPECT_TRUE(w.engine.IsPreparing());
         EXPECT_EQ(w.engine.GetWaitingNoteCount(), 1u) << "the note still waits for its sample";
         hold.store(false);
-        EXPECT_TRUE(w.engine.FinishPreparation(5000));
+        // Once a block has given up waiting, each later block waits only
+        // briefly, so that the render goes on; the blocks after the sample
+        // came find the voices prepared.
+        bool prepared = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Norvane::Test::ScaledWaitMs(5000));
+        while (!prepared && std::chrono::steady_clock::now() < end)
+            prepared = w.engine.FinishPreparation(5000);
+        EXPECT_TRUE(prepared);
         EXPECT_GT(w.Render(), 0.0f) << "and plays once the sample came";
         w.engine.GetSampleWorker().Stop();
         EXPECT_TRUE(log.Contains("offline render: the voices' samples were not ready")) << log.All();
