@@ -18,6 +18,6 @@ OUT=${OUT:-$PWD/$BUILD_DIR/polyvault_render.wav}
 HOST=("$BUILD_DIR/hosttools/pvhost" "$HOME/.vst3/Polyvault.vst3" --rate 44100 --block 256 --seconds 2.5 --out "$OUT")
 # JUCE's message machinery wants a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" "${HOST[@]}"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset" "${HOST[@]}"
 fi
 exec "${HOST[@]}"

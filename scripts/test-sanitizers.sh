@@ -109,7 +109,9 @@ run_ctest() {
     with_driver=(env "LD_PRELOAD=$preload${LD_PRELOAD:+:$LD_PRELOAD}")
   fi
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" "${with_driver[@]}" ctest --output-on-failure -j "$JOBS" "$@"
+    # -noreset: the virtual server does not reset when its last client leaves
+    # (a connection opened during a reset is refused; see scripts/test.sh).
+    xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset" "${with_driver[@]}" ctest --output-on-failure -j "$JOBS" "$@"
   else
     "${with_driver[@]}" ctest --output-on-failure -j "$JOBS" "$@"
   fi

@@ -7,6 +7,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 "$(dirname "$0")/build.sh"
 cd "$BUILD_DIR"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" ctest --output-on-failure -j "${JOBS:-$(nproc)}"
+  # -noreset: by default the virtual server resets itself whenever its last
+  # client disconnects, and a connection opened during that reset is refused,
+  # so a test that closes its last display connection and opens a new one
+  # failed now and then on a busy machine.
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX -noreset" ctest --output-on-failure -j "${JOBS:-$(nproc)}"
 fi
 exec ctest --output-on-failure -j "${JOBS:-$(nproc)}"
