@@ -79,7 +79,16 @@ supp="$PWD/scripts/sanitizers"
 # This glibc allocates those blocks with malloc and reaches them from the
 # thread's own TLS, which the leak check scans anyway, so the record is not
 # needed to find what they point to.
-export ASAN_OPTIONS="suppressions=$supp/asan.supp:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0:${ASAN_OPTIONS:-}"
+#
+# check_initialization_order=0 (the runtime's default): the order check poisons
+# and unpoisons the globals on the runtime's list around each later library's
+# static initialisation, and that list keeps the records of libraries unloaded
+# since (test fixtures and libraries that tests load and close). Heap memory
+# handed out again at such a library's old addresses was then marked as the gap
+# between globals: the leak check skips pointers held in marked memory and
+# reported the strings of a live parameter table as leaked (standalonevst3_tests
+# 3 runs of 8 with the check, 0 of 16 without).
+export ASAN_OPTIONS="suppressions=$supp/asan.supp:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=0:intercept_tls_get_addr=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
