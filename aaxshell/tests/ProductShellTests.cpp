@@ -4,6 +4,7 @@
 // restored into a fresh instance that plays on the plug-in's own threads.
 #include "AAXShell_Parameters.h"
 #include "AAXTestHost.h"
+#include "WaitScale.h"
 #include "WindowManagerAtoms.h"
 #include "vst3/CFakeHostVST3.h"
 
@@ -142,9 +143,12 @@ TEST_F(ProductShell, ARestoredStatePlaysWithinASecondWithNothingPumped)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(mHost.SetChunk(*fresh, kPlv2, record), AAX_SUCCESS);
     double heardAfterMs = -1.0;
+    // A second in the normal build; a sanitizer build restores the state
+    // several times slower, so the bound is scaled as every other wait is.
+    const double boundMs = Norvane::Test::ScaledWaitMs(1000);
     std::thread audio([&] {
         // About real time: one 512-frame block per 10 ms, a fresh note every 100 ms.
-        for (int b = 0; b < 150 && heardAfterMs < 0; ++b) {
+        for (int b = 0; b < 150 * Norvane::Test::WaitScale() && heardAfterMs < 0; ++b) {
             fresh->mMidiIn.Clear();
             if (b % 10 == 0) {
                 fresh->mMidiIn.Add(0, 0x80, 60, 0);
@@ -159,6 +163,6 @@ TEST_F(ProductShell, ARestoredStatePlaysWithinASecondWithNothingPumped)
     });
     audio.join();
     EXPECT_GE(heardAfterMs, 0.0) << "the restored instance stayed silent";
-    EXPECT_LT(heardAfterMs, 1000.0);
+    EXPECT_LT(heardAfterMs, boundMs);
     mHost.DestroyInstance(fresh);
 }

@@ -320,14 +320,24 @@ class StrictHostTest : public ::testing::Test {
         mHost->Pump(1000);
     }
     // A note long enough to be heard; true when the block peak shows it.
+    // The note is held a quarter of a second; in a sanitizer build, where the
+    // plug-in takes a restored or changed preset over several times slower,
+    // it is held on while silent up to the scaled bound.
     bool PlayNote(int pitch)
     {
         mHost->TakePeak();
         mHost->QueueNote(pitch, 0.8f, true);
+        const auto start = std::chrono::steady_clock::now();
         mHost->Pump(250);
+        float peak = mHost->TakePeak();
+        while (peak <= 1e-4f &&
+               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(Norvane::Test::ScaledWaitMs(250))) {
+            mHost->Pump(50);
+            peak = std::max(peak, mHost->TakePeak());
+        }
         mHost->QueueNote(pitch, 0.0f, false);
         mHost->Pump(50);
-        return mHost->TakePeak() > 1e-4f;
+        return std::max(peak, mHost->TakePeak()) > 1e-4f;
     }
     // Pumps until the plug-in has made no host call for a while: what a load
     // sends to the processor has gone through the host's connection.

@@ -2,6 +2,7 @@
 // side by side with JUCE's VST3 hosting of the same bundle.
 #include "PluginTestSupport.h"
 #include "Vst2Host.h"
+#include "WaitScale.h"
 #include "X11Probe.h"
 
 #include "RealTimeGuard.h"
@@ -360,7 +361,8 @@ TEST_F(Vst2Test, ARestoredInstrumentPlaysWithinASecondWithoutIdleCalls)
     std::vector<std::vector<float>> block;
     const auto start = std::chrono::steady_clock::now();
     bool sounds = false;
-    for (int64_t position = 0; !sounds && std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+    for (int64_t position = 0;
+         !sounds && std::chrono::steady_clock::now() - start < Norvane::Test::ScaledWait(std::chrono::seconds(5));
          position += kBlock) {
         other.RenderBlock(block, position, kBlock, held);
         for (const auto& channel : block)
@@ -369,7 +371,8 @@ TEST_F(Vst2Test, ARestoredInstrumentPlaysWithinASecondWithoutIdleCalls)
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
     EXPECT_TRUE(sounds);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A second in the normal build, scaled as every other wait in a sanitizer build.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, Norvane::Test::ScaledWait(std::chrono::seconds(1)));
 }
 
 // The editor opens into a plain window of the host's own, paints its skin

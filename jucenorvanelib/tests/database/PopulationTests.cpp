@@ -148,6 +148,13 @@ TEST_F(PopulationTest, ACopiedPresetsRootListsEachPresetOnce)
 
     const fs::path copy = mFolder / "copy";
     fs::copy(mRoot, copy, fs::copy_options::recursive);
+    // A copy that keeps the files' times, as `cp -a` or a restored backup
+    // does: the library's copy gives each file the time of the copy, and one
+    // made in a later second than the presets were written changed the times
+    // the database records for them.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mRoot))
+        if (fs::is_regular_file(entry.path()))
+            fs::last_write_time(copy / fs::relative(entry.path(), mRoot), fs::last_write_time(entry.path()));
     const fs::path copiedPlaylists = mFolder / "copy-user" / PlaylistFile::kFileName;
     fs::create_directories(copiedPlaylists.parent_path());
     fs::copy_file(mPlaylistFile, copiedPlaylists);
