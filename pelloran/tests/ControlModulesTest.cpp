@@ -567,16 +567,16 @@ TEST(SequencerModule, ClockStepsAndRules)
         for (int32_t t = 0; t < 24; ++t)
             EXPECT_EQ(rows[t], (t / 8) % 3) << t;
     }
-    {
-        SCOPED_TRACE("a set-step trigger while stopped moves the gates");
+    for (int32_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(testing::Message() << "a set-step " << k + 1 << " trigger while stopped moves the gates");
         Sequencer q;
-        SetCable(q.e, 77.0f, kDestinationSequencer + 7 + 4); // the key gate into set-step 5
+        SetCable(q.e, 77.0f, kDestinationSequencer + 7 + k); // the key gate into set-step k + 1
         q.e.signals[kKeyGate].voice[0].data[kWordAnyGate] = 1;
         q.Blocks(2);
-        EXPECT_EQ(q.S().running, 0);
-        EXPECT_EQ(q.S().currentStep, 4);
-        EXPECT_EQ(q.S().signals[(5 + 4) * kVoices].data[kWordGate], 1);
-        EXPECT_FLOAT_EQ(q.S().target[0], 0.4f);
+        EXPECT_EQ(q.S().running, 0) << "the trigger starts nothing";
+        EXPECT_EQ(q.S().currentStep, k);
+        EXPECT_EQ(q.S().signals[(5 + k) * kVoices].data[kWordGate], 1);
+        EXPECT_FLOAT_EQ(q.S().target[0], 0.1f * static_cast<float>(k));
     }
     {
         SCOPED_TRACE("gate time 0 still gives a pulse of 3 blocks");

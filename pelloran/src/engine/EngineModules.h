@@ -293,7 +293,8 @@ struct SequencerModule : ModuleBase {
     // The engine's input slots from the clock FM on: FM, start, stop, next,
     // rows 1..3, set-step 1..8.
     const VoiceSignal* (*inputs)[kVoices] = nullptr;
-    int32_t lastTrigger[14] = {};
+    // The last level of each of those fifteen inputs.
+    int32_t lastTrigger[15] = {};
     int32_t running = 0;
     int32_t stopRequest = 0;
     double phaseMs = 0.0, periodMs = 1000.0;

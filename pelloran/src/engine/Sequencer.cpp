@@ -12,7 +12,9 @@ namespace Norvane::Pelloran {
 
 namespace {
 
-enum Input : int32_t { kFm, kStart, kStop, kNext, kRow1, kSetStep1 = kRow1 + 3 };
+enum Input : int32_t { kFm, kStart, kStop, kNext, kRow1, kSetStep1 = kRow1 + 3, kInputCount = kSetStep1 + 8 };
+static_assert(sizeof(SequencerModule::lastTrigger) / sizeof(int32_t) == kInputCount,
+              "one trigger level per input");
 
 int32_t* Words(SequencerModule* m, int32_t output, int32_t v)
 {
