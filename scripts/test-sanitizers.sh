@@ -139,38 +139,9 @@ if [ "$READERS" = 1 ]; then
   fi
   exit "$status"
 fi
-# The whole suite, or the tests the arguments select. The hosted plug-in runs
-# take their turn on one shared screen in the normal suite; under the
-# sanitizers they take several times longer (the strict host's alone about 18
-# minutes), so here each runs on a virtual display of its own, all at once
-# beside the rest. Each has its own data root and home already, and no window
-# of one can take the focus from another's. With an exclusion (-E) among the
-# arguments, what they select runs as it is, on one display.
-hosted=$(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: \(plugin_[a-z_]*\)$/\1/p')
-case " $* " in
-  *" -E "*) hosted= ;;
-esac
-status=0
-pids=()
-if [ -n "$hosted" ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  mkdir -p hosted-logs
-  for name in $hosted; do
-    ( run_ctest --no-tests=error -R "^$name\$" > "hosted-logs/$name.log" 2>&1 ) &
-    pids+=("$!")
-    # xvfb-run -a takes the first free display number: one at a time.
-    sleep 3
-  done
-  # With only hosted programs selected the rest selects nothing, which is no
-  # failure.
-  run_ctest "$@" -E "^($(echo $hosted | tr ' ' '|'))\$" || status=$?
-  for i in "${!pids[@]}"; do
-    wait "${pids[$i]}" || status=$?
-  done
-  for name in $hosted; do
-    grep -h -E "tests passed|Passed|Failed|Timeout|Sanitizer" "hosted-logs/$name.log" | tail -3
-  done
-  echo "The hosted runs' whole output: $PWD/hosted-logs/"
-else
-  run_ctest "$@" || status=$?
-fi
-exit "$status"
+# The whole suite, or the tests the arguments select, the hosted plug-in runs
+# each on a display of its own (under the sanitizers they take several times
+# longer: the strict host's alone about 18 minutes).
+# shellcheck source=hosted-apart.sh
+. "$supp/../hosted-apart.sh"
+run_hosted_apart run_ctest "$@"

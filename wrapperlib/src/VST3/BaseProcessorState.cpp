@@ -241,6 +241,10 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool end
 
 tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
 {
+    // What the controller sent before the host restores this state (the rest
+    // of a preset load, on a host that relays the messages) comes first: made
+    // after it, its values would land on the restored slots' instruments.
+    HostCalls::MakeQueuedCallsNow();
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogDebug, "In : ");
     if (!state) {

@@ -545,12 +545,29 @@ void HostCalls::Run(const void* owner, Call call)
 
 void HostCalls::Drain()
 {
+    DrainQueue(false);
+}
+
+void HostCalls::MakeQueuedCallsNow()
+{
+    DrainQueue(true);
+}
+
+void HostCalls::DrainQueue(bool everyQueuedCall)
+{
     if (tDraining || IsHolding() || !IsOnUiThread())
         return;
     HostCallState& c = Calls();
     c.mWakePosted.store(false);
     tDraining = true;
     const auto end = std::chrono::steady_clock::now() + kDrainBudget;
+    // The calls queued before this drain that it makes whatever the time;
+    // those they queue in turn keep to the budget.
+    size_t owed = 0;
+    if (everyQueuedCall) {
+        const std::lock_guard<std::mutex> lock(c.mMutex);
+        owed = c.mQueue.size();
+    }
     bool left = false;
     for (;;) {
         Call call;
@@ -559,13 +576,15 @@ void HostCalls::Drain()
             if (c.mQueue.empty())
                 break;
             // The clock is read between two calls only: one call is never cut.
-            if (std::chrono::steady_clock::now() >= end) {
+            if (owed == 0 && std::chrono::steady_clock::now() >= end) {
                 left = true;
                 break;
             }
             call = std::move(c.mQueue.front().mCall);
             c.mQueue.pop_front();
         }
+        if (owed > 0)
+            --owed;
         RunGuarded(call);
     }
     tDraining = false;

@@ -143,6 +143,14 @@ class HostCalls {
     // tick, the host's next UI-thread call or a posted drain), so the host
     // call that drains returns in a moment even after a large load.
     static void Drain();
+    // Makes every call queued so far, however long they take, when this is
+    // the UI thread outside every guard (nothing otherwise); what they queue
+    // in turn is made as by Drain. The host calls that replace the plug-in's
+    // state call it first: the messages its controller sent before (a preset
+    // load queues thousands) reach the processor before the state does, and
+    // never after it, where they would be read against the slots' new
+    // instruments.
+    static void MakeQueuedCallsNow();
     // Drops the queued calls of an owner that ends.
     static void Forget(const void* owner);
     static size_t GetPendingCount();
@@ -157,6 +165,9 @@ class HostCalls {
     // logged when it comes).
     static Steinberg::tresult Notify(const void* owner, Steinberg::Vst::IConnectionPoint* peer,
                                      Steinberg::Vst::IMessage* message);
+
+  private:
+    static void DrainQueue(bool everyQueuedCall);
 };
 
 // The library-wide dispatch of the framework's queue.

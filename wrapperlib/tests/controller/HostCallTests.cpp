@@ -122,6 +122,19 @@ TEST(HostCalls, ALongQueueIsMadeOverSeveralDrainsInItsOrder)
     ASSERT_EQ(made.size(), static_cast<size_t>(kCalls));
     for (int i = 0; i < kCalls; ++i)
         ASSERT_EQ(made[static_cast<size_t>(i)], i);
+
+    // Before a restored state every call queued so far is made, however long they take.
+    made.clear();
+    std::thread([&made] {
+        for (int i = 0; i < kCalls; ++i)
+            HostCalls::Run(nullptr, [&made, i] {
+                made.push_back(i);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+    }).join();
+    HostCalls::MakeQueuedCallsNow();
+    EXPECT_EQ(made.size(), static_cast<size_t>(kCalls));
+    EXPECT_EQ(HostCalls::GetPendingCount(), 0u);
 }
 
 class HostCallController : public ControllerFixture {

@@ -11,6 +11,7 @@
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/InternalParamMessage.h"
 #include "VST3/NorvaneWrapperLibMsg.h"
+#include "VST3/PluginMessageThread.h"
 
 #include "HostBlock.h"
 #include "MessageLoop.h"
@@ -21,6 +22,7 @@
 #include <boost/filesystem.hpp>
 
 #include <gtest/gtest.h>
+#include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <atomic>
@@ -435,6 +437,44 @@ TEST_F(ControllerLinkTest, TheSecondPartsInstrumentFollowsTheMacro)
     EXPECT_EQ(pair.processor->GetVstValue(cutoff), 0.35f);
     EXPECT_NEAR(pair.EngineValue(cutoff), 0.35f, 1e-5f);
     EXPECT_EQ(pair.processor->GetVstValue(timbre), timbreBefore);
+}
+
+// Through a host's relays the controller's messages wait for the host's UI
+// thread (the rest of a preset load may still be queued when the host
+// restores a state): those sent before the restore reach the processor
+// before it, and none lands on the instrument the state puts on the slot.
+TEST_F(ControllerLinkTest, MessagesQueuedBeforeARestoredStateReachTheProcessorBeforeIt)
+{
+    Pair pair;
+    pair.ConnectThroughRelays();
+    pair.Choose(1, kDovetail);
+    // A value of the west-coast synth; the same id is another parameter of
+    // the workstation.
+    const uint32_t id = pair.Id(1, kDovetailTarget);
+    ASSERT_EQ(id & WL::kInternalParamBit, 0u);
+    pair.Choose(1, kHalvex);
+    const float restored = pair.processor->GetVstValue(id);
+    Steinberg::MemoryStream state;
+    ASSERT_EQ(pair.processor->getState(&state), kResultOk);
+    pair.Choose(1, kDovetail);
+    const float sent = restored < 0.5f ? 0.9f : 0.1f;
+    // The controller's value message, sent off the UI thread, waits in the queue.
+    std::thread([&] {
+        Steinberg::IPtr<Vst::IMessage> message = Steinberg::owned(new Vst::HostMessage());
+        Steinberg::IPtr<Vst::HostAttributeList> scratch = Steinberg::owned(new Vst::HostAttributeList());
+        ASSERT_TRUE(WL::SetInternalParamOnMessage(id, &sent, sizeof(sent), message, scratch));
+        EXPECT_EQ(WL::HostCalls::Notify(pair.controller.get(), &pair.toProcessor, message), kResultOk);
+    }).join();
+    ASSERT_GT(WL::HostCalls::GetPendingCount(), 0u);
+    ASSERT_EQ(pair.toProcessor.Count(id), 0u);
+
+    state.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(pair.processor->setState(&state), kResultOk);
+    EXPECT_EQ(pair.toProcessor.Count(id), 1u) << "the queued message was not delivered";
+    EXPECT_EQ(pair.processor->GetParamDescProxy()->GetInstrumentIndexForSlot(1), kHalvex);
+    EXPECT_EQ(pair.processor->GetVstValue(id), restored) << "a value sent before the restore landed after it";
+    WL::HostCalls::Drain();
+    EXPECT_EQ(pair.processor->GetVstValue(id), restored);
 }
 
 TEST_F(ControllerLinkTest, BlocksWithMappingsActiveNeitherAllocateNorLockNorThrow)
