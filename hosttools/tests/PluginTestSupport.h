@@ -250,14 +250,15 @@ inline bool FeatureWestCoastSolo()
 }
 
 // Sets `state` on `host` and plays short notes (key 69 at `velocity`) until
-// one peaks above `floor`: whether one did within a second of wall time (the
-// slot's instrument may come up a little after the state).
+// one peaks above `floor`: whether one did within a second of wall time, the
+// second scaled in a sanitizer build (the slot's instrument may come up a
+// little after the state).
 inline bool SoundsWithinASecondOfItsState(PvHost::PluginHost& host, const juce::MemoryBlock& state, float floor,
                                           float velocity)
 {
     const auto start = std::chrono::steady_clock::now();
     host.SetState(state);
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+    while (std::chrono::steady_clock::now() - start < Norvane::Test::ScaledWait(std::chrono::seconds(1))) {
         const std::vector<PvHost::Note> probe = {{0, 1024, 69, velocity}};
         if (PvHost::PluginHost::Peak(host.Render(probe, 2048, 256)) > floor)
             return true;
