@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -142,7 +143,9 @@ TEST_F(EngineLibrary, FreshEngineFlagsAndTempo)
 {
     Engine e = Make();
     EXPECT_FALSE(e->paramsChanged || e->timersActive || e->textsChanged || e->captureReady);
-    EXPECT_FALSE(e->attached || e->detachRequested || e->detached);
+    // `attached` is the worker thread's to raise, on its own time, once it
+    // takes the new engine up: only the leaving flags are known here.
+    EXPECT_FALSE(std::atomic_ref<bool>(e->detachRequested).load() || std::atomic_ref<bool>(e->detached).load());
     EXPECT_EQ(e->midiOutCount, 0);
     EXPECT_EQ(e->tempoBpm, 120.0f);
     EXPECT_EQ(e->tempoBps, 2.0f);
