@@ -69,8 +69,7 @@ class BrowserHostMainPage : public BrowserHost {
     void Search(const std::string& query)
     {
         const XKeyboard keys;
-        ClickAt(kSearchX, kSearchY);
-        pvtest::PumpFor(300);
+        ClickIntoSearch(keys);
         keys.Press(XK_a, true); // a query typed before gives way to this one
         keys.Type(query);
         pvtest::PumpFor(1500);

@@ -35,9 +35,7 @@ TEST_F(BrowserHost, SaveAsWithANewNameWritesAUserPresetListedInTheBrowser)
         << mHost->CurrentPresetName();
     EXPECT_TRUE(PumpUntil([&] { return NameField() != nameBefore; }, 3000, 100)) << "the toolbar's name";
 
-    // A click into the search field gives it the keys.
-    ClickAt(kSearchX, kSearchY);
-    PumpFor(300);
+    ClickIntoSearch(keys);
     keys.Type(name.toStdString());
     const auto rowPixels = [&](int row) {
         const auto at = OnScreen(kRowX - 138, kFirstRowY - 11 + row * kRowH);

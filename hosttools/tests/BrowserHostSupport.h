@@ -136,6 +136,18 @@ class BrowserHost : public pvtest::EditorTest {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         }
     }
+    // Clicks into the search field and puts the keyboard's focus on the window
+    // under it, so the keys typed next reach the field: the click alone gives
+    // the window the focus only once the plug-in has handled it, and keys sent
+    // before that went to the window that had it (on a busy machine the
+    // typed query was lost).
+    void ClickIntoSearch(const pvtest::XKeys& keys)
+    {
+        ClickAt(kSearchX, kSearchY);
+        pvtest::PumpFor(300);
+        const auto at = OnScreen(kSearchX, kSearchY);
+        keys.FocusAt(at.x, at.y);
+    }
     std::vector<unsigned long> NameField() const
     {
         const auto at = OnScreen(kNameX, kNameY);
