@@ -168,7 +168,10 @@ struct StrictHost::Impl {
         int mLimitMs;
     };
     // Building the parts and their editor reads files and makes the whole
-    // interface: those calls have longer than the others.
+    // interface, and a restored state loads the instruments it names and
+    // first passes on what the controller sent before it (a preset load's
+    // thousands of messages, each through the host's relay, which takes the
+    // process lock): those calls have longer than the others.
     static constexpr int kLifecycleLimitMs = 30000;
     // A sanitizer's instrumentation makes every call several times slower:
     // the limits stretch with it, and a deadlock still ends the run.
@@ -1009,7 +1012,7 @@ bool StrictHost::SetState(const std::string& component, const std::string& contr
     Impl& impl = *mImpl;
     if (!impl.mController)
         return false;
-    const Impl::Watch watch(impl, "setState");
+    const Impl::Watch watch(impl, "setState", Impl::kLifecycleLimitMs);
     MemoryStream a, b, c;
     int32 written = 0;
     a.write(const_cast<char*>(component.data()), static_cast<int32>(component.size()), &written);

@@ -15,8 +15,9 @@
 //   context when asked, always on an editor's plug frame) and polls the
 //   controller's values;
 // - a watchdog reports a call into the plug-in that does not return within
-//   its limit (2 s; 30 s for building the parts and opening or closing the
-//   editor) and ends the process (a deadlock would hang it);
+//   its limit (2 s; 30 s for building the parts, restoring a state and
+//   opening or closing the editor) and ends the process (a deadlock would
+//   hang it);
 // - every call the plug-in makes into the host or through a connection object
 //   is recorded with its thread; one off the UI thread, on the audio thread
 //   or made while the plug-in's own thread guard is held is a violation. The
