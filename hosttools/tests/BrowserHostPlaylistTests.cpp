@@ -233,10 +233,12 @@ TEST_F(BrowserHostPlaylists, AChosenPlaylistIsSteppedThroughRenamedAndDeleted)
     EXPECT_EQ(ShownRows(), 3) << "the list still shows the playlist";
 
     // Renamed: the edit button opens the name (without its number) for typing.
-    Rest(kScanX + 60, entryY);
+    // The pointer rests on the button, which the item shows while hovered,
+    // and presses it there.
+    Rest(kItemEditX, entryY);
     SaveEditorSnapshot("browser_playlist_item_buttons.png");
     SaveSnapshot("browser_playlist_item_buttons_zoom.png", 0, entryY - 20, 260, 40);
-    ClickAt(kItemEditX, entryY);
+    ClickResting(kItemEditX, entryY);
     PumpFor(600);
     SaveEditorSnapshot("browser_playlist_rename_open.png");
     mKeys.FocusAt(OnScreen(kScanX + 60, entryY));
@@ -260,8 +262,8 @@ TEST_F(BrowserHostPlaylists, AChosenPlaylistIsSteppedThroughRenamedAndDeleted)
     EXPECT_EQ(ShownRows(), 3) << "the renamed playlist stays chosen";
 
     // Deleted once confirmed.
-    Rest(kScanX + 60, entryY);
-    ClickAt(kItemDeleteX, entryY);
+    Rest(kItemDeleteX, entryY);
+    ClickResting(kItemDeleteX, entryY);
     ASSERT_TRUE(PumpUntil([&] { return Popup().has_value(); }, 3000, 100)) << "the deletion asks first";
     SaveEditorSnapshot("browser_playlist_delete_asked.png");
     EXPECT_EQ(PlaylistContents().size(), 1u) << "nothing deleted before the answer";

@@ -79,6 +79,11 @@ class EditorTest : public ::testing::Test {
         const auto at = OnScreen(x, y);
         mProbe.Click(at.x, at.y);
     }
+    void ClickResting(int x, int y) const
+    {
+        const auto at = OnScreen(x, y);
+        mProbe.ClickResting(at.x, at.y);
+    }
     // Pixels of a rectangle of the editor lighter than the skin's dim text (the browser's texts).
     int LightPixels(int x, int y, int w, int h) const
     {

@@ -93,6 +93,17 @@ class XProbe : private pvtest::XConnection {
         XTestFakeMotionEvent(mDisplay, -1, 0, 0, 30);
         XFlush(mDisplay);
     }
+    // A press where the pointer already rests, as a hand clicks a button that
+    // shows only while the pointer is over its row: coming from the corner
+    // would take the hover away and give it back just before the press, and
+    // a busy plug-in may not have shown the button again by then.
+    void ClickResting(int x, int y) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(mDisplay, 1, True, 50);
+        XTestFakeButtonEvent(mDisplay, 1, False, 50);
+        XFlush(mDisplay);
+    }
 };
 
 // The browser's probe colours at an editor whose top-left is at the screen point.
