@@ -30,14 +30,31 @@ class BrowserHostSoundDesign : public BrowserHostScreen {
         const auto at = OnScreen(x - kFieldW / 2 + 2, kFieldY - kFieldH / 2);
         return mProbe.Grab(at.x, at.y, kFieldW - 4, kFieldH);
     }
+    // Only the field that has the keyboard's focus blinks a caret: its
+    // pixels change while the pointer rests and nothing else moves there.
+    bool ShowsCaret(int x) const
+    {
+        std::vector<unsigned long> before = Field(x);
+        return pvtest::PumpUntil(
+            [&] {
+                std::vector<unsigned long> now = Field(x);
+                const bool blinked = now != before;
+                before = std::move(now);
+                return blinked;
+            },
+            3000, 50);
+    }
     // Clicks the field, puts the caret at its end and types the text after
-    // removing what it held.
+    // removing what it held. The keys wait for the caret: typed before the
+    // plug-in has handled the click, they would go to the panel, where "d"
+    // loads the next preset.
     void TypeInto(int x, const std::string& text)
     {
         using namespace pvtest;
         ClickAt(x, kFieldY);
         PumpFor(600);
         mKeys.FocusAt(OnScreen(x, kFieldY));
+        EXPECT_TRUE(ShowsCaret(x)) << "the click put the caret into the field";
         mKeys.Press(XK_End);
         for (int i = 0; i < 24; ++i)
             mKeys.Press(XK_BackSpace);
