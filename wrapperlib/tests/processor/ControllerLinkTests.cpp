@@ -25,6 +25,7 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -512,20 +513,27 @@ TEST_F(ControllerLinkTest, ConnectionsComeAndGoWhileBlocksRun)
     const uint32_t macro = pair.Id(0, "Macro1");
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
+    // The longest block, start to end: a wait that gives up on a block has
+    // watched that block for its whole length.
+    std::chrono::steady_clock::duration longestBlock{};
     std::thread audio([&] {
         BridgeTests::ParameterChanges changes(4);
         while (!stop.load()) {
             changes.Clear();
             changes.Add(macro, blocks.load() % kFrames, (blocks.load() % 100) / 100.0);
+            const auto start = std::chrono::steady_clock::now();
             pair.Block(&changes);
+            longestBlock = std::max(longestBlock, std::chrono::steady_clock::now() - start);
             blocks.fetch_add(1);
         }
     });
 
+    // At least three seconds, and on a slow machine until enough blocks have
+    // run among the rounds.
     std::mt19937 random(36);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int rounds = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end || blocks.load() <= 100 || rounds <= 5) {
         ++rounds;
         switch (random() % 5) {
         case 0:
@@ -559,9 +567,13 @@ TEST_F(ControllerLinkTest, ConnectionsComeAndGoWhileBlocksRun)
     EXPECT_TRUE(pair.processor->HasAdoptedControllerLink());
     stop.store(true);
     audio.join();
-    EXPECT_GT(blocks.load(), 100);
-    EXPECT_GT(rounds, 5);
-    // Every withdrawal and every letting go saw its blocks end within the wait.
-    EXPECT_FALSE(log.Contains("still reads the mapping manager")) << log.All();
-    EXPECT_FALSE(log.Contains("did not end within the wait")) << log.All();
+    // Every withdrawal and every letting go saw its blocks end within the wait,
+    // unless a block really lasted longer than the wait (a loaded machine
+    // under a sanitizer): the link is then kept, which the sanitizers check.
+    const auto wait = std::chrono::milliseconds(std::min(WL::ControllerLink::kWaitSteps * WL::ControllerLink::kWaitStepMs,
+                                                         WL::BaseProcessor::kWaitSteps * WL::BaseProcessor::kWaitStepMs));
+    if (longestBlock < wait) {
+        EXPECT_FALSE(log.Contains("still reads the mapping manager")) << log.All();
+        EXPECT_FALSE(log.Contains("did not end within the wait")) << log.All();
+    }
 }
