@@ -2,7 +2,7 @@
 """Writes the expander synth's screen, data/resources/"Quillon Zorv2_gui.xml".
 
 Five pages by the sections of the processor's parameter table:
-- Voice: the two oscillators, the mixer with the sub-oscillator and noise,
+- Voice: the two oscillators, the sub-oscillator and noise mix,
   the filter, the two envelopes, the two LFOs and the portamento;
 - Modulation: the eight slots of the modulation matrix, the arpeggiator and
   the playing settings;
@@ -92,20 +92,21 @@ ASSIGNS = ["Pitch", "VCO1+sub pitch", "Fine pitch", "VCO1 PW", "VCO2 pitch", "VC
 assert len(MATRIX_DESTINATIONS) == 27 and len(ASSIGNS) == 24 and len(CHORUS_SYNC) == 17
 
 VOICE = [
-    [Section("VCO1", 5, [
-        C("VCO1 Freq (coarse)", "Coarse", SEMITONES), K("VCO1 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0),
-                                                        bipolar=True),
-        K("VCO1 PW", "Width", val(10, 90, "%", precision=0)), K("VCO1 Modulation Amount", "Mod", BIPOLAR_PERCENT,
-                                                                  bipolar=True),
+    [Section("VCO1", 6, [
+        C("VCO1 Freq (coarse)", "Coarse", SEMITONES),
+        K("VCO1 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0), bipolar=True),
+        K("VCO1 Mix", "Saw/pulse", BIPOLAR_PERCENT, bipolar=True),
+        K("VCO1 PW", "Width", val(10, 90, "%", precision=0)),
+        K("VCO1 Modulation Amount", "Freq/PWM", BIPOLAR_PERCENT, bipolar=True),
         C("VCO1 Modulation Source", "Mod source", SOURCES1)]),
-     Section("VCO2", 6, [
+     Section("VCO2", 7, [
          C("VCO2 Freq (coarse)", "Coarse", SEMITONES),
          K("VCO2 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0), bipolar=True),
+         K("VCO2 Mix", "Saw/pulse", BIPOLAR_PERCENT, bipolar=True),
          K("VCO2 PW", "Width", val(10, 90, "%", precision=0)),
-         K("VCO2 Modulation Amount", "Mod", BIPOLAR_PERCENT, bipolar=True),
+         K("VCO2 Modulation Amount", "Freq/PWM", BIPOLAR_PERCENT, bipolar=True),
          C("VCO2 Modulation Source", "Mod source", SOURCES2), T("VCO Hard Sync", "Sync")])],
-    [Section("Mixer", 6, [
-        K("VCO1 Mix", "VCO1", BIPOLAR_PERCENT, bipolar=True), K("VCO2 Mix", "VCO2", BIPOLAR_PERCENT, bipolar=True),
+    [Section("Sub-oscillator and noise", 4, [
         K("SubOsc/Noise Mix", "Sub/noise", BIPOLAR_PERCENT, bipolar=True),
         K("SubOsc Pulse Width", "Sub width", val(10, 90, "%", precision=0)),
         C("SubOsc Waveshape", "Sub wave", SHAPES), C("SubOsc Octave", "Sub oct.", ["-2", "-1"])]),
