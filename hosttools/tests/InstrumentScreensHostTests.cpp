@@ -111,7 +111,8 @@ Heard Hear(const std::vector<float>& x)
         slope += (static_cast<double>(x[i]) - x[i - 1]) * (x[i] - x[i - 1]);
     }
     const double tiny = 1e-20;
-    return {10.0 * std::log10(energy / static_cast<double>(x.size()) + tiny), 10.0 * std::log10((slope + tiny) / (energy + tiny))};
+    return {10.0 * std::log10(energy / static_cast<double>(x.size()) + tiny),
+            10.0 * std::log10((slope + tiny) / (energy + tiny))};
 }
 
 // How far apart two notes sound: the larger of their level and brightness steps, in dB.
@@ -133,10 +134,10 @@ class InstrumentScreenHost : public EditorTest, public ::testing::WithParamInter
         ASSERT_TRUE(source.isDirectory() && source.copyDirectoryTo(target)) << label;
         const std::string path = "/" + label + "/Factory/Factory/" + GetParam().mPreset;
         ASSERT_TRUE(PresetsFolder().getChildFile(path.substr(1)).existsAsFile()) << path;
-        ASSERT_TRUE(PresetsFolder().getChildFile("presets.featured.xml")
+        ASSERT_TRUE(PresetsFolder()
+                        .getChildFile("presets.featured.xml")
                         .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + path + "\"/></rootnode>"));
-        const juce::File skin =
-            juce::File(PV_BUNDLE_PATH).getChildFile("Contents/x86_64-linux/" + label + "_gui.xml");
+        const juce::File skin = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/x86_64-linux/" + label + "_gui.xml");
         mSkin = juce::XmlDocument::parse(skin);
         ASSERT_NE(mSkin, nullptr) << skin.getFullPathName();
         EditorTest::SetUp();
@@ -199,8 +200,8 @@ TEST_P(InstrumentScreenHost, TheSlotShowsTheScreenAndThreeDraggedControlsMoveThe
     Settle();
     ClickAt(kSlot1PageX, kPageY);
     // The screen's background along its title row, left of the page buttons.
-    const bool shown = PumpUntil([&] { return Count(kScreenFace, kSlotViewX + 8, kSlotViewY + 2, 220, 4) > 220 * 4 / 2; },
-                                 5000, 100);
+    const bool shown =
+        PumpUntil([&] { return Count(kScreenFace, kSlotViewX + 8, kSlotViewY + 2, 220, 4) > 220 * 4 / 2; }, 5000, 100);
     SaveEditorSnapshot(juce::String(instrument.mPrefix) + "_screen_hosted.png");
     ASSERT_TRUE(shown) << "no screen on the slot page";
     EXPECT_EQ(Modified(), "0") << "the screen marked the preset modified";

@@ -263,7 +263,8 @@ TEST_P(InstrumentScreen, BuildsWholeWithNothingOutsideItsFrameOrOverItsNeighbour
         for (juce::Component* component : mAll)
             if (auto* label = dynamic_cast<JNL::ParamLabel*>(component); label && label->isShowing()) {
                 const std::string text = label->GetText();
-                EXPECT_TRUE(!text.empty() && text.find("nan") == std::string::npos && text.find("inf") == std::string::npos)
+                EXPECT_TRUE(!text.empty() && text.find("nan") == std::string::npos &&
+                            text.find("inf") == std::string::npos)
                     << label->getName() << " \"" << text << "\"";
             }
     }
