@@ -47,3 +47,16 @@ endforeach()
 
 # Widgets whose timers must not allocate are measured with the allocation counters.
 pv_use_realtime_counters(jucenorvanelib_ui_tests)
+
+# The instrument screens the bundle ships, built over their instruments'
+# content files and factory presets; their pages are kept as snapshots at
+# 100 % and 150 % in this folder's snapshots/.
+pv_test(jucenorvanelib_screens_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens LIBS jucenorvanelib pv_gui_testsupport)
+if(TARGET jucenorvanelib_screens_tests)
+  target_compile_definitions(jucenorvanelib_screens_tests PRIVATE
+    PV_DATA_DIR="${POLYVAULT_DATA_DIR}"
+    PV_BUNDLE_MODULE_DIR="${POLYVAULT_BUNDLE_DIR}/Contents/x86_64-linux/")
+endif()
+if(TEST jucenorvanelib_screens_tests)
+  set_tests_properties(jucenorvanelib_screens_tests PROPERTIES RESOURCE_LOCK x_screen)
+endif()

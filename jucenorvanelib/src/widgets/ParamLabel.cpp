@@ -3,9 +3,11 @@
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "widgets/ElementReader.h"
 
+#include "math/mapping/PotardMappingUtils.h"
 #include "xml_tools.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -22,6 +24,18 @@ int32_t ReadInteger(const ElementReader& read, const char* name)
     return static_cast<int32_t>(std::strtol(XmlTools::AttributeValue(attribute).c_str(), nullptr, 10));
 }
 
+constexpr const char* kSecondsOrMilliseconds = "s-ms";
+
+// Milliseconds below one second, seconds with two decimals from there on.
+std::string SecondsOrMilliseconds(const MappingTools::Mapping& mapping, float milliseconds)
+{
+    if (std::fabs(milliseconds) < 1000.0f)
+        return mapping.FormatValue(milliseconds) + " ms";
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.2f s", static_cast<double>(milliseconds) / 1000.0);
+    return text;
+}
+
 } // namespace
 
 ParamLabelAttributes ParamLabelAttributes::ReadAttributes(const XmlNode* node, UIBuilder& builder)
@@ -30,6 +44,18 @@ ParamLabelAttributes ParamLabelAttributes::ReadAttributes(const XmlNode* node, U
     const ElementReader read{node, ElementReader::StyleOf(node, context), context};
     ParamLabelAttributes attributes;
     attributes.mUnit = read.Resolved("unit");
+    const XmlAttribute* low = read.Find("mapping-min");
+    const XmlAttribute* high = read.Find("mapping-max");
+    if (low && high) {
+        const XmlAttribute* curve = read.Find("mapping");
+        const XmlAttribute* precision = read.Find("mapping-precision");
+        attributes.mMapping = MappingTools::Mapping(
+            std::strtof(XmlTools::AttributeValue(low).c_str(), nullptr),
+            std::strtof(XmlTools::AttributeValue(high).c_str(), nullptr),
+            precision ? static_cast<int>(std::strtol(XmlTools::AttributeValue(precision).c_str(), nullptr, 10)) : -1,
+            -1, MappingTools::GetPotardMapping(curve ? XmlTools::AttributeValue(curve) : std::string("linear")));
+        return attributes;
+    }
     attributes.mMinimum = ReadInteger(read, "min-val");
     attributes.mMaximum = ReadInteger(read, "max-val");
     return attributes;
@@ -61,6 +87,13 @@ ParamLabel* ParamLabel::Create(XmlNode* node, const std::string& name, UIBuilder
 
 std::string ParamLabel::FormatValue(const ParamLabelAttributes& attributes, float value)
 {
+    if (attributes.mMapping) {
+        const float shown = attributes.mMapping->PositionToValue(value);
+        if (attributes.mUnit == kSecondsOrMilliseconds)
+            return SecondsOrMilliseconds(*attributes.mMapping, shown);
+        const std::string number = attributes.mMapping->FormatValue(std::isfinite(shown) ? shown : 0.0f);
+        return attributes.mUnit.empty() ? number : number + " " + attributes.mUnit;
+    }
     const float span = static_cast<float>(attributes.mMaximum - attributes.mMinimum);
     const float shown = span * value + static_cast<float>(attributes.mMinimum);
     const long long number = std::isfinite(shown) ? static_cast<long long>(std::trunc(shown)) : 0;

@@ -5,12 +5,22 @@
 // zero; a maximum below the minimum counts down. Follows every change of the
 // parameter.
 //
+// With "mapping-min" and "mapping-max" (decimal numbers) the label shows the
+// value in the instrument's own units instead: the position through the knob
+// curve "mapping" (a curve text such as "Exp(3)", linear by default) onto that
+// range, rounded to "mapping-precision" decimals (automatic when absent: fewer
+// for larger values). The unit "s-ms" takes milliseconds and shows them as
+// seconds from 1000 ms on. "min-val" and "max-val" are then not needed.
+//
 // Message thread only.
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "math/mapping/Mapping.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
@@ -19,9 +29,12 @@ struct ParamLabelAttributes {
     std::string mUnit;
     int32_t mMinimum = 0;
     int32_t mMaximum = 0;
+    // The instrument's own range and curve, when the skin gives them.
+    std::optional<MappingTools::Mapping> mMapping;
 
-    // Throws CException without "min-val" or "max-val"; a value that is not a
-    // decimal integer reads as 0.
+    // Throws CException without "min-val" or "max-val" (unless the mapping's
+    // range is given), and for a curve text no curve matches; a value that is
+    // not a decimal integer reads as 0.
     static ParamLabelAttributes ReadAttributes(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilder& builder);
 };
 

@@ -1,6 +1,6 @@
 // The parameter label over the fake parameter layer: the number table, the
-// unit with its skin constant, following the parameter, and the required
-// attributes.
+// unit with its skin constant, following the parameter, the required
+// attributes, and values in an instrument's own range and knob curve.
 #include "UITestKit.h"
 
 #include "widgets/ParamLabel.h"
@@ -71,6 +71,38 @@ TEST_F(ParamLabelTest, MinimumAndMaximumAreRequired)
 {
     EXPECT_EQ(ThrownMessage([&] { Make(R"(max-val="10")"); }), "Attribute (min-val) required not defined");
     EXPECT_EQ(ThrownMessage([&] { Make(R"(min-val="10")"); }), "Attribute (max-val) required not defined");
+}
+
+TEST_F(ParamLabelTest, TheInstrumentsRangeAndCurveGiveItsOwnValues)
+{
+    struct Case {
+        const char* mAttributes;
+        float mValue;
+        const char* mText;
+    };
+    const std::vector<Case> cases = {
+        // A linear range with decimals, automatic and given precision.
+        {R"~(mapping-min="0.2" mapping-max="2")~", 0.5f, "1.10"},
+        {R"~(mapping-min="400" mapping-max="480" unit="Hz")~", 0.5f, "440 Hz"},
+        {R"~(mapping-min="-20" mapping-max="20" mapping-precision="1" unit="dB")~", 0.25f, "-10.0 dB"},
+        // No "-0" at the centre of a range around zero.
+        {R"~(mapping-min="-200" mapping-max="200" mapping-precision="0" unit="ct")~", 0.4999f, "0 ct"},
+        // A range that runs down.
+        {R"~(mapping-min="0" mapping-max="-32" unit="dB")~", 1.0f, "-32.0 dB"},
+        // A curve: 0.5 through p^2 is a quarter of the range; a cubic bipolar
+        // curve keeps the centre and the ends.
+        {R"~(mapping="X(2)" mapping-min="0" mapping-max="2000" unit="Hz")~", 0.5f, "500 Hz"},
+        {R"~(mapping="BipolarX(3)" mapping-min="-20" mapping-max="20" unit="dB")~", 0.75f, "2.50 dB"},
+        // Milliseconds below a second, seconds above.
+        {R"~(mapping-min="0" mapping-max="7000" unit="s-ms")~", 0.05f, "350 ms"},
+        {R"~(mapping-min="0" mapping-max="7000" unit="s-ms")~", 0.5f, "3.50 s"},
+    };
+    for (const Case& c : cases) {
+        mBuilder.SetValue(2, kTime, c.mValue);
+        EXPECT_EQ(Make(c.mAttributes)->GetText(), c.mText) << c.mAttributes << " at " << c.mValue;
+    }
+    EXPECT_NE(ThrownMessage([&] { Make(R"~(mapping="NoSuchCurve(2)" mapping-min="0" mapping-max="1")~"); }),
+              "<no exception>");
 }
 
 } // namespace
