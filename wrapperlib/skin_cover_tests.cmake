@@ -24,21 +24,25 @@ if(TARGET wrapperlib_skin_cover_tests)
     add_dependencies(wrapperlib_skin_cover_tests polyvault2_vst3_bundle)
   endif()
   # The synthesizers whose screens the tests build: each content file beside
-  # the program with its screen, each processor library in its product's folder.
+  # the program with its screen, each processor library in its product's
+  # folder. A target of their own copies them at every build, so that a skin
+  # changed without the program is copied too.
+  set(pv_synth_folder "${CMAKE_CURRENT_BINARY_DIR}/skincover")
+  set(pv_synth_copies COMMAND ${CMAKE_COMMAND} -E make_directory "${pv_synth_folder}")
   foreach(pv_synth "pelloranProcessor|Pelloran Zorv3" "tessalyProcessor|Tessaly Zorv3" "zephonProcessor|Zephon Zorv3"
           "orreryProcessor|Orrery Zorv3")
     string(REPLACE "|" ";" pv_synth "${pv_synth}")
     list(GET pv_synth 0 pv_synth_target)
     list(GET pv_synth 1 pv_synth_label)
-    add_dependencies(wrapperlib_skin_cover_tests ${pv_synth_target})
-    add_custom_command(TARGET wrapperlib_skin_cover_tests POST_BUILD
+    list(APPEND pv_synth_copies
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${POLYVAULT_DATA_DIR}/resources/${pv_synth_label}.xml"
-              "${POLYVAULT_DATA_DIR}/resources/${pv_synth_label}_gui.xml" $<TARGET_FILE_DIR:wrapperlib_skin_cover_tests>/
-      COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:wrapperlib_skin_cover_tests>/${pv_synth_label}"
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${pv_synth_target}>
-              "$<TARGET_FILE_DIR:wrapperlib_skin_cover_tests>/${pv_synth_label}/"
-      VERBATIM)
+              "${POLYVAULT_DATA_DIR}/resources/${pv_synth_label}_gui.xml" "${pv_synth_folder}/"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${pv_synth_folder}/${pv_synth_label}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${pv_synth_target}> "${pv_synth_folder}/${pv_synth_label}/")
   endforeach()
+  add_custom_target(wrapperlib_skin_cover_synths ${pv_synth_copies} VERBATIM)
+  add_dependencies(wrapperlib_skin_cover_synths pelloranProcessor tessalyProcessor zephonProcessor orreryProcessor)
+  add_dependencies(wrapperlib_skin_cover_tests wrapperlib_skin_cover_synths)
   add_custom_command(TARGET wrapperlib_skin_cover_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${POLYVAULT_DATA_DIR}/resources/polyvault2_vst3.xml
             $<TARGET_FILE_DIR:wrapperlib_skin_cover_tests>/wrapperlib_skin_cover_tests.xml

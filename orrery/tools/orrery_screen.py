@@ -99,8 +99,8 @@ def vector(w, depth, page):
     key = PREFIX + " Vector Pad"
     w.frame(depth, key + " Frame", "Vector pad: drag the mix point, or an envelope point", x0, 4, fw, fh)
     size = min(fw - 16, fh - 30)
-    w.emit(depth + 1, '<vocalfilter title=%s x="%d" y="24" w="%d" h="%d" bg-color="%s" fg-color="%s">'
-           % (w.title(key), (fw - size) // 2, size, size, kit.FIELD_BG, ACCENT))
+    kit.pad_field(w, depth + 1, key, (fw - size) // 2, 24, size)
+    w.emit(depth + 2, '<vocalfilter title=%s x="0" y="0" w="%d" h="%d" fg-color="%s">' % (w.title(key), size, size, ACCENT))
     for axis in "XY":
         w.emit(depth + 2, '<multiple_params param="PAD_%s"/>' % axis)
         w.params.append("PAD_" + axis)
@@ -114,7 +114,8 @@ def vector(w, depth, page):
             w.emit(depth + 3, '<multiple_params param="%s"/>' % name)
             w.params.append(name)
         w.emit(depth + 2, '</xyparameterpin>')
-    w.emit(depth + 1, '</vocalfilter>')
+    w.emit(depth + 2, '</vocalfilter>')
+    w.emit(depth + 1, '</smartcomponent>')
     w.emit(depth, '</smartcomponent>')
     assert y <= kit.PAGE_H + 6
 

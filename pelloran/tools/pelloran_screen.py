@@ -265,12 +265,13 @@ def pads(w, depth, page):
         key = "%s Pad %d" % (PREFIX, n)
         w.frame(depth, key + " Frame", "Pad %d (its X and Y are patch sources)" % n, x, 4, width, kit.PAGE_H - 8)
         size = min(width - 16, kit.PAGE_H - 8 - 60)
-        w.emit(depth + 1, '<vocalfilter title=%s x="%d" y="24" w="%d" h="%d" bg-color="%s" fg-color="%s">'
-               % (w.title(key), (width - size) // 2, size, size, kit.FIELD_BG, ACCENT))
+        kit.pad_field(w, depth + 1, key, (width - size) // 2, 24, size)
+        w.emit(depth + 2, '<vocalfilter title=%s x="0" y="0" w="%d" h="%d" fg-color="%s">' % (w.title(key), size, size, ACCENT))
         for axis in "XY":
-            w.emit(depth + 2, '<multiple_params param="PAD%d_%s"/>' % (n, axis))
+            w.emit(depth + 3, '<multiple_params param="PAD%d_%s"/>' % (n, axis))
             w.params.append("PAD%d_%s" % (n, axis))
-        w.emit(depth + 1, '</vocalfilter>')
+        w.emit(depth + 2, '</vocalfilter>')
+        w.emit(depth + 1, '</smartcomponent>')
         for i, axis in enumerate("XY"):
             name = "TEXT_2DPAD%d_%s" % (n, axis)
             w.emit(depth + 1, '<label title=%s x="%d" y="%d" w="60" h="16" text="%s" fontsize="11" text-justify="r" '

@@ -189,8 +189,12 @@ class Writer:
                       % (self.title(key), quoteattr(control.param), x + 5, middle - 12, w - 10, quoteattr(control.off),
                          quoteattr(control.on), KNOB_BG, self.accent, VALUE_TEXT, TAB_ON_TEXT))
         elif isinstance(control, Lamp):
-            self.emit(depth, '<led title=%s param=%s x="%d" y="%d" w="18" h="18" bg-color="%s" fg-color="ffff5a36"/>'
-                      % (self.title(key), quoteattr(control.param), x + (w - 18) // 2, middle - 9, LAMP_OFF))
+            # The lamp's socket stays drawn while the engine has not yet lit the lamp.
+            self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="18" h="18" bg-color="%s" rounded-corners="1" '
+                      'rounded-corners-size="9">' % (self.title(key + " Socket"), x + (w - 18) // 2, middle - 9, LAMP_OFF))
+            self.emit(depth + 1, '<led title=%s param=%s x="0" y="0" w="18" h="18" bg-color="%s" fg-color="ffff5a36"/>'
+                      % (self.title(key), quoteattr(control.param), LAMP_OFF))
+            self.emit(depth, '</smartcomponent>')
         else:
             self.choice(depth, control, x + 4, middle - 12, w - 8, 24, key)
 
@@ -318,6 +322,13 @@ class Writer:
         self.emit(depth + 2, '</smartcomponent>')
         self.emit(depth + 1, '</smartcomponent>')
         self.emit(depth, '</smartcomponent>')
+
+
+def pad_field(writer, depth, key, x, y, size):
+    """Opens the dark field a pad lies on (the pad draws only its point and circle); the caller
+    emits the pad at 0, 0 with the given size and closes the field."""
+    writer.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" rounded-corners="1" '
+                'rounded-corners-size="4">' % (writer.title(key + " Field"), x, y, size, size, FIELD_BG))
 
 
 def build(prefix, accent, what, pages, volume_param, tool, cell_h=78, extra_actions=None):

@@ -124,8 +124,8 @@ def effects(w, depth, page):
     key = PREFIX + " Vowel Pad"
     w.frame(depth, key + " Frame", "Vowel pad: drag the point, or a vowel", x0, 4, w_pad, h_pad)
     size = min(w_pad - 16, h_pad - 30)
-    w.emit(depth + 1, '<vocalfilter title=%s x="%d" y="24" w="%d" h="%d" bg-color="%s" fg-color="%s">'
-           % (w.title(key), (w_pad - size) // 2, size, size, kit.FIELD_BG, ACCENT))
+    kit.pad_field(w, depth + 1, key, (w_pad - size) // 2, 24, size)
+    w.emit(depth + 2, '<vocalfilter title=%s x="0" y="0" w="%d" h="%d" fg-color="%s">' % (w.title(key), size, size, ACCENT))
     for axis in "XY":
         w.emit(depth + 2, '<multiple_params param="FORMANT_LISTENER_%s"/>' % axis)
         w.params.append("FORMANT_LISTENER_" + axis)
@@ -139,7 +139,8 @@ def effects(w, depth, page):
             w.emit(depth + 3, '<multiple_params param="%s"/>' % name)
             w.params.append(name)
         w.emit(depth + 2, '</xyparameterpin>')
-    w.emit(depth + 1, '</vocalfilter>')
+    w.emit(depth + 2, '</vocalfilter>')
+    w.emit(depth + 1, '</smartcomponent>')
     w.emit(depth, '</smartcomponent>')
 
 
