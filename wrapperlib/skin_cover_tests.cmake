@@ -15,8 +15,34 @@ if(TARGET wrapperlib_skin_cover_tests)
   # The pictures of the main window's pages go with the interface tests' snapshots.
   target_compile_definitions(wrapperlib_skin_cover_tests PRIVATE
     PV_DATA_RESOURCES="${POLYVAULT_DATA_DIR}/resources"
-    PV_UI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/jucenorvanelib/snapshots")
+    PV_UI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/jucenorvanelib/snapshots"
+    # The synthesizer screens' tests read the patch descriptions and load the factory presets of the bundle.
+    PV_PATCH_DESCRIPTIONS="${POLYVAULT_DATA_DIR}/presets"
+    PV_BUNDLE_PATH="${POLYVAULT_BUNDLE_DIR}")
   add_dependencies(wrapperlib_skin_cover_tests polyvault2Processor dovetailProcessor)
+  if(TARGET polyvault2_vst3_bundle)
+    add_dependencies(wrapperlib_skin_cover_tests polyvault2_vst3_bundle)
+  endif()
+  # The synthesizers whose screens the tests build: each content file beside
+  # the program with its screen, each processor library in its product's
+  # folder. A target of their own copies them at every build, so that a skin
+  # changed without the program is copied too.
+  set(pv_synth_folder "${CMAKE_CURRENT_BINARY_DIR}/skincover")
+  set(pv_synth_copies COMMAND ${CMAKE_COMMAND} -E make_directory "${pv_synth_folder}")
+  foreach(pv_synth "pelloranProcessor|Pelloran Zorv3" "tessalyProcessor|Tessaly Zorv3" "zephonProcessor|Zephon Zorv3"
+          "orreryProcessor|Orrery Zorv3")
+    string(REPLACE "|" ";" pv_synth "${pv_synth}")
+    list(GET pv_synth 0 pv_synth_target)
+    list(GET pv_synth 1 pv_synth_label)
+    list(APPEND pv_synth_copies
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${POLYVAULT_DATA_DIR}/resources/${pv_synth_label}.xml"
+              "${POLYVAULT_DATA_DIR}/resources/${pv_synth_label}_gui.xml" "${pv_synth_folder}/"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${pv_synth_folder}/${pv_synth_label}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${pv_synth_target}> "${pv_synth_folder}/${pv_synth_label}/")
+  endforeach()
+  add_custom_target(wrapperlib_skin_cover_synths ${pv_synth_copies} VERBATIM)
+  add_dependencies(wrapperlib_skin_cover_synths pelloranProcessor tessalyProcessor zephonProcessor orreryProcessor)
+  add_dependencies(wrapperlib_skin_cover_tests wrapperlib_skin_cover_synths)
   add_custom_command(TARGET wrapperlib_skin_cover_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${POLYVAULT_DATA_DIR}/resources/polyvault2_vst3.xml
             $<TARGET_FILE_DIR:wrapperlib_skin_cover_tests>/wrapperlib_skin_cover_tests.xml

@@ -104,15 +104,15 @@ CurveSmallView::~CurveSmallView()
 
 void CurveSmallView::UpdateAfterChildrenLoading()
 {
-    if (mCurveId < 0)
+    if (mCurveId == kNoParam)
         NV_THROW("Not curve param id for curve-small-view " + getName().toStdString());
     if (IParameterController* curve = FindBindingController(mCurveId))
         mSampleCount = std::max(curve->GetDataValue().mSize, 0) / 4;
     mHalf = static_cast<float>(mSampleCount - 1) / 2.0f;
-    if (mRemanenceId >= 0)
+    if (mRemanenceId != kNoParam)
         if (IParameterController* remanence = FindBindingController(mRemanenceId))
             mHistoryLength = std::max(remanence->GetDataValue().mSize, 0) / 128;
-    if (mTrackingId >= 0) {
+    if (mTrackingId != kNoParam) {
         mAges.assign(static_cast<size_t>(mSampleCount), 0);
         mPlayIndex = 0;
     }
@@ -121,13 +121,13 @@ void CurveSmallView::UpdateAfterChildrenLoading()
 
 void CurveSmallView::InitAfterAllGUILoaded(SmartComponent* rootView)
 {
-    if (mCurveId >= 0)
+    if (mCurveId != kNoParam)
         UpdateViewFromModel(mCurveId);
 }
 
 bool CurveSmallView::IsCurveParamDataValid()
 {
-    if (mCurveId < 0)
+    if (mCurveId == kNoParam)
         return false;
     IParameterController* curve = FindBindingController(mCurveId);
     const DataBlock data = curve ? curve->GetDataValue() : DataBlock{};
@@ -155,7 +155,7 @@ bool CurveSmallView::LoadSamples()
 void CurveSmallView::UpdateQuantisation()
 {
     mSteps = 0;
-    if (mQuantizationId < 0)
+    if (mQuantizationId == kNoParam)
         return;
     if (IParameterController* quantisation = FindBindingController(mQuantizationId)) {
         const int index = quantisation->GetItemIndex();
@@ -199,7 +199,7 @@ void CurveSmallView::UpdateViewFromModel(int32_t paramId)
 
 void CurveSmallView::UpdateRemanence()
 {
-    if (mRemanenceId < 0)
+    if (mRemanenceId == kNoParam)
         return;
     mRemanencePaths.clear();
     mDotsPath.clear();
@@ -252,9 +252,9 @@ void CurveSmallView::UpdateRemanence()
 
 void CurveSmallView::UpdateTracking()
 {
-    if (mTrackingId < 0 || mSampleCount <= 0)
+    if (mTrackingId == kNoParam || mSampleCount <= 0)
         return;
-    if (mActiveId >= 0)
+    if (mActiveId != kNoParam)
         if (IParameterController* active = FindBindingController(mActiveId))
             mActive = active->GetValue() > 0.0f;
     if (!mActive)
@@ -335,7 +335,7 @@ void CurveSmallView::UpdateTracking()
 
 void CurveSmallView::PaintComponent(juce::Graphics& g)
 {
-    if (mRemanenceId >= 0) {
+    if (mRemanenceId != kNoParam) {
         float alpha = 1.0f;
         for (const juce::Path& path : mRemanencePaths) {
             g.setColour(mBrightColour.withMultipliedAlpha(alpha));
@@ -343,7 +343,7 @@ void CurveSmallView::PaintComponent(juce::Graphics& g)
             alpha *= 0.8f;
         }
     }
-    if (mTrackingId >= 0) {
+    if (mTrackingId != kNoParam) {
         if (!mActive)
             return;
         g.setGradientFill(mTrackingGradient);
@@ -601,7 +601,7 @@ void CurveEditor::UpdateViewFromModel(int32_t paramId)
     // outside reloads it.
     if (paramId != -1 || mSamples.size() != static_cast<size_t>(mSampleCount))
         LoadSamples();
-    if (mCurveId >= 0)
+    if (mCurveId != kNoParam)
         RebuildEditorPaths();
     UpdateRemanence();
     if (!mPenActive && !mReplaying)

@@ -36,6 +36,9 @@ class CurveSmallView : public DeclarativeUI::SmartComponent, public DeclarativeU
   public:
     static constexpr int kVoices = 32;
     static constexpr int kQuantisationBase = 48;
+    // A role without a parameter. Internal parameters have bit 31 set, so a
+    // bound role's id may read as negative.
+    static constexpr int32_t kNoParam = -1;
 
     CurveSmallView(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                    const std::vector<uint32_t>& paramIds, const std::vector<std::string>& paramNames,
@@ -73,11 +76,11 @@ class CurveSmallView : public DeclarativeUI::SmartComponent, public DeclarativeU
     void UpdateQuantisation();
     float QuantisedSample(int i) const;
 
-    int32_t mCurveId = -1;
-    int32_t mTrackingId = -1;
-    int32_t mRemanenceId = -1;
-    int32_t mQuantizationId = -1;
-    int32_t mActiveId = -1;
+    int32_t mCurveId = kNoParam;
+    int32_t mTrackingId = kNoParam;
+    int32_t mRemanenceId = kNoParam;
+    int32_t mQuantizationId = kNoParam;
+    int32_t mActiveId = kNoParam;
     juce::Colour mColour;
     juce::Colour mBrightColour;
     int32_t mSampleCount = 0;

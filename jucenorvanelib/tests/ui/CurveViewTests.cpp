@@ -333,3 +333,32 @@ TEST_F(CurveViewTest, BadParametersAndDataAreLoggedWithTheirPlace)
 }
 
 } // namespace
+
+// The engines keep their recordings in internal data parameters, whose ids
+// have bit 31 set: such a curve and remanence are bound like any other.
+TEST_F(CurveViewTest, ACurveAndItsTrailsOnInternalParametersAreBound)
+{
+    constexpr int32_t kInternalCurve = GlobalParamId(0, 7, true);
+    constexpr int32_t kInternalTrails = GlobalParamId(0, 8, true);
+    mBuilder.AddData(kInternalCurve, "Rec_Curve", kSamples * sizeof(float));
+    // Voice 0 played step 30 last, then 20 and 10 before it; the other voices are idle.
+    std::vector<float> trails(CurveSmallView::kVoices * 10, -1.0f);
+    trails[0] = 30.0f;
+    trails[1] = 20.0f;
+    trails[2] = 10.0f;
+    FakeParameter& remanence = mBuilder.AddData(kInternalTrails, "Rec_Trails", trails.size() * sizeof(float));
+    std::memcpy(remanence.mData.data(), trails.data(), remanence.mData.size());
+    std::vector<float> ramp(kSamples, 0.5f);
+    std::memcpy(mBuilder.Find(kInternalCurve)->mData.data(), ramp.data(), ramp.size() * sizeof(float));
+
+    CurveEditor& editor = Make<CurveEditor>(
+        CurveEditor::Create, Xml("curve-editor", "<multiple_params param=\"Rec_Curve\" title=\"Curve\"/>"
+                                                 "<multiple_params param=\"Rec_Trails\" title=\"Remanence\"/>"));
+    editor.UpdateViewFromModel(kInternalCurve);
+    EXPECT_EQ(editor.GetSampleCount(), kSamples);
+    EXPECT_FALSE(editor.GetCurvePath().isEmpty());
+    editor.mouseDown(Event(editor, At(5, 0.0f), At(5, 0.0f)));
+    editor.mouseDrag(Event(editor, At(5, 0.0f), At(20, -0.5f)));
+    editor.mouseUp(Event(editor, At(5, 0.0f), At(20, -0.5f)));
+    EXPECT_GT(SetDataCount(), 0) << "a drawn stroke is written to the internal parameter";
+}

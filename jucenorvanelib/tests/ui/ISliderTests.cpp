@@ -710,6 +710,21 @@ TEST_F(ISliderTest, TextSliderValueTexts)
               "text-for-value attribute malformed in S. Should be 'value_in_float;text'.");
 }
 
+// A switch's positions as ranges: every value from one entry up to the next
+// shows the entry's text, as the engine decodes the switch; below the first
+// entry the number is shown.
+TEST_F(ISliderTest, TextSliderRangesNameEveryValueOfAPosition)
+{
+    TextSlider& slider = MakeAs<TextSlider>(R"(<textslider param="Cutoff" text-for-range="1"
+        text-for-value="0.25;Square" text-for-value="0.5;Saw" text-for-value="1;Noise" x="0" y="0" w="80" h="20"/>)");
+    const std::pair<float, const char*> shown[] = {
+        {0.1f, "0.100"}, {0.25f, "Square"}, {0.4f, "Square"}, {0.5f, "Saw"}, {0.99f, "Saw"}, {1.0f, "Noise"}};
+    for (const auto& [value, text] : shown) {
+        slider.SetGuiValueNormalized(value, kParam, true, false);
+        EXPECT_EQ(slider.GetText(), text) << value;
+    }
+}
+
 // A controller whose item list is shorter than its count.
 class ShortListController : public FakeParameterController {
   public:

@@ -161,6 +161,10 @@ class TextSlider : public ISlider, public juce::TextEditor::Listener {
     bool mItemsAreNumeric = false;
     ItemsOrder mItemsOrder = Unsorted;
     std::map<float, std::string> mTextForValue;
+    // "text-for-range": each text-for-value entry names the value from which
+    // its text applies, up to the next entry (a switch's positions as the
+    // engine decodes them), not that value alone.
+    bool mTextForRange = false;
 
   private:
     // The position a typed value selects; false when it selects nothing.

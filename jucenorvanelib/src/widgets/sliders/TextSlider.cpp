@@ -67,6 +67,7 @@ void TextSlider::ReadViewAttributes(const XmlNode* node, UIBuilder& builder)
             field = XmlTools::GetBoolAttribute(attribute, nodeName);
     };
     readBool("display-mapping", mDisplayMapping);
+    readBool("text-for-range", mTextForRange);
     if (mDisplayMapping) {
         readBool("display-unit", mDisplayUnit);
         readBool("adapt-precision", mAdaptPrecision);
@@ -135,6 +136,8 @@ std::string TextSlider::ValueText()
     const auto found = mTextForValue.lower_bound(x);
     if (found != mTextForValue.end() && found->first == x)
         return found->second;
+    if (mTextForRange && found != mTextForValue.begin())
+        return std::prev(found)->second;
     if (controller.IsDiscrete()) {
         const std::vector<std::string> names = controller.GetItemNames();
         const auto index = static_cast<size_t>(std::max(controller.GetItemIndex(), 0));

@@ -1,0 +1,424 @@
+// The screens of the modular, mono, semi-modular and poly synthesizers in the
+// slot page of the shipped main window, built by the controller on each
+// product's content and engine: every page drawn at 100 % and 150 % with
+// every text inside its box and no two controls of a section on top of each
+// other (a picture of each goes to the interface tests' snapshot folder),
+// every name the screen binds one of the instrument's parameters, every
+// parameter a factory preset sets on a control, and each factory preset's
+// values on the controls once it is loaded.
+#include "SkinTestKit.h"
+#include "UIDrivers.h"
+#include "WestCoastPair.h"
+
+#include "DeclarativeUI/UIBuilder.h"
+#include "GUI/JucedBaseView.h"
+#include "GUI/JucedUIBuilder.h"
+#include "ImageProbes.h"
+#include "PolyvaultController.h"
+#include "widgets/ParamLabel.h"
+#include "widgets/XYParameterPin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace PairTest;
+namespace UI = Norvane::JuceNorvaneLib::DeclarativeUI;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Synth {
+    int32_t mProduct;
+    const char* mLabel;     // the product label: content, skin and factory folder
+    const char* mPrefix;    // the titles of the screen's components begin with it
+    const char* mPresets;   // the folder of its patch descriptions
+    std::vector<std::string> mPages;
+    // Parameters the factory presets set that the screen leaves to the engine.
+    std::set<std::string> mOffScreen;
+};
+
+const Synth kSynths[] = {
+    {2, "Pelloran Zorv3", "Pelloran", "Pelloran",
+     {"Osc 1-3", "Osc 4-6", "Osc 7-9", "Filters", "Bank", "Envelopes", "Outputs", "Mixer", "LFOs", "Followers",
+      "Shapers", "Sequence", "Seq steps", "Pads", "Effects"},
+     {}},
+    {3, "Tessaly Zorv3", "Tessaly", "Tessaly", {"Oscillators", "Filter", "Modulation", "Motion", "Play", "Effects"}, {}},
+    {5, "Zephon Zorv3", "Zephon", "Zephon",
+     {"Oscillators", "Filter", "Mixer", "Modulators", "Voltages", "Curves", "Sequencer", "Keyboard"},
+     {}},
+    // The matrix lines hold masks of destinations, which no control of the framework edits.
+    {6, "Orrery Zorv3", "Orrery", "Orrery", {"Oscillators", "Filters", "Vector", "Envelopes", "Modulation", "Voices", "Effects"},
+     {"MATRIX_LINE_4"}},
+};
+
+void PrintTo(const Synth& synth, std::ostream* out)
+{
+    *out << synth.mPrefix;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The names of the "values:" lines of every patch description of a product (and of what they are based on).
+std::set<std::string> FactoryValueNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    const std::regex line("^([A-Za-z0-9_ ]+?) = ");
+    for (const auto& entry : fs::directory_iterator(fs::path(PV_PATCH_DESCRIPTIONS) / folder)) {
+        std::istringstream text(ReadFile(entry.path()));
+        bool values = false;
+        for (std::string row; std::getline(text, row);) {
+            if (row.rfind("values:", 0) == 0) {
+                values = true;
+                continue;
+            }
+            std::smatch match;
+            if (values && std::regex_search(row, match, line))
+                names.insert(match[1]);
+        }
+    }
+    return names;
+}
+
+// The value of every attribute `attribute="..."` of the text.
+std::set<std::string> AttributeValues(const std::string& text, const std::string& attribute)
+{
+    std::set<std::string> values;
+    const std::regex pattern(" " + attribute + "=\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        values.insert((*it)[1].str());
+    return values;
+}
+
+// What the skin says each selector and value label shows: per component title, its
+// parameter with the values from which each position's text applies, or its scale and unit.
+struct Readout {
+    std::string mParam;
+    std::vector<std::pair<float, std::string>> mPositions;
+    Norvane::JuceNorvaneLib::ParamLabelAttributes mScale;
+    bool mIsLabel = false;
+};
+
+// An attribute's text as the builder reads it.
+std::string Unescaped(std::string text)
+{
+    for (const auto& [entity, character] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"},
+                                            {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+            text.replace(at, entity.size(), character);
+    return text;
+}
+
+std::map<std::string, Readout> Readouts(const std::string& skin)
+{
+    std::map<std::string, Readout> readouts;
+    const std::regex element(
+        "<(textslider|param-label) title=\"([^\"]+)\"(?: type=\"magnetic\")? param=\"([^\"]+)\"([^>]*)>");
+    const std::regex position("text-for-value=\"([^;\"]+);([^\"]*)\"");
+    const std::regex scale("min-val=\"(-?[0-9]+)\" max-val=\"(-?[0-9]+)\"(?: unit=\"([^\"]*)\")?");
+    for (auto it = std::sregex_iterator(skin.begin(), skin.end(), element); it != std::sregex_iterator(); ++it) {
+        Readout readout;
+        readout.mParam = (*it)[3];
+        const std::string rest = (*it)[4];
+        readout.mIsLabel = (*it)[1] == "param-label";
+        if (readout.mIsLabel) {
+            std::smatch match;
+            if (!std::regex_search(rest, match, scale))
+                continue;
+            readout.mScale.mMinimum = std::stoi(match[1]);
+            readout.mScale.mMaximum = std::stoi(match[2]);
+            readout.mScale.mUnit = match[3];
+        } else {
+            for (auto p = std::sregex_iterator(rest.begin(), rest.end(), position); p != std::sregex_iterator(); ++p)
+                readout.mPositions.emplace_back(std::stof((*p)[1]), Unescaped((*p)[2]));
+        }
+        readouts[(*it)[2]] = readout;
+    }
+    return readouts;
+}
+
+// The product's controller: it picks each instrument's screen builder.
+class ScreensController : public Norvane::Polyvault::PolyvaultController {
+  public:
+    using BaseController::BuildGui;
+    using BaseController::BuildSlotGui;
+    using BaseController::InitPresetBrowser;
+    void SetGuiXml(const std::string& path) { mGUIXML = path; }
+};
+
+class SynthScreen : public ConnectedPair, public ::testing::WithParamInterface<Synth> {
+  protected:
+    WL::BaseController* MakeController() override { return new ScreensController(); }
+    ScreensController& Controller() { return static_cast<ScreensController&>(*mController); }
+
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+        static Norvane::Test::ScopedWindowManagerAtoms atoms;
+        ConnectedPair::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoadOnBothSlots();
+        if (HasFatalFailure())
+            return;
+        Controller().SetGuiXml((fs::path(PV_DATA_RESOURCES) / "polyvault2_vst3_gui.xml").string());
+        ASSERT_TRUE(Controller().InitPresetBrowser());
+        ASSERT_TRUE(Controller().BuildGui(true)) << mController->GetUIBuilderError(0);
+        mMain = mController->GetUIBuilder(0);
+        ASSERT_NE(mMain, nullptr);
+        mWindow = std::make_unique<Norvane::Test::TestWindow>("Synth screen", *mController->GetViewComponent(),
+                                                              juce::Point<int>{20, 20});
+        mMouse = std::make_unique<Norvane::Test::PeerMouse>(*mWindow);
+        Norvane::Test::RunDispatchLoopFor(50);
+        // The slot's page button shows the page and builds the instrument's screen there.
+        UI::SmartComponent* button = mMain->FindComponent("Page Slot 1 Button");
+        ASSERT_NE(button, nullptr);
+        mMouse->Click(*button, button->getLocalBounds().getCentre());
+        Norvane::Test::RunDispatchLoopFor(50);
+        mScreen = mController->GetUIBuilder(1);
+        ASSERT_NE(mScreen, nullptr) << "no screen was built for slot 1 (slot " << mManager->GetSelectedSlot()
+                                    << " selected; building it: " << Controller().BuildSlotGui(1, GetParam().mLabel) << " " << mController->GetUIBuilderError(1)
+                                    << ")";
+        mSkin = ReadFile(fs::path(PV_DATA_RESOURCES) / (std::string(GetParam().mLabel) + "_gui.xml"));
+        ASSERT_FALSE(mSkin.empty());
+    }
+    void TearDown() override
+    {
+        mMouse.reset();
+        mWindow.reset();
+        ConnectedPair::TearDown();
+    }
+
+    // The host preset with the instrument on both slots, loaded as the browser loads it.
+    void LoadOnBothSlots()
+    {
+        PresetData preset;
+        preset.mId.mName = GetParam().mPrefix;
+        preset.mId.mPack = "Bank";
+        preset.mId.mInstrumentId = 1;
+        PresetDataId child;
+        child.mInstrumentId = GetParam().mProduct;
+        preset.mChildrenIds = {child, child};
+        mBlock.mMarkOutputs = false;
+        LoadThroughTheBrowsersLoader(preset);
+        for (int i = 0; i < 300 && mManager->IsPreloading(); ++i) {
+            Process();
+            Norvane::Test::RunDispatchLoopFor(10);
+        }
+        ASSERT_FALSE(mManager->IsPreloading());
+        ASSERT_EQ(mManager->GetSlotPresetIds().at(0).mInstrumentId, GetParam().mProduct);
+    }
+    void Process()
+    {
+        mBlock.ClearInput();
+        for (const auto& [id, value] : mHandler.mEdits)
+            mBlock.mChanges.Add(id).Add(0, value);
+        mHandler.mEdits.clear();
+        ASSERT_EQ(mProcessor->process(mBlock.Prepare(256)), Steinberg::kResultOk);
+    }
+    float Value(const std::string& name)
+    {
+        WL::BaseParameter* parameter = mController->FindParameter(Id(1, name.c_str()));
+        return parameter && parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : -100.0f;
+    }
+    void ShowPage(const std::string& page)
+    {
+        UI::SmartComponent* tab = mScreen->FindComponent(std::string(GetParam().mPrefix) + " Tab " + page);
+        ASSERT_NE(tab, nullptr) << page;
+        mMouse->Click(*tab, tab->getLocalBounds().getCentre());
+        Norvane::Test::RunDispatchLoopFor(30);
+        UI::SmartComponent* body = mScreen->FindComponent(std::string(GetParam().mPrefix) + " Page " + page);
+        ASSERT_NE(body, nullptr) << page;
+        ASSERT_TRUE(body->isShowing()) << page;
+    }
+    UI::SmartComponent* SlotPage() { return mMain->FindComponent("Slot 1 Page"); }
+
+    // Every shown text of the screen that runs out of its box, every shown
+    // child outside its parent, and every pair of shown siblings that overlap
+    // (pages and tab bodies share their place, one at a time).
+    std::vector<std::string> LayoutFaults(UI::SmartComponent& root)
+    {
+        std::vector<std::string> faults;
+        std::function<void(UI::SmartComponent&)> visit = [&](UI::SmartComponent& parent) {
+            std::vector<UI::SmartComponent*> shown;
+            for (unsigned i = 0; i < parent.GetChildComponentCount(); ++i) {
+                UI::SmartComponent* child = parent.GetChildComponentAt(i);
+                if (!child || !child->isVisible())
+                    continue;
+                shown.push_back(child);
+                const std::string name = child->getName().toStdString();
+                const std::string& text = child->GetText();
+                const float width = child->GetFont().getStringWidthFloat(juce::String::fromUTF8(text.c_str()));
+                if (!text.empty() && width > static_cast<float>(child->getWidth()) + 0.5f)
+                    faults.push_back(name + ": \"" + text + "\" needs " + std::to_string(static_cast<int>(width)) +
+                                     " of " + std::to_string(child->getWidth()) + " pixels");
+                if (!parent.getLocalBounds().contains(child->getBounds()))
+                    faults.push_back(name + " leaves " + parent.getName().toStdString());
+                visit(*child);
+            }
+            // The points of a pad go where their values put them, over one another when they are equal.
+            const auto point = [](UI::SmartComponent* c) {
+                return dynamic_cast<Norvane::JuceNorvaneLib::XYParameterPin*>(c) != nullptr;
+            };
+            for (size_t a = 0; a < shown.size(); ++a)
+                for (size_t b = a + 1; b < shown.size(); ++b)
+                    if (!(point(shown[a]) && point(shown[b])) && shown[a]->getBounds().intersects(shown[b]->getBounds()))
+                        faults.push_back(shown[a]->getName().toStdString() + " overlaps " +
+                                         shown[b]->getName().toStdString());
+        };
+        visit(root);
+        return faults;
+    }
+    // The screen's root in the slot view.
+    UI::SmartComponent* ScreenRoot()
+    {
+        UI::SmartComponent* placeholder = mMain->FindComponent("Slot 1 View");
+        return placeholder ? placeholder->GetChildComponent("Slot 1 View Comp", false, 0) : nullptr;
+    }
+    void Snapshot(const std::string& name)
+    {
+        UI::SmartComponent* page = SlotPage();
+        ASSERT_NE(page, nullptr);
+        fs::create_directories(PV_UI_SNAPSHOT_DIR);
+        juce::Component* view = mController->GetViewComponent();
+        Norvane::Test::WritePng(view->createComponentSnapshot(view->getLocalArea(page, page->getLocalBounds())),
+                                (fs::path(PV_UI_SNAPSHOT_DIR) / (name + ".png")).string());
+    }
+    std::string FileStem() const
+    {
+        std::string stem = GetParam().mPrefix;
+        for (char& c : stem)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return stem + "_screen";
+    }
+
+    BridgeTests::HostBlock mBlock;
+    WL::JucedUIBuilder* mMain = nullptr;
+    WL::JucedUIBuilder* mScreen = nullptr;
+    std::string mSkin;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    std::unique_ptr<Norvane::Test::TestWindow> mWindow;
+    std::unique_ptr<Norvane::Test::PeerMouse> mMouse;
+};
+
+std::string PageFile(std::string page)
+{
+    for (char& c : page)
+        c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    return page;
+}
+
+} // namespace
+
+TEST_P(SynthScreen, EveryPageFitsAtBothSizesAndEveryPresetSettingHasAControl)
+{
+    EXPECT_EQ(mController->GetUIBuilderError(1), "");
+    EXPECT_TRUE(mScreen->GetOptions() & UI::UIBuilder::kStrictParamNames);
+    UI::SmartComponent* root = ScreenRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getWidth(), 1000);
+    EXPECT_EQ(root->getHeight(), 532);
+    // The placeholder's text is gone: the screen is drawn over it.
+    UI::SmartComponent* placeholder = mMain->FindComponent("Slot 1 View");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_NE(placeholder->GetChildComponentCount(), 0u);
+
+    const std::set<std::string> bound = AttributeValues(mSkin, "param");
+    for (const std::string& name : bound) {
+        int32_t local = -1;
+        EXPECT_TRUE(mController->mParamDescriptors.FindParamId(1, name, local)) << name << " is no parameter";
+    }
+    for (const std::string& name : FactoryValueNames(GetParam().mPresets))
+        if (!GetParam().mOffScreen.count(name))
+            EXPECT_EQ(bound.count(name), 1u) << name << ", set by a factory preset, has no control";
+
+    for (const char* size : {"100%", "150%"}) {
+        SCOPED_TRACE(size);
+        mController->ApplyGuiSize(size);
+        Norvane::Test::RunDispatchLoopFor(100);
+        ASSERT_EQ(mController->GetViewComponent()->GetResolutionName(), size);
+        for (const std::string& page : GetParam().mPages) {
+            SCOPED_TRACE(page);
+            ShowPage(page);
+            if (HasFatalFailure())
+                return;
+            for (const std::string& fault : LayoutFaults(*root))
+                ADD_FAILURE() << fault;
+            Snapshot(FileStem() + "_" + PageFile(page) + "_" + std::string(size).substr(0, std::string(size).size() - 1));
+        }
+    }
+    mController->ApplyGuiSize("100%");
+}
+
+TEST_P(SynthScreen, EachFactoryPresetPutsItsValuesOnTheControls)
+{
+    const std::map<std::string, Readout> readouts = Readouts(mSkin);
+    ASSERT_GT(readouts.size(), 20u);
+    const fs::path factory = fs::path(PV_BUNDLE_PATH) / "Contents/preset" / GetParam().mLabel / "Factory";
+    ASSERT_TRUE(fs::is_directory(factory)) << factory;
+    std::vector<fs::path> presets;
+    for (const auto& entry : fs::recursive_directory_iterator(factory))
+        if (entry.is_regular_file())
+            presets.push_back(entry.path());
+    ASSERT_GE(presets.size(), 10u);
+    std::sort(presets.begin(), presets.end());
+
+    std::map<std::string, std::string> before;
+    int moved = 0;
+    for (const fs::path& path : presets) {
+        SCOPED_TRACE(path.filename().string());
+        Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+        ASSERT_EQ(loader.InitPresetToLoad(1, path.string(), 0, 1, 0), Norvane::JuceNorvaneLib::PresetLoader::kAccepted);
+        loader.Step();
+        for (int i = 0; i < 300 && loader.HasPendingPreset(); ++i) {
+            Process();
+            Norvane::Test::RunDispatchLoopFor(10);
+        }
+        ASSERT_FALSE(loader.HasPendingPreset()) << "not applied";
+        Norvane::Test::RunDispatchLoopFor(30);
+        int checked = 0;
+        for (const auto& [title, readout] : readouts) {
+            UI::SmartComponent* widget = mScreen->FindComponent(title);
+            ASSERT_NE(widget, nullptr) << title;
+            const float value = Value(readout.mParam);
+            std::string expected;
+            if (readout.mIsLabel) {
+                expected = Norvane::JuceNorvaneLib::ParamLabel::FormatValue(readout.mScale, value);
+            } else {
+                // Each position names the values from its own up to the next one's.
+                for (const auto& [from, text] : readout.mPositions)
+                    if (from <= value)
+                        expected = text;
+                if (expected.empty())
+                    continue;
+            }
+            ++checked;
+            EXPECT_EQ(widget->GetText(), expected) << title << " with " << readout.mParam << " at " << value;
+            auto& was = before[title];
+            if (!was.empty() && was != widget->GetText())
+                ++moved;
+            was = widget->GetText();
+        }
+        EXPECT_GT(checked, 20);
+    }
+    EXPECT_GT(moved, static_cast<int>(presets.size())) << "the presets hardly move the screen's controls";
+}
+
+INSTANTIATE_TEST_SUITE_P(Synths, SynthScreen, ::testing::ValuesIn(kSynths),
+                         [](const ::testing::TestParamInfo<Synth>& info) { return std::string(info.param.mPrefix); });
