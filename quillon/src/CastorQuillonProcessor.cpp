@@ -13,6 +13,8 @@ constexpr uint32_t kFloatBlockVersion = 11;
 constexpr uint32_t kDataBlockVersion = 10;
 constexpr uint32_t kMaxBlockBytes = 100000;
 constexpr uint32_t kAssignValue = 24;
+// More than the part's start takes (a few steps of its state machine).
+constexpr int kStartPasses = 64;
 
 void PutWord(uint8_t* p, uint32_t w)
 {
@@ -67,6 +69,11 @@ CastorQuillonProcessor::CastorQuillonProcessor() : WrapperlibV1Processor(kLayout
     const uint32_t ready[2] = {0x81A3u, 0};
     mQKernel->Post(ready, 2);
     mQKernel->ProcessKernelBlock(nullptr);
+    // The part steps through its start one state per pass: run the passes
+    // here until it plays, so a note in the first block is taken at once
+    // rather than dropped while the part is still muted.
+    for (int pass = 0; pass < kStartPasses && !mQKernel->Playing(); ++pass)
+        mQKernel->ProcessKernelBlock(nullptr);
     mQMapper = std::make_unique<Quillon2KelmParamMapper>(&mTable, mQKernel.get());
     mDescriptors = &mTable;
     mMapper = mQMapper.get();
@@ -210,26 +217,25 @@ bool CastorQuillonProcessor::ProcessBlock(ProcessData_V3* data)
         mEvents.Clear();
         return false;
     }
-    // The kernel takes a block's notes before its messages: when parameter
-    // changes arrived since the last block, the notes wait one block, so a
-    // note that comes with its preset plays with the preset's values. They
-    // wait one block at most, however busy the automation.
-    const bool changes = mQMapper->SentMessages() != mSentAtLastBlock && !mNotesWaited;
-    mNotesWaited = changes;
-    mSentAtLastBlock = mQMapper->SentMessages();
     KernelBlockRecord record;
     record.packets = mEvents.events.get();
-    record.packetCount = changes ? 0 : mEvents.count;
+    record.packetCount = mEvents.count;
     record.outputs = const_cast<float**>(data->mOutputs);
     record.outputCount = static_cast<int32_t>(outputs < 32 ? outputs : 32);
     try {
+        // Parameter changes since the last block reach the modules before
+        // this block renders: the kernel runs its messages after its audio,
+        // so the block would still play the old values and a note that comes
+        // with its preset would start with the ones it replaces.
+        if (mQMapper->SentMessages() != mSentAtLastBlock)
+            mQKernel->ProcessMessages();
+        mSentAtLastBlock = mQMapper->SentMessages();
         mQKernel->ProcessKernelBlock(&record);
     } catch (...) {
         mEvents.Clear();
         throw std::runtime_error("Unknown error in BaseProcessr DoProcessing");
     }
-    if (!changes)
-        mEvents.Clear();
+    mEvents.Clear();
     return true;
 }
 

@@ -87,7 +87,6 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     bool mDataPending = false;
     // Messages the mapper had sent by the end of the last block.
     uint32_t mSentAtLastBlock = 0;
-    bool mNotesWaited = false;
 };
 
 class CastorQuillonProcessorFactory : public IProcessorFactory {
