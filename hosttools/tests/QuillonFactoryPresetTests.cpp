@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,7 +90,8 @@ std::string InstalledPath(const PatchDescription& d)
 // block on for `frames` frames; mono (the channels' mean).
 std::vector<float> Render(const std::string& listed, const std::vector<PvHost::Note>& notes, int frames)
 {
-    PresetsFolder().getChildFile("presets.featured.xml")
+    PresetsFolder()
+        .getChildFile("presets.featured.xml")
         .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + listed + "\"/></rootnode>");
     PvHost::PluginHost host;
     juce::String error;
@@ -160,9 +161,8 @@ TEST_P(QuillonFactoryPreset, PlaysItsDescriptionFromTheFirstBlock)
     const int length = Frames(0.4), later = Frames(0.5), gap = Frames(std::max(d.mCheck.mReleaseSeconds, 0.5));
     const std::vector<float> first = Render(listed, {{0, length, kKey, 100.0f / 127.0f}}, length);
     const int soft = later + length + gap, hard = soft + length + gap, chord = hard + length + gap;
-    std::vector<PvHost::Note> notes = {{later, length, kKey, 100.0f / 127.0f},
-                                       {soft, length, kKey, 30.0f / 127.0f},
-                                       {hard, length, kKey, 1.0f}};
+    std::vector<PvHost::Note> notes = {
+        {later, length, kKey, 100.0f / 127.0f}, {soft, length, kKey, 30.0f / 127.0f}, {hard, length, kKey, 1.0f}};
     for (int key : kCloseChord)
         notes.push_back({chord, length, key, 100.0f / 127.0f});
     const std::vector<float> played = Render(listed, notes, chord + length + Frames(0.2));
@@ -188,7 +188,8 @@ TEST_P(QuillonFactoryPreset, PlaysItsDescriptionFromTheFirstBlock)
     const bool chorus = std::any_of(d.mValues.begin(), d.mValues.end(), [](const auto& v) {
         return v.mName == "Quillon_Chorus_On_Off" && v.mNumber >= 0.5f;
     });
-    EXPECT_NEAR(firstDb, laterDb, chorus ? 2.5 : 1.0) << "the first 50 ms of C4 in block 0 against C4 half a second later";
+    EXPECT_NEAR(firstDb, laterDb, chorus ? 2.5 : 1.0)
+        << "the first 50 ms of C4 in block 0 against C4 half a second later";
     const bool promisesSub = d.mComment.find("sub-oscillator") != std::string::npos;
     if (d.mCheck.mPitched && !promisesSub) {
         EXPECT_GE(std::round(ratio), 1.0) << "strongest component below the key's fundamental";

@@ -45,8 +45,8 @@ std::vector<float> Part(const std::vector<float>& x, size_t from, size_t to)
 TEST(QuillonPlaying, VoiceModeAndPolyphonyReachTheNoteAssignmentAndComeBackFromTheState)
 {
     const struct {
-        float mono;      // Mono/Poly: 0 one note (mode 4), 1 every note (mode 0)
-        float choice;    // Maximum polyphony: 0-8 for 2, 3, 4, 6, 8, 10, 12, 16, 24 voices
+        float mono;   // Mono/Poly: 0 one note (mode 4), 1 every note (mode 0)
+        float choice; // Maximum polyphony: 0-8 for 2, 3, 4, 6, 8, 10, 12, 16, 24 voices
         uint32_t mode;
         uint32_t voices;
         int chordVoices; // of four keys held
