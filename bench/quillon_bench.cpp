@@ -6,7 +6,8 @@
 // largest polyphony, 24, sound), with the host's traffic of a second of
 // audio (a cutoff change every 16 blocks, a pressure event every 8). The
 // summary gives the cost per sounding voice, (all voices - no note) / 24,
-// and one voice - no note, as a share of one core. Then the control paths:
+// and one voice - no note, as a share of one core and against a one-pole
+// low-pass over the same blocks run alongside. Then the control paths:
 // one SetParameter, one keyboard-follow curve change (three block sends,
 // its column on a destination with two secondary channels) and a whole
 // SetState, each against copying a block of the state's size.
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -120,6 +122,32 @@ void BM_Play(benchmark::State& state, int voices)
     state.counters["cpu_per_audio_second"] = cpu / double(std::max<int64_t>(seconds, 1));
 }
 
+// The reference the voices' cost is taken against in the same run: a
+// one-pole low-pass over a stereo block of 32 frames, a second of audio's
+// worth of blocks per iteration, in the same unit.
+void BM_ReferenceSecond(benchmark::State& state)
+{
+    std::vector<float> left(kFrames, 0.5f), right(kFrames, -0.5f);
+    float zl = 0.0f, zr = 0.0f;
+    double cpu = 0.0;
+    int64_t seconds = 0;
+    for (auto _ : state) {
+        const double start = pvbench::ThreadSeconds();
+        for (int b = 0; b < kBlocksPerSecond; ++b) {
+            for (uint32_t i = 0; i < kFrames; ++i) {
+                zl += (left[i] - zl) * 0.1f;
+                zr += (right[i] - zr) * 0.1f;
+                left[i] = zl;
+                right[i] = zr;
+            }
+            benchmark::ClobberMemory();
+        }
+        cpu += pvbench::ThreadSeconds() - start;
+        ++seconds;
+    }
+    state.counters["cpu_per_audio_second"] = cpu / double(std::max<int64_t>(seconds, 1));
+}
+
 void BM_ReferenceStateCopy(benchmark::State& state)
 {
     std::vector<uint8_t> from(kStateBytes, 1), to(kStateBytes);
@@ -180,6 +208,7 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark(name.c_str(), [voices](benchmark::State& st) { BM_Play(st, voices); })
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("ReferenceSecond", BM_ReferenceSecond)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReferenceStateCopy", BM_ReferenceStateCopy);
     benchmark::RegisterBenchmark("Quillon/SetParameter", [](benchmark::State& st) { BM_Control(st, 0); })
         ->Unit(benchmark::kMicrosecond);
@@ -203,6 +232,10 @@ int main(int argc, char** argv)
                     none * 100.0, one * 100.0, all * 100.0);
         std::printf("  per voice %.3f %%  one - none %.3f %%  (limit 0.5 %%)\n", (all - none) / 24.0 * 100.0,
                     (one - none) * 100.0);
+        const double reference = report.Counter("ReferenceSecond", "cpu_per_audio_second");
+        if (reference > 0.0)
+            std::printf("  per voice / ReferenceSecond = %.2f  one - none / ReferenceSecond = %.2f\n",
+                        (all - none) / 24.0 / reference, (one - none) / reference);
         const struct {
             const char* name;
             double limitMicroseconds;

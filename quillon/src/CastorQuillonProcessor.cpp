@@ -13,6 +13,11 @@ constexpr uint32_t kFloatBlockVersion = 11;
 constexpr uint32_t kDataBlockVersion = 10;
 constexpr uint32_t kMaxBlockBytes = 100000;
 constexpr uint32_t kAssignValue = 24;
+// Where the state chunk keeps the random seed (in its leading 16 bytes, which
+// readers skip).
+constexpr uint32_t kSeedOffset = 8;
+// More than the part's start takes (a few steps of its state machine).
+constexpr int kStartPasses = 64;
 
 void PutWord(uint8_t* p, uint32_t w)
 {
@@ -39,9 +44,10 @@ const Processor::WrapperlibV1Layout CastorQuillonProcessor::kLayout = [] {
 
 void CastorQuillonProcessor::KernelHost::PostNotification(const uint32_t* words, uint32_t bytes)
 {
-    if (owner && words && bytes >= 12) {
-        uint8_t message[12];
-        std::memcpy(message, words, 12);
+    // Board notices are 8 bytes, note notices 12.
+    if (owner && words && bytes >= 8) {
+        uint8_t message[12] = {};
+        std::memcpy(message, words, bytes < 12 ? bytes : 12);
         try {
             owner->ReceiveKernelMessage(message);
         } catch (const std::exception&) {
@@ -67,6 +73,11 @@ CastorQuillonProcessor::CastorQuillonProcessor() : WrapperlibV1Processor(kLayout
     const uint32_t ready[2] = {0x81A3u, 0};
     mQKernel->Post(ready, 2);
     mQKernel->ProcessKernelBlock(nullptr);
+    // The part steps through its start one state per pass: run the passes
+    // here until it plays, so a note in the first block is taken at once
+    // rather than dropped while the part is still muted.
+    for (int pass = 0; pass < kStartPasses && !mQKernel->Playing(); ++pass)
+        mQKernel->ProcessKernelBlock(nullptr);
     mQMapper = std::make_unique<Quillon2KelmParamMapper>(&mTable, mQKernel.get());
     mDescriptors = &mTable;
     mMapper = mQMapper.get();
@@ -201,6 +212,8 @@ bool CastorQuillonProcessor::ProcessBlock(ProcessData_V3* data)
     g.tempo = data->mHeaderV3.mTempo;
     if (data->mHeaderV3.mSampleRate > 0.0f && data->mHeaderV3.mSampleRate != g.sampleRate)
         mQKernel->SetSampleRate(data->mHeaderV3.mSampleRate);
+    if (const uint32_t seed = mPendingSeed.exchange(0, std::memory_order_acq_rel))
+        g.SeedRandom(seed);
     const uint32_t outputs = data->mOutputs ? data->mNumOutputs : 0;
     for (uint32_t c = 0; c < outputs && c < 2; ++c)
         if (data->mOutputs[c])
@@ -210,26 +223,25 @@ bool CastorQuillonProcessor::ProcessBlock(ProcessData_V3* data)
         mEvents.Clear();
         return false;
     }
-    // The kernel takes a block's notes before its messages: when parameter
-    // changes arrived since the last block, the notes wait one block, so a
-    // note that comes with its preset plays with the preset's values. They
-    // wait one block at most, however busy the automation.
-    const bool changes = mQMapper->SentMessages() != mSentAtLastBlock && !mNotesWaited;
-    mNotesWaited = changes;
-    mSentAtLastBlock = mQMapper->SentMessages();
     KernelBlockRecord record;
     record.packets = mEvents.events.get();
-    record.packetCount = changes ? 0 : mEvents.count;
+    record.packetCount = mEvents.count;
     record.outputs = const_cast<float**>(data->mOutputs);
     record.outputCount = static_cast<int32_t>(outputs < 32 ? outputs : 32);
     try {
+        // Parameter changes since the last block reach the modules before
+        // this block renders: the kernel runs its messages after its audio,
+        // so the block would still play the old values and a note that comes
+        // with its preset would start with the ones it replaces.
+        if (mQMapper->SentMessages() != mSentAtLastBlock)
+            mQKernel->ProcessMessages();
+        mSentAtLastBlock = mQMapper->SentMessages();
         mQKernel->ProcessKernelBlock(&record);
     } catch (...) {
         mEvents.Clear();
         throw std::runtime_error("Unknown error in BaseProcessr DoProcessing");
     }
-    if (!changes)
-        mEvents.Clear();
+    mEvents.Clear();
     return true;
 }
 
@@ -314,6 +326,9 @@ bool CastorQuillonProcessor::GetState(void* buffer, uint64_t* size)
     }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, kStateBytes);
+    // The random seed in the leading bytes, which readers skip: older chunks
+    // hold 0 there, read as the seed a new instance has.
+    PutWord(out + kSeedOffset, mQKernel->QGlobals().randomSeed);
     PutWord(out + 16, kFloatBlockVersion);
     PutWord(out + 20, kFloatBlockBytes);
     uint8_t* p = out + 24;
@@ -358,6 +373,11 @@ bool CastorQuillonProcessor::SetState(const void* data, uint64_t size)
         std::memcpy(floats, bytes + 24, floatSize < kFloatBlockBytes ? floatSize : kFloatBlockBytes);
     if (dataVersion == kDataBlockVersion)
         std::memcpy(dataBlock, bytes + dataHeader + 8, dataSize < kDataBlockBytes ? dataSize : kDataBlockBytes);
+    uint32_t seed;
+    std::memcpy(&seed, bytes + kSeedOffset, 4);
+    // The next block starts the random choices again from the state's seed,
+    // so a restored project plays them as it did.
+    mPendingSeed.store(seed != 0 ? seed : QuillonKernelGlobals::kDefaultRandomSeed, std::memory_order_release);
     return ApplyState(floats, dataBlock, kDataBlockBytes);
 }
 

@@ -12,6 +12,7 @@
 #include "QuillonSoftwareAudioKernel.h"
 #include "WrapperlibV1Processor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -87,7 +88,8 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     bool mDataPending = false;
     // Messages the mapper had sent by the end of the last block.
     uint32_t mSentAtLastBlock = 0;
-    bool mNotesWaited = false;
+    // A seed a restored state brings, taken by the next block (0: none).
+    std::atomic<uint32_t> mPendingSeed{0};
 };
 
 class CastorQuillonProcessorFactory : public IProcessorFactory {

@@ -313,11 +313,11 @@ int WriteModuleParam(uint32_t kind, uint32_t id, uint32_t v, uint8_t* record, ui
             Unknown("Case Not implemented");
         const uint32_t part = (id - 4) / 14, k = (id - 4) % 14;
         switch (k) {
-        case 3: w.Bits(8 + 8 * part, 17, 23, v); break;
-        case 10: w.Bits(8 + 8 * part, 24, 27, v); break;
-        case 11: w.Bits(8 + 8 * part, 16, 16, v); break;
-        case 12: w.Bits(9 + 8 * part, 24, 24, v); break;
-        case 13: w.Bits(9 + 8 * part, 25, 31, v); break;
+        case 3: w.Bits(kMultiPartWord + 8 * part, 17, 23, v); break;
+        case 10: w.Bits(kMultiPartWord + 8 * part, 24, 27, v); break;
+        case 11: w.Bits(kMultiPartWord + 8 * part, 16, 16, v); break;
+        case 12: w.Bits(kMultiPartWord + 1 + 8 * part, 24, 24, v); break;
+        case 13: w.Bits(kMultiPartWord + 1 + 8 * part, 25, 31, v); break;
         default: Unknown("Case Not implemented");
         }
         break;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -279,6 +280,71 @@ TEST(QuillonRouting, TheVoiceProgrammerMovesThePitchOfItsBoard)
     };
     EXPECT_NEAR(pitch(false), 440.0, 1.0);
     EXPECT_NEAR(pitch(true), 440.0 * std::pow(2.0, 7.0 / 12.0), 2.0);
+}
+
+// The random playing mode draws its boards from the instance's own seed:
+// two new instances play a phrase bit for bit alike, boards and all, and an
+// instance that has played other notes takes them again from a restored
+// state's seed.
+TEST(QuillonRouting, TheRandomPlayingModeRepeatsFromItsSeed)
+{
+    float rate = 48000.0f;
+    auto setUp = [&](CastorQuillonProcessor& p) {
+        p.Setup(&rate);
+        TuneUp(p);
+        SetValue(p, kFirstVoiceMin, -1.0f);
+        SetValue(p, kFirstVoiceMax, 1.0f);
+        AssignLikeAPreset(p, kFirstAssign, 0.0f);
+        for (uint32_t board = 0; board < 4; ++board) {
+            SetValue(p, kFirstBoard + 6 * board, 2.0f * static_cast<float>(board) / 48.0f);
+            SetValue(p, 119 + board, 1.0f);
+        }
+        SetValue(p, kFirstVoiceSwitch, 1.0f);
+        SetValue(p, 139, 3.0f); // random
+        SetValue(p, kVoiceOn, 1.0f);
+        Play(p, 320);
+    };
+    // Sixteen short notes; the output and the board each note lit.
+    auto phrase = [](CastorQuillonProcessor& p, std::vector<int>& boards) {
+        std::vector<float> out;
+        for (int n = 0; n < 16; ++n) {
+            const Render r = Play(p, 3200, {Midi(0x90, 60, 100)});
+            Play(p, 320, {Midi(0x80, 60, 0)});
+            out.insert(out.end(), r.left.begin(), r.left.end());
+            Processor::ParameterPacket* list = nullptr;
+            int32_t count = 0;
+            int lit = -1;
+            if (p.GetOutputParameters(&list, &count))
+                for (int32_t i = 0; i < count; ++i)
+                    if (list[i].mId >= 224 && list[i].mId < 232 && list[i].mValue > 0.5f)
+                        lit = static_cast<int>(list[i].mId) - 224;
+            boards.push_back(lit);
+        }
+        return out;
+    };
+    CastorQuillonProcessor a, b;
+    setUp(a);
+    setUp(b);
+    std::vector<int> boardsA, boardsB;
+    const std::vector<float> outA = phrase(a, boardsA), outB = phrase(b, boardsB);
+    EXPECT_EQ(boardsA, boardsB);
+    EXPECT_TRUE(outA == outB) << "two new instances render the phrase alike";
+    EXPECT_GT(std::count(boardsA.begin(), boardsA.end(), boardsA.front()), 0);
+    EXPECT_LT(std::count(boardsA.begin(), boardsA.end(), boardsA.front()), 16) << "the boards vary";
+
+    CastorQuillonProcessor c;
+    setUp(c);
+    std::vector<int> ignored, boardsC;
+    phrase(c, ignored);
+    std::vector<uint8_t> chunk(CastorQuillonProcessor::kStateBytes);
+    uint64_t size = chunk.size();
+    CastorQuillonProcessor fresh;
+    setUp(fresh);
+    ASSERT_TRUE(fresh.GetState(chunk.data(), &size));
+    ASSERT_TRUE(c.SetState(chunk.data(), chunk.size()));
+    Play(c, 320);
+    phrase(c, boardsC);
+    EXPECT_EQ(boardsC, boardsA);
 }
 
 // A matrix amount while the matrix is off is only stored; switching the

@@ -152,6 +152,8 @@ uint32_t RecordOffset(uint32_t id)
 {
     if (id < 27)
         return kProgramOffsets[id];
+    if (id == Id::Multi)
+        return kMultiRecordOffset;
     if (id < static_cast<uint32_t>(kModuleIds))
         return kGlobalTableWords * 4 + (id - 27) * kGlobalRecordBytes;
     return 0;

@@ -118,6 +118,14 @@ constexpr uint32_t kPartWordIndex = 16; // global table word with voice mode and
 // Global table word with part 0's zone setting: bit 24 pitch bend on, bits
 // 25-31 its range in semitones (byte 2 the zone's transposition).
 constexpr uint32_t kZoneWordIndex = 17;
+// The multi module's record (id 28) lies over the global table from word 8
+// on: its words 8 + 8 x part and 9 + 8 x part, which its parameters write
+// (voice mode, legato, polyphony; bend and transposition), are the part and
+// zone words the kernel reads. One place for both: the mapper's writes are
+// what the note assignment sees.
+constexpr uint32_t kMultiPartWord = 8;
+constexpr uint32_t kMultiRecordOffset = 4 * (kPartWordIndex - kMultiPartWord);
+static_assert(kZoneWordIndex == kPartWordIndex + 1, "the zone word follows the part word");
 
 // Byte offset of a module id's record in its block (program block for 0-26,
 // global block for 27-31); the record's size in bytes. Both 0 for ids above 31.

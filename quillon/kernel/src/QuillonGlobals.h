@@ -51,6 +51,25 @@ struct QuillonKernelGlobals : KernelGlobals {
     bool abort = false;
     uint64_t startStamp = 0;
 
+    // The voice programmer's random choices come from a generator of 0..32767
+    // of this instance, started from a seed its state keeps (a new instance
+    // starts from kDefaultRandomSeed): a project renders the same each time.
+    static constexpr uint32_t kDefaultRandomSeed = 1;
+    void SeedRandom(uint32_t seed)
+    {
+        randomSeed = seed;
+        randomState = seed;
+    }
+    uint32_t NextRandom()
+    {
+        randomState = randomState * 1103515245u + 12345u;
+        return (randomState >> 16) & 0x7FFFu;
+    }
+    uint32_t randomSeed = kDefaultRandomSeed;
+    uint32_t randomState = kDefaultRandomSeed;
+    // The tiny denormal-guard noise the voices' output stages share.
+    uint32_t outputNoise = 22222u;
+
     // While the kernel runs the voices' sources, a module may leave the rest
     // of its block here, so that the same work of all voices runs side by
     // side (the filters' recursions) before any output stage reads it.

@@ -65,8 +65,8 @@ void WriteGlobalTable(Writer w)
 {
     w.Bytes(6, 1, 0, 127, 127);
     w.U(7, 0);
-    w.Bytes(16, 0, 1, 64, 1);
-    w.Bytes(17, 0, 0, 0, 5);
+    w.Bytes(kPartWordIndex, 0, 1, 64, 1);
+    w.Bytes(kZoneWordIndex, 0, 0, 0, 5);
     w.F(18, 1.0f);
     w.F(24, 0.0f);
     w.F(25, 1.0f);

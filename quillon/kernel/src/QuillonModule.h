@@ -34,8 +34,10 @@ using EffectRoutine = void (*)(QuillonModule& module, const float* inLeft, const
                                float* outRight);
 using RateRoutine = void (*)(QuillonModule& module);
 // The note input's note and gate: at a voice start (gate 0), at the restart
-// of a stolen voice with its pending note (gate 5) and at a release (gate 7).
+// of a stolen voice with its pending note (gate 5), at a release (gate 7) and
+// for a glide to another key with the gate left as it is (kNoteGlide).
 using NoteRoutine = void (*)(QuillonModule& module, uint32_t key, uint32_t velocity, uint32_t gate);
+constexpr uint32_t kNoteGlide = 9;
 // An event for a module from the kernel's MIDI handling (the program inputs:
 // 0 the bend switch, 1 a bend position).
 using EventRoutine = void (*)(QuillonModule& module, uint32_t code, float value);

@@ -95,6 +95,7 @@ void QuillonProgram::ResetEffects()
         effectGains[i] = 0.0f;
         effectSwitches[i] = 0;
     }
+    effectsRunning = false;
 }
 
 int32_t QuillonProgram::BindProgramRecords()
@@ -416,6 +417,15 @@ int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const
 
     alignas(16) float mixL[32], mixR[32], wetL[32], wetR[32];
     const float k = kEffectSmoothing;
+    // An effect switched on before the program's first block is in the sound
+    // from its first note: nothing played before, so there is no jump to
+    // smooth. From then on a switch fades its effect in and out.
+    if (!effectsRunning) {
+        effectGains[kDistortion] = effectSwitches[kDistortion] * distortion.WordFloat(7);
+        effectGains[kChorus] = effectSwitches[kChorus] * chorus.WordFloat(5);
+        effectGains[kDelay] = effectSwitches[kDelay] * delay.WordFloat(16);
+        effectsRunning = true;
+    }
     // Distortion over the dry pair.
     ProcessEffect(distortion, busLeft, busRight, wetL, wetR);
     {

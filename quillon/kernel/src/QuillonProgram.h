@@ -92,6 +92,9 @@ class QuillonProgram : public Program {
     QuillonModule synthOutput;
     float effectGains[3] = {};
     uint8_t effectSwitches[3] = {}; // distortion, chorus, delay
+    // The effect chain has run since the program started: until then the
+    // crossfade gains start where their switches and dry/wet values put them.
+    bool effectsRunning = false;
     SignalItem outputRecords[2];
     // Targets of the program-inputs outputs (0 bend, 1 pressure, 2 wheel, ...).
     float inputTargets[5] = {0.0f, -0.5f, -0.5f, 0.0f, -2.0f};

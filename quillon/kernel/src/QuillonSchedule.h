@@ -40,6 +40,14 @@ class QuillonModuleManager : public ModuleManager {
     // per-input counts start at the id's input base.
     int FirstConnectionInto(uint32_t id) const { return id < 32 ? firstConnection[id] : -1; }
     const int32_t* InputCounts(uint32_t id) const;
+    // Whether the table holds a connection with this one's key.
+    bool Contains(const ModuleConnection& c) const
+    {
+        for (int32_t i = 0; connections && i < connectionCount; ++i)
+            if (connections[i].Key() == c.Key())
+                return true;
+        return false;
+    }
 };
 
 // Clears and recounts the incoming and outgoing connection counts in the

@@ -499,6 +499,12 @@ int32_t QuillonSoftwareAudioKernel::CompleteConnectionChange(uint32_t, const uin
 {
     uint16_t argument = 0;
     const ModuleConnection c = UnpackConnectionChange(change, &argument);
+    // A connection already in the table (two columns routed to the same
+    // secondary destination add it twice) is where it should be. Refused, it
+    // would end this block's message loop and hold every later message, the
+    // notes behind them included, for a block.
+    if (mProgram.schedule.Contains(c))
+        return 0;
     return AddConnectionLive(c, 255) < 0 ? -1 : 0;
 }
 
@@ -761,8 +767,19 @@ int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record
     TransferInputEvents();
     if (ProgramActive(0)) {
         const uint32_t mode = ReadProgramSettings(0).voiceMode;
-        if (mode >= 2 && mode <= 6)
-            mProgram.notes.voiceMask = mRecords[0].grantedMask;
+        if (mode >= 2 && mode <= 6) {
+            // The single-voice modes play on the part's voice set: the one
+            // granted to it, or else the voice its first note took, for as
+            // long as the part holds it. Dropping that voice at every block
+            // gave each new key a voice of its own (a chord in a one-note
+            // mode) and sent the releases to no voice at all.
+            if (mRecords[0].state & ProgramStateBits::kVoiceMaskGiven)
+                mProgram.notes.voiceMask = mRecords[0].grantedMask;
+            else
+                for (uint32_t v = 0; v < kKernelMaxVoices; ++v)
+                    if ((mProgram.notes.voiceMask >> v & 1u) && mQuillonVoices[v].ProgramIndex() != 0)
+                        mProgram.notes.voiceMask &= ~(1u << v);
+        }
         DispatchVoices();
     }
     if (!mRenderOff) {

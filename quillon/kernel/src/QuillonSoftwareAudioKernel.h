@@ -75,6 +75,8 @@ class QuillonSoftwareAudioKernel : public KernelBase {
     QuillonSignalPool& Signals() { return *mSignals; }
     QuillonDelayMemory& DelayMemory() { return *mDelay; }
     bool Failed() const { return mFailed; }
+    // The part runs and takes notes: active, in its running state, unmuted.
+    bool Playing() const { return ProgramActive(0) && ProgramState(0) == 11 && !Holding(); }
     bool RenderOff() const { return mRenderOff; }
     uint32_t ReceiveChannel() const { return mReceiveChannel; }
     uint32_t ChangeReport() const { return mChangeReport; }

@@ -82,8 +82,10 @@ int32_t QuillonVoice::InitModules(bool keepState)
             return Fault();
         StartModule(*m, *qglobals, qglobals->Record(m->moduleId), m->moduleId, Index(), keepState);
         m->voiceIndex = Index();
-        if (m->Kind() == Kind::NoteInput && qglobals->routines.note)
+        if (m->Kind() == Kind::NoteInput && qglobals->routines.note) {
             qglobals->routines.note(*m, Key(), Velocity(), 0);
+            noteKey = Key();
+        }
     }
     for (int32_t& d : deferred)
         d = -1;
@@ -242,12 +244,19 @@ int32_t QuillonVoice::RunSources()
         for (uint8_t id : {Id::OutputStage, Id::Lfo1, Id::MiniMixer, Id::Filter})
             if (QuillonModule* m = ModuleById(id))
                 m->fadeFlag = 0;
-        if (QuillonModule* note = ModuleById(Id::NoteInput); note && qglobals->routines.note)
+        if (QuillonModule* note = ModuleById(Id::NoteInput); note && qglobals->routines.note) {
             qglobals->routines.note(*note, Key(), Velocity(), 5);
+            noteKey = Key();
+        }
         return 0;
     }
 
     ++blockCounter;
+    if (Key() != noteKey && qglobals->routines.note)
+        if (QuillonModule* note = ModuleById(Id::NoteInput)) {
+            qglobals->routines.note(*note, Key(), Velocity(), kNoteGlide);
+            noteKey = Key();
+        }
     // A release asked for since the last block reaches the note input's gate.
     if (state == kVoiceReleaseAsked && qglobals->routines.note)
         if (QuillonModule* note = ModuleById(Id::NoteInput))

@@ -51,6 +51,9 @@ class QuillonVoice : public Voice {
     // the block and the first envelope's stage before it ran.
     uint32_t blockState = 0;
     uint32_t blockStage = kEnvelopeIdle;
+    // The key the note input was last given; the kernel's glide (a
+    // single-voice part going back to a held key) changes only the voice's.
+    uint32_t noteKey = 0xFF;
 
   protected:
     int32_t CreateModules() override;

@@ -376,8 +376,19 @@ TEST(QuillonProgram, TheProgramInputsStepRunsAfterEveryModuleOfPhaseZero)
 
 TEST(QuillonProgram, EffectSwitchesCrossfade)
 {
+    {
+        // Switched on before the program's first block, the chorus (dry/wet
+        // 1.0) is in the sound from the start: there is nothing to fade from.
+        DefaultKernel fresh;
+        PostSetting(fresh, QuillonSoftwareAudioKernel::kChorusOn, 1);
+        fresh.Service();
+        fresh.Run(1);
+        EXPECT_EQ(fresh.kernel.MainProgram().effectGains[QuillonProgram::kChorus], 1.0f);
+    }
+    // Once the program plays, a switch fades.
     DefaultKernel k;
     QuillonProgram& p = k.kernel.MainProgram();
+    k.Run(4);
     PostSetting(k, QuillonSoftwareAudioKernel::kChorusOn, 1);
     k.Service();
     ASSERT_EQ(p.effectSwitches[QuillonProgram::kChorus], 1);

@@ -54,7 +54,7 @@ float GlobalPitchOffsets(const QuillonModule& m)
     QuillonKernelGlobals& g = *m.owner;
     const uint8_t* multi = g.Record(Id::Multi);
     const uint8_t* g10 = g.Record(27);
-    const int32_t p1 = multi ? static_cast<int8_t>(multi[4 * 9 + 2]) : 0;
+    const int32_t p1 = multi ? static_cast<int8_t>(multi[4 * (kMultiPartWord + 1) + 2]) : 0;
     int32_t p2 = 0;
     if (g10 && (RecordWord(g10, 4) & 0xFF) == 1) {
         const int32_t v = static_cast<int32_t>((RecordWord(g10, 6) >> 1) & 0x7F);
@@ -162,6 +162,8 @@ void NoteRoutine(QuillonModule& m, uint32_t key, uint32_t velocity, uint32_t gat
         return;
     }
     SetNote(m, key, velocity);
+    if (gate == kNoteGlide)
+        return;
     if (gate == 5)
         SetGate(m, key, 5.0f);
     else if (voice)

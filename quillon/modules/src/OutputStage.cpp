@@ -23,10 +23,6 @@ struct OutputState {
     float gainTarget;
 };
 
-// The tiny denormal-guard noise that every output stage shares; all of them
-// run on the audio thread.
-uint32_t g_sharedNoise = 22222u;
-
 struct FadeWindow {
     float w[32];
     FadeWindow()
@@ -80,7 +76,8 @@ int32_t ProcessOutputStage(QuillonModule& m, const ModuleInputs& in)
     float y[32];
     float level = s.level, highPass = s.highPass;
     const float gainTarget = s.gainTarget, a = s.a, oneMinusA = s.oneMinusA;
-    uint32_t noise = s.noise, shared = g_sharedNoise;
+    // The denormal-guard noise the instance's output stages share.
+    uint32_t noise = s.noise, shared = m.owner ? m.owner->outputNoise : 0u;
     for (int k = 0; k < 32; ++k) {
         const float g = gainTarget + static_cast<float>(k) * gainStep;
         level = level + (g - level) * 0.25f;
@@ -91,7 +88,8 @@ int32_t ProcessOutputStage(QuillonModule& m, const ModuleInputs& in)
     s.level = level;
     s.highPass = highPass;
     s.noise = noise;
-    g_sharedNoise = shared;
+    if (m.owner)
+        m.owner->outputNoise = shared;
     s.gainTarget = f;
 
     if (m.fadeFlag == 1) {

@@ -15,6 +15,7 @@ struct SynthOutputState {
     float leftInput, leftHigh, rightInput, rightHigh;
     float envelope;
     float reduction;
+    bool running; // a block was processed since the stage was bound
 };
 
 void StartSynthOutput(QuillonModule& m, bool) { StateOf<SynthOutputState>(m) = {}; }
@@ -23,6 +24,14 @@ void ProcessSynthOutput(QuillonModule& m, const float* inL, const float* inR, fl
 {
     SynthOutputState& s = StateOf<SynthOutputState>(m);
     const float target = WordF(m, 4);
+    // The gain glides between values while the program runs; its first block
+    // starts at the value, as the other modules' smoothed parameters do, so a
+    // note in the program's first block is heard whole instead of fading in
+    // over a thousand samples.
+    if (!s.running) {
+        s.gain = target;
+        s.running = true;
+    }
     const float p = 1.0f - 126.0f / SampleRate(m);
     // The running values in locals over the block: the outputs are written
     // through pointers the compiler cannot tell apart from the state.

@@ -6,8 +6,6 @@
 #include "ModuleCommon.h"
 #include "QuillonSoftwareAudioKernel.h"
 
-#include <ctime>
-
 namespace Norvane::Quillon::Modules {
 
 namespace {
@@ -18,19 +16,6 @@ constexpr uint32_t kOn = 132, kMode = 133, kBoardOn = 134, kRouted = 142, kRotat
 struct VoiceModulatorState {
     int32_t assigned;
 };
-
-// A generator of 0..32767 seeded once from the time in seconds.
-uint32_t g_randomState = 0;
-bool g_randomSeeded = false;
-uint32_t NextRandom()
-{
-    if (!g_randomSeeded) {
-        g_randomState = static_cast<uint32_t>(std::time(nullptr));
-        g_randomSeeded = true;
-    }
-    g_randomState = g_randomState * 1103515245u + 12345u;
-    return (g_randomState >> 16) & 0x7FFFu;
-}
 
 struct Block {
     QuillonModule& m;
@@ -71,7 +56,8 @@ int32_t Select(Block& b, int32_t mode, QuillonModule& m)
             n += b.BoardOn(k);
         if (n == 0)
             return -1;
-        int32_t pick = static_cast<int32_t>(NextRandom() % static_cast<uint32_t>(n));
+        const uint32_t r = m.owner ? m.owner->NextRandom() : 0u;
+        int32_t pick = static_cast<int32_t>(r % static_cast<uint32_t>(n));
         for (int32_t k = 0; k < 8; ++k)
             if (b.BoardOn(k) && pick-- == 0) {
                 b.SetIndex(k);
