@@ -10,6 +10,7 @@ namespace Norvane::Standalone {
 const std::string kOptionDeadLine = "--dead-line";
 const std::string kOptionValgrindTest = "--valgrind-test";
 const std::string kOptionPluginPath = "--plugin-path";
+const std::string kOptionHelp = "--help";
 
 std::vector<std::string> TokeniseCommandLine(const std::string& commandLine)
 {
@@ -71,8 +72,30 @@ void ParseHostOptions(const std::string& commandLine, HostOptions& options)
         } else if (token == kOptionValgrindTest) {
             options.mValgrindTest = true;
             NV_LOG_LOC("init", kLogDebug, "HOST --valgrind-test");
+        } else if (!token.empty()) {
+            options.mIgnored.push_back(token);
+            NV_LOG_LOC("init", kLogWarning, "HOST unknown option ignored: ", token);
         }
     }
+}
+
+bool AsksForHelp(const std::string& argument)
+{
+    return argument == kOptionHelp || argument == "-h";
+}
+
+std::string HostUsage(const std::string& program)
+{
+    return "Usage: " + program +
+           " [options]\n"
+           "Plays the Polyvault 3 plug-in on the computer's audio and MIDI devices.\n"
+           "\n"
+           "Options:\n"
+           "  " + kOptionPluginPath + " <path>   the plug-in library to load instead of \"Polyvault 3.vst3\"\n"
+           "                         found with the program's resources\n"
+           "  " + kOptionDeadLine + " <seconds>  quit after that many seconds\n"
+           "  " + kOptionValgrindTest + "        start and quit at once, writing no state (memory checks)\n"
+           "  " + kOptionHelp + ", -h             print these options and quit\n";
 }
 
 } // namespace Norvane::Standalone
