@@ -34,6 +34,11 @@ using Mode = PluginMessageThread::Mode;
 // never holds the host's thread.
 constexpr int kMaxMessagesPerTick = 256;
 
+// How long the role's host thread must have been silent before another host
+// thread takes the role: two loops ticked on two threads by timers of one
+// rate, a few milliseconds apart, never hand the role to and fro.
+constexpr auto kSilenceBeforeHandOver = std::chrono::milliseconds(100);
+
 struct Shared {
     std::mutex mMutex; // every field below but the atomics
     bool mAllowed = false;
@@ -47,6 +52,7 @@ struct Shared {
     // that ticked last with the count it saw then: when it ticks again and
     // the count has not moved, the role's thread no longer serves the loop.
     uint64_t mHostTicks = 0;
+    std::chrono::steady_clock::time_point mLastHostTick{};
     std::thread::id mCandidate;
     uint64_t mCandidateSeen = 0;
     std::atomic<Mode> mMode{Mode::kEmbedded};
@@ -190,6 +196,7 @@ void HandOverToThisThread(juce::MessageManager& framework)
         framework.setCurrentThreadAsMessageThread();
         s.mHostThread = std::this_thread::get_id();
         s.mHostTicks = 0;
+        s.mLastHostTick = std::chrono::steady_clock::now();
         s.mCandidate = {};
     }
     for (PluginMessageThread::HandOverWatch* watch : watches.mList) {
@@ -439,12 +446,14 @@ void PluginMessageThread::OnHostTick(const void* key)
             return;
         const Mode mode = s.mMode.load();
         const std::thread::id self = std::this_thread::get_id();
-        if (mode == Mode::kHost && s.mHostThread == self)
+        if (mode == Mode::kHost && s.mHostThread == self) {
             ++s.mHostTicks;
+            s.mLastHostTick = std::chrono::steady_clock::now();
+        }
         if (mode == Mode::kHost && s.mHostThread != self) {
             // Another host thread serves the loop now and then; it takes the
             // role once the role's thread has stopped ticking between two of
-            // its ticks. Not from inside one of this library's calls.
+            // its ticks, and for a while. Not from inside one of this library's calls.
             if (tTokenDepth > 0)
                 return;
             if (s.mCandidate != self || s.mCandidateSeen != s.mHostTicks) {
@@ -452,6 +461,8 @@ void PluginMessageThread::OnHostTick(const void* key)
                 s.mCandidateSeen = s.mHostTicks;
                 return;
             }
+            if (std::chrono::steady_clock::now() - s.mLastHostTick < kSilenceBeforeHandOver)
+                return;
             handOver = true;
         }
         if (mode == Mode::kOwnThread) {
@@ -496,6 +507,7 @@ void PluginMessageThread::OnHostTick(const void* key)
             framework->setCurrentThreadAsMessageThread();
             s.mHostThread = std::this_thread::get_id();
             s.mHostTicks = 0;
+            s.mLastHostTick = std::chrono::steady_clock::now();
             s.mCandidate = {};
             s.mMode.store(Mode::kHost);
             NV_LOG("init", kLogNotice, "deferred messages run on the host's run loop");

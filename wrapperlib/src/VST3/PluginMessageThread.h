@@ -73,8 +73,8 @@
 // loop, and between two host threads when the loop's ticks move from one to
 // the other (a host, or the AAX shell, that served the loop from a thread of
 // its own and then serves it from its main thread): a thread that ticks twice
-// while the thread holding the role did not tick takes it over, since that
-// one no longer serves. The views' renderers stop for that hand-over
+// while the thread holding the role did not tick, silent for 100 ms, takes
+// it over, since that one no longer serves. The views' renderers stop for that hand-over
 // (HandOverWatch) and start again after it.
 #include <juce_events/juce_events.h>
 
