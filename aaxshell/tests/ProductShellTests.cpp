@@ -156,8 +156,7 @@ class EditorWindow {
     std::vector<unsigned long> Grab() const
     {
         std::vector<unsigned long> pixels;
-        XImage* image =
-            XGetImage(mDisplay, DefaultRootWindow(mDisplay), kX, kY, kWidth, kHeight, AllPlanes, ZPixmap);
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), kX, kY, kWidth, kHeight, AllPlanes, ZPixmap);
         if (!image)
             return pixels;
         pixels.reserve(size_t(kWidth) * kHeight);
@@ -198,8 +197,7 @@ class EditorWindow {
 // The main window's colours: the browser's screen (between its result list
 // and its information panel) and its filter column, the header of the slot
 // page, and the face of a page button that is on.
-constexpr unsigned long kBrowserScreen = 0x11161c, kFilterPane = 0x171e26, kSlotHeader = 0x151c23,
-                        kPageOn = 0x1f6f8b;
+constexpr unsigned long kBrowserScreen = 0x11161c, kFilterPane = 0x171e26, kSlotHeader = 0x151c23, kPageOn = 0x1f6f8b;
 constexpr int kSlot1PageX = 106 + 45, kPageY = 644 + 20;
 
 } // namespace

@@ -86,16 +86,24 @@ bool AsksForHelp(const std::string& argument)
 
 std::string HostUsage(const std::string& program)
 {
-    return "Usage: " + program +
-           " [options]\n"
-           "Plays the Polyvault 3 plug-in on the computer's audio and MIDI devices.\n"
-           "\n"
-           "Options:\n"
-           "  " + kOptionPluginPath + " <path>   the plug-in library to load instead of \"Polyvault 3.vst3\"\n"
-           "                         found with the program's resources\n"
-           "  " + kOptionDeadLine + " <seconds>  quit after that many seconds\n"
-           "  " + kOptionValgrindTest + "        start and quit at once, writing no state (memory checks)\n"
-           "  " + kOptionHelp + ", -h             print these options and quit\n";
+    struct Option {
+        std::string mName;
+        const char* mText;
+    };
+    const Option options[] = {
+        {kOptionPluginPath + " <path>", "the plug-in library to load instead of \"Polyvault 3.vst3\" found with\n"
+                                        "                         the program's resources"},
+        {kOptionDeadLine + " <seconds>", "quit after that many seconds"},
+        {kOptionValgrindTest, "start and quit at once, writing no state (memory checks)"},
+        {kOptionHelp + ", -h", "print these options and quit"},
+    };
+    std::string usage = "Usage: " + program +
+                        " [options]\n"
+                        "Plays the Polyvault 3 plug-in on the computer's audio and MIDI devices.\n\nOptions:\n";
+    for (const Option& option : options)
+        usage += "  " + option.mName + std::string(option.mName.size() < 23 ? 23 - option.mName.size() : 1, ' ') +
+                 option.mText + "\n";
+    return usage;
 }
 
 } // namespace Norvane::Standalone

@@ -108,11 +108,13 @@ TEST(ShippedContent, TheWorkstationsSelectorsReadKeysPartialsAndSlices)
     struct Row {
         std::string mName;
         size_t mItems;
-        float mValue;   // normalised
-        size_t mItem;   // the item it reads as
+        float mValue; // normalised
+        size_t mItem; // the item it reads as
     };
-    std::vector<Row> rows = {{"PartialSelected", 13, 3.0f / 12.0f, 3}, {"FrameSelected", 51, 0.02f * 7, 7},
-                             {"FrameSelected", 51, 1.0f, 50},          {"FrameEnable 0", 2, 1.0f, 1},
+    std::vector<Row> rows = {{"PartialSelected", 13, 3.0f / 12.0f, 3},
+                             {"FrameSelected", 51, 0.02f * 7, 7},
+                             {"FrameSelected", 51, 1.0f, 50},
+                             {"FrameEnable 0", 2, 1.0f, 1},
                              {"FrameEnable 50", 2, 0.0f, 0}};
     for (const char* corner : {"PartialKBDEnvStart", "PartialKBDEnvIn", "PartialKBDEnvOut", "PartialKBDEnvEnd",
                                "PartialXFadeStart", "PartialXFadeIn", "PartialXFadeOut", "PartialXFadeEnd"}) {

@@ -246,8 +246,7 @@ void OperonDadsr::PointDragged(DraggablePoint*, int index, int x, int y, const j
     const float f =
         width > 0 ? std::clamp(static_cast<float>(x - previous) * 4.0f / static_cast<float>(width), 0.0f, 1.0f) : 0.0f;
     const float range = LevelRange();
-    const float level =
-        range > 0.0f ? std::clamp(static_cast<float>(getHeight() - y) / range, 0.0f, 1.0f) : 0.0f;
+    const float level = range > 0.0f ? std::clamp(static_cast<float>(getHeight() - y) / range, 0.0f, 1.0f) : 0.0f;
     const float time = TimeValue(f);
     switch (index) {
     case 1:
