@@ -170,7 +170,7 @@ class EditorWindow {
     {
         return pixels.empty() ? ~0ul : pixels[size_t(y) * kWidth + size_t(x)];
     }
-    // A binary PPM of the grab, to look at.
+    // A binary PPM of the grab, to look at when a check fails.
     static void Save(const std::vector<unsigned long>& pixels, const std::string& path)
     {
         std::ofstream out(path, std::ios::binary);
@@ -243,7 +243,8 @@ TEST_F(ProductShell, TheEditorDrawsAndFollowsClicksUnderTheHostsGuiTimer)
         return EditorWindow::At(pixels, 736, 344) == kBrowserScreen && EditorWindow::At(pixels, 3, 344) == kFilterPane;
     };
     const bool drawn = tickUntil(browser, 10000);
-    EditorWindow::Save(pixels, folder + "/aaxshell_editor_browser.ppm");
+    if (!drawn)
+        EditorWindow::Save(pixels, folder + "/aaxshell_editor_browser.ppm");
     EXPECT_TRUE(drawn) << "the browser page under the host's GUI timer: " << folder << "/aaxshell_editor_browser.ppm";
 
     window.Click(kSlot1PageX, kPageY);
@@ -252,7 +253,8 @@ TEST_F(ProductShell, TheEditorDrawsAndFollowsClicksUnderTheHostsGuiTimer)
                EditorWindow::At(pixels, 106 + 6, 644 + 8) == kPageOn;
     };
     const bool clicked = tickUntil(slot1, 10000);
-    EditorWindow::Save(pixels, folder + "/aaxshell_editor_slot1.ppm");
+    if (!clicked)
+        EditorWindow::Save(pixels, folder + "/aaxshell_editor_slot1.ppm");
     EXPECT_TRUE(clicked) << "slot 1 after a click on its page button: " << folder << "/aaxshell_editor_slot1.ppm";
 
     mHost.CloseGUI(*instance);
