@@ -1,7 +1,9 @@
 // The shell library built for the product, with the product's plug-in where
 // the shell looks for it: found, named to it as the AAX shell, heard through
-// the render callback, its editor opened in an X window, and a saved state
-// restored into a fresh instance that plays on the plug-in's own threads.
+// the render callback, its editor opened in an X window (drawn and clicked
+// while the host's GUI timer runs, as an AAX host runs it the whole time the
+// editor is open), and a saved state restored into a fresh instance that
+// plays on the plug-in's own threads.
 #include "AAXShell_Parameters.h"
 #include "AAXTestHost.h"
 #include "WaitScale.h"
@@ -16,11 +18,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
-// Last: its macros would clash with the headers above.
+// Last: their macros would clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 using namespace Norvane::AAXTest;
 
@@ -113,6 +119,145 @@ TEST_F(ProductShell, FindsThePlugInPlaysAndOpensItsEditor)
         XDestroyWindow(x, window);
         XCloseDisplay(x);
     }
+    mHost.DestroyInstance(instance);
+    EXPECT_TRUE(mHost.CanUnloadNow());
+}
+
+namespace {
+
+// The editor's window on the test's own X connection: its pixels as the
+// server holds them, and clicks sent through the server as a hand's.
+class EditorWindow {
+  public:
+    static constexpr int kX = 120, kY = 80, kWidth = 1000, kHeight = 684;
+
+    EditorWindow() : mDisplay(XOpenDisplay(nullptr))
+    {
+        if (!mDisplay)
+            return;
+        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), kX, kY, kWidth, kHeight, 0, 0, 0);
+        XMapWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
+    ~EditorWindow()
+    {
+        if (!mDisplay)
+            return;
+        XDestroyWindow(mDisplay, mWindow);
+        XCloseDisplay(mDisplay);
+    }
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    bool IsOpen() const { return mDisplay != nullptr; }
+    Window GetWindow() const { return mWindow; }
+
+    // The RGB of the editor's pixels, row by row; empty when unreadable.
+    std::vector<unsigned long> Grab() const
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), kX, kY, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        pixels.reserve(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
+    }
+    static unsigned long At(const std::vector<unsigned long>& pixels, int x, int y)
+    {
+        return pixels.empty() ? ~0ul : pixels[size_t(y) * kWidth + size_t(x)];
+    }
+    // A binary PPM of the grab, to look at when a check fails.
+    static void Save(const std::vector<unsigned long>& pixels, const std::string& path)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+        for (const unsigned long p : pixels)
+            out << char((p >> 16) & 0xFF) << char((p >> 8) & 0xFF) << char(p & 0xFF);
+    }
+    // The pointer comes from the screen's corner, the events spaced as a hand's.
+    void Click(int x, int y) const
+    {
+        XTestFakeMotionEvent(mDisplay, -1, 0, 0, CurrentTime);
+        XTestFakeMotionEvent(mDisplay, -1, kX + x, kY + y, 30);
+        XTestFakeButtonEvent(mDisplay, 1, True, 50);
+        XTestFakeButtonEvent(mDisplay, 1, False, 50);
+        XTestFakeMotionEvent(mDisplay, -1, 0, 0, 30);
+        XFlush(mDisplay);
+    }
+
+  private:
+    Display* mDisplay;
+    Window mWindow = 0;
+};
+
+// The main window's colours: the browser's screen (between its result list
+// and its information panel) and its filter column, the header of the slot
+// page, and the face of a page button that is on.
+constexpr unsigned long kBrowserScreen = 0x11161c, kFilterPane = 0x171e26, kSlotHeader = 0x151c23, kPageOn = 0x1f6f8b;
+constexpr int kSlot1PageX = 106 + 45, kPageY = 644 + 20;
+
+} // namespace
+
+// An AAX host calls the GUI's timer on its main thread the whole time the
+// editor is open. The shell's own thread served the plug-in's run loop
+// before (the plug-in took its host thread from it); the host's main thread
+// serves it now, and the editor draws and follows clicks all the same.
+TEST_F(ProductShell, TheEditorDrawsAndFollowsClicksUnderTheHostsGuiTimer)
+{
+    if (const char* display = std::getenv("DISPLAY"); !display || !*display)
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    auto instance = mHost.CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    // The shell's own thread serves the loop while the host calls nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    EditorWindow window;
+    ASSERT_TRUE(window.IsOpen());
+    instance->mView.mType = AAX_eViewContainer_Type_X11;
+    instance->mView.mWindow = reinterpret_cast<void*>(static_cast<uintptr_t>(window.GetWindow()));
+    ASSERT_TRUE(mHost.OpenGUI(*instance));
+    AAX_Point size;
+    instance->mGui->GetViewSize(&size);
+    EXPECT_EQ(int(size.horz), EditorWindow::kWidth);
+    EXPECT_EQ(int(size.vert), EditorWindow::kHeight);
+
+    // The host's GUI timer, about 30 times a second, until the pixels show or the time is up.
+    std::vector<unsigned long> pixels;
+    const auto tickUntil = [&](const std::function<bool()>& shown, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Norvane::Test::ScaledWaitMs(ms));
+        while (std::chrono::steady_clock::now() < end) {
+            instance->mGui->TimerWakeup();
+            pixels = window.Grab();
+            if (shown())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        }
+        return false;
+    };
+    const std::string folder = boost::filesystem::temp_directory_path().string();
+    const auto browser = [&] {
+        return EditorWindow::At(pixels, 736, 344) == kBrowserScreen && EditorWindow::At(pixels, 3, 344) == kFilterPane;
+    };
+    const bool drawn = tickUntil(browser, 10000);
+    if (!drawn)
+        EditorWindow::Save(pixels, folder + "/aaxshell_editor_browser.ppm");
+    EXPECT_TRUE(drawn) << "the browser page under the host's GUI timer: " << folder << "/aaxshell_editor_browser.ppm";
+
+    window.Click(kSlot1PageX, kPageY);
+    const auto slot1 = [&] {
+        return EditorWindow::At(pixels, 700, 44 + 10) == kSlotHeader &&
+               EditorWindow::At(pixels, 106 + 6, 644 + 8) == kPageOn;
+    };
+    const bool clicked = tickUntil(slot1, 10000);
+    if (!clicked)
+        EditorWindow::Save(pixels, folder + "/aaxshell_editor_slot1.ppm");
+    EXPECT_TRUE(clicked) << "slot 1 after a click on its page button: " << folder << "/aaxshell_editor_slot1.ppm";
+
+    mHost.CloseGUI(*instance);
     mHost.DestroyInstance(instance);
     EXPECT_TRUE(mHost.CanUnloadNow());
 }

@@ -373,10 +373,16 @@ TEST(Shell, RenderBypassesSilencesAndProcesses)
         EXPECT_TRUE(Silent(instance->mOutputs[c], frames)) << c;
     owner->mLoadingState = false;
 
-    // Otherwise the plug-in processes the block; an instance without outputs is skipped.
+    // Otherwise the plug-in processes the block and the stems it does not
+    // feed (its one stereo output leaves all 16) are silent, however the host
+    // filled them; an instance without outputs is skipped.
     const size_t processed = Count(shell.mEnv.Lines(), "component process");
+    for (auto& channel : instance->mOutputs)
+        std::fill(channel.begin(), channel.end(), 0.25f);
     render(contexts, contexts + 1);
     EXPECT_EQ(Count(shell.mEnv.Lines(), "component process"), processed + 1);
+    for (int c = 2; c < kAAXShellOutputChannels; ++c)
+        EXPECT_TRUE(Silent(instance->mOutputs[c], frames)) << c;
     Instance other;
     other.mFrames = frames;
     other.mOutputPointers[0] = nullptr;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -112,6 +113,8 @@ TEST(Vst2Shell, RendersWithTheHostsTimeAndEventsBothWays)
     instance->mMidiIn.Add(7, 0x90, 64, 90);
     for (int f = 0; f < 32; ++f)
         instance->mInputs[0][f] = 1.f;
+    for (auto& channel : instance->mOutputs)
+        std::fill(channel.begin(), channel.end(), 0.25f);
     shell.mHost.Render(*instance, 32);
     // Only the first block changes the rate: suspend, set it, resume, once.
     const std::vector<std::string> rate = {"dispatch 12 0 0 0", "dispatch 10 0 0 48000", "dispatch 12 0 1 0"};
@@ -119,6 +122,9 @@ TEST(Vst2Shell, RendersWithTheHostsTimeAndEventsBothWays)
     EXPECT_EQ(shell.Lines("midi in"), std::vector<std::string>{"midi in 7 3 90405a flags 0"});
     EXPECT_EQ(shell.Lines("time"), std::vector<std::string>{"time rate 48000 tempo 120 flags 9728"});
     EXPECT_EQ(instance->mOutputs[0][0], 0.5f);
+    // The stems beyond the effect's two outputs are silent, whatever the host left in them.
+    for (int c = 2; c < kAAXShellOutputChannels; ++c)
+        EXPECT_EQ(instance->mOutputs[c][31], 0.f) << c;
     // The effect's own events go to the MIDI output node.
     EXPECT_EQ(instance->mMidiOut.GetPosted(), 1u);
     instance->mMidiIn.Clear();

@@ -31,13 +31,13 @@ constexpr const char* kLabel = "Operon Zorv";
 // The skin's background and its editors' face.
 constexpr unsigned long kScreenFace = 0x181c24;
 constexpr unsigned long kEditorFace = 0x11141a;
-// The DADSR editor in the slot view (470 x 180, its points 32 pixels inside
-// every edge, so a quarter of the inner width is 101.5 pixels and levels
-// span 116 pixels).
+// The DADSR editor in the slot view (470 x 180: times from x 0 in quarters
+// of 117.5 pixels, levels over 180 less half of its 64-pixel points, 148
+// pixels, from the bottom edge).
 constexpr int kDadsrX = kSlotViewX + 510, kDadsrY = kSlotViewY + 32;
 // The end of the decay with the defaults below: no delay or attack, a decay
 // of 15 s (seven eighths of its quarter), the sustain at half the levels.
-constexpr int kDecayEndX = kDadsrX + 32 + 88, kDecayEndY = kDadsrY + 180 - 32 - 58;
+constexpr int kDecayEndX = kDadsrX + 102, kDecayEndY = kDadsrY + 180 - 74;
 // The processor keeps the engine's sustain level under the content's name.
 constexpr const char* kSustainState = "_Slot1_sustain";
 
@@ -179,7 +179,7 @@ TEST_F(FmScreenHost, TheSlotShowsTheShippedFmScreenAndADraggedDadsrPointMovesThe
     ASSERT_TRUE(shown) << Count(kScreenFace, kSlotViewX, kSlotViewY, 1000, 30);
     EXPECT_GT(Count(kEditorFace, kDadsrX, kDadsrY, 470, 180), 470 * 180 / 2);
 
-    // The end of the decay dragged up by 40 pixels: the sustain rises by 40 / 116.
+    // The end of the decay dragged up by 40 pixels: the sustain rises by 40 / 148.
     const float before = Sustain();
     ASSERT_FALSE(std::isnan(before)) << kSustainState << " in the processor's state";
     XMouse().Drag(OnScreen(kDecayEndX, kDecayEndY), OnScreen(kDecayEndX, kDecayEndY - 40));

@@ -10,6 +10,7 @@ namespace Norvane::Standalone {
 const std::string kOptionDeadLine = "--dead-line";
 const std::string kOptionValgrindTest = "--valgrind-test";
 const std::string kOptionPluginPath = "--plugin-path";
+const std::string kOptionHelp = "--help";
 
 std::vector<std::string> TokeniseCommandLine(const std::string& commandLine)
 {
@@ -71,8 +72,38 @@ void ParseHostOptions(const std::string& commandLine, HostOptions& options)
         } else if (token == kOptionValgrindTest) {
             options.mValgrindTest = true;
             NV_LOG_LOC("init", kLogDebug, "HOST --valgrind-test");
+        } else if (!token.empty()) {
+            options.mIgnored.push_back(token);
+            NV_LOG_LOC("init", kLogWarning, "HOST unknown option ignored: ", token);
         }
     }
+}
+
+bool AsksForHelp(const std::string& argument)
+{
+    return argument == kOptionHelp || argument == "-h";
+}
+
+std::string HostUsage(const std::string& program)
+{
+    struct Option {
+        std::string mName;
+        const char* mText;
+    };
+    const Option options[] = {
+        {kOptionPluginPath + " <path>", "the plug-in library to load instead of \"Polyvault 3.vst3\" found with\n"
+                                        "                         the program's resources"},
+        {kOptionDeadLine + " <seconds>", "quit after that many seconds"},
+        {kOptionValgrindTest, "start and quit at once, writing no state (memory checks)"},
+        {kOptionHelp + ", -h", "print these options and quit"},
+    };
+    std::string usage = "Usage: " + program +
+                        " [options]\n"
+                        "Plays the Polyvault 3 plug-in on the computer's audio and MIDI devices.\n\nOptions:\n";
+    for (const Option& option : options)
+        usage += "  " + option.mName + std::string(option.mName.size() < 23 ? 23 - option.mName.size() : 1, ' ') +
+                 option.mText + "\n";
+    return usage;
 }
 
 } // namespace Norvane::Standalone

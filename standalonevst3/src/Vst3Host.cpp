@@ -86,6 +86,10 @@ int Vst3Host::commandLineRun(const std::string& commandLine)
     else
         NV_LOG_LOC("init", kLogError, "Failed to find ", fileName);
     ParseHostOptions(commandLine, mOptions);
+    // Whoever started the program from a terminal sees what it did not take.
+    for (const std::string& token : mOptions.mIgnored)
+        std::fprintf(stderr, "%s: unknown option ignored: %s (%s lists the options)\n", kDisplayName, token.c_str(),
+                     kOptionHelp.c_str());
     return run();
 }
 

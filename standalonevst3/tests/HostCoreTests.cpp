@@ -26,20 +26,22 @@ TEST(HostCommandLine, TokensAndOptionsFollowTheProgramsRules)
         bool mValgrind;
         bool mHasPath;
         const char* mPath;
+        std::vector<std::string> mIgnored; // reported, in order
     } cases[] = {
-        {"", 0, false, false, ""},
-        {"--dead-line 5", 5, false, false, ""},
-        {"--dead-line", 0, false, false, ""},                 // the last token: no value
-        {"--dead-line  5", 0, false, false, ""},              // two spaces: the empty token is the value
-        {"--dead-line abc", 0, false, false, ""},             // no leading digits
-        {"--dead-line 12s --valgrind-test", 12, true, false, ""},
-        {"--dead-line -3", -3, false, false, ""},
-        {"--DEAD-LINE 5 --Valgrind-Test", 0, false, false, ""}, // other case: ignored
-        {"--dead-line 5 --dead-line 7", 7, false, false, ""},  // the later one holds
-        {"--plugin-path /a/b.vst3 --plugin-path /c/d.vst3", 0, false, true, "/c/d.vst3"},
-        {"--plugin-path \"/a b/c.vst3\"", 0, false, true, "\"/a b/c.vst3\""}, // quotes kept
-        {"--plugin-path", 0, false, true, ""},
-        {"other --valgrind-test tokens", 0, true, false, ""},
+        {"", 0, false, false, "", {}},
+        {"--dead-line 5", 5, false, false, "", {}},
+        {"--dead-line", 0, false, false, "", {}},          // the last token: no value
+        {"--dead-line  5", 0, false, false, "", {"5"}},    // two spaces: the empty token is the value
+        {"--dead-line abc", 0, false, false, "", {}},      // no leading digits
+        {"--dead-line 12s --valgrind-test", 12, true, false, "", {}},
+        {"--dead-line -3", -3, false, false, "", {}},
+        {"--DEAD-LINE 5 --Valgrind-Test", 0, false, false, "", {"--DEAD-LINE", "5", "--Valgrind-Test"}}, // other case
+        {"--dead-line 5 --dead-line 7", 7, false, false, "", {}}, // the later one holds
+        {"--plugin-path /a/b.vst3 --plugin-path /c/d.vst3", 0, false, true, "/c/d.vst3", {}},
+        {"--plugin-path \"/a b/c.vst3\"", 0, false, true, "\"/a b/c.vst3\"", {}}, // quotes kept
+        {"--plugin-path", 0, false, true, "", {}},
+        {"other --valgrind-test tokens", 0, true, false, "", {"other", "tokens"}},
+        {"--verbose  --dead-line 2", 2, false, false, "", {"--verbose"}}, // empty tokens are not reported
     };
     for (const Case& c : cases) {
         HostOptions options;
@@ -48,6 +50,7 @@ TEST(HostCommandLine, TokensAndOptionsFollowTheProgramsRules)
         EXPECT_EQ(options.mValgrindTest, c.mValgrind) << c.mLine;
         EXPECT_EQ(options.mHasPluginPath, c.mHasPath) << c.mLine;
         EXPECT_EQ(options.mPluginPath, c.mPath) << c.mLine;
+        EXPECT_EQ(options.mIgnored, c.mIgnored) << c.mLine;
     }
     EXPECT_EQ(TokeniseCommandLine("a  b"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(TokeniseCommandLine("a \"b c\" d"), (std::vector<std::string>{"a", "\"b c\"", "d"}));

@@ -83,6 +83,23 @@ TEST_F(ProgramFixture, TheValgrindTestEndsAtOnceAndWritesNoState)
     EXPECT_EQ(FixtureLog().find("component terminate"), std::string::npos) << FixtureLog();
 }
 
+TEST_F(ProgramFixture, HelpListsTheOptionsAndAnUnknownOneIsReportedAndIgnored)
+{
+    const ProgramRun help = Run("--dead-line 5 --help " + Fixture());
+    EXPECT_EQ(help.mExitCode, 0) << help.mOutput;
+    for (const char* option : {"--plugin-path <path>", "--dead-line <seconds>", "--valgrind-test", "--help"})
+        EXPECT_NE(help.mOutput.find(option), std::string::npos) << option << " in\n" << help.mOutput;
+    EXPECT_FALSE(fs::exists(TmpFolder())) << "the program did not start";
+    EXPECT_TRUE(FixtureLog().empty());
+
+    const ProgramRun unknown = Run("--frobnicate --valgrind-test " + Fixture());
+    EXPECT_EQ(unknown.mExitCode, 0) << unknown.mOutput;
+    EXPECT_NE(unknown.mOutput.find("unknown option ignored: --frobnicate (--help lists the options)"),
+              std::string::npos)
+        << unknown.mOutput;
+    EXPECT_TRUE(fs::exists(TmpFolder() / "standalone.pref")) << "it started all the same";
+}
+
 TEST_F(ProgramFixture, TheDeadLineQuitsWithBothStatesAndTheNextStartRestoresThem)
 {
     const std::string states = "PV_VST3_FIXTURE_STATE_P=proc-one PV_VST3_FIXTURE_STATE_C=ctrl-one";

@@ -92,3 +92,44 @@ TEST(ShippedContent, ProductFileReadsAndDescribesTheMixer)
     EXPECT_EQ(first + 2080, table.GetVstParamCount());
     EXPECT_GT(table.GetVstParamCount() + table.GetInternalParamCount(), 2500u);
 }
+
+// The digital workstation's screen reads item indexes from its key-zone and
+// crossfade corners, its partial and slice selections and each slice's
+// switch: those parameters carry one item per value of the engine's row, so
+// a normalised value reads back as its key, partial or slice.
+TEST(ShippedContent, TheWorkstationsSelectorsReadKeysPartialsAndSlices)
+{
+    PvTest::LogCapture log;
+    const int32_t tyndal = GetProductIdFromName("Tyndal");
+    ContentLoader loader(static_cast<uint32_t>(tyndal), {});
+    ASSERT_EQ(loader.Load(std::string(PV_DATA_RESOURCES) + "/Tyndal Zorv.xml", ""), 0) << log.All();
+    const InstrumentParamDesc* table = InstrumentParamDescArray::GetInstance().GetTable(static_cast<uint32_t>(tyndal));
+    ASSERT_NE(table, nullptr);
+    struct Row {
+        std::string mName;
+        size_t mItems;
+        float mValue; // normalised
+        size_t mItem; // the item it reads as
+    };
+    std::vector<Row> rows = {{"PartialSelected", 13, 3.0f / 12.0f, 3},
+                             {"FrameSelected", 51, 0.02f * 7, 7},
+                             {"FrameSelected", 51, 1.0f, 50},
+                             {"FrameEnable 0", 2, 1.0f, 1},
+                             {"FrameEnable 50", 2, 0.0f, 0}};
+    for (const char* corner : {"PartialKBDEnvStart", "PartialKBDEnvIn", "PartialKBDEnvOut", "PartialKBDEnvEnd",
+                               "PartialXFadeStart", "PartialXFadeIn", "PartialXFadeOut", "PartialXFadeEnd"}) {
+        rows.push_back({corner, 128, 1.0f, 127});
+        rows.push_back({corner, 128, 64.0f / 127.0f, 64});
+    }
+    for (const Row& row : rows) {
+        int32_t id = -1;
+        ASSERT_TRUE(table->FindParamId(row.mName, id)) << row.mName;
+        const ParamDescriptor& d = table->GetDescriptor(static_cast<uint32_t>(id));
+        ASSERT_EQ(d.mValueNames.size(), row.mItems) << row.mName;
+        EXPECT_EQ(InstrumentParamDesc::NormalizedToItem(d, row.mValue), static_cast<int32_t>(row.mItem)) << row.mName;
+    }
+    // A partial's own copy of a corner stays continuous, as stored presets hold it.
+    int32_t id = -1;
+    ASSERT_TRUE(table->FindParamId("PartialKBDEnvStart 1", id));
+    EXPECT_TRUE(table->GetDescriptor(static_cast<uint32_t>(id)).mValueNames.empty());
+}

@@ -5,6 +5,7 @@
 #include "AAXShell_Owner.h"
 #include "CLog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -337,6 +338,11 @@ void CFakeHostVST2::Process(AAXShell_AlgorithmContext* context)
     const int32_t frames = context->mBufferLength ? *context->mBufferLength : 0;
     if (mEffect->processReplacing && context->mInputs && context->mOutputs && frames > 0)
         mEffect->processReplacing(mEffect, context->mInputs, context->mOutputs, frames);
+    // The host's channels beyond the plug-in's outputs would keep whatever the host left in them.
+    if (context->mOutputs && frames > 0)
+        for (int32_t ch = std::max(mEffect->numOutputs, 0); ch < kAAXShellOutputChannels; ++ch)
+            if (float* out = context->mOutputs[ch])
+                std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames));
 }
 
 VstIntPtr CFakeHostVST2::HostCallback(AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr, float opt)

@@ -319,6 +319,12 @@ void CVST3Loader::AssignAudioBuffers(float* const* aaxInputs, float* const* aaxO
             bus.channelBuffers32[c] = channel ? channel : scratch;
         }
     }
+    // The host's channels that no active bus takes (the stems of a plug-in
+    // with fewer outputs) would keep whatever the host left in them.
+    if (aaxOutputs && frames > 0)
+        for (int32_t ch = next; ch < kAAXShellOutputChannels; ++ch)
+            if (float* out = aaxOutputs[ch])
+                std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames));
     ReportLatency();
 }
 

@@ -25,8 +25,9 @@ void ComputeStepLevels(StepLevelFlags& levels, int32_t resolution, int32_t steps
     if (static_cast<float>(beats) * beatWidth > room)
         return;
     levels[1] = true;
-    if (resolution == 6 || resolution == 8) {
-        levels[2] = static_cast<float>(steps) * beatWidth <= room;
+    // The sub-beats of 6 and 8 steps per bar end the choice only when they fit.
+    if ((resolution == 6 || resolution == 8) && static_cast<float>(steps) * beatWidth <= room) {
+        levels[2] = true;
         return;
     }
     const int32_t k = CountSubdivisionSteps(steps, resolution);

@@ -2,8 +2,9 @@
 // Which levels of a tempo-synced step grid are shown: level 0 the bars, 1 the
 // beats, 2 the sub-beats of resolutions 6 and 8, 3 and 4 the two subdivision
 // levels of resolutions 12, 16, 24 and 32. A finer level shows only when its
-// marks fit the room given; the synced rulers and the synced envelope editors
-// share these.
+// marks fit the room given; for 4, 6, 8 and 20 steps per bar, which have no
+// subdivision count, level 3 comes with the beats unless the sub-beats of 6
+// and 8 fit. The synced rulers and the synced envelope editors share these.
 #include <array>
 #include <cstdint>
 

@@ -1,8 +1,9 @@
-// The FM screen's DADSR editor built from a fixture skin (800 x 200 with its
-// points 32 pixels inside every edge, so a quarter of the inner width is 184
-// pixels): time positions at the breakpoints, every point whole inside the
-// editor, the writes of each dragged point with their clamps, the edited
-// point of a press, the missing-role message, and hit testing by status.
+// The FM screen's DADSR editor built from a fixture skin (800 x 200, points
+// 64 pixels at that height: times in quarters of 200 pixels from x 0, levels
+// over 200 - 32 pixels from the bottom edge): time positions at the
+// breakpoints, where the points stand at the extremes, the writes of each
+// dragged point with their clamps, the edited point of a press, the
+// missing-role message, and hit testing by status.
 #include "OperonSkinFixture.h"
 
 #include "OperonDadsr.h"
@@ -20,8 +21,8 @@ constexpr int32_t kRelease = 5;
 constexpr int32_t kDelay = 6;
 constexpr int32_t kEdited = 7;
 constexpr int32_t kPhase = 8;
-constexpr int kMargin = 32;
-constexpr float kQuarter = (800 - 2 * kMargin) / 4.0f;
+constexpr float kQuarter = 800 / 4.0f;
+constexpr int kLevelRange = 200 - 64 / 2;
 
 class DadsrTest : public OperonSkin {
   protected:
@@ -75,48 +76,49 @@ TEST_F(DadsrTest, TimesTakeTheirPlaceOnTheBreakpointScale)
 
     auto* editor = BuildEditor(AllRoles());
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(editor->Margin(), kMargin);
+    ASSERT_EQ(editor->GetPoint(0)->getWidth(), 64);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mSeconds);
         mBuilder->SetValue(0, kAttack, row.mSeconds / 30.0f);
         EXPECT_NEAR(editor->PointCentre(2).x - editor->PointCentre(1).x, kQuarter * row.mFraction, 1.0f);
     }
+    // An attack of 3 s: five eighths of a quarter of 800 pixels.
+    mBuilder->SetValue(0, kAttack, 0.1f);
+    EXPECT_EQ(editor->PointCentre(2).x - editor->PointCentre(1).x, 125);
     // The sustain runs to three quarters; the release follows it.
     mBuilder->SetValue(0, kRelease, 1.0f);
-    EXPECT_EQ(editor->PointCentre(4).x, kMargin + 552);
-    EXPECT_EQ(editor->PointCentre(5).x, 800 - kMargin);
+    EXPECT_EQ(editor->PointCentre(4).x, 600);
+    EXPECT_EQ(editor->PointCentre(5).x, 800);
 }
 
-TEST_F(DadsrTest, EveryPointShowsWholeAtTheExtremes)
+TEST_F(DadsrTest, ThePointsStandOnTheEdgesTheirValuesGive)
 {
     auto* editor = BuildEditor(AllRoles());
     ASSERT_NE(editor, nullptr);
-    const struct {
-        float mDelay, mPeak, mSustain, mRelease;
-    } rows[] = {{0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 0.0f}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.mDelay);
-        mBuilder->SetValue(0, kDelay, row.mDelay);
-        mBuilder->SetValue(0, kPeak, row.mPeak);
-        mBuilder->SetValue(0, kSustain, row.mSustain);
-        mBuilder->SetValue(0, kRelease, row.mRelease);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_TRUE(editor->getLocalBounds().contains(editor->GetPoint(i)->getBounds()))
-                << i << " " << editor->GetPoint(i)->getBounds().toString();
-    }
-    // The start and the release end on the bottom margin, a full peak on the top one.
-    EXPECT_EQ(editor->PointCentre(0), juce::Point<int>(kMargin, 200 - kMargin));
     mBuilder->SetValue(0, kDelay, 0.0f);
     mBuilder->SetValue(0, kPeak, 1.0f);
-    EXPECT_EQ(editor->PointCentre(1).y, 200 - kMargin);
-    EXPECT_EQ(editor->PointCentre(2).y, kMargin);
+    mBuilder->SetValue(0, kSustain, 0.0f);
+    // The start, the end of the delay and of the release on the bottom edge,
+    // a full peak half a point under the top.
+    EXPECT_EQ(editor->PointCentre(0), juce::Point<int>(0, 200));
+    EXPECT_EQ(editor->PointCentre(1), juce::Point<int>(0, 200));
+    EXPECT_EQ(editor->PointCentre(2).y, 200 - kLevelRange);
+    EXPECT_EQ(editor->GetPoint(2)->getY(), 0);
+    EXPECT_EQ(editor->PointCentre(3).y, 200);
+    EXPECT_EQ(editor->PointCentre(5).y, 200);
+    // Half the level: half the range above the bottom.
+    mBuilder->SetValue(0, kSustain, 0.5f);
+    EXPECT_EQ(editor->PointCentre(4).y, 200 - kLevelRange / 2);
+    // The geometry follows the height: the points scale with it.
+    editor->setSize(800, 100);
+    EXPECT_EQ(editor->GetPoint(0)->getWidth(), 32);
+    EXPECT_EQ(editor->PointCentre(4).y, 100 - (100 - 16) / 2);
 }
 
 TEST_F(DadsrTest, DraggingAPointWritesItsClampedTimeAndLevel)
 {
     auto* editor = BuildEditor(AllRoles());
     ASSERT_NE(editor, nullptr);
-    const int usable = 200 - 2 * kMargin;
     const struct {
         int mPoint;
         int mDx; // from the previous point's centre
@@ -126,12 +128,12 @@ TEST_F(DadsrTest, DraggingAPointWritesItsClampedTimeAndLevel)
         int32_t mLevelId; // -1 for none
         float mLevel;
     } rows[] = {
-        {2, 46, 200 - kMargin - usable / 2, kAttack, 0.15f / 30.0f, kPeak, 0.5f},
-        {2, 1000, -40, kAttack, 1.0f, kPeak, 1.0f},    // past the quarter, above the top
-        {3, 2000, 200, kDecay, 1.0f, kSustain, 0.0f},  // the far right of its quarter, below the bottom
-        {3, -30, 300, kDecay, 0.0f, kSustain, 0.0f},   // before the previous point
-        {5, 92, 0, kRelease, 1.5f / 30.0f, -1, 0.0f}, // the release writes no level
-        {1, 23, 0, kDelay, 0.05f / 30.0f, -1, 0.0f},
+        {2, 50, 200 - kLevelRange / 2, kAttack, 0.15f / 30.0f, kPeak, 0.5f},
+        {2, 1000, -40, kAttack, 1.0f, kPeak, 1.0f},     // past the quarter, above the top
+        {3, 2000, 200, kDecay, 1.0f, kSustain, 0.0f},   // the far right of its quarter, on the bottom
+        {3, -30, 300, kDecay, 0.0f, kSustain, 0.0f},    // before the previous point, below the bottom
+        {5, 100, 0, kRelease, 1.5f / 30.0f, -1, 0.0f}, // the release writes no level
+        {1, 25, 0, kDelay, 0.05f / 30.0f, -1, 0.0f},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mPoint);

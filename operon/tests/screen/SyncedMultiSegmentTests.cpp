@@ -160,11 +160,16 @@ TEST_F(SyncedMultiSegmentTest, GridFlagsFollowTheRoomPerLine)
         StepLevelFlags mFlags;
     } rows[] = {
         {16, 600, {true, false, false, false, false}}, // 16 beats need 480 pixels of 420
-        {16, 1000, {true, true, false, false, false}}, {8, 1000, {true, true, false, false, false}},
-        {8, 2000, {true, true, true, false, false}},   {6, 1400, {true, true, true, false, false}},
+        {16, 1000, {true, true, false, false, false}},
+        {8, 1000, {true, true, false, true, false}}, // sub-beats need 960 of 700: level 3 with the beats
+        {6, 800, {true, true, false, true, false}},
+        {8, 2000, {true, true, true, false, false}},
+        {6, 1400, {true, true, true, false, false}},
         {4, 800, {true, true, false, true, false}}, // no subdivision count: level 3 with the beats
-        {20, 800, {true, true, false, true, false}},   {12, 3000, {true, true, false, true, false}},
-        {32, 3000, {true, true, false, true, false}},  {32, 6000, {true, true, false, true, true}},
+        {20, 800, {true, true, false, true, false}},
+        {12, 3000, {true, true, false, true, false}},
+        {32, 3000, {true, true, false, true, false}},
+        {32, 6000, {true, true, false, true, true}},
         {24, 1000, {true, true, false, false, false}},
     };
     for (const auto& row : rows) {

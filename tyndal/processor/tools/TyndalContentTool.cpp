@@ -90,7 +90,10 @@ int main(int argc, char** argv)
            "  <processor instance=\"Tyndal\" libname=\"tyndalProcessor\" libpath=\"x86\" libpath64=\"Tyndal Zorv\" "
            "is_main=\"0\"/>\n\n"
            "  <item_list name=\"OffOn\"><item text=\"Off\"/><item text=\"On\"/></item_list>\n"
-           "  <item_list name=\"MidiChannels\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></item_list>\n\n"
+           "  <item_list name=\"MidiChannels\"><item text=\"All\"/><item from=\"1\" to=\"16\"/></item_list>\n"
+           "  <item_list name=\"Keys\"><item from=\"0\" to=\"127\"/></item_list>\n"
+           "  <item_list name=\"Partials\"><item text=\"Multi\"/><item from=\"1\" to=\"12\"/></item_list>\n"
+           "  <item_list name=\"Slices\"><item from=\"0\" to=\"50\"/></item_list>\n\n"
            "  <vst>\n";
     const uint32_t count = processor.GetParameterCount();
     const uint32_t engineCount = processor.EngineParameterCount();
@@ -128,6 +131,23 @@ int main(int argc, char** argv)
             return false;
         }
     };
+    // Rows the screen's selectors read as item indexes: the selected
+    // partial's key zone and crossfade corners (a key each), the partial and
+    // slice selections, and each slice's switch.
+    auto itemList = [&](uint32_t id) -> const char* {
+        if (id >= engineCount)
+            return nullptr;
+        const TyndalParamRow* row = processor.Engine()->GetParameterInfo(static_cast<int>(id));
+        if (row->family == kFamilyPartial && row->owner == 0 && row->index >= 52 && row->index <= 59)
+            return "Keys";
+        if (row->family == kFamilySelection && row->index == 0)
+            return "Partials";
+        if (row->family == kFamilySelection && row->index == 1)
+            return "Slices";
+        if (row->family == kFamilyFrame && row->owner == 1 && row->index == 0)
+            return "OffOn";
+        return nullptr;
+    };
     const std::string control = " notsetmodified=\"1\" ignoreonload=\"1\"";
     std::string internal;
     for (uint32_t id = 0; id < count; ++id) {
@@ -146,7 +166,11 @@ int main(int argc, char** argv)
             float value = 0.0f;
             processor.GetParameter(id, &value);
             out << "    <param name=\"" << name << "\" " << same << " defaultvalnorm=\"" << Number(value)
-                << "\" enginelistener=\"1\"" << (isControl(id) ? control : "") << "/>\n";
+                << "\" enginelistener=\"1\"" << (isControl(id) ? control : "");
+            if (const char* list = itemList(id))
+                out << "><item_list name=\"" << list << "\"/></param>\n";
+            else
+                out << "/>\n";
         }
     }
     out << "  </vst>\n\n  <internal>\n"

@@ -70,11 +70,28 @@ JucedViewComp::JucedViewComp(const std::string& name) : ViewComp(name)
         mOptimizeRequested = true;
         UpdateSize();
     });
+    PluginMessageThread::AddHandOverWatch(this);
 }
 
 JucedViewComp::~JucedViewComp()
 {
+    PluginMessageThread::RemoveHandOverWatch(this);
     mSizeTimer.reset();
+}
+
+void JucedViewComp::BeforeHandOver()
+{
+    mRenderAfterHandOver = GetOpenGLContext() != nullptr;
+    if (mRenderAfterHandOver)
+        DetachOpenGLContext();
+}
+
+void JucedViewComp::AfterHandOver()
+{
+    if (!mRenderAfterHandOver)
+        return;
+    mRenderAfterHandOver = false;
+    CheckOpenGLVersion();
 }
 
 JucedBaseView* JucedViewComp::GetOwnerView() const

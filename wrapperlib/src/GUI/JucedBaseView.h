@@ -22,6 +22,7 @@
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/ViewComp.h"
 #include "VST3/HostRunLoop.h"
+#include "VST3/PluginMessageThread.h"
 #include "VST3/StandaloneHost.h"
 
 #include <juce_events/juce_events.h>
@@ -53,7 +54,7 @@ class SizeUpdaterTimer : public juce::Timer {
     JucedViewComp* mView;
 };
 
-class JucedViewComp : public JuceNorvaneLib::DeclarativeUI::ViewComp {
+class JucedViewComp : public JuceNorvaneLib::DeclarativeUI::ViewComp, private PluginMessageThread::HandOverWatch {
   public:
     static constexpr float kMinimumHeightAtScale1 = 1150.0f;
     static constexpr int kHostBarHeight = 68;
@@ -89,7 +90,13 @@ class JucedViewComp : public JuceNorvaneLib::DeclarativeUI::ViewComp {
     int WantedHeight() const;
 
   private:
+    // The OpenGL thread reads the framework's message thread: its context
+    // goes for a hand-over of the role between two host threads and comes back after it.
+    void BeforeHandOver() override;
+    void AfterHandOver() override;
+
     std::unique_ptr<SizeUpdaterTimer> mSizeTimer;
+    bool mRenderAfterHandOver = false;
     JuceNorvaneLib::DeclarativeUI::Signal<void()> mGuiLoaded;
     JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mOpenGuiSlot;
     JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mSlotBuildGuiFailed;

@@ -148,6 +148,9 @@ bool BaseController::BuildGui(bool optionFlag)
         view->ShowDebugToolbar(builder.GetContext().mShowDebugToolbar);
         view->SetViewComp(mViewComponent.get());
         mViewComponent->SetParentView(view);
+        // A skin rebuilt under a registered standalone program offers its settings again.
+        if (view->GetStandaloneHost())
+            mViewComponent->FireSetAudioSettingsEnabled(1);
         NotifyAllParameters(0);
         view->setTopLeftPosition(0, 0);
     }
@@ -175,6 +178,9 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
         auto* view = new JucedBaseView(this, &rect, mSlots[0].mUIBuilder.get(), mViewComponent.get(), guiLoaded);
         mPlugView = view;
         mViewComponent->SetParentView(view);
+        // A skin rebuilt under a registered standalone program offers its settings again.
+        if (view->GetStandaloneHost())
+            mViewComponent->FireSetAudioSettingsEnabled(1);
         NotifyAllParameters(0);
         const auto& values = mPreferences.GetValues();
         if (std::none_of(values.begin(), values.end(), [](const auto& entry) { return entry.first == "GUI Size"; }))

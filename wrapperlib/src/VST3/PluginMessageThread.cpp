@@ -34,6 +34,11 @@ using Mode = PluginMessageThread::Mode;
 // never holds the host's thread.
 constexpr int kMaxMessagesPerTick = 256;
 
+// How long the role's host thread must have been silent before another host
+// thread takes the role: two loops ticked on two threads by timers of one
+// rate, a few milliseconds apart, never hand the role to and fro.
+constexpr auto kSilenceBeforeHandOver = std::chrono::milliseconds(100);
+
 struct Shared {
     std::mutex mMutex; // every field below but the atomics
     bool mAllowed = false;
@@ -43,6 +48,13 @@ struct Shared {
     // A host thread is joining the own thread to take the role over.
     bool mSwitching = false;
     std::thread::id mHostThread;
+    // Ticks of the host thread that holds the role, and the other host thread
+    // that ticked last with the count it saw then: when it ticks again and
+    // the count has not moved, the role's thread no longer serves the loop.
+    uint64_t mHostTicks = 0;
+    std::chrono::steady_clock::time_point mLastHostTick{};
+    std::thread::id mCandidate;
+    uint64_t mCandidateSeen = 0;
     std::atomic<Mode> mMode{Mode::kEmbedded};
     std::atomic<bool> mStop{false};
 };
@@ -148,6 +160,54 @@ std::thread TakeOwnThreadLocked(Shared& s)
     // Wakes the dispatch, which waits for a message.
     juce::MessageManager::callAsync([] {});
     return std::move(s.mThread);
+}
+
+// The hand-over watches (the views' renderers); the mutex is held while they run.
+struct Watches {
+    std::mutex mMutex;
+    std::vector<PluginMessageThread::HandOverWatch*> mList;
+};
+
+Watches& HandOverWatches()
+{
+    static Watches* watches = new Watches;
+    return *watches;
+}
+
+// On the host thread that takes the role from another host thread, with the
+// token held (neither thread dispatches meanwhile): the watches stop what
+// reads the framework's message thread, the framework learns the new one,
+// and the watches start again on it.
+void HandOverToThisThread(juce::MessageManager& framework)
+{
+    Watches& watches = HandOverWatches();
+    const std::lock_guard<std::mutex> watching(watches.mMutex);
+    tTokenDepth = 1;
+    for (PluginMessageThread::HandOverWatch* watch : watches.mList) {
+        try {
+            watch->BeforeHandOver();
+        } catch (...) {
+            NV_LOG("message", kLogError, "a view failed to stop for the message thread's hand-over");
+        }
+    }
+    {
+        Shared& s = State();
+        const std::lock_guard<std::mutex> lock(s.mMutex);
+        framework.setCurrentThreadAsMessageThread();
+        s.mHostThread = std::this_thread::get_id();
+        s.mHostTicks = 0;
+        s.mLastHostTick = std::chrono::steady_clock::now();
+        s.mCandidate = {};
+    }
+    for (PluginMessageThread::HandOverWatch* watch : watches.mList) {
+        try {
+            watch->AfterHandOver();
+        } catch (...) {
+            NV_LOG("message", kLogError, "a view failed to start again after the message thread's hand-over");
+        }
+    }
+    tTokenDepth = 0;
+    NV_LOG("init", kLogNotice, "deferred messages run on the host thread that now serves the run loop");
 }
 
 void JoinOwnThread(std::thread thread)
@@ -379,13 +439,32 @@ void PluginMessageThread::OnHostTick(const void* key)
     Shared& s = State();
     std::thread ending;
     bool switching = false;
+    bool handOver = false;
     {
         const std::lock_guard<std::mutex> lock(s.mMutex);
         if (s.mSwitching || std::find(s.mLoops.begin(), s.mLoops.end(), key) == s.mLoops.end())
             return;
         const Mode mode = s.mMode.load();
-        if (mode == Mode::kHost && s.mHostThread != std::this_thread::get_id())
-            return;
+        const std::thread::id self = std::this_thread::get_id();
+        if (mode == Mode::kHost && s.mHostThread == self) {
+            ++s.mHostTicks;
+            s.mLastHostTick = std::chrono::steady_clock::now();
+        }
+        if (mode == Mode::kHost && s.mHostThread != self) {
+            // Another host thread serves the loop now and then; it takes the
+            // role once the role's thread has stopped ticking between two of
+            // its ticks, and for a while. Not from inside one of this library's calls.
+            if (tTokenDepth > 0)
+                return;
+            if (s.mCandidate != self || s.mCandidateSeen != s.mHostTicks) {
+                s.mCandidate = self;
+                s.mCandidateSeen = s.mHostTicks;
+                return;
+            }
+            if (std::chrono::steady_clock::now() - s.mLastHostTick < kSilenceBeforeHandOver)
+                return;
+            handOver = true;
+        }
         if (mode == Mode::kOwnThread) {
             // Inside one of this library's calls on this thread, while the
             // own thread waits to take the role: no switch from here.
@@ -394,6 +473,19 @@ void PluginMessageThread::OnHostTick(const void* key)
             ending = TakeOwnThreadLocked(s);
             s.mSwitching = switching = true;
         }
+    }
+    if (handOver) {
+        // The role's thread dispatches now: it still serves, the next tick looks again.
+        std::unique_lock<std::mutex> token(Token(), std::try_to_lock);
+        if (!token.owns_lock())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(s.mMutex);
+            if (s.mMode.load() != Mode::kHost || s.mCandidate != std::this_thread::get_id() ||
+                std::find(s.mLoops.begin(), s.mLoops.end(), key) == s.mLoops.end())
+                return;
+        }
+        HandOverToThisThread(*framework);
     }
     if (switching) {
         JoinOwnThread(std::move(ending));
@@ -414,6 +506,9 @@ void PluginMessageThread::OnHostTick(const void* key)
         } else {
             framework->setCurrentThreadAsMessageThread();
             s.mHostThread = std::this_thread::get_id();
+            s.mHostTicks = 0;
+            s.mLastHostTick = std::chrono::steady_clock::now();
+            s.mCandidate = {};
             s.mMode.store(Mode::kHost);
             NV_LOG("init", kLogNotice, "deferred messages run on the host's run loop");
         }
@@ -431,6 +526,21 @@ void PluginMessageThread::DispatchPending()
         return;
     DispatchAsHost();
     HostCalls::Drain();
+}
+
+void PluginMessageThread::AddHandOverWatch(HandOverWatch* watch)
+{
+    Watches& watches = HandOverWatches();
+    const std::lock_guard<std::mutex> lock(watches.mMutex);
+    if (watch && std::find(watches.mList.begin(), watches.mList.end(), watch) == watches.mList.end())
+        watches.mList.push_back(watch);
+}
+
+void PluginMessageThread::RemoveHandOverWatch(HandOverWatch* watch)
+{
+    Watches& watches = HandOverWatches();
+    const std::lock_guard<std::mutex> lock(watches.mMutex);
+    watches.mList.erase(std::remove(watches.mList.begin(), watches.mList.end(), watch), watches.mList.end());
 }
 
 PluginMessageThread::Mode PluginMessageThread::GetMode()

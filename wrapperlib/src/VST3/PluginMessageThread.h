@@ -65,11 +65,17 @@
 // take no guard and no lock: they read a parameter list published atomically.
 //
 // The framework's own idea of its message thread (juce::MessageManager's)
-// changes only when the role changes hands between the library's own thread
-// and the host's run loop, never for one call: a host thread that calls an
-// entry point while another thread is the message thread runs it with the
-// token alone, so the framework's other threads (OpenGL rendering) read one
-// stable message thread while a view is shown.
+// changes only when the role changes hands, never for one call: a host
+// thread that calls an entry point while another thread is the message
+// thread runs it with the token alone, so the framework's other threads
+// (OpenGL rendering) read one stable message thread while a view is shown.
+// The role changes hands between the library's own thread and the host's run
+// loop, and between two host threads when the loop's ticks move from one to
+// the other (a host, or the AAX shell, that served the loop from a thread of
+// its own and then serves it from its main thread): a thread that ticks twice
+// while the thread holding the role did not tick, silent for 100 ms, takes
+// it over, since that one no longer serves. The views' renderers stop for that hand-over
+// (HandOverWatch) and start again after it.
 #include <juce_events/juce_events.h>
 
 #include <pluginterfaces/vst/ivstmessage.h>
@@ -175,6 +181,21 @@ class PluginMessageThread {
   public:
     enum class Mode { kEmbedded, kOwnThread, kHost };
 
+    // Told of a hand-over of the role between two host threads, on the thread
+    // that takes it, with the dispatch token held: before the framework's
+    // idea of its message thread changes (a renderer that reads it stops)
+    // and after (it starts again).
+    class HandOverWatch {
+      public:
+        virtual void BeforeHandOver() = 0;
+        virtual void AfterHandOver() = 0;
+
+      protected:
+        ~HandOverWatch() = default;
+    };
+    static void AddHandOverWatch(HandOverWatch* watch);
+    static void RemoveHandOverWatch(HandOverWatch* watch);
+
     // The plug-in's entries allow the library's own thread; without it the
     // thread that created the framework keeps the message thread (embedding
     // programs, tests). Turning it off joins the thread and gives the role
@@ -190,7 +211,7 @@ class PluginMessageThread {
     // A host tick: takes the role when needed, then dispatches what waits
     // (a bounded number of messages). Does nothing for an unknown key, on a
     // thread that holds the framework's lock, or while another host thread
-    // drives.
+    // drives (it takes the role over once that one stops ticking, above).
     static void OnHostTick(const void* key);
     // Dispatches what waits when the calling thread is the message thread.
     static void DispatchPending();

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -319,4 +321,103 @@ TEST_F(OwnThread, HostRunLoopsTakeTheWorkWhileAttachedAndGiveItBack)
             ASSERT_EQ(poster.mRan[static_cast<size_t>(i)].first, i);
     }
     view->release();
+}
+
+namespace {
+
+// A thread of the host's own that ticks the loop when asked, once per ask.
+class Ticker {
+  public:
+    explicit Ticker(std::function<void()> tick)
+        : mTick(std::move(tick)), mThread([this] {
+              std::unique_lock<std::mutex> lock(mMutex);
+              for (;;) {
+                  mWake.wait(lock, [this] { return mAsked > mDone || mStop; });
+                  if (mStop)
+                      return;
+                  lock.unlock();
+                  mTick();
+                  lock.lock();
+                  ++mDone;
+                  mWake.notify_all();
+              }
+          })
+    {
+    }
+    ~Ticker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+    void TickOnce()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        const int asked = ++mAsked;
+        mWake.notify_all();
+        mWake.wait(lock, [&] { return mDone >= asked; });
+    }
+    std::thread::id Id() const { return mThread.get_id(); }
+
+  private:
+    std::function<void()> mTick;
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    int mAsked = 0, mDone = 0;
+    bool mStop = false;
+    std::thread mThread;
+};
+
+} // namespace
+
+// A host (or the AAX shell) that served the loop from a thread of its own and
+// serves it from another one now: the work follows the thread that ticks,
+// once the first has stopped ticking; while both tick by turns it stays.
+TEST_F(OwnThread, TheWorkFollowsTheHostThreadThatServesTheLoopNow)
+{
+    auto host = std::make_unique<RunLoopHost>();
+    Steinberg::IPtr<TestController> controller = Steinberg::owned(new TestController());
+    Poster poster;
+    ASSERT_EQ(controller->initialize(static_cast<Steinberg::Vst::IHostApplication*>(host.get())), Steinberg::kResultOk);
+    ASSERT_NE(host->mTimer, nullptr);
+    const auto tick = [&] {
+        if (host->mTimer)
+            host->mTimer->onTimer();
+    };
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        Ticker first(tick);
+        EXPECT_EQ(poster.NextRunners(40, [&] { first.TickOnce(); }), std::set<std::thread::id>{first.Id()});
+        EXPECT_EQ(PluginMessageThread::GetMode(), PluginMessageThread::Mode::kHost);
+        // Both tick by turns: the first keeps the work.
+        for (int i = 0; i < 20; ++i) {
+            tick();
+            first.TickOnce();
+        }
+        EXPECT_EQ(poster.NextRunners(40, [&] { first.TickOnce(); }), std::set<std::thread::id>{first.Id()});
+        // The first stops; this thread's ticks take the work over.
+        EXPECT_EQ(poster.NextRunners(40, tick), std::set<std::thread::id>{self});
+        // And back, once this one stops and the first ticks again.
+        EXPECT_EQ(poster.NextRunners(40, [&] { first.TickOnce(); }), std::set<std::thread::id>{first.Id()});
+        EXPECT_EQ(poster.NextRunners(40, tick), std::set<std::thread::id>{self});
+    }
+    // A host call on this thread is served here, and the framework names this thread its message thread.
+    EXPECT_EQ(controller->setParamNormalized(kGain, 0.4), Steinberg::kResultOk);
+    EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    // Every message ran once, in the order posted.
+    poster.Stop();
+    const int posted = poster.mPosted;
+    for (int i = 0; i < 2000 && poster.Ran() < static_cast<size_t>(posted); ++i)
+        tick();
+    {
+        const std::lock_guard<std::mutex> lock(poster.mMutex);
+        ASSERT_EQ(poster.mRan.size(), static_cast<size_t>(posted));
+        for (int i = 0; i < posted; ++i)
+            ASSERT_EQ(poster.mRan[static_cast<size_t>(i)].first, i);
+    }
+    controller->terminate();
 }

@@ -13,6 +13,8 @@
 #include "GUI/JucedUIBuilder.h"
 #include "PolyvaultController.h"
 #include "ImageProbes.h"
+#include "PresetBrowser/BrowserToolbarPreset.h"
+#include "ScriptedPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +279,37 @@ TEST_F(MainPage, AWindowSizeSavedWithTheThreeSizesKeepsItsMeaning)
     EXPECT_EQ(textOf(Controller().UpgradeStoredGuiSize(id, 0.0f)), "70%");
     EXPECT_EQ(textOf(Controller().UpgradeStoredGuiSize(id, 1.0f)), "100%");
     EXPECT_EQ(Controller().UpgradeStoredGuiSize(id, 0.4f), 0.4f);
+}
+
+// In the standalone program the gear menu offers the audio settings: the
+// view's "SetAudioSettingsEnabled" reaches the toolbar, and the menu's item
+// goes back to the view's "OpenAudioSettings".
+TEST_F(MainPage, TheGearMenuOffersTheAudioSettingsOnceTheStandaloneProgramRegisters)
+{
+    auto* toolbar = dynamic_cast<Norvane::JuceNorvaneLib::BrowserToolbarPreset*>(Find("Browser Toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    const auto offered = [&] {
+        for (juce::PopupMenu::MenuItemIterator it(toolbar->GetSettingsMenu().BuildMenu()); it.next();)
+            if (it.getItem().text == "Audio Settings")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(offered()) << "a plug-in in a host offers no audio settings";
+    WL::JucedViewComp* view = mController->GetViewComponent();
+    ASSERT_NE(view, nullptr);
+    view->FireSetAudioSettingsEnabled(1);
+    EXPECT_TRUE(offered());
+
+    UI::TypedEntry entry;
+    ASSERT_TRUE(toolbar->GetSignal("OpenAudioSettings", entry));
+    auto* signal = boost::any_cast<UI::Signal<void()>*>(entry.mContent);
+    EXPECT_EQ(signal->num_slots(), 1u) << "the skin connects the item to the view";
+    int opened = 0;
+    signal->connect([&] { ++opened; });
+    Norvane::Test::ScriptedPresenter presenter;
+    presenter.QueueMenuAnswer(5);
+    toolbar->ShowSettingsMenu();
+    Norvane::Test::RunDispatchLoopFor(20);
+    ASSERT_EQ(presenter.mMenus.size(), 1u);
+    EXPECT_EQ(opened, 1);
 }

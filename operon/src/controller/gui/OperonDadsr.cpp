@@ -162,32 +162,22 @@ void OperonDadsr::ResizeSmartComponent()
     Place();
 }
 
-int OperonDadsr::Margin() const
+float OperonDadsr::LevelRange() const
 {
-    return mPoints[0] ? mPoints[0]->getHeight() / 2 : 0;
-}
-
-float OperonDadsr::InnerWidth() const
-{
-    return static_cast<float>(std::max(getWidth() - 2 * Margin(), 1));
-}
-
-float OperonDadsr::InnerHeight() const
-{
-    return static_cast<float>(std::max(getHeight() - 2 * Margin(), 0));
+    const int point = mPoints[0] ? mPoints[0]->getHeight() : 0;
+    return std::max(static_cast<float>(getHeight()) - 0.5f * static_cast<float>(point), 0.0f);
 }
 
 void OperonDadsr::Place()
 {
-    const int m = Margin();
-    const int bottom = getHeight() - m;
+    const int bottom = getHeight();
     const auto x = [this](Role role) { return static_cast<int>(mGeometry[role]); };
     const auto level = [this, bottom](Role role) { return bottom - static_cast<int>(mGeometry[role]); };
-    mPoints[0]->SetCentrePosition(m, bottom);
-    mPoints[1]->SetCentrePosition(m + x(kDelay), bottom);
-    mPoints[2]->SetCentrePosition(m + x(kDelay) + x(kAttack), level(kPeak));
-    mPoints[3]->SetCentrePosition(m + x(kDelay) + x(kAttack) + x(kDecay), level(kSustain));
-    const int sustainEnd = m + static_cast<int>(0.75f * InnerWidth());
+    mPoints[0]->SetCentrePosition(0, bottom);
+    mPoints[1]->SetCentrePosition(x(kDelay), bottom);
+    mPoints[2]->SetCentrePosition(x(kDelay) + x(kAttack), level(kPeak));
+    mPoints[3]->SetCentrePosition(x(kDelay) + x(kAttack) + x(kDecay), level(kSustain));
+    const int sustainEnd = static_cast<int>(0.75f * static_cast<float>(getWidth()));
     mPoints[4]->SetCentrePosition(sustainEnd, level(kSustain));
     mPoints[5]->SetCentrePosition(sustainEnd + x(kRelease), bottom);
     repaint();
@@ -210,13 +200,13 @@ void OperonDadsr::UpdateViewFromModel(int32_t paramId)
     switch (role) {
     case kPeak:
     case kSustain:
-        mGeometry[slot] = std::clamp(v, 0.0f, 1.0f) * InnerHeight();
+        mGeometry[slot] = std::clamp(v, 0.0f, 1.0f) * LevelRange();
         break;
     case kAttack:
     case kDecay:
     case kRelease:
     case kDelay:
-        mGeometry[slot] = TimePosition(v) * 0.25f * InnerWidth();
+        mGeometry[slot] = TimePosition(v) * 0.25f * static_cast<float>(getWidth());
         break;
     case kPhase:
         mGeometry[slot] = static_cast<float>(IntegerValue(controller));
@@ -249,13 +239,14 @@ void OperonDadsr::PointDragged(DraggablePoint*, int index, int x, int y, const j
 {
     if (index != 1 && index != 2 && index != 3 && index != 5)
         return;
-    const int m = Margin();
-    const int bottom = getHeight() - m;
-    x = std::clamp(x, m, std::max(getWidth() - m, m));
+    const int width = getWidth();
+    x = std::clamp(x, 0, std::max(width, 0));
+    y = std::clamp(y, 0, std::max(getHeight(), 0));
     const int previous = PointCentre(index - 1).x;
-    const float f = std::clamp(static_cast<float>(x - previous) * 4.0f / InnerWidth(), 0.0f, 1.0f);
-    const float usable = InnerHeight();
-    const float level = usable > 0.0f ? std::clamp(static_cast<float>(bottom - y) / usable, 0.0f, 1.0f) : 0.0f;
+    const float f =
+        width > 0 ? std::clamp(static_cast<float>(x - previous) * 4.0f / static_cast<float>(width), 0.0f, 1.0f) : 0.0f;
+    const float range = LevelRange();
+    const float level = range > 0.0f ? std::clamp(static_cast<float>(getHeight() - y) / range, 0.0f, 1.0f) : 0.0f;
     const float time = TimeValue(f);
     switch (index) {
     case 1:

@@ -65,10 +65,11 @@ class OperonDadsr : public UI::SmartComponent,
     int GetStatus() const { return mStatus; }
     JuceNorvaneLib::DraggablePoint* GetPoint(int point) const;
     juce::Point<int> PointCentre(int point) const;
-    // The points stand this far inside every edge, so their rings show whole
-    // (half a point's size): times take quarters of the width less two
-    // margins, levels the height less two margins.
-    int Margin() const;
+    // The pixels of a full level: the height less half a point, so a full
+    // peak shows its point whole under the top edge. Times are measured from
+    // x 0 in quarters of the whole width; the start, the end of the delay and
+    // the end of the release sit on the bottom edge.
+    float LevelRange() const;
     int32_t RoleId(Role role) const { return mRoles[role]; }
 
     juce::Colour mDefaultColour{juce::Colour(0x6551D0).withAlpha(0.3f)};
@@ -77,8 +78,6 @@ class OperonDadsr : public UI::SmartComponent,
 
   private:
     void Place();
-    float InnerWidth() const;
-    float InnerHeight() const;
     juce::Path BuildPath() const;
     void AddCurve(juce::Path& path, juce::Point<float> a, juce::Point<float> b) const;
     void Write(Role role, float value);
