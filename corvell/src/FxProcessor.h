@@ -79,7 +79,13 @@ class FxProcessor {
     FxContext& Context() { return mContext; }
 
   private:
-    void RunPosition(int32_t effect, const float* const* in, float* const* out) noexcept;
+    // An effect standing in several positions runs at each of them with the
+    // same settings; each of its positions has a unit of its own (delay lines,
+    // LFO phases, filter memories), as a row of identical pedals does. One
+    // memory passed several times per block feeds each pass's output back in
+    // as the next pass's input and runs away.
+    void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out) noexcept;
+    void ResetUnit(int effect, int unit) noexcept;
 
     std::unique_ptr<circuits::GuitarAmpModel> mAmp;
     std::unique_ptr<circuits::VolumeBassToneFilter> mBassFilter;
@@ -93,12 +99,15 @@ class FxProcessor {
     alignas(16) float mOutput[2][kFrames] = {};
     alignas(16) float mBetween[3][2][kFrames] = {};
     alignas(16) float mMono[kFrames] = {};
-    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser;
-    std::unique_ptr<dsp::TeagueModularChorus> mChorus;
-    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[2];
-    std::unique_ptr<Polyvault::AnalogDelay> mDelay[2];
-    std::unique_ptr<dsp::FlangerStereo> mFlanger;
-    std::unique_ptr<dsp::Compressor> mCompressor;
+    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser[kPositions];
+    std::unique_ptr<dsp::TeagueModularChorus> mChorus[kPositions];
+    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kPositions][2];
+    std::unique_ptr<Polyvault::AnalogDelay> mDelay[kPositions][2];
+    std::unique_ptr<dsp::FlangerStereo> mFlanger[kPositions];
+    std::unique_ptr<dsp::Compressor> mCompressor[kPositions];
+    // Units of each effect that ran in the last block; a further unit that
+    // joins starts from silence rather than from what it held when last used.
+    int mUnitsInUse[kNumEffects] = {};
     bool mBypassed[kNumEffects] = {};
     int32_t mSlotOrder[kPositions] = {};
     float mValues[kValueCount] = {};

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -652,4 +653,50 @@ TEST_F(CorvellProcessor, LoadedLibraryExportsOnlyTheFactory)
     ASSERT_TRUE(p && q);
     EXPECT_EQ(static_cast<IProcessor_V3*>(p.get())->GetParameterCount(), 235u);
     EXPECT_EQ(dlsym(handle, "_ZN7Norvane9Processor16BrisantProcessorC1Ev"), nullptr);
+}
+
+// Every effect in one to four positions, switched on with its values at the
+// ends of their ranges and in the middle: the chain's output stays finite and
+// bounded. One effect object passed several times per block used to feed each
+// pass's output back into its own delay lines and ran away within 100 ms.
+TEST(CorvellChain, RepeatedEffectsStayFiniteAndBounded)
+{
+    for (int effect = 0; effect < FxProcessor::kNumEffects; ++effect) {
+        for (int count = 1; count <= FxProcessor::kPositions; ++count) {
+            for (float value : {0.0f, 0.5f, 1.0f}) {
+                ChainRig rig(2);
+                for (uint32_t id = 25; id <= 61; ++id)
+                    if (std::find(std::begin(FxProcessor::kSwitchIds), std::end(FxProcessor::kSwitchIds), id) ==
+                        std::end(FxProcessor::kSwitchIds))
+                        rig.chain.SetParameter(id, value);
+                for (uint32_t id : FxProcessor::kSwitchIds)
+                    rig.chain.SetParameter(id, 0.0f);
+                rig.chain.SetParameter(FxProcessor::kSwitchIds[effect], 1.0f);
+                // The other positions hold an effect that is switched off.
+                const int other = (effect + 1) % FxProcessor::kNumEffects;
+                for (int k = 0; k < FxProcessor::kPositions; ++k)
+                    rig.chain.SetSetting(88 + static_cast<uint32_t>(k),
+                                         static_cast<uint32_t>(k < count ? effect : other));
+                uint32_t seed = 7;
+                double peak = 0.0;
+                for (int b = 0; b < 1500; ++b) {
+                    for (int i = 0; i < 32; ++i) {
+                        seed = seed * 1664525u + 1013904223u;
+                        const float noise = static_cast<float>(static_cast<int32_t>(seed)) * (0.25f / 2147483648.0f);
+                        rig.inL[i] = 0.5f * std::sin(0.05f * static_cast<float>(b * 32 + i)) + noise;
+                        rig.inR[i] = rig.inL[i] * -0.8f;
+                    }
+                    rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, false);
+                    for (int i = 0; i < 32; ++i) {
+                        ASSERT_TRUE(std::isfinite(rig.outL[i]) && std::isfinite(rig.outR[i]))
+                            << "effect " << effect << " in " << count << " positions at " << value << ", block " << b;
+                        peak = std::max({peak, std::fabs(double(rig.outL[i])), std::fabs(double(rig.outR[i]))});
+                    }
+                }
+                // Settings at the ends of their ranges reach +57 dB (the
+                // compressor's two gains at full); a runaway passes that.
+                EXPECT_LT(peak, 1e4) << "effect " << effect << " x" << count << " at " << value;
+            }
+        }
+    }
 }
