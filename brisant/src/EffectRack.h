@@ -93,6 +93,10 @@ class EffectRack {
     float mGainTarget = 0.0f;
     float mGain = 0.0f;
     int32_t mInsertTypes[kInserts] = {};
+    // Units of each insert type that ran in the last block; a further unit
+    // that joins starts from silence rather than from what it held when last
+    // used.
+    int mUnitsInUse[kInsertTypes] = {};
     // Per insert type 1..8 (index 0 unused).
     float mWetTarget[kInsertTypes] = {};
     float mWet[kInsertTypes] = {};

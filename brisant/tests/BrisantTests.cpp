@@ -511,6 +511,55 @@ TEST_F(BrisantProcessorTest, BlocksAreRealTimeSafe)
     EXPECT_TRUE(std::isfinite(left[0]) && std::isfinite(right[31]));
 }
 
+// Every insert type in one to four insert slots, switched on with its
+// controls at the ends of their ranges and in the middle, under a chord: the
+// output stays finite and bounded. One module run several times per block
+// used to take each pass's output back in as the next pass's input and ran
+// away (the flanger in two slots, the vocal filter in four).
+TEST_F(BrisantProcessorTest, RepeatedInsertsStayFiniteAndBounded)
+{
+    struct Type {
+        int32_t type;
+        const char* prefix; // of its controls
+        const char* onOff;
+    };
+    const Type types[] = {{1, "Flanger ", "Flanger"},       {2, "Phaser ", "Phaser"},
+                          {3, "Chorus ", "Chorus"},         {4, "Delay ", "Delay"},
+                          {5, "Compressor ", "Compressor"}, {6, "Overdrive ", "Overdrive"},
+                          {7, "Vocal Filter ", "Vocal Filter"}, {8, "Pitch Chorus ", "Pitch-shift chorus"}};
+    const char* slots[] = {"FX in slot 2", "FX in slot 3", "FX in slot 4", "FX in slot 5"};
+    for (const Type& t : types) {
+        for (int count = 1; count <= 4; ++count) {
+            for (float value : {0.0f, 0.5f, 1.0f}) {
+                Audible a;
+                for (uint32_t id = 0; id < a.p.GetParameterCount(); ++id) {
+                    ParamInfo info;
+                    if (a.p.GetParameterInfo(id, &info) &&
+                        std::strncmp(info.mName, t.prefix, std::strlen(t.prefix)) == 0 &&
+                        !std::strstr(info.mName, "position"))
+                        a.p.SetParameter(id, value);
+                }
+                ASSERT_TRUE(a.p.SetParameter(FindId(a.p, t.onOff), 1.0f));
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, slots[k]), Step(k < count ? t.type : 0, 9)));
+                Play(a.p, a.rate, 64);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(a.K().Rack().InsertType(k), k < count ? t.type : 0);
+                const std::vector<NorvaneMIDIPacket> chord = {Note(0x90, 48, 127), Note(0x90, 55, 127),
+                                                              Note(0x90, 64, 127), Note(0x90, 84, 127)};
+                const Render r = Play(a.p, a.rate, 24000, chord);
+                for (size_t i = 0; i < r.left.size(); ++i)
+                    ASSERT_TRUE(std::isfinite(r.left[i]) && std::isfinite(r.right[i]))
+                        << t.onOff << " in " << count << " slots at " << value << ", frame " << i;
+                // Four pitch choruses at +20 dB each reach +80 dB; a runaway
+                // passes that.
+                EXPECT_LT(std::max(Peak(r.left), Peak(r.right)), 1e5)
+                    << t.onOff << " in " << count << " slots at " << value;
+            }
+        }
+    }
+}
+
 // Only the factory leaves the built library.
 TEST(BrisantLibrary, ExportsTheFactory)
 {
