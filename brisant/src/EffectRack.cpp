@@ -2,6 +2,7 @@
 
 #include "KernelGlobals.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::Reed {
@@ -210,8 +211,32 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
         std::memset(outR, 0, sizeof(float) * n);
         return;
     }
+    // A memory that went beyond the float range must not reach the host nor
+    // stay in the rack: the block is silenced and the rack starts again.
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+        finite = finite && std::isfinite(result[0][i]) && std::isfinite(result[1][i]);
+    if (!finite) {
+        std::memset(outL, 0, sizeof(float) * n);
+        std::memset(outR, 0, sizeof(float) * n);
+        ClearRunningState();
+        ++mNonFiniteBlocks;
+        return;
+    }
     std::memcpy(outL, result[0], sizeof(float) * n);
     std::memcpy(outR, result[1], sizeof(float) * n);
+}
+
+void EffectRack::ClearRunningState() noexcept
+{
+    if (!mGlobals)
+        return;
+    // Initialising again takes fresh runs of the delay memory (zeroed) and
+    // clears every state; nothing waits or allocates.
+    mModules.Initialise(mGlobals, mModules.Instances().vocal.hostLink);
+    if (mAmpHead)
+        mAmpHead->Clear();
+    std::memset(mUnitsInUse, 0, sizeof(mUnitsInUse));
 }
 
 } // namespace Norvane::Reed

@@ -68,6 +68,12 @@ class EffectRack {
 
     // One block of 32 frames.
     void Process(const float* inL, const float* inR, float* outL, float* outR) noexcept;
+    // Every module's running memory and the amp head's back to rest, on the
+    // same parameter blocks; the settings stay.
+    void ClearRunningState() noexcept;
+    // Blocks whose output held a value that is not finite; the rack hands
+    // silence for them and starts its memories again.
+    uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
 
     RackModules& Modules() { return mModules; }
     int32_t OutputPath() const { return mOutputPath; }
@@ -100,6 +106,7 @@ class EffectRack {
     // Per insert type 1..8 (index 0 unused).
     float mWetTarget[kInsertTypes] = {};
     float mWet[kInsertTypes] = {};
+    uint32_t mNonFiniteBlocks = 0;
 };
 
 } // namespace Norvane::Reed

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -558,6 +559,30 @@ TEST_F(BrisantProcessorTest, RepeatedInsertsStayFiniteAndBounded)
             }
         }
     }
+}
+
+// A value beyond the float range inside the rack (here a NaN handed in) gives
+// one silent block and no more: the rack's memories start again, so the
+// notes that follow sound.
+TEST_F(BrisantProcessorTest, ANonFiniteBlockIsSilencedAndTheRackStartsAgain)
+{
+    Audible a;
+    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "Flanger"), 1.0f));
+    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "FX in slot 2"), Step(1, 9)));
+    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "Reverb Mix"), 0.5f));
+    Play(a.p, a.rate, 3200, {Note(0x90, 60, 100)});
+    float in[32], outL[32], outR[32];
+    std::fill(std::begin(in), std::end(in), 0.1f);
+    in[7] = std::numeric_limits<float>::quiet_NaN();
+    a.K().Rack().Process(in, in, outL, outR);
+    EXPECT_EQ(a.K().Rack().NonFiniteBlocks(), 1u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(outL[i] == 0.0f && outR[i] == 0.0f) << i;
+    const Render r = Play(a.p, a.rate, 9600, {Note(0x90, 64, 100)});
+    for (size_t i = 0; i < r.left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(r.left[i]) && std::isfinite(r.right[i])) << i;
+    EXPECT_GT(Peak(r.left), 0.01);
+    EXPECT_EQ(a.K().Rack().NonFiniteBlocks(), 1u);
 }
 
 // Only the factory leaves the built library.

@@ -252,6 +252,21 @@ void FxProcessor::ResetUnit(int effect, int unit) noexcept
     }
 }
 
+void FxProcessor::ClearRunningState() noexcept
+{
+    for (int u = 0; u < kPositions; ++u) {
+        for (int e = 0; e < kNumEffects; ++e)
+            ResetUnit(e, u);
+        mCompressor[u]->ResetState();
+    }
+    mFilterState = 0.0f;
+    mClipState[0] = mClipState[1] = 0.0f;
+    if (mPreamp)
+        mPreamp->Reset();
+    if (mAmp)
+        mAmp->Reset();
+}
+
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
 {
     if (id >= kFirstValue && id < kFirstValue + kValueCount)
@@ -449,6 +464,18 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     } else {
         std::memcpy(outLeft, left, sizeof(float) * kFrames);
         std::memcpy(outRight, right, sizeof(float) * kFrames);
+    }
+
+    // A memory that went beyond the float range must not reach the host nor
+    // stay in the chain: the block is silenced and the chain starts again.
+    bool finite = true;
+    for (int32_t i = 0; i < kFrames; ++i)
+        finite = finite && std::isfinite(outLeft[i]) && std::isfinite(outRight[i]);
+    if (!finite) {
+        std::memset(outLeft, 0, sizeof(float) * kFrames);
+        std::memset(outRight, 0, sizeof(float) * kFrames);
+        ClearRunningState();
+        ++mNonFiniteBlocks;
     }
 }
 

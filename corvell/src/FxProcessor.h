@@ -62,6 +62,12 @@ class FxProcessor {
     // Ids 64 and 66-92 (value word as sent by the kernel). False for any other.
     bool SetSetting(uint32_t id, uint32_t word) noexcept;
     void ResetEffect(int effect, bool bypassed) noexcept;
+    // Every running memory of the chain (effect units, filters, preamp, amp)
+    // back to rest; the settings stay.
+    void ClearRunningState() noexcept;
+    // Blocks whose output held a value that is not finite; the chain hands
+    // silence for them and starts its memories again.
+    uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
     // One block of 32 frames.
     void Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                  bool realtime) noexcept;
@@ -119,6 +125,7 @@ class FxProcessor {
     float mSmoothedLevel = 0.0f;
     float mFilterState = 0.0f;
     float mClipState[2] = {};
+    uint32_t mNonFiniteBlocks = 0;
     KernelGlobals* mGlobals = nullptr;
 };
 

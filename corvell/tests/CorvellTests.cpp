@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -699,4 +700,28 @@ TEST(CorvellChain, RepeatedEffectsStayFiniteAndBounded)
             }
         }
     }
+}
+
+// A value beyond the float range inside the chain (here a NaN handed in) gives
+// one silent block and no more: the chain's memories start again, so the
+// following blocks sound.
+TEST(CorvellChain, ANonFiniteBlockIsSilencedAndTheChainStartsAgain)
+{
+    ChainRig rig(2);
+    rig.chain.SetParameter(38, 1.0f); // flanger on, in every position
+    rig.Run(50);
+    rig.inL[5] = std::numeric_limits<float>::quiet_NaN();
+    rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, true);
+    EXPECT_EQ(rig.chain.NonFiniteBlocks(), 1u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(rig.outL[i] == 0.0f && rig.outR[i] == 0.0f) << i;
+    rig.inL[5] = 0.25f * std::sin(0.3f * 5);
+    rig.Run(50);
+    EXPECT_EQ(rig.chain.NonFiniteBlocks(), 1u);
+    double energy = 0.0;
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_TRUE(std::isfinite(rig.outL[i]) && std::isfinite(rig.outR[i]));
+        energy += rig.outL[i] * rig.outL[i];
+    }
+    EXPECT_GT(energy, 1e-3);
 }

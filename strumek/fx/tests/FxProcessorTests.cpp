@@ -547,3 +547,29 @@ TEST(FxProcessor, ModulesThatCannotRunLeaveTheirSlotPassing)
         EXPECT_EQ(r, reference) << c.type << " " << c.reset;
     }
 }
+
+// A value beyond the float range inside the chain (here a NaN handed in) gives
+// one silent block and no more: the chain's memories start again, so the
+// following blocks sound.
+TEST(FxProcessor, ANonFiniteBlockIsSilencedAndTheChainStartsAgain)
+{
+    Chain chain;
+    chain.Transparent();
+    chain.Slots(FxProcessor::kFlanger, FxProcessor::kFlanger, FxProcessor::kVocalFilter, FxProcessor::kFlanger);
+    chain.fx->SetParameter(68, 1.0f);
+    chain.fx->SetParameter(99, 1.0f);
+    auto x = Noise(3200, 9, 0.2f);
+    std::vector<float> l, r;
+    chain.Run(x, x, 32);
+    x[40] = kNaN;
+    chain.Run(x, x, 32, &l, &r);
+    EXPECT_EQ(chain.fx->NonFiniteBlocks(), 1u);
+    for (size_t i = 32; i < 64; ++i)
+        ASSERT_TRUE(l[i] == 0.0f && r[i] == 0.0f) << i;
+    double energy = 0.0;
+    for (size_t i = 64; i < l.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+        energy += l[i] * l[i];
+    }
+    EXPECT_GT(energy, 1e-3);
+}

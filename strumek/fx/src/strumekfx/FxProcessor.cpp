@@ -298,6 +298,19 @@ void FxProcessor::ResetUnit(int type, int unit) noexcept
     }
 }
 
+void FxProcessor::ClearRunningState() noexcept
+{
+    for (int u = 0; u < kNumSlots; ++u) {
+        for (int type = 0; type < kNumEffectTypes; ++type)
+            ResetUnit(type, u);
+        mCompressor[u]->ResetState();
+        mVocalFilter[u]->ClearBands();
+    }
+    mWah.Reset();
+    mAutoWah.Restart();
+    mAmp->Reset();
+}
+
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
 {
     if (id >= kFirstEffectValue && id <= kLastEffectValue) {
@@ -437,6 +450,18 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
     if (mAmpOn) {
         std::copy(a, a + n, finalLeft);
         std::copy(a, a + n, finalRight);
+    }
+    // A memory that went beyond the float range must not reach the host nor
+    // stay in the chain: the block is silenced and the chain starts again.
+    bool finite = true;
+    for (int32_t i = 0; i < n; ++i)
+        finite = finite && std::isfinite(finalLeft[i]) && std::isfinite(finalRight[i]);
+    if (!finite) {
+        std::fill(outLeft, outLeft + n, 0.0f);
+        std::fill(outRight, outRight + n, 0.0f);
+        ClearRunningState();
+        ++mNonFiniteBlocks;
+        return;
     }
     std::copy(finalLeft, finalLeft + n, outLeft);
     std::copy(finalRight, finalRight + n, outRight);

@@ -81,6 +81,12 @@ class FxProcessor {
     // take it at once.
     void Reset();
     void SetSampleRate(float rate);
+    // Every running memory of the chain (wahs, effect units, amp) back to
+    // rest; the settings stay.
+    void ClearRunningState() noexcept;
+    // Blocks whose output held a value that is not finite; the chain hands
+    // silence for them and starts its memories again.
+    uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
     // Ids 55 … 105 and 120 … 134; true for each of them, false for any other.
     bool SetParameter(uint32_t id, float value) noexcept;
     bool GetParameter(uint32_t id, float* out) const noexcept;
@@ -176,6 +182,7 @@ class FxProcessor {
     float mVowels[kNumVowelValues] = {};
     float mSampleRate = 0.0f;
     bool mVocalChanged = true;
+    uint32_t mNonFiniteBlocks = 0;
     float mVocalX = 0.5f, mVocalY = 0.5f;
 };
 
