@@ -267,7 +267,9 @@ void Instance::StartVoice(Voice& voice, int32_t note, float velocity)
     voice.mPartial = 1.0;
     voice.mClick = 0.35f * Clamp(Param(mInfo.mHammerNoise, 1.0f), 0.0f, 3.0f) * (0.3f + 0.7f * v);
     voice.mClickState = 0.0f;
-    voice.mNoise = 0x9E3779B9u ^ (uint32_t(note) * 2654435761u) ^ voice.mAge;
+    // The same key struck alike sounds alike: the noise of its strike depends
+    // on the key alone.
+    voice.mNoise = 0x9E3779B9u ^ (uint32_t(note) * 2654435761u);
     voice.mLevel = voice.mAmplitude;
     voice.mLoop = 0.0f;
     voice.mExciteState = 0.0f;
@@ -436,6 +438,23 @@ inline double DecayStep(double seconds, double rate)
     return std::exp(-1.0 / (seconds * rate));
 }
 
+// Gain at w (radians per sample) of the string's loop low-pass y += a (x - y).
+inline double LoopLowPassGain(double a, double w)
+{
+    const double b = 1.0 - a;
+    return a / std::sqrt(1.0 - 2.0 * b * std::cos(w) + b * b);
+}
+
+// The coefficient a whose loop low-pass has the gain (below 1) at w.
+inline double LoopLowPassFor(double gain, double w)
+{
+    // a² = G²(1 - 2b cos w + b²) with b = 1 - a, a quadratic in b; its root in [0, 1).
+    const double g2 = gain * gain;
+    const double p = 1.0 - g2 * std::cos(w), q = 1.0 - g2;
+    const double b = (p - std::sqrt(std::max(0.0, p * p - q * q))) / q;
+    return std::clamp(1.0 - b, 0.0, 1.0);
+}
+
 } // namespace
 
 void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frames)
@@ -557,24 +576,46 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
 void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t frames)
 {
     const double f = mTuning * std::exp2((voice.mNote - 69) / 12.0) * mBendRatio;
-    // Loop low-pass: brighter strings for harder tangents and stronger notes.
-    const float a = 0.18f + 0.8f * voice.mBright;
-    const double w = 2.0 * kPi * f / mRate;
-    const double loopDelay = std::atan2((1.0 - a) * std::sin(w), 1.0 - (1.0 - a) * std::cos(w)) / w;
     double period = mRate / f;
     // Strings below what the line holds sound octaves higher.
     while (period > kStringLength - 4)
         period *= 0.5;
-    const double delay = std::max(2.0, period - loopDelay);
+    // Keys above what the rate carries keep the shortest string it holds.
+    period = std::max(period, 3.0);
+    const double w = 2.0 * kPi / period;
     const float mute = Clamp(Param(mInfo.mMute, 0.0f), 0.0f, 1.0f);
     double t60 = std::clamp(7.0 * std::exp2(-(voice.mNote - 48) / 20.0), 0.4, 12.0) * (1.0 - 0.9 * mute);
     if (voice.mReleaseTau > 0.0)
         t60 = std::min(t60, voice.mReleaseTau * 6.9);
-    const float g = float(std::pow(10.0, -3.0 / (t60 * (mRate / period))));
+    // The loss of one trip round the string at its fundamental, so that the
+    // fundamental falls 60 dB in t60 whatever the pitch. The loop low-pass
+    // takes its share first (brighter strings for harder tangents and
+    // stronger notes); a high string, which makes many more trips a second,
+    // has its low-pass opened until it takes at most half the loss, and a
+    // flat gain below 1 takes the rest.
+    const double tripGain = std::pow(10.0, -3.0 / (t60 * (mRate / period)));
+    double a = 0.18 + 0.8 * voice.mBright;
+    double lowPassGain = LoopLowPassGain(a, w);
+    if (lowPassGain < std::sqrt(tripGain)) {
+        a = LoopLowPassFor(std::sqrt(tripGain), w);
+        lowPassGain = LoopLowPassGain(a, w);
+    }
+    const float g = float(std::min(tripGain / lowPassGain, std::sqrt(tripGain)));
+    const double loopDelay = std::atan2((1.0 - a) * std::sin(w), 1.0 - (1.0 - a) * std::cos(w)) / w;
+    const double delay = std::max(2.0, period - loopDelay);
+    // The fraction of the delay by a first-order all-pass, tuned to give it
+    // exactly at the fundamental: a linear interpolation would lose up to
+    // 1 % a trip at the top of the keyboard, more than the string itself.
+    const int32_t whole = int32_t(delay - 0.5);
+    const double d = delay - whole; // 0.5 to 1.5
+    double eta = std::sin((1.0 - d) * w * 0.5) / std::sin((1.0 + d) * w * 0.5);
+    if (!(std::fabs(eta) < 0.9))
+        eta = (1.0 - d) / (1.0 + d); // the low-frequency design, stable everywhere
     if (voice.mExcite < 0) {
         // A pluck: one period of noise, darker for soft notes, fed into a silent string.
         std::memset(voice.mLine, 0, sizeof(float) * kStringLength);
         voice.mExcite = std::max(1, int32_t(period));
+        voice.mLoop = voice.mAllPassIn = voice.mAllPassOut = 0.0f;
     }
     const float exciteBright = 0.1f + 0.85f * voice.mBright;
     // Two pickups along the string, mic A near its end, mic C further in: each
@@ -584,12 +625,11 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
     const float micC = Clamp(Param(mInfo.mMicC, 0.4f), -1.0f, 1.0f);
     const float norm = 0.5f / std::max(0.5f, std::fabs(micA) + std::fabs(micC));
     const int32_t tapA = std::max(1, int32_t(delay * 0.12)), tapC = std::max(1, int32_t(delay * 0.4));
-    const int32_t whole = int32_t(delay);
-    const float frac = float(delay - whole);
     const float amp = voice.mAmplitude;
     float* line = voice.mLine;
     int32_t write = voice.mWrite;
     float loop = voice.mLoop, es = voice.mExciteState, peak = 0.0f;
+    float apIn = voice.mAllPassIn, apOut = voice.mAllPassOut;
     int32_t excite = voice.mExcite;
     uint32_t noise = voice.mNoise;
     float click = voice.mClick;
@@ -598,11 +638,11 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
         int32_t r0 = write - whole;
         if (r0 < 0)
             r0 += kStringLength;
-        int32_t r1 = r0 - 1;
-        if (r1 < 0)
-            r1 += kStringLength;
-        const float y = line[r0] + (line[r1] - line[r0]) * frac;
-        loop += a * (y - loop);
+        const float x = line[r0];
+        const float y = float(eta) * (x - apOut) + apIn;
+        apIn = x;
+        apOut = y;
+        loop += float(a) * (y - loop);
         float in = g * loop;
         if (excite > 0) {
             es += exciteBright * (NextNoise(noise) - es);
@@ -625,6 +665,7 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
             write = 0;
     }
     voice.mWrite = write, voice.mLoop = loop, voice.mExciteState = es, voice.mExcite = excite;
+    voice.mAllPassIn = apIn, voice.mAllPassOut = apOut;
     voice.mNoise = noise, voice.mClick = click;
     voice.mLevel = peak;
 }

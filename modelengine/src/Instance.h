@@ -63,6 +63,7 @@ struct Voice {
     int32_t mExcite = 0; // samples of excitation still to feed the string
     float mLoop = 0.0f;  // loop filter state
     float mExciteState = 0.0f;
+    float mAllPassIn = 0.0f, mAllPassOut = 0.0f; // the fractional delay's states
 };
 
 class Instance {
