@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -583,6 +584,80 @@ TEST_F(BrisantProcessorTest, ANonFiniteBlockIsSilencedAndTheRackStartsAgain)
         ASSERT_TRUE(std::isfinite(r.left[i]) && std::isfinite(r.right[i])) << i;
     EXPECT_GT(Peak(r.left), 0.01);
     EXPECT_EQ(a.K().Rack().NonFiniteBlocks(), 1u);
+}
+
+// Every control of the engine that the content exposes changes the sound,
+// each the way its name says: a key at velocity 100 held 0.3 s, the sustain
+// pedal pressed and lifted after it, rendered with the control at its lowest
+// and at its highest position.
+TEST_F(BrisantProcessorTest, EngineControlsActAsTheirNamesSay)
+{
+    const float rate = 48000.0f;
+    auto render = [&](const char* control, float position, int key) {
+        Audible a(rate);
+        EXPECT_TRUE(a.p.SetParameter(FindId(a.p, control), position));
+        const uint32_t pedal = FindId(a.p, "Sustain Pedal");
+        Play(a.p, rate, 3200);
+        Render r = Play(a.p, rate, 14400, {Note(0x90, static_cast<uint8_t>(key), 100)});
+        Render off = Play(a.p, rate, 2400, {Note(0x80, static_cast<uint8_t>(key), 0)});
+        a.p.SetParameter(pedal, 1.0f);
+        Render down = Play(a.p, rate, 4800);
+        a.p.SetParameter(pedal, 0.0f);
+        Render up = Play(a.p, rate, 4800);
+        for (const Render* more : {&off, &down, &up})
+            r.left.insert(r.left.end(), more->left.begin(), more->left.end());
+        return r.left;
+    };
+    auto rms = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        const size_t a = size_t(from * 48000.0), b = std::min(x.size(), size_t(to * 48000.0));
+        for (size_t i = a; i < b; ++i)
+            sum += double(x[i]) * x[i];
+        return std::sqrt(sum / double(std::max<size_t>(1, b - a)));
+    };
+    auto harmonic = [](const std::vector<float>& x, int key, int h) {
+        const double f = 440.0 * std::exp2((key - 69) / 12.0) * h;
+        return Norvane::Test::HannMagnitude(x.data() + 1920, 7680, 48000.0, f);
+    };
+    // Bright and knocking: the first difference of the signal, which noise
+    // fills and a tone of the low keys hardly does.
+    auto edge = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        for (size_t i = size_t(from * 48000.0) + 1; i < size_t(to * 48000.0); ++i)
+            sum += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        return sum;
+    };
+    struct Case {
+        const char* control;
+        int key;
+        // Larger at the highest position than at the lowest.
+        std::function<double(const std::vector<float>&)> grows;
+    };
+    const Case cases[] = {
+        {"Pickup Distance", 60, [&](const auto& x) { return -rms(x, 0.04, 0.3); }},
+        {"Pickup Axis", 60, [&](const auto& x) { return harmonic(x, 60, 2) / harmonic(x, 60, 1); }},
+        {"Impedance", 60,
+         [&](const auto& x) { return -(harmonic(x, 60, 9) + harmonic(x, 60, 11)) / harmonic(x, 60, 1); }},
+        {"Octave Stretching", 84,
+         [&](const auto& x) { return Pitch(x, 1920, 16384, 48000.0, 440.0 * std::exp2(15.0 / 12.0)); }},
+        {"Hammer Noise", 48, [&](const auto& x) { return edge(x, 0.0, 0.004) / edge(x, 0.1, 0.104); }},
+        {"Key Release Noise", 48, [&](const auto& x) { return rms(x, 0.30, 0.33); }},
+        {"Sustain Pedal Noise", 48, [&](const auto& x) { return rms(x, 0.35, 0.40) + rms(x, 0.45, 0.50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const std::vector<float> low = render(c.control, 0.0f, c.key), high = render(c.control, 1.0f, c.key);
+        double difference = 0.0;
+        for (size_t i = 0; i < low.size(); ++i)
+            difference = std::max(difference, std::fabs(double(low[i]) - high[i]));
+        EXPECT_GT(20.0 * std::log10(std::max(difference, 1e-12)), -60.0);
+        EXPECT_GT(c.grows(high), c.grows(low));
+    }
+    // Fully stretched, C6 stands more than 5 cents sharp.
+    const double plain = Pitch(render("Octave Stretching", 0.0f, 84), 1920, 16384, 48000.0, 1046.5);
+    const double stretched = Pitch(render("Octave Stretching", 1.0f, 84), 1920, 16384, 48000.0, 1046.5);
+    EXPECT_NEAR(1200.0 * std::log2(plain / 1046.5), 0.0, 1.0);
+    EXPECT_GT(1200.0 * std::log2(stretched / plain), 5.0);
 }
 
 // Only the factory leaves the built library.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -542,6 +543,77 @@ TEST_F(CorvellProcessor, StateRoundTripRestoresEveryValue)
     std::vector<uint8_t> again(size);
     ASSERT_TRUE(b.GetState(again.data(), &size));
     EXPECT_EQ(chunk, again);
+}
+
+// Every control of the engine that the content exposes changes the sound,
+// each the way its name says: a key at velocity 100 held 0.3 s, rendered with
+// the control at its lowest and at its highest position; and the eight
+// spectrum profiles sound eight ways.
+TEST_F(CorvellProcessor, EngineControlsActAsTheirNamesSay)
+{
+    const float rate = 48000.0f;
+    auto render = [&](const char* control, float position, int key) {
+        BrisantProcessor p;
+        p.Initialize(nullptr, false);
+        float r = rate;
+        p.Setup(&r);
+        MakeAudible(p);
+        EXPECT_TRUE(p.SetParameter(FindId(p, control), position));
+        Play(p, rate, 9600);
+        Render a = Play(p, rate, 14400, {Note(0x90, static_cast<uint8_t>(key), 100)});
+        Render b = Play(p, rate, 9600, {Note(0x80, static_cast<uint8_t>(key), 0)});
+        a.left.insert(a.left.end(), b.left.begin(), b.left.end());
+        return a.left;
+    };
+    auto rms = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        const size_t a = size_t(from * 48000.0), b = std::min(x.size(), size_t(to * 48000.0));
+        for (size_t i = a; i < b; ++i)
+            sum += double(x[i]) * x[i];
+        return std::sqrt(sum / double(std::max<size_t>(1, b - a)));
+    };
+    auto harmonic = [](const std::vector<float>& x, int key, int h) {
+        const double f = 440.0 * std::exp2((key - 69) / 12.0) * h;
+        return Norvane::Test::HannMagnitude(x.data() + 1920, 7680, 48000.0, f);
+    };
+    auto edge = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        for (size_t i = size_t(from * 48000.0) + 1; i < size_t(to * 48000.0); ++i)
+            sum += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        return sum;
+    };
+    struct Case {
+        const char* control;
+        // Larger at the highest position than at the lowest.
+        std::function<double(const std::vector<float>&)> grows;
+    };
+    const Case cases[] = {
+        // Closer, the tine drives the pickup into its curve: more overtones.
+        {"Pickup Distance", [&](const auto& x) { return -(harmonic(x, 48, 2) + harmonic(x, 48, 3)) / harmonic(x, 48, 1); }},
+        {"Pickup Alignment", [&](const auto& x) { return harmonic(x, 48, 2) / harmonic(x, 48, 1); }},
+        {"Tonebar Resonance", [&](const auto& x) { return rms(x, 0.25, 0.3) / rms(x, 0.04, 0.09); }},
+        {"Damper Distance", [&](const auto& x) { return rms(x, 0.33, 0.4); }},
+        {"Hammer Noise", [&](const auto& x) { return edge(x, 0.0, 0.004) / edge(x, 0.1, 0.104); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const std::vector<float> low = render(c.control, 0.0f, 48), high = render(c.control, 1.0f, 48);
+        double difference = 0.0;
+        for (size_t i = 0; i < low.size(); ++i)
+            difference = std::max(difference, std::fabs(double(low[i]) - high[i]));
+        EXPECT_GT(20.0 * std::log10(std::max(difference, 1e-12)), -60.0);
+        EXPECT_GT(c.grows(high), c.grows(low));
+    }
+    std::vector<std::vector<float>> profiles;
+    for (int k = 0; k < 8; ++k)
+        profiles.push_back(render("Spectrum Profile", (k + 0.5f) / 8.0f, 60));
+    for (int a = 0; a < 8; ++a)
+        for (int b = a + 1; b < 8; ++b) {
+            double difference = 0.0;
+            for (size_t i = 0; i < profiles[a].size(); ++i)
+                difference = std::max(difference, std::fabs(double(profiles[a][i]) - profiles[b][i]));
+            EXPECT_GT(20.0 * std::log10(std::max(difference, 1e-12)), -60.0) << "profiles " << a << " and " << b;
+        }
 }
 
 // The effect chain alone, on a known input.
