@@ -2,6 +2,7 @@
 
 #include "KernelGlobals.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::Reed {
@@ -19,23 +20,38 @@ inline void Step(float& value, float target)
 }
 
 // The two gains of the mix law: (1 - w²) for the dry, 1 - (1 - w)² for the wet.
-inline float Dry(float w) { return 1.0f - w * w; }
-inline float Wet(float w) { return 1.0f - (1.0f - w) * (1.0f - w); }
+inline float Dry(float w)
+{
+    return 1.0f - w * w;
+}
+inline float Wet(float w)
+{
+    return 1.0f - (1.0f - w) * (1.0f - w);
+}
 
 } // namespace
 
 uint32_t EffectRack::ModuleTypeOf(int32_t insert)
 {
     switch (insert) {
-    case kFlanger: return 91;
-    case kPhaser: return 40;
-    case kChorus: return 90;
-    case kDelay: return 92;
-    case kCompressor: return 64;
-    case kOverdrive: return 33;
-    case kVocalFilter: return 100;
-    case kPitchChorus: return 93;
-    default: return 0;
+    case kFlanger:
+        return 91;
+    case kPhaser:
+        return 40;
+    case kChorus:
+        return 90;
+    case kDelay:
+        return 92;
+    case kCompressor:
+        return 64;
+    case kOverdrive:
+        return 33;
+    case kVocalFilter:
+        return 100;
+    case kPitchChorus:
+        return 93;
+    default:
+        return 0;
     }
 }
 
@@ -71,10 +87,17 @@ void EffectRack::SlotSampleRate(uint32_t slot)
         return;
     RackModules::Modules& m = mModules.Instances();
     switch (slot) {
-    case 16: m.rotary.SetSampleRate(mGlobals); break;
-    case 17: m.equaliser.SetSampleRate(mGlobals); break;
-    case 18: m.vocal.SetSampleRate(mGlobals); break;
-    default: break;
+    case 16:
+        m.rotary.SetSampleRate(mGlobals);
+        break;
+    case 17:
+        m.equaliser.SetSampleRate(mGlobals);
+        break;
+    case 18:
+        m.vocal.SetSampleRate(mGlobals);
+        break;
+    default:
+        break;
     }
 }
 
@@ -135,12 +158,16 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
     // 3. The four inserts, between the first pair and a spare one; each
     // ends with its result in the first pair. A type the rack does not
     // know passes the signal like "none".
+    int units[kInsertTypes] = {};
     for (int slot = 0; slot < kInserts; ++slot) {
         const int32_t type = mInsertTypes[slot];
         const uint32_t module = ModuleTypeOf(type);
         if (module == 0)
             continue;
-        mModules.Process(module, first[0], first[1], second[0], second[1]);
+        const int unit = units[type]++;
+        if (unit > 0 && unit >= mUnitsInUse[type])
+            mModules.RestartUnit(module, unit);
+        mModules.ProcessUnit(module, unit, first[0], first[1], second[0], second[1]);
         float& w = mWet[type];
         const float target = mWetTarget[type];
         for (int i = 0; i < n; ++i) {
@@ -150,6 +177,8 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
             first[1][i] = dry * first[1][i] + wet * second[1][i];
         }
     }
+    for (int type = 0; type < kInsertTypes; ++type)
+        mUnitsInUse[type] = units[type];
     const float* result[2] = {nullptr, nullptr};
     if (mOutputPath == kDirect || mOutputPath == kRotary) {
         // 4. Plate reverb with its mix, then optionally the rotary speaker.
@@ -182,8 +211,32 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
         std::memset(outR, 0, sizeof(float) * n);
         return;
     }
+    // A memory that went beyond the float range must not reach the host nor
+    // stay in the rack: the block is silenced and the rack starts again.
+    bool finite = true;
+    for (int i = 0; i < n; ++i)
+        finite = finite && std::isfinite(result[0][i]) && std::isfinite(result[1][i]);
+    if (!finite) {
+        std::memset(outL, 0, sizeof(float) * n);
+        std::memset(outR, 0, sizeof(float) * n);
+        ClearRunningState();
+        ++mNonFiniteBlocks;
+        return;
+    }
     std::memcpy(outL, result[0], sizeof(float) * n);
     std::memcpy(outR, result[1], sizeof(float) * n);
+}
+
+void EffectRack::ClearRunningState() noexcept
+{
+    if (!mGlobals)
+        return;
+    // Initialising again takes fresh runs of the delay memory (zeroed) and
+    // clears every state; nothing waits or allocates.
+    mModules.Initialise(mGlobals, mModules.Instances().vocal.hostLink);
+    if (mAmpHead)
+        mAmpHead->Clear();
+    std::memset(mUnitsInUse, 0, sizeof(mUnitsInUse));
 }
 
 } // namespace Norvane::Reed

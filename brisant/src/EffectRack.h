@@ -68,6 +68,12 @@ class EffectRack {
 
     // One block of 32 frames.
     void Process(const float* inL, const float* inR, float* outL, float* outR) noexcept;
+    // Every module's running memory and the amp head's back to rest, on the
+    // same parameter blocks; the settings stay.
+    void ClearRunningState() noexcept;
+    // Blocks whose output held a value that is not finite; the rack hands
+    // silence for them and starts its memories again.
+    uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
 
     RackModules& Modules() { return mModules; }
     int32_t OutputPath() const { return mOutputPath; }
@@ -93,9 +99,14 @@ class EffectRack {
     float mGainTarget = 0.0f;
     float mGain = 0.0f;
     int32_t mInsertTypes[kInserts] = {};
+    // Units of each insert type that ran in the last block; a further unit
+    // that joins starts from silence rather than from what it held when last
+    // used.
+    int mUnitsInUse[kInsertTypes] = {};
     // Per insert type 1..8 (index 0 unused).
     float mWetTarget[kInsertTypes] = {};
     float mWet[kInsertTypes] = {};
+    uint32_t mNonFiniteBlocks = 0;
 };
 
 } // namespace Norvane::Reed

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -509,6 +511,153 @@ TEST_F(BrisantProcessorTest, BlocksAreRealTimeSafe)
     EXPECT_EQ(guard.Locks(), 0);
     EXPECT_EQ(guard.Throws(), 0);
     EXPECT_TRUE(std::isfinite(left[0]) && std::isfinite(right[31]));
+}
+
+// Every insert type in one to four insert slots, switched on with its
+// controls at the ends of their ranges and in the middle, under a chord: the
+// output stays finite and bounded. One module run several times per block
+// used to take each pass's output back in as the next pass's input and ran
+// away (the flanger in two slots, the vocal filter in four).
+TEST_F(BrisantProcessorTest, RepeatedInsertsStayFiniteAndBounded)
+{
+    struct Type {
+        int32_t type;
+        const char* prefix; // of its controls
+        const char* onOff;
+    };
+    const Type types[] = {{1, "Flanger ", "Flanger"},       {2, "Phaser ", "Phaser"},
+                          {3, "Chorus ", "Chorus"},         {4, "Delay ", "Delay"},
+                          {5, "Compressor ", "Compressor"}, {6, "Overdrive ", "Overdrive"},
+                          {7, "Vocal Filter ", "Vocal Filter"}, {8, "Pitch Chorus ", "Pitch-shift chorus"}};
+    const char* slots[] = {"FX in slot 2", "FX in slot 3", "FX in slot 4", "FX in slot 5"};
+    for (const Type& t : types) {
+        for (int count = 1; count <= 4; ++count) {
+            for (float value : {0.0f, 0.5f, 1.0f}) {
+                Audible a;
+                for (uint32_t id = 0; id < a.p.GetParameterCount(); ++id) {
+                    ParamInfo info;
+                    if (a.p.GetParameterInfo(id, &info) &&
+                        std::strncmp(info.mName, t.prefix, std::strlen(t.prefix)) == 0 &&
+                        !std::strstr(info.mName, "position"))
+                        a.p.SetParameter(id, value);
+                }
+                ASSERT_TRUE(a.p.SetParameter(FindId(a.p, t.onOff), 1.0f));
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, slots[k]), Step(k < count ? t.type : 0, 9)));
+                Play(a.p, a.rate, 64);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(a.K().Rack().InsertType(k), k < count ? t.type : 0);
+                const std::vector<NorvaneMIDIPacket> chord = {Note(0x90, 48, 127), Note(0x90, 55, 127),
+                                                              Note(0x90, 64, 127), Note(0x90, 84, 127)};
+                const Render r = Play(a.p, a.rate, 24000, chord);
+                for (size_t i = 0; i < r.left.size(); ++i)
+                    ASSERT_TRUE(std::isfinite(r.left[i]) && std::isfinite(r.right[i]))
+                        << t.onOff << " in " << count << " slots at " << value << ", frame " << i;
+                // Four pitch choruses at +20 dB each reach +80 dB; a runaway
+                // passes that.
+                EXPECT_LT(std::max(Peak(r.left), Peak(r.right)), 1e5)
+                    << t.onOff << " in " << count << " slots at " << value;
+            }
+        }
+    }
+}
+
+// A value beyond the float range inside the rack (here a NaN handed in) gives
+// one silent block and no more: the rack's memories start again, so the
+// notes that follow sound.
+TEST_F(BrisantProcessorTest, ANonFiniteBlockIsSilencedAndTheRackStartsAgain)
+{
+    Audible a;
+    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "Flanger"), 1.0f));
+    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "FX in slot 2"), Step(1, 9)));
+    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "Reverb Mix"), 0.5f));
+    Play(a.p, a.rate, 3200, {Note(0x90, 60, 100)});
+    float in[32], outL[32], outR[32];
+    std::fill(std::begin(in), std::end(in), 0.1f);
+    in[7] = std::numeric_limits<float>::quiet_NaN();
+    a.K().Rack().Process(in, in, outL, outR);
+    EXPECT_EQ(a.K().Rack().NonFiniteBlocks(), 1u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(outL[i] == 0.0f && outR[i] == 0.0f) << i;
+    const Render r = Play(a.p, a.rate, 9600, {Note(0x90, 64, 100)});
+    for (size_t i = 0; i < r.left.size(); ++i)
+        ASSERT_TRUE(std::isfinite(r.left[i]) && std::isfinite(r.right[i])) << i;
+    EXPECT_GT(Peak(r.left), 0.01);
+    EXPECT_EQ(a.K().Rack().NonFiniteBlocks(), 1u);
+}
+
+// Every control of the engine that the content exposes changes the sound,
+// each the way its name says: a key at velocity 100 held 0.3 s, the sustain
+// pedal pressed and lifted after it, rendered with the control at its lowest
+// and at its highest position.
+TEST_F(BrisantProcessorTest, EngineControlsActAsTheirNamesSay)
+{
+    const float rate = 48000.0f;
+    auto render = [&](const char* control, float position, int key) {
+        Audible a(rate);
+        EXPECT_TRUE(a.p.SetParameter(FindId(a.p, control), position));
+        const uint32_t pedal = FindId(a.p, "Sustain Pedal");
+        Play(a.p, rate, 3200);
+        Render r = Play(a.p, rate, 14400, {Note(0x90, static_cast<uint8_t>(key), 100)});
+        Render off = Play(a.p, rate, 2400, {Note(0x80, static_cast<uint8_t>(key), 0)});
+        a.p.SetParameter(pedal, 1.0f);
+        Render down = Play(a.p, rate, 4800);
+        a.p.SetParameter(pedal, 0.0f);
+        Render up = Play(a.p, rate, 4800);
+        for (const Render* more : {&off, &down, &up})
+            r.left.insert(r.left.end(), more->left.begin(), more->left.end());
+        return r.left;
+    };
+    auto rms = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        const size_t a = size_t(from * 48000.0), b = std::min(x.size(), size_t(to * 48000.0));
+        for (size_t i = a; i < b; ++i)
+            sum += double(x[i]) * x[i];
+        return std::sqrt(sum / double(std::max<size_t>(1, b - a)));
+    };
+    auto harmonic = [](const std::vector<float>& x, int key, int h) {
+        const double f = 440.0 * std::exp2((key - 69) / 12.0) * h;
+        return Norvane::Test::HannMagnitude(x.data() + 1920, 7680, 48000.0, f);
+    };
+    // Bright and knocking: the first difference of the signal, which noise
+    // fills and a tone of the low keys hardly does.
+    auto edge = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        for (size_t i = size_t(from * 48000.0) + 1; i < size_t(to * 48000.0); ++i)
+            sum += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        return sum;
+    };
+    struct Case {
+        const char* control;
+        int key;
+        // Larger at the highest position than at the lowest.
+        std::function<double(const std::vector<float>&)> grows;
+    };
+    const Case cases[] = {
+        {"Pickup Distance", 60, [&](const auto& x) { return -rms(x, 0.04, 0.3); }},
+        {"Pickup Axis", 60, [&](const auto& x) { return harmonic(x, 60, 2) / harmonic(x, 60, 1); }},
+        {"Impedance", 60,
+         [&](const auto& x) { return -(harmonic(x, 60, 9) + harmonic(x, 60, 11)) / harmonic(x, 60, 1); }},
+        {"Octave Stretching", 84,
+         [&](const auto& x) { return Pitch(x, 1920, 16384, 48000.0, 440.0 * std::exp2(15.0 / 12.0)); }},
+        {"Hammer Noise", 48, [&](const auto& x) { return edge(x, 0.0, 0.004) / edge(x, 0.1, 0.104); }},
+        {"Key Release Noise", 48, [&](const auto& x) { return rms(x, 0.30, 0.33); }},
+        {"Sustain Pedal Noise", 48, [&](const auto& x) { return rms(x, 0.35, 0.40) + rms(x, 0.45, 0.50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const std::vector<float> low = render(c.control, 0.0f, c.key), high = render(c.control, 1.0f, c.key);
+        double difference = 0.0;
+        for (size_t i = 0; i < low.size(); ++i)
+            difference = std::max(difference, std::fabs(double(low[i]) - high[i]));
+        EXPECT_GT(20.0 * std::log10(std::max(difference, 1e-12)), -60.0);
+        EXPECT_GT(c.grows(high), c.grows(low));
+    }
+    // Fully stretched, C6 stands more than 5 cents sharp.
+    const double plain = Pitch(render("Octave Stretching", 0.0f, 84), 1920, 16384, 48000.0, 1046.5);
+    const double stretched = Pitch(render("Octave Stretching", 1.0f, 84), 1920, 16384, 48000.0, 1046.5);
+    EXPECT_NEAR(1200.0 * std::log2(plain / 1046.5), 0.0, 1.0);
+    EXPECT_GT(1200.0 * std::log2(stretched / plain), 5.0);
 }
 
 // Only the factory leaves the built library.

@@ -226,6 +226,8 @@ void GuitarAmpModel::SetSampleRate(float fs) noexcept
     mB = static_cast<float>(b);
     mStep = 20.0f * kBlockLength / mB;
     mSupplyStep = static_cast<float>(1.0 - std::exp(-5.0 / fs));
+    mGateHold = static_cast<int32_t>(0.05f * fs);
+    mGateStep = 1.0f / (0.01f * fs);
 
     // S0 input filter.
     const double t0 = PrewarpTan(48350.1 / fs);
@@ -458,6 +460,8 @@ void GuitarAmpModel::ClearStates() noexcept
     std::fill(mDelay.begin(), mDelay.end(), 0.0f);
     mDelayWrite = mRead1 = mRead2 = 0;
     mXPrev = 0.0f;
+    mQuietFrames = mIdleFrames;
+    mSendGate = mOutputGate = 0.0f;
     for (AngleSet& set : mSet)
         set.Clear();
     for (Biquad& peak : mPeak)
@@ -763,6 +767,12 @@ void GuitarAmpModel::Process(const float* in, float* out, const CircuitBlock& re
         // Only a response prepared for this rate is heard; Setup prepares it.
         mReverbActive = mResponse && mResponse->rate == record.sampleRate && !mResponse->samples.empty();
         mConvolver.Reset();
+        // Idle once the springs' response and a quarter second more have passed.
+        const size_t tail = mReverbActive ? mResponse->samples.size() : 0;
+        const bool idle = mQuietFrames >= mIdleFrames;
+        mIdleFrames = mGateHold + static_cast<int32_t>(std::min<size_t>(tail, 1u << 24)) +
+                      static_cast<int32_t>(0.25f * std::max(mFs, 1000.0f));
+        mQuietFrames = idle ? mIdleFrames : std::min(mQuietFrames, mIdleFrames);
     }
     for (int32_t i = 0; i < record.frames; ++i) {
         const int32_t position = mPosition & kBlockMask;
@@ -783,6 +793,18 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
 {
     if (!(std::fabs(x) <= 1e6f))
         x = 0.0f;
+    // -120 dBFS: below it the input counts as silence. A sound opens both
+    // gates at once, so a note from the first sample is heard whole.
+    if (std::fabs(x) > 1e-6f) {
+        mQuietFrames = 0;
+        mSendGate = mOutputGate = 1.0f;
+    } else if (mQuietFrames < mIdleFrames) {
+        ++mQuietFrames;
+    }
+    if (mQuietFrames >= mGateHold)
+        mSendGate = std::max(0.0f, mSendGate - mGateStep);
+    if (mQuietFrames >= mIdleFrames)
+        mOutputGate = std::max(0.0f, mOutputGate - mGateStep);
     // S0 input filter.
     const float grid1 = mInB0 * x + mInState;
     mInState = mInB0 * x - mInA1 * grid1;
@@ -827,7 +849,7 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
     const Triode& t2 = *mTriode[1];
     const float vp2 = t2.Solve(tau2, mSupply[1], grid2, mCathode[1]);
     const float A = vp2 + static_cast<float>((t2.k - 1.0) * (tau2 - mSupply[1])) + mM4;
-    mBlock[position] = (A * mC[22] + w * mC[21] + mM3 * mC[20]) * 0.002f;
+    mBlock[position] = (A * mC[22] + w * mC[21] + mM3 * mC[20]) * 0.002f * mSendGate;
     const float m1 = mM1, m2 = mM2, m3 = mM3;
     mM2 = A * mC[10] + w * mC[9] + m3 * mC[8] + m2 * mC[11] + m1 * mC[12] + rin * mC[13];
     mM3 = m3 * mC[5] + A * mC[6] + w * mC[7];
@@ -944,7 +966,7 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
         band.s2 = Finite(band.b2 * s - band.a2 * y);
         sum += y;
     }
-    return 0.5f * sum;
+    return 0.5f * sum * mOutputGate;
 }
 
 } // namespace Norvane::circuits

@@ -60,6 +60,9 @@ class GuitarAmpModel {
     // the rate and gives it to the convolver. False when it cannot be built;
     // the reverb return is then silent at that rate.
     bool Setup(double rate);
+    // True while the output is held silent: after a reset until the first
+    // input, and once the tail of the last input has passed.
+    bool Idle() const { return mOutputGate == 0.0f && mQuietFrames >= mIdleFrames; }
     // Every rate-dependent coefficient, then Reset and a full update.
     void SetSampleRate(float fs) noexcept;
     void Reset() noexcept;
@@ -179,6 +182,19 @@ class GuitarAmpModel {
     float mNu = 0;
     float mRevF1 = 0, mOmega = 0, mG33 = 0, mR33 = 0, mG123 = 0, mR220 = 0;
     alignas(16) float mBlock[kBlockLength] = {};
+    // The springs hear the amplifier only while it is played: the send opens
+    // at the first input above the noise floor and closes over 10 ms after
+    // 50 ms of silence, so what the circuit does on its own (settling after a
+    // reset, a change of the controls, the tremolo's tick) never sets them
+    // ringing. The output is silent from a reset until the first input, and
+    // again (over 10 ms) once the springs' tail has passed after the input
+    // stopped: the circuit's own floor does not go on for ever.
+    int32_t mQuietFrames = 0;
+    float mSendGate = 0.0f;
+    float mOutputGate = 0.0f;
+    int32_t mGateHold = 2205;
+    int32_t mIdleFrames = 2205;
+    float mGateStep = 1.0f / 441.0f;
     dsp::PartitionedConvolver mConvolver;
     std::shared_ptr<const SpringResponse> mResponse;
     float mReverbRate = 0.0f; // last rate seen in a processing record

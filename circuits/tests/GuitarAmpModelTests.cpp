@@ -508,3 +508,63 @@ TEST(GuitarAmpModel, ToneControlsShapeTheirBands)
     for (const Case& c : cases)
         EXPECT_GT(level(c.control, 1.0f, c.hz) / level(c.control, 0.0f, c.hz), c.atLeast) << c.control;
 }
+
+// No sound without input: the springs and the cabinet stay silent after a
+// reset (the circuit settling used to set the springs ringing for 3 s), after
+// the controls change with nothing played (a program change), and the
+// tremolo's tick after the last note's tail ends in silence instead of a
+// floor for ever; the tail of what was played is kept.
+TEST(GuitarAmpModel, SilentWithoutInputWhateverItsStateDid)
+{
+    const float fs = 48000.0f;
+    const float reverb[GuitarAmpModel::kNumControls] = {0.05f, 0.6f, 0.6f, 0.35f, 0.0f, 0.45f,
+                                                        0.0f,  0.0f, 0.0f, 0.3f,  1.0f};
+    const float tremolo[GuitarAmpModel::kNumControls] = {0.05f, 0.6f, 0.6f, 0.4f, 0.0f, 0.15f,
+                                                         0.45f, 0.6f, 0.0f, 0.3f, 1.0f};
+    auto make = [&](const float* controls) {
+        auto amp = std::make_unique<GuitarAmpModel>();
+        EXPECT_TRUE(amp->Setup(fs));
+        amp->SetSampleRate(fs);
+        for (int i = 0; i < GuitarAmpModel::kNumControls; ++i)
+            amp->Control(i) = controls[i];
+        amp->Reset();
+        return amp;
+    };
+    std::vector<float> burst(9600);
+    Noise noise;
+    for (float& v : burst)
+        v = 0.1f * noise();
+    const std::vector<float> silence(static_cast<size_t>(3.0f * fs), 0.0f);
+    for (const float* controls : {reverb, tremolo}) {
+        // After a reset.
+        auto amp = make(controls);
+        auto out = RunAmp(*amp, silence, fs);
+        EXPECT_EQ(RmsDb(out, 0, out.size()), RmsDb(silence, 0, silence.size()));
+        EXPECT_TRUE(amp->Idle());
+        // After a note: its tail, then silence once it has passed.
+        RunAmp(*amp, burst, fs);
+        out = RunAmp(*amp, silence, fs);
+        EXPECT_GT(RmsDb(out, size_t(0.5f * fs), size_t(1.0f * fs)), -90.0);
+        out = RunAmp(*amp, silence, fs);
+        EXPECT_EQ(RmsDb(out, size_t(1.0f * fs), out.size()), RmsDb(silence, 0, silence.size()));
+        EXPECT_TRUE(amp->Idle());
+    }
+    // The tone stack, volume and bright of another program arriving while
+    // nothing plays, the tail of a note still sounding in the springs: the
+    // settling of the networks before the springs adds nothing to it.
+    auto changed = make(tremolo), kept = make(tremolo);
+    std::vector<float> tails[2];
+    for (int k = 0; k < 2; ++k) {
+        GuitarAmpModel& amp = k == 0 ? *changed : *kept;
+        RunAmp(amp, burst, fs);
+        RunAmp(amp, std::vector<float>(size_t(0.5f * fs), 0.0f), fs);
+        if (k == 0)
+            for (int i = GuitarAmpModel::kBass; i <= GuitarAmpModel::kBright; ++i)
+                amp.Control(i) = 1.0f - amp.Control(i);
+        tails[k] = RunAmp(amp, silence, fs);
+    }
+    std::vector<float> difference(tails[0].size());
+    for (size_t i = 0; i < difference.size(); ++i)
+        difference[i] = tails[0][i] - tails[1][i];
+    EXPECT_LT(RmsDb(difference, size_t(0.2f * fs), difference.size()), -100.0);
+}

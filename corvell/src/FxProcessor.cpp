@@ -89,19 +89,24 @@ float WordAsFloat(uint32_t word)
 } // namespace
 
 FxProcessor::FxProcessor()
-    : mPhaser(std::make_unique<dsp::AnalogDualPhaser>()),
-      mChorus(std::make_unique<dsp::TeagueModularChorus>()), mOverdrive{std::make_unique<dsp::TubeScreamer808>(),
-                                                                        std::make_unique<dsp::TubeScreamer808>()},
-      mDelay{std::make_unique<Polyvault::AnalogDelay>(), std::make_unique<Polyvault::AnalogDelay>()},
-      mFlanger(std::make_unique<dsp::FlangerStereo>()), mCompressor(std::make_unique<dsp::Compressor>())
 {
-    mPhaser->SetRevision(dsp::AnalogDualPhaser::Revision::kTine);
-    mChorus->SetRevision(dsp::TeagueModularChorus::Revision::kTine);
-    mFlanger->Open();
-    for (auto& overdrive : mOverdrive)
-        overdrive->Open();
-    for (auto& delay : mDelay)
-        delay->Prepare();
+    for (int u = 0; u < kPositions; ++u) {
+        mPhaser[u] = std::make_unique<dsp::AnalogDualPhaser>();
+        mChorus[u] = std::make_unique<dsp::TeagueModularChorus>();
+        mFlanger[u] = std::make_unique<dsp::FlangerStereo>();
+        mCompressor[u] = std::make_unique<dsp::Compressor>();
+        for (int c = 0; c < 2; ++c) {
+            mOverdrive[u][c] = std::make_unique<dsp::TubeScreamer808>();
+            mDelay[u][c] = std::make_unique<Polyvault::AnalogDelay>();
+        }
+        mPhaser[u]->SetRevision(dsp::AnalogDualPhaser::Revision::kTine);
+        mChorus[u]->SetRevision(dsp::TeagueModularChorus::Revision::kTine);
+        mFlanger[u]->Open();
+        for (int c = 0; c < 2; ++c) {
+            mOverdrive[u][c]->Open();
+            mDelay[u][c]->Prepare();
+        }
+    }
     mValues[31 - kFirstValue] = 1.0f; // chorus dry/wet
     mValues[37 - kFirstValue] = 1.0f; // flanger wet
     mValues[43 - kFirstValue] = 1.0f; // phaser dry/wet
@@ -129,12 +134,14 @@ void FxProcessor::Init(KernelGlobals* globals)
     mLevelTarget = 0.0f;
     mSmoothedLevel = 0.0f;
     mLevelFactor = 1.0f;
-    mPhaser->Open();
-    mChorus->Open();
-    mCompressor->Open();
-    mPhaser->ResetState();
-    mChorus->ResetState();
-    mCompressor->ResetState();
+    for (int u = 0; u < kPositions; ++u) {
+        mPhaser[u]->Open();
+        mChorus[u]->Open();
+        mCompressor[u]->Open();
+        mPhaser[u]->ResetState();
+        mChorus[u]->ResetState();
+        mCompressor[u]->ResetState();
+    }
     BindParameters();
 }
 
@@ -156,13 +163,15 @@ void FxProcessor::SetSampleRate(float rate)
         mPreamp->SetSampleRate(rate);
     if (mClipper)
         mClipper->SetSampleRate(rate);
-    for (auto& overdrive : mOverdrive)
-        overdrive->Init(rate);
-    for (auto& delay : mDelay)
-        delay->SetSampleRate(rate);
-    mFlanger->Init(rate);
-    mCompressor->Init(rate);
-    mChorus->Init(rate);
+    for (int u = 0; u < kPositions; ++u) {
+        for (int c = 0; c < 2; ++c) {
+            mOverdrive[u][c]->Init(rate);
+            mDelay[u][c]->SetSampleRate(rate);
+        }
+        mFlanger[u]->Init(rate);
+        mCompressor[u]->Init(rate);
+        mChorus[u]->Init(rate);
+    }
 }
 
 void FxProcessor::BindParameters()
@@ -175,28 +184,29 @@ void FxProcessor::BindParameter(const char* moduleId, const char* name, uint32_t
 {
     const float* source = id >= kFirstValue && id < kFirstValue + kValueCount ? &mValues[id - kFirstValue] : nullptr;
     const std::string_view module = moduleId ? moduleId : "";
-    if (module == dsp::TeagueModularChorus::kModuleId) {
-        if (source)
-            BindFlat(*mChorus, name, id, source);
-    } else if (module == dsp::FlangerStereo::kModuleId) {
-        if (source)
-            BindFlat(*mFlanger, name, id, source);
-    } else if (module == "AnalogDelay") {
-        if (source)
-            for (auto& delay : mDelay)
-                delay->BindParameter(name, static_cast<int32_t>(id), source);
-    } else if (module == dsp::TubeScreamer808::kModuleId) {
-        if (source)
-            for (auto& overdrive : mOverdrive)
-                BindFlat(*overdrive, name, id, source);
-    } else if (module == dsp::AnalogDualPhaser::kModuleId) {
-        if (source)
-            BindFlat(*mPhaser, name, id, source);
-    } else if (module == dsp::Compressor::kModuleId) {
-        if (source)
-            BindFlat(*mCompressor, name, id, source);
-    } else {
+    const bool known = module == dsp::TeagueModularChorus::kModuleId || module == dsp::FlangerStereo::kModuleId ||
+                       module == "AnalogDelay" || module == dsp::TubeScreamer808::kModuleId ||
+                       module == dsp::AnalogDualPhaser::kModuleId || module == dsp::Compressor::kModuleId;
+    if (!known)
         throw std::runtime_error("Unknown module in FxProcessor");
+    if (!source)
+        return;
+    for (int u = 0; u < kPositions; ++u) {
+        if (module == dsp::TeagueModularChorus::kModuleId) {
+            BindFlat(*mChorus[u], name, id, source);
+        } else if (module == dsp::FlangerStereo::kModuleId) {
+            BindFlat(*mFlanger[u], name, id, source);
+        } else if (module == "AnalogDelay") {
+            for (auto& delay : mDelay[u])
+                delay->BindParameter(name, static_cast<int32_t>(id), source);
+        } else if (module == dsp::TubeScreamer808::kModuleId) {
+            for (auto& overdrive : mOverdrive[u])
+                BindFlat(*overdrive, name, id, source);
+        } else if (module == dsp::AnalogDualPhaser::kModuleId) {
+            BindFlat(*mPhaser[u], name, id, source);
+        } else {
+            BindFlat(*mCompressor[u], name, id, source);
+        }
     }
 }
 
@@ -207,27 +217,54 @@ void FxProcessor::ResetEffect(int effect, bool bypassed) noexcept
     mBypassed[effect] = bypassed;
     if (bypassed)
         return;
+    for (int u = 0; u < kPositions; ++u)
+        ResetUnit(effect, u);
+}
+
+void FxProcessor::ResetUnit(int effect, int unit) noexcept
+{
     switch (effect) {
     case kFlanger:
-        mFlanger->ResetState();
+        mFlanger[unit]->ResetState();
         break;
     case kPhaser:
-        mPhaser->ResetState();
+        mPhaser[unit]->ResetState();
         break;
     case kChorus:
-        mChorus->ResetState();
+        mChorus[unit]->ResetState();
         break;
     case kDelay:
-        for (auto& delay : mDelay)
+        for (auto& delay : mDelay[unit])
             delay->Reset();
         break;
     case kOverdrive:
-        for (auto& overdrive : mOverdrive)
+        for (auto& overdrive : mOverdrive[unit])
             overdrive->ResetState();
+        break;
+    case kCompressor:
+        // Switching the compressor on keeps its state; a unit that joins
+        // starts from rest all the same.
+        if (unit > 0)
+            mCompressor[unit]->ResetState();
         break;
     default:
         break;
     }
+}
+
+void FxProcessor::ClearRunningState() noexcept
+{
+    for (int u = 0; u < kPositions; ++u) {
+        for (int e = 0; e < kNumEffects; ++e)
+            ResetUnit(e, u);
+        mCompressor[u]->ResetState();
+    }
+    mFilterState = 0.0f;
+    mClipState[0] = mClipState[1] = 0.0f;
+    if (mPreamp)
+        mPreamp->Reset();
+    if (mAmp)
+        mAmp->Reset();
 }
 
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
@@ -291,7 +328,7 @@ bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
     return false;
 }
 
-void FxProcessor::RunPosition(int32_t effect, const float* const* in, float* const* out) noexcept
+void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, float* const* out) noexcept
 {
     auto pass = [&] {
         std::memcpy(out[0], in[0], sizeof(float) * kFrames);
@@ -312,25 +349,25 @@ void FxProcessor::RunPosition(int32_t effect, const float* const* in, float* con
     switch (effect) {
     case kFlanger:
         if (mRequestedRate > 0.0f)
-            mFlanger->Run(in, out, info);
+            mFlanger[unit]->Run(in, out, info);
         else
             pass();
         break;
     case kPhaser:
-        if (mPhaser->mReady && usable)
-            mPhaser->Run(in, out, info);
+        if (mPhaser[unit]->mReady && usable)
+            mPhaser[unit]->Run(in, out, info);
         else
             pass();
         break;
     case kChorus:
-        if (mChorus->mReady && usable)
-            mChorus->Run(in, out, info);
+        if (mChorus[unit]->mReady && usable)
+            mChorus[unit]->Run(in, out, info);
         else
             pass();
         break;
     case kCompressor:
-        if (mCompressor->mReady && usable)
-            mCompressor->Run(in, out, info);
+        if (mCompressor[unit]->mReady && usable)
+            mCompressor[unit]->Run(in, out, info);
         else
             pass();
         break;
@@ -339,15 +376,15 @@ void FxProcessor::RunPosition(int32_t effect, const float* const* in, float* con
         record.tempo = mContext.tempo;
         record.sampleRate = mContext.sampleRate;
         record.frames = kFrames;
-        mDelay[0]->Process(in[0], out[0], record);
-        mDelay[1]->Process(in[1], out[1], record);
+        mDelay[unit][0]->Process(in[0], out[0], record);
+        mDelay[unit][1]->Process(in[1], out[1], record);
         break;
     }
     case kOverdrive:
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};
-            mOverdrive[c]->Run(mono, monoOut, info);
+            mOverdrive[unit][c]->Run(mono, monoOut, info);
         }
         break;
     default:
@@ -389,11 +426,21 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     }
     mSmoothedLevel = level;
 
+    int units[kNumEffects] = {};
     for (int k = 0; k < kPositions; ++k) {
         const float* in[2] = {k == 0 ? mInput[0] : mBetween[k - 1][0], k == 0 ? mInput[1] : mBetween[k - 1][1]};
         float* out[2] = {k == 3 ? mOutput[0] : mBetween[k][0], k == 3 ? mOutput[1] : mBetween[k][1]};
-        RunPosition(mSlotOrder[k], in, out);
+        const int32_t effect = mSlotOrder[k];
+        int unit = 0;
+        if (effect >= 0 && effect < kNumEffects && !mBypassed[effect]) {
+            unit = units[effect]++;
+            if (unit > 0 && unit >= mUnitsInUse[effect])
+                ResetUnit(effect, unit);
+        }
+        RunPosition(effect, unit, in, out);
     }
+    for (int e = 0; e < kNumEffects; ++e)
+        mUnitsInUse[e] = units[e];
 
     const float* left = mOutput[0];
     const float* right = mOutput[1];
@@ -417,6 +464,18 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     } else {
         std::memcpy(outLeft, left, sizeof(float) * kFrames);
         std::memcpy(outRight, right, sizeof(float) * kFrames);
+    }
+
+    // A memory that went beyond the float range must not reach the host nor
+    // stay in the chain: the block is silenced and the chain starts again.
+    bool finite = true;
+    for (int32_t i = 0; i < kFrames; ++i)
+        finite = finite && std::isfinite(outLeft[i]) && std::isfinite(outRight[i]);
+    if (!finite) {
+        std::memset(outLeft, 0, sizeof(float) * kFrames);
+        std::memset(outRight, 0, sizeof(float) * kFrames);
+        ClearRunningState();
+        ++mNonFiniteBlocks;
     }
 }
 

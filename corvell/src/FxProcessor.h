@@ -62,6 +62,12 @@ class FxProcessor {
     // Ids 64 and 66-92 (value word as sent by the kernel). False for any other.
     bool SetSetting(uint32_t id, uint32_t word) noexcept;
     void ResetEffect(int effect, bool bypassed) noexcept;
+    // Every running memory of the chain (effect units, filters, preamp, amp)
+    // back to rest; the settings stay.
+    void ClearRunningState() noexcept;
+    // Blocks whose output held a value that is not finite; the chain hands
+    // silence for them and starts its memories again.
+    uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
     // One block of 32 frames.
     void Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                  bool realtime) noexcept;
@@ -79,7 +85,13 @@ class FxProcessor {
     FxContext& Context() { return mContext; }
 
   private:
-    void RunPosition(int32_t effect, const float* const* in, float* const* out) noexcept;
+    // An effect standing in several positions runs at each of them with the
+    // same settings; each of its positions has a unit of its own (delay lines,
+    // LFO phases, filter memories), as a row of identical pedals does. One
+    // memory passed several times per block feeds each pass's output back in
+    // as the next pass's input and runs away.
+    void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out) noexcept;
+    void ResetUnit(int effect, int unit) noexcept;
 
     std::unique_ptr<circuits::GuitarAmpModel> mAmp;
     std::unique_ptr<circuits::VolumeBassToneFilter> mBassFilter;
@@ -93,12 +105,15 @@ class FxProcessor {
     alignas(16) float mOutput[2][kFrames] = {};
     alignas(16) float mBetween[3][2][kFrames] = {};
     alignas(16) float mMono[kFrames] = {};
-    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser;
-    std::unique_ptr<dsp::TeagueModularChorus> mChorus;
-    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[2];
-    std::unique_ptr<Polyvault::AnalogDelay> mDelay[2];
-    std::unique_ptr<dsp::FlangerStereo> mFlanger;
-    std::unique_ptr<dsp::Compressor> mCompressor;
+    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser[kPositions];
+    std::unique_ptr<dsp::TeagueModularChorus> mChorus[kPositions];
+    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kPositions][2];
+    std::unique_ptr<Polyvault::AnalogDelay> mDelay[kPositions][2];
+    std::unique_ptr<dsp::FlangerStereo> mFlanger[kPositions];
+    std::unique_ptr<dsp::Compressor> mCompressor[kPositions];
+    // Units of each effect that ran in the last block; a further unit that
+    // joins starts from silence rather than from what it held when last used.
+    int mUnitsInUse[kNumEffects] = {};
     bool mBypassed[kNumEffects] = {};
     int32_t mSlotOrder[kPositions] = {};
     float mValues[kValueCount] = {};
@@ -110,6 +125,7 @@ class FxProcessor {
     float mSmoothedLevel = 0.0f;
     float mFilterState = 0.0f;
     float mClipState[2] = {};
+    uint32_t mNonFiniteBlocks = 0;
     KernelGlobals* mGlobals = nullptr;
 };
 

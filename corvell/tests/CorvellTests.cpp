@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -542,6 +545,77 @@ TEST_F(CorvellProcessor, StateRoundTripRestoresEveryValue)
     EXPECT_EQ(chunk, again);
 }
 
+// Every control of the engine that the content exposes changes the sound,
+// each the way its name says: a key at velocity 100 held 0.3 s, rendered with
+// the control at its lowest and at its highest position; and the eight
+// spectrum profiles sound eight ways.
+TEST_F(CorvellProcessor, EngineControlsActAsTheirNamesSay)
+{
+    const float rate = 48000.0f;
+    auto render = [&](const char* control, float position, int key) {
+        BrisantProcessor p;
+        p.Initialize(nullptr, false);
+        float r = rate;
+        p.Setup(&r);
+        MakeAudible(p);
+        EXPECT_TRUE(p.SetParameter(FindId(p, control), position));
+        Play(p, rate, 9600);
+        Render a = Play(p, rate, 14400, {Note(0x90, static_cast<uint8_t>(key), 100)});
+        Render b = Play(p, rate, 9600, {Note(0x80, static_cast<uint8_t>(key), 0)});
+        a.left.insert(a.left.end(), b.left.begin(), b.left.end());
+        return a.left;
+    };
+    auto rms = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        const size_t a = size_t(from * 48000.0), b = std::min(x.size(), size_t(to * 48000.0));
+        for (size_t i = a; i < b; ++i)
+            sum += double(x[i]) * x[i];
+        return std::sqrt(sum / double(std::max<size_t>(1, b - a)));
+    };
+    auto harmonic = [](const std::vector<float>& x, int key, int h) {
+        const double f = 440.0 * std::exp2((key - 69) / 12.0) * h;
+        return Norvane::Test::HannMagnitude(x.data() + 1920, 7680, 48000.0, f);
+    };
+    auto edge = [](const std::vector<float>& x, double from, double to) {
+        double sum = 0.0;
+        for (size_t i = size_t(from * 48000.0) + 1; i < size_t(to * 48000.0); ++i)
+            sum += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        return sum;
+    };
+    struct Case {
+        const char* control;
+        // Larger at the highest position than at the lowest.
+        std::function<double(const std::vector<float>&)> grows;
+    };
+    const Case cases[] = {
+        // Closer, the tine drives the pickup into its curve: more overtones.
+        {"Pickup Distance", [&](const auto& x) { return -(harmonic(x, 48, 2) + harmonic(x, 48, 3)) / harmonic(x, 48, 1); }},
+        {"Pickup Alignment", [&](const auto& x) { return harmonic(x, 48, 2) / harmonic(x, 48, 1); }},
+        {"Tonebar Resonance", [&](const auto& x) { return rms(x, 0.25, 0.3) / rms(x, 0.04, 0.09); }},
+        {"Damper Distance", [&](const auto& x) { return rms(x, 0.33, 0.4); }},
+        {"Hammer Noise", [&](const auto& x) { return edge(x, 0.0, 0.004) / edge(x, 0.1, 0.104); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const std::vector<float> low = render(c.control, 0.0f, 48), high = render(c.control, 1.0f, 48);
+        double difference = 0.0;
+        for (size_t i = 0; i < low.size(); ++i)
+            difference = std::max(difference, std::fabs(double(low[i]) - high[i]));
+        EXPECT_GT(20.0 * std::log10(std::max(difference, 1e-12)), -60.0);
+        EXPECT_GT(c.grows(high), c.grows(low));
+    }
+    std::vector<std::vector<float>> profiles;
+    for (int k = 0; k < 8; ++k)
+        profiles.push_back(render("Spectrum Profile", (k + 0.5f) / 8.0f, 60));
+    for (int a = 0; a < 8; ++a)
+        for (int b = a + 1; b < 8; ++b) {
+            double difference = 0.0;
+            for (size_t i = 0; i < profiles[a].size(); ++i)
+                difference = std::max(difference, std::fabs(double(profiles[a][i]) - profiles[b][i]));
+            EXPECT_GT(20.0 * std::log10(std::max(difference, 1e-12)), -60.0) << "profiles " << a << " and " << b;
+        }
+}
+
 // The effect chain alone, on a known input.
 namespace {
 
@@ -652,4 +726,74 @@ TEST_F(CorvellProcessor, LoadedLibraryExportsOnlyTheFactory)
     ASSERT_TRUE(p && q);
     EXPECT_EQ(static_cast<IProcessor_V3*>(p.get())->GetParameterCount(), 235u);
     EXPECT_EQ(dlsym(handle, "_ZN7Norvane9Processor16BrisantProcessorC1Ev"), nullptr);
+}
+
+// Every effect in one to four positions, switched on with its values at the
+// ends of their ranges and in the middle: the chain's output stays finite and
+// bounded. One effect object passed several times per block used to feed each
+// pass's output back into its own delay lines and ran away within 100 ms.
+TEST(CorvellChain, RepeatedEffectsStayFiniteAndBounded)
+{
+    for (int effect = 0; effect < FxProcessor::kNumEffects; ++effect) {
+        for (int count = 1; count <= FxProcessor::kPositions; ++count) {
+            for (float value : {0.0f, 0.5f, 1.0f}) {
+                ChainRig rig(2);
+                for (uint32_t id = 25; id <= 61; ++id)
+                    if (std::find(std::begin(FxProcessor::kSwitchIds), std::end(FxProcessor::kSwitchIds), id) ==
+                        std::end(FxProcessor::kSwitchIds))
+                        rig.chain.SetParameter(id, value);
+                for (uint32_t id : FxProcessor::kSwitchIds)
+                    rig.chain.SetParameter(id, 0.0f);
+                rig.chain.SetParameter(FxProcessor::kSwitchIds[effect], 1.0f);
+                // The other positions hold an effect that is switched off.
+                const int other = (effect + 1) % FxProcessor::kNumEffects;
+                for (int k = 0; k < FxProcessor::kPositions; ++k)
+                    rig.chain.SetSetting(88 + static_cast<uint32_t>(k),
+                                         static_cast<uint32_t>(k < count ? effect : other));
+                uint32_t seed = 7;
+                double peak = 0.0;
+                for (int b = 0; b < 1500; ++b) {
+                    for (int i = 0; i < 32; ++i) {
+                        seed = seed * 1664525u + 1013904223u;
+                        const float noise = static_cast<float>(static_cast<int32_t>(seed)) * (0.25f / 2147483648.0f);
+                        rig.inL[i] = 0.5f * std::sin(0.05f * static_cast<float>(b * 32 + i)) + noise;
+                        rig.inR[i] = rig.inL[i] * -0.8f;
+                    }
+                    rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, false);
+                    for (int i = 0; i < 32; ++i) {
+                        ASSERT_TRUE(std::isfinite(rig.outL[i]) && std::isfinite(rig.outR[i]))
+                            << "effect " << effect << " in " << count << " positions at " << value << ", block " << b;
+                        peak = std::max({peak, std::fabs(double(rig.outL[i])), std::fabs(double(rig.outR[i]))});
+                    }
+                }
+                // Settings at the ends of their ranges reach +57 dB (the
+                // compressor's two gains at full); a runaway passes that.
+                EXPECT_LT(peak, 1e4) << "effect " << effect << " x" << count << " at " << value;
+            }
+        }
+    }
+}
+
+// A value beyond the float range inside the chain (here a NaN handed in) gives
+// one silent block and no more: the chain's memories start again, so the
+// following blocks sound.
+TEST(CorvellChain, ANonFiniteBlockIsSilencedAndTheChainStartsAgain)
+{
+    ChainRig rig(2);
+    rig.chain.SetParameter(38, 1.0f); // flanger on, in every position
+    rig.Run(50);
+    rig.inL[5] = std::numeric_limits<float>::quiet_NaN();
+    rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, true);
+    EXPECT_EQ(rig.chain.NonFiniteBlocks(), 1u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_TRUE(rig.outL[i] == 0.0f && rig.outR[i] == 0.0f) << i;
+    rig.inL[5] = 0.25f * std::sin(0.3f * 5);
+    rig.Run(50);
+    EXPECT_EQ(rig.chain.NonFiniteBlocks(), 1u);
+    double energy = 0.0;
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_TRUE(std::isfinite(rig.outL[i]) && std::isfinite(rig.outR[i]));
+        energy += rig.outL[i] * rig.outL[i];
+    }
+    EXPECT_GT(energy, 1e-3);
 }

@@ -461,3 +461,73 @@ TEST_P(FactoryLibraryLevel, PresetSitsNearTheLibraryMedian)
 
 INSTANTIATE_TEST_SUITE_P(Presets, FactoryLibraryLevel, ::testing::ValuesIn(FactoryDescriptions()),
                          [](const ::testing::TestParamInfo<PatchDescription>& info) { return Named(info.param); });
+
+// The electric pianos and the clavichord as a new install and a project
+// recall play them: no sound until a key is played, after the load and after
+// the state of another preset is restored onto an instance (the guitar amp's
+// springs used to ring for seconds, a valve amp's tremolo left a floor for
+// ever); a close chord at velocity 100 at or below -1 dBFS from its attack
+// on; and on the clavichord twelve strikes of C4 at velocity 100 within 2 dB
+// of each other, unless the description says the preset varies.
+TEST_P(FactoryLibrary, KeyboardsAreSilentUntilPlayedAndStrikeAlike)
+{
+    const PatchDescription& d = GetParam();
+    if (d.mProduct != "Corvell" && d.mProduct != "Brisant" && d.mProduct != "Strumek")
+        GTEST_SKIP() << "another product";
+    InstallFactoryLibrary();
+    const auto feature = [](const std::string& listed) {
+        return DataPresetsFolder()
+            .getChildFile("presets.featured.xml")
+            .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + listed + "\"/></rootnode>");
+    };
+    const auto render = [](PvHost::PluginHost& host, int frames, const std::vector<PvHost::Note>& notes) {
+        juce::AudioBuffer<float> block, out(2, frames);
+        for (int at = 0; at < frames; at += kBlock) {
+            const int n = std::min(kBlock, frames - at);
+            host.RenderBlock(block, at, n, notes);
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom(c, at, block, std::min(c, block.getNumChannels() - 1), 0, n);
+        }
+        return out;
+    };
+    ASSERT_TRUE(feature(ListedPath(d)));
+    PvHost::PluginHost host;
+    juce::String error;
+    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
+    const juce::MemoryBlock state = host.GetState();
+
+    std::vector<PvHost::Note> notes;
+    const int chordAt = Frames(1.5);
+    for (int key : {48, 52, 55, 60})
+        notes.push_back({chordAt, Frames(1.0), key, kChordVelocity});
+    std::vector<PvHost::Note> strikes;
+    const int strikeCount = d.mProduct == "Strumek" ? 12 : 0;
+    for (int k = 0; k < strikeCount; ++k) {
+        strikes.push_back({chordAt + Frames(2.0 + 0.6 * k), Frames(0.3), 60, kNoteVelocity});
+        notes.push_back(strikes.back());
+    }
+    const juce::AudioBuffer<float> out = render(host, chordAt + Frames(2.0 + 0.6 * strikeCount), notes);
+    EXPECT_LT(Db(Peak(out, 0, chordAt)), -100.0) << "peak with no note for 1.5 s after the load";
+    EXPECT_LE(Db(Peak(out, chordAt, chordAt + Frames(2.0))), -1.0) << "peak of C3 E3 G3 C4 at velocity 100";
+    if (!strikes.empty()) {
+        const std::vector<float> mono = Mono(out);
+        std::vector<double> levels;
+        for (const PvHost::Note& n : strikes)
+            levels.push_back(Db(Rms(mono, n.mStartFrame, n.mStartFrame + n.mLengthFrames)));
+        const double range = *std::max_element(levels.begin(), levels.end()) -
+                             *std::min_element(levels.begin(), levels.end());
+        if (!d.mCheck.mVaries)
+            EXPECT_LT(range, 2.0) << "level range of twelve strikes of C4";
+    }
+
+    // The preset's state restored onto an instance running the product's
+    // initial preset, as a project recall or a program change does.
+    ASSERT_TRUE(feature("/" + ListedPath(d).substr(1, ListedPath(d).find('/', 1) - 1) + "/Factory/Factory/Init"));
+    PvHost::PluginHost other;
+    ASSERT_TRUE(other.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
+    render(other, Frames(1.0), {});
+    other.SetState(state);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_LT(Db(PvHost::PluginHost::Peak(render(other, Frames(1.5), {}))), -100.0)
+        << "peak with no note for 1.5 s after the state was restored";
+}

@@ -21,18 +21,25 @@ template <size_t N> void Fill(FlavourInfo& info, const Default (&values)[N])
         info.mDefaults[d.mIndex] = d.mValue;
 }
 
-// Defaults of the tine piano: a mellow, bell-like tine, pickup close to centre.
+// Defaults of the tine piano: a mellow, bell-like tine, pickup close to centre,
+// the tonebar and the dampers where the controls' lowest positions put them.
 constexpr Default kTineDefaults[] = {
     {43, 44100.0f}, {10, 440.0f}, {41, 32.0f}, {9, 50.0f}, {23, 0.8f}, {24, 1.0f}, {25, 1.25f}, {27, 1.0f},
     {29, 1.0f},     {28, 0.3f},   {18, 0.5f},  {19, 0.0f}, {20, 2.0f}, {21, 0.5f}, {8, 0.5f},   {14, 0.5f},
-    {15, 0.5f},     {11, 0.5f},   {30, 0.5f},  {33, 0.5f}, {34, 0.5f}, {35, 0.5f},
+    {15, 0.5f},     {11, 0.5f},   {30, 0.3f},  {33, 0.0f}, {34, 0.5f}, {35, 0.5f},
+    // Voicing: bell partial ratio, its level, its decay, the fundamental's decay, the bark.
+    {36, 7.07f},    {37, 1.0f},   {38, 1.0f},  {39, 1.0f}, {40, 0.0f},
 };
 
-// Defaults of the reed piano: a warm reed, no tremolo.
+// Defaults of the reed piano: a warm reed, no tremolo; pickup, load,
+// stretching and the mechanism's noises where the controls' lowest positions
+// put them.
 constexpr Default kReedDefaults[] = {
     {33, 44100.0f}, {34, 32.0f}, {5, 0.0f},  {6, 50.0f}, {19, 0.8f}, {20, 1.0f}, {21, 1.25f},
-    {22, 1.0f},     {24, 1.0f},  {23, 0.3f}, {15, 0.5f}, {16, 0.0f}, {17, 2.0f}, {18, 0.5f},
-    {11, 0.0f},     {12, 5.0f},  {25, 0.5f}, {26, 0.5f}, {29, 0.5f}, {30, 0.5f},
+    {22, 1.0f},     {24, 0.2f},  {23, 0.0f}, {15, 0.5f}, {16, 0.0f}, {17, 2.0f}, {18, 0.5f},
+    {11, 0.0f},     {12, 5.0f},  {25, 0.3f}, {26, 0.5f}, {29, -20.0f}, {30, -20.0f}, {8, 0.95f},
+    // Voicing: brightness, decay, bark, bite, level trim (dB).
+    {36, 1.0f},     {37, 1.0f},  {38, 0.0f}, {39, 0.0f}, {40, 0.0f},
 };
 
 // Defaults of the clavichord: both pickups on, mostly the neck one, dry.
@@ -60,6 +67,9 @@ FlavourInfo MakeTine()
     info.mWahOn = 17, info.mWahPedal = 18, info.mWahSensitivity = 19, info.mWahRate = 20, info.mWahDepth = 21;
     info.mTremoloOn = -1, info.mTremoloDepth = -1, info.mTremoloRate = -1, info.mTremoloMono = -1;
     info.mMute = -1, info.mMicA = -1, info.mMicC = -1, info.mReverbOn = -1;
+    info.mTonebar = 30, info.mDamper = 33;
+    info.mImpedance = -1, info.mStretch = -1, info.mReleaseNoise = -1, info.mPedalNoise = -1;
+    info.mVoicing = 36;
     Fill(info, kTineDefaults);
     return info;
 }
@@ -82,6 +92,9 @@ FlavourInfo MakeReed()
     // One depth and one rate drive the reed's tremolo and its slight vibrato.
     info.mTremoloOn = -1, info.mTremoloDepth = 11, info.mTremoloRate = 12, info.mTremoloMono = -1;
     info.mMute = -1, info.mMicA = -1, info.mMicC = -1, info.mReverbOn = -1;
+    info.mTonebar = -1, info.mDamper = -1;
+    info.mImpedance = 25, info.mStretch = 8, info.mReleaseNoise = 29, info.mPedalNoise = 30;
+    info.mVoicing = 36;
     Fill(info, kReedDefaults);
     return info;
 }
@@ -103,6 +116,9 @@ FlavourInfo MakeClavichord()
     info.mWahOn = 17, info.mWahPedal = 18, info.mWahSensitivity = 19, info.mWahRate = 20, info.mWahDepth = 21;
     info.mTremoloOn = 13, info.mTremoloDepth = 14, info.mTremoloRate = 15, info.mTremoloMono = 16;
     info.mMute = 22, info.mMicA = 31, info.mMicC = 30, info.mReverbOn = 40;
+    info.mTonebar = -1, info.mDamper = -1;
+    info.mImpedance = -1, info.mStretch = -1, info.mReleaseNoise = -1, info.mPedalNoise = -1;
+    info.mVoicing = -1;
     Fill(info, kClavichordDefaults);
     return info;
 }

@@ -23,6 +23,14 @@ struct FlavourInfo {
     int32_t mWahOn, mWahPedal, mWahSensitivity, mWahRate, mWahDepth;
     int32_t mTremoloOn, mTremoloDepth, mTremoloRate, mTremoloMono;
     int32_t mMute, mMicA, mMicC, mReverbOn;
+    // The tine's tonebar resonance and damper distance; the reed's pickup
+    // impedance, octave stretching, key-release and pedal noises.
+    int32_t mTonebar, mDamper;
+    int32_t mImpedance, mStretch, mReleaseNoise, mPedalNoise;
+    // First of the five voicing parameters that the engine's own presets
+    // (the tine's spectrum profiles, the reed's variations) carry; no
+    // processor control drives them.
+    int32_t mVoicing;
 
     float mDefaults[64];
 };

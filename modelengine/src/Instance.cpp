@@ -176,6 +176,9 @@ void Instance::SetValue(int32_t index, float value)
             if (voice.mState == Voice::kSustained)
                 ReleaseVoice(voice, 0.0);
     }
+    // The pedal's mechanism thumps when it goes down and when it comes up.
+    if (index == mInfo.mSustain && mInfo.mPedalNoise >= 0 && (old > 0.5f) != (value > 0.5f))
+        mPedalNoise = 0.01f * std::pow(10.0f, Clamp(mParams[mInfo.mPedalNoise], -20.0f, 25.0f) / 20.0f);
 }
 
 int32_t Instance::SetParameter(const VleMessageBlock& block)
@@ -237,8 +240,16 @@ void Instance::ReleaseVoice(Voice& voice, double seconds)
 {
     if (voice.mState == Voice::kFree)
         return;
-    if (seconds <= 0.0)
+    if (seconds <= 0.0) {
         seconds = mInfo.mFlavour == Flavour::kTine ? 0.06 : (mInfo.mFlavour == Flavour::kReed ? 0.05 : 0.03);
+        // Dampers set further from the tines take longer to stop them.
+        if (mInfo.mDamper >= 0)
+            seconds *= 1.0 + 5.0 * Clamp(mParams[mInfo.mDamper], 0.0f, 1.0f);
+        // The key coming back knocks, at a level of its own relative to the note.
+        if (mInfo.mReleaseNoise >= 0 && voice.mState != Voice::kReleased)
+            voice.mReleaseNoise = voice.mAmplitude * 0.05f *
+                                  std::pow(10.0f, Clamp(mParams[mInfo.mReleaseNoise], -20.0f, 25.0f) / 20.0f);
+    }
     voice.mState = Voice::kReleased;
     voice.mReleaseTau = voice.mReleaseTau > 0.0 ? std::min(voice.mReleaseTau, seconds) : seconds;
 }
@@ -267,10 +278,14 @@ void Instance::StartVoice(Voice& voice, int32_t note, float velocity)
     voice.mPartial = 1.0;
     voice.mClick = 0.35f * Clamp(Param(mInfo.mHammerNoise, 1.0f), 0.0f, 3.0f) * (0.3f + 0.7f * v);
     voice.mClickState = 0.0f;
-    voice.mNoise = 0x9E3779B9u ^ (uint32_t(note) * 2654435761u) ^ voice.mAge;
+    // The same key struck alike sounds alike: the noise of its strike depends
+    // on the key alone.
+    voice.mNoise = 0x9E3779B9u ^ (uint32_t(note) * 2654435761u);
     voice.mLevel = voice.mAmplitude;
     voice.mLoop = 0.0f;
     voice.mExciteState = 0.0f;
+    voice.mReleaseNoise = voice.mReleaseNoiseState = 0.0f;
+    voice.mBite = 1.0f;
     voice.mWrite = 0;
     voice.mExcite = 0;
     if (voice.mLine)
@@ -338,6 +353,8 @@ void Instance::Stop()
     }
     mActive = 0;
     mWahLow[0] = mWahLow[1] = mWahBand[0] = mWahBand[1] = mWahFollow = 0.0f;
+    mLoadLow[0] = mLoadLow[1] = mLoadBand[0] = mLoadBand[1] = 0.0f;
+    mPedalNoise = mPedalState = 0.0f;
     mDcIn[0] = mDcIn[1] = mDcOut[0] = mDcOut[1] = 0.0f;
     if (mReverbTail) {
         std::memset(mReverbMemory, 0, sizeof(float) * mReverbSize);
@@ -419,7 +436,8 @@ void Instance::RenderChunk(float* left, float* right, int32_t frames)
                 RenderClavichord(voice, left, right, frames);
                 break;
             }
-            if (voice.mLevel < kSilence && voice.mClick < kSilence && voice.mExcite == 0) {
+            if (voice.mLevel < kSilence && voice.mClick < kSilence && voice.mReleaseNoise < kSilence &&
+                voice.mExcite == 0) {
                 voice.mState = Voice::kFree;
                 --mActive;
             }
@@ -436,6 +454,23 @@ inline double DecayStep(double seconds, double rate)
     return std::exp(-1.0 / (seconds * rate));
 }
 
+// Gain at w (radians per sample) of the string's loop low-pass y += a (x - y).
+inline double LoopLowPassGain(double a, double w)
+{
+    const double b = 1.0 - a;
+    return a / std::sqrt(1.0 - 2.0 * b * std::cos(w) + b * b);
+}
+
+// The coefficient a whose loop low-pass has the gain (below 1) at w.
+inline double LoopLowPassFor(double gain, double w)
+{
+    // a² = G²(1 - 2b cos w + b²) with b = 1 - a, a quadratic in b; its root in [0, 1).
+    const double g2 = gain * gain;
+    const double p = 1.0 - g2 * std::cos(w), q = 1.0 - g2;
+    const double b = (p - std::sqrt(std::max(0.0, p * p - q * q))) / q;
+    return std::clamp(1.0 - b, 0.0, 1.0);
+}
+
 } // namespace
 
 void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frames)
@@ -443,17 +478,28 @@ void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frame
     const double f = mTuning * std::exp2((voice.mNote - 69) / 12.0) * mBendRatio;
     const double w = 2.0 * kPi * std::min(f, 0.49 * mRate) / mRate;
     const double c1 = std::cos(w), s1 = std::sin(w);
-    const double f2 = f * 7.07;
+    // The voicing of the spectrum profile: the bell partial's ratio, level and
+    // decay, the fundamental's decay, and a second harmonic (bark).
+    const int32_t v0 = mInfo.mVoicing;
+    const double f2 = f * Clamp(Param(v0, 7.07f), 2.0f, 12.0f);
     const bool partialOn = f2 < 0.45 * mRate;
     const double w2 = partialOn ? 2.0 * kPi * f2 / mRate : 0.0;
     const double c2 = std::cos(w2), s2 = std::sin(w2);
+    // The tonebar takes up the tine's motion at its fundamental: more
+    // resonance, a stronger fundamental that rings longer.
+    const double tonebar = 1.0 + 1.2 * (Clamp(Param(mInfo.mTonebar, 0.3f), 0.3f, 1.245f) - 0.3f);
+    const double fundamental = 1.0 + 0.8 * (tonebar - 1.0) / 1.2;
     // Low tines ring longer; the partial dies within a few tens of milliseconds.
-    const double tau = std::clamp(4.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.6, 9.0);
+    const double tau = std::clamp(4.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.6, 9.0) * tonebar *
+                       Clamp(Param(v0 + 3, 1.0f), 0.25f, 4.0f);
     const double dEnv = DecayStep(tau, mRate);
-    const double dPartial = DecayStep(0.025 + 0.02 * (1.0 - voice.mBright), mRate);
+    const double dPartial =
+        DecayStep((0.025 + 0.02 * (1.0 - voice.mBright)) * Clamp(Param(v0 + 2, 1.0f), 0.25f, 4.0f), mRate);
     const double dRelease = voice.mReleaseTau > 0.0 ? DecayStep(voice.mReleaseTau, mRate) : 1.0;
-    const float dClick = float(DecayStep(0.0012, mRate));
-    const float partialGain = partialOn ? 0.25f + 0.9f * voice.mBright : 0.0f;
+    const float dClick = float(DecayStep(0.003, mRate));
+    const float partialGain =
+        partialOn ? (0.25f + 0.9f * voice.mBright) * Clamp(Param(v0 + 1, 1.0f), 0.0f, 4.0f) : 0.0f;
+    const float bark = Clamp(Param(v0 + 4, 0.0f), 0.0f, 1.0f);
     // Pickup: closer means more drive; the axis offsets the tine from the pole.
     const float drive = 1.2f / Clamp(Param(mInfo.mPickupDistance, 1.0f), 0.2f, 2.0f);
     const float offset = 0.6f * Clamp(Param(mInfo.mPickupAxis, 0.3f), 0.0f, 1.0f);
@@ -476,13 +522,12 @@ void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frame
         env *= dEnv;
         partial *= dPartial;
         release *= dRelease;
-        // The click: noise through a first difference, so it stays bright and short.
-        const float n = NextNoise(noise);
-        const float burst = (n - clickState) * click;
-        clickState = n;
+        // The hammer's knock: low-passed noise, short, heard beside the tine.
+        clickState += 0.3f * (NextNoise(noise) - clickState);
+        const float burst = clickState * click * 2.5f;
         click *= dClick;
-        const float tine = float(y1 * env + partialGain * y2 * partial) * 0.06f + burst * 0.02f;
-        const float out = (Soft(drive * (tine + offset)) - rest) * norm * amp * float(release);
+        const float tine = float((fundamental * y1 + bark * 2.0 * x1 * y1) * env + partialGain * y2 * partial) * 0.06f;
+        const float out = ((Soft(drive * (tine + offset)) - rest) * norm + burst) * amp * float(release);
         left[i] += out * gl;
         right[i] += out * gr;
     }
@@ -499,23 +544,47 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
     // The engine-side vibrato: a few cents, on the tremolo's rate.
     const float depth = Clamp(Param(mInfo.mTremoloDepth, 0.0f), 0.0f, 1.0f);
     const double vibrato = std::exp2(depth * 0.08 * std::sin(mLfoPhase) / 12.0);
-    const double f = 440.0 * std::exp2((voice.mNote - 69) / 12.0) * mBendRatio * vibrato;
+    // Stretched octaves: from the middle of the keyboard up sharp, down flat,
+    // up to 5 cents an octave at full stretch.
+    const double stretch = 2.5 * (Clamp(Param(mInfo.mStretch, 0.95f), 0.95f, 3.0f) - 0.95f);
+    const double cents = stretch * (voice.mNote - 64) / 12.0;
+    const double f = 440.0 * std::exp2((voice.mNote - 69) / 12.0 + cents / 1200.0) * mBendRatio * vibrato;
     const double w = 2.0 * kPi * std::min(f, 0.49 * mRate) / mRate;
     const double c1 = std::cos(w), s1 = std::sin(w);
     // Odd harmonics of a near-triangle, brighter with velocity and hardness, under the Nyquist limit.
+    // The variation's voicing: brightness, decay, bark (even harmonics), the
+    // bite of the attack (upper harmonics for the first tens of milliseconds)
+    // and a level trim.
+    const int32_t v0 = mInfo.mVoicing;
+    const float voicedBright = Clamp(Param(v0, 1.0f), 0.25f, 2.0f);
+    const float bite = Clamp(Param(v0 + 3, 0.0f), 0.0f, 2.0f) * voice.mBite;
     float weights[6];
     int32_t count = 0;
-    const float bright = 0.35f + 0.6f * voice.mBright;
+    const float bright = Clamp((0.35f + 0.6f * voice.mBright) * voicedBright, 0.05f, 0.98f);
     float tilt = 1.0f;
     for (int32_t k = 0; k < 6; ++k) {
         const int32_t h = 2 * k + 1;
         if (f * h >= 0.45 * mRate)
             break;
-        weights[k] = ((k & 1) ? -1.0f : 1.0f) * tilt / float(h * h) * (k == 0 ? 1.0f : 2.5f);
+        weights[k] = ((k & 1) ? -1.0f : 1.0f) * tilt / float(h * h) * (k == 0 ? 1.0f : 2.5f) *
+                     (k >= 3 ? 1.0f + 3.0f * bite : 1.0f);
         tilt *= bright;
         ++count;
     }
-    const double tau = std::clamp(3.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.5, 7.0);
+    voice.mBite *= float(std::exp(-double(frames) / (0.03 * mRate)));
+    const float barkLevel = Clamp(Param(v0 + 2, 0.0f), 0.0f, 1.0f);
+    const float trim = std::pow(10.0f, Clamp(Param(v0 + 4, 0.0f), -12.0f, 12.0f) / 20.0f);
+    // The pickup: a reed swinging past it closer is heard louder, and off its
+    // axis unevenly (even harmonics).
+    const float distance = Clamp(Param(mInfo.mPickupDistance, 0.2f), 0.2f, 2.0f);
+    const float drive = 0.05f / distance;
+    const float offset = 1.2f * Clamp(Param(mInfo.mPickupAxis, 0.0f), 0.0f, 1.0f);
+    const float rest = Soft(offset);
+    const float slope = (Soft(offset + 1e-3f) - Soft(offset - 1e-3f)) / 2e-3f;
+    const float pickup = std::pow(0.2f / distance, 0.35f) / (drive * std::max(slope, 0.05f));
+    const float dReleaseNoise = float(DecayStep(0.01, mRate));
+    const double tau = std::clamp(3.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.5, 7.0) *
+                       Clamp(Param(v0 + 1, 1.0f), 0.25f, 4.0f);
     const double dEnv = DecayStep(tau, mRate);
     const double dRelease = voice.mReleaseTau > 0.0 ? DecayStep(voice.mReleaseTau, mRate) : 1.0;
     const float dClick = float(DecayStep(0.002, mRate));
@@ -525,6 +594,7 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
     const float gl = std::sqrt(1.0f - pan) * 1.4142f, gr = std::sqrt(pan) * 1.4142f;
     double x1 = voice.mX1, y1 = voice.mY1, env = voice.mEnvelope, release = voice.mRelease;
     float click = voice.mClick;
+    float knock = voice.mReleaseNoise, knockState = voice.mReleaseNoiseState;
     uint32_t noise = voice.mNoise;
     for (int32_t i = 0; i < frames; ++i) {
         const double nx1 = x1 * c1 - y1 * s1;
@@ -542,39 +612,69 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
             current = 2.0f * c * next - previous;
             previous = next;
         }
-        const float n = NextNoise(noise) * click * 0.03f;
+        sum += barkLevel * 2.0f * c * float(y1);
+        const float n = NextNoise(noise) * click * 0.15f;
         click *= dClick;
-        const float out = (sum * float(env) + n) * amp * float(release);
+        const float reed = sum * float(env) + n;
+        const float heard = (Soft(drive * reed + offset) - rest) * pickup;
+        // The knock: a dull thud of low-passed noise.
+        knockState += 0.15f * (NextNoise(noise) - knockState);
+        const float thud = knockState * knock * 4.0f;
+        knock *= dReleaseNoise;
+        const float out = heard * amp * trim * float(release) + thud * trim;
         left[i] += out * gl;
         right[i] += out * gr;
     }
     const double r1 = 1.0 / std::sqrt(x1 * x1 + y1 * y1);
     voice.mX1 = x1 * r1, voice.mY1 = y1 * r1;
     voice.mEnvelope = env, voice.mRelease = release, voice.mClick = click, voice.mNoise = noise;
+    voice.mReleaseNoise = knock, voice.mReleaseNoiseState = knockState;
     voice.mLevel = float(env * release) * amp;
 }
 
 void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t frames)
 {
     const double f = mTuning * std::exp2((voice.mNote - 69) / 12.0) * mBendRatio;
-    // Loop low-pass: brighter strings for harder tangents and stronger notes.
-    const float a = 0.18f + 0.8f * voice.mBright;
-    const double w = 2.0 * kPi * f / mRate;
-    const double loopDelay = std::atan2((1.0 - a) * std::sin(w), 1.0 - (1.0 - a) * std::cos(w)) / w;
     double period = mRate / f;
     // Strings below what the line holds sound octaves higher.
     while (period > kStringLength - 4)
         period *= 0.5;
-    const double delay = std::max(2.0, period - loopDelay);
+    // Keys above what the rate carries keep the shortest string it holds.
+    period = std::max(period, 3.0);
+    const double w = 2.0 * kPi / period;
     const float mute = Clamp(Param(mInfo.mMute, 0.0f), 0.0f, 1.0f);
     double t60 = std::clamp(7.0 * std::exp2(-(voice.mNote - 48) / 20.0), 0.4, 12.0) * (1.0 - 0.9 * mute);
     if (voice.mReleaseTau > 0.0)
         t60 = std::min(t60, voice.mReleaseTau * 6.9);
-    const float g = float(std::pow(10.0, -3.0 / (t60 * (mRate / period))));
+    // The loss of one trip round the string at its fundamental, so that the
+    // fundamental falls 60 dB in t60 whatever the pitch. The loop low-pass
+    // takes its share first (brighter strings for harder tangents and
+    // stronger notes); a high string, which makes many more trips a second,
+    // has its low-pass opened until it takes at most half the loss, and a
+    // flat gain below 1 takes the rest.
+    const double tripGain = std::pow(10.0, -3.0 / (t60 * (mRate / period)));
+    double a = 0.18 + 0.8 * voice.mBright;
+    double lowPassGain = LoopLowPassGain(a, w);
+    if (lowPassGain < std::sqrt(tripGain)) {
+        a = LoopLowPassFor(std::sqrt(tripGain), w);
+        lowPassGain = LoopLowPassGain(a, w);
+    }
+    const float g = float(std::min(tripGain / lowPassGain, std::sqrt(tripGain)));
+    const double loopDelay = std::atan2((1.0 - a) * std::sin(w), 1.0 - (1.0 - a) * std::cos(w)) / w;
+    const double delay = std::max(2.0, period - loopDelay);
+    // The fraction of the delay by a first-order all-pass, tuned to give it
+    // exactly at the fundamental: a linear interpolation would lose up to
+    // 1 % a trip at the top of the keyboard, more than the string itself.
+    const int32_t whole = int32_t(delay - 0.5);
+    const double d = delay - whole; // 0.5 to 1.5
+    double eta = std::sin((1.0 - d) * w * 0.5) / std::sin((1.0 + d) * w * 0.5);
+    if (!(std::fabs(eta) < 0.9))
+        eta = (1.0 - d) / (1.0 + d); // the low-frequency design, stable everywhere
     if (voice.mExcite < 0) {
         // A pluck: one period of noise, darker for soft notes, fed into a silent string.
         std::memset(voice.mLine, 0, sizeof(float) * kStringLength);
         voice.mExcite = std::max(1, int32_t(period));
+        voice.mLoop = voice.mAllPassIn = voice.mAllPassOut = 0.0f;
     }
     const float exciteBright = 0.1f + 0.85f * voice.mBright;
     // Two pickups along the string, mic A near its end, mic C further in: each
@@ -584,12 +684,11 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
     const float micC = Clamp(Param(mInfo.mMicC, 0.4f), -1.0f, 1.0f);
     const float norm = 0.5f / std::max(0.5f, std::fabs(micA) + std::fabs(micC));
     const int32_t tapA = std::max(1, int32_t(delay * 0.12)), tapC = std::max(1, int32_t(delay * 0.4));
-    const int32_t whole = int32_t(delay);
-    const float frac = float(delay - whole);
     const float amp = voice.mAmplitude;
     float* line = voice.mLine;
     int32_t write = voice.mWrite;
     float loop = voice.mLoop, es = voice.mExciteState, peak = 0.0f;
+    float apIn = voice.mAllPassIn, apOut = voice.mAllPassOut;
     int32_t excite = voice.mExcite;
     uint32_t noise = voice.mNoise;
     float click = voice.mClick;
@@ -598,11 +697,11 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
         int32_t r0 = write - whole;
         if (r0 < 0)
             r0 += kStringLength;
-        int32_t r1 = r0 - 1;
-        if (r1 < 0)
-            r1 += kStringLength;
-        const float y = line[r0] + (line[r1] - line[r0]) * frac;
-        loop += a * (y - loop);
+        const float x = line[r0];
+        const float y = float(eta) * (x - apOut) + apIn;
+        apIn = x;
+        apOut = y;
+        loop += float(a) * (y - loop);
         float in = g * loop;
         if (excite > 0) {
             es += exciteBright * (NextNoise(noise) - es);
@@ -625,6 +724,7 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
             write = 0;
     }
     voice.mWrite = write, voice.mLoop = loop, voice.mExciteState = es, voice.mExcite = excite;
+    voice.mAllPassIn = apIn, voice.mAllPassOut = apOut;
     voice.mNoise = noise, voice.mClick = click;
     voice.mLevel = peak;
 }
@@ -744,6 +844,45 @@ void Instance::Effects(float* left, float* right, int32_t frames)
                 }
                 x[i] += wet * sum;
             }
+        }
+    }
+
+    if (mInfo.mFlavour == Flavour::kReed) {
+        // The pickup's load: its coil and the input it feeds form a resonant
+        // low-pass that falls in frequency as the impedance rises.
+        const float impedance = Clamp(Param(mInfo.mImpedance, 0.3f), 0.3f, 1.245f);
+        const double fc = std::min(16000.0 * std::pow(0.3 / impedance, 1.6), 0.45 * mRate);
+        const float gw = float(std::tan(kPi * fc / mRate));
+        const float k = 1.1f; // a Q of about 0.9
+        const float a1 = 1.0f / (1.0f + gw * (gw + k)), a2 = gw * a1, a3 = gw * a2;
+        float* io[2] = {left, right};
+        for (int32_t side = 0; side < 2; ++side) {
+            float ic1 = mLoadBand[side], ic2 = mLoadLow[side];
+            float* x = io[side];
+            for (int32_t i = 0; i < frames; ++i) {
+                const float v3 = x[i] - ic2;
+                const float v1 = a1 * ic1 + a2 * v3;
+                const float v2 = ic2 + a2 * ic1 + a3 * v3;
+                ic1 = 2.0f * v1 - ic1;
+                ic2 = 2.0f * v2 - ic2;
+                x[i] = v2;
+            }
+            if (std::fabs(ic1) + std::fabs(ic2) < 1e-15f)
+                ic1 = ic2 = 0.0f;
+            mLoadBand[side] = ic1, mLoadLow[side] = ic2;
+        }
+        // The pedal's thump: low-passed noise dying in about 30 ms.
+        if (mPedalNoise > kSilence * 0.01f) {
+            const float d = float(DecayStep(0.03, mRate));
+            for (int32_t i = 0; i < frames; ++i) {
+                mPedalState += 0.05f * (NextNoise(mPedalSeed) - mPedalState);
+                const float thump = mPedalState * mPedalNoise * 6.0f;
+                left[i] += thump;
+                right[i] += thump;
+                mPedalNoise *= d;
+            }
+        } else {
+            mPedalNoise = 0.0f;
         }
     }
 

@@ -63,6 +63,10 @@ struct Voice {
     int32_t mExcite = 0; // samples of excitation still to feed the string
     float mLoop = 0.0f;  // loop filter state
     float mExciteState = 0.0f;
+    float mAllPassIn = 0.0f, mAllPassOut = 0.0f; // the fractional delay's states
+    // Reed: the key's release knock and the attack's bite envelope.
+    float mReleaseNoise = 0.0f, mReleaseNoiseState = 0.0f;
+    float mBite = 0.0f;
 };
 
 class Instance {
@@ -122,6 +126,11 @@ class Instance {
 
     // Wah: two state-variable band-passes and an envelope follower.
     float mWahLow[2] = {}, mWahBand[2] = {}, mWahFollow = 0.0f;
+    // Reed: the pickup's load (a resonant low-pass per side) and the thump of
+    // the sustain pedal.
+    float mLoadLow[2] = {}, mLoadBand[2] = {};
+    float mPedalNoise = 0.0f, mPedalState = 0.0f;
+    uint32_t mPedalSeed = 0x2545F491u;
     float mDcIn[2] = {}, mDcOut[2] = {};
     // Reverb: four combs and two all-passes per side, sized for 192000 Hz.
     static constexpr int32_t kCombs = 4, kAllPasses = 2;

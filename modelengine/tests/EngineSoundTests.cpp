@@ -279,3 +279,76 @@ TEST(ClavichordSound, MuteReverbMicsAndWahChangeTheSound)
     const Take heel = play({{17, 1.0f}, {18, 0.0f}}, 0.3, 0.01), toe = play({{17, 1.0f}, {18, 1.0f}}, 0.3, 0.01);
     EXPECT_GT(highOverLow(toe) - highOverLow(heel), 12.0);
 }
+
+namespace {
+
+// Seconds from the loudest 5 ms window to the first window 40 dB below it.
+double FallTime(const std::vector<float>& x, int32_t rate)
+{
+    const size_t w = size_t(rate / 200);
+    std::vector<double> level;
+    for (size_t i = 0; i + w <= x.size(); i += w)
+        level.push_back(Rms(x, i, i + w));
+    const size_t top = size_t(std::max_element(level.begin(), level.end()) - level.begin());
+    for (size_t k = top; k < level.size(); ++k)
+        if (level[k] < level[top] * 0.01)
+            return double(k - top) * w / rate;
+    return double(level.size() - top) * w / rate;
+}
+
+} // namespace
+
+// The top of the keyboard sounds like the strings of its register: C6 and C7
+// keep their fundamental in tune and fall 40 dB in no less than half a second
+// (the loss of the string's interpolation and loop filter used to take C7
+// down in 40 ms), their level and their attack stay in proportion to the
+// middle of the keyboard.
+TEST(ClavichordSound, TheTopOctaveSustainsInTune)
+{
+    const int32_t rate = 48000;
+    struct Key {
+        double mFall, mBody, mAttack, mPitch, mFrequency;
+    };
+    auto strike = [&](int note) {
+        ScopedInstance instance(kClavichordCase, rate);
+        Note(instance.mEngine, instance.mHandle, true, note, 100.0f / 127.0f);
+        const Take take = RenderSeconds(instance.mEngine, instance.mHandle, 2.0, rate);
+        const double f = 440.0 * std::exp2((note - 69) / 12.0);
+        return Key{FallTime(take.mLeft, rate), Rms(take.mLeft, 2400, 12000), Rms(take.mLeft, 0, 96),
+                   Pitch(take.mLeft, 4800, 16384, rate, f), f};
+    };
+    auto db = [](double a, double b) { return 20.0 * std::log10(a / b); };
+    const Key middle = strike(60);
+    for (int note : {84, 96}) {
+        SCOPED_TRACE(note);
+        const Key key = strike(note);
+        EXPECT_GE(key.mFall, 0.5);
+        EXPECT_NEAR(1200.0 * std::log2(key.mPitch / key.mFrequency), 0.0, 5.0);
+        EXPECT_NEAR(db(key.mBody, middle.mBody), 0.0, 6.0);
+        // The first 2 ms against the tone that follows, as in the middle.
+        EXPECT_LT(db(key.mAttack, key.mBody) - db(middle.mAttack, middle.mBody), 6.0);
+    }
+}
+
+// A key struck again at the same velocity sounds as it did: nothing of the
+// strikes before it (the age of the voice seeded its pluck's noise, and the
+// fundamental's level spanned 29 dB over twelve strikes) carries over.
+TEST(ClavichordSound, RepeatedKeystrokesSoundAlike)
+{
+    const int32_t rate = 48000;
+    ScopedInstance instance(kClavichordCase, rate);
+    std::vector<double> levels, fundamentals;
+    for (int k = 0; k < 12; ++k) {
+        Note(instance.mEngine, instance.mHandle, true, 60, 100.0f / 127.0f);
+        const Take take = RenderSeconds(instance.mEngine, instance.mHandle, 0.5, rate);
+        Note(instance.mEngine, instance.mHandle, false, 60, 0.0f);
+        RenderSeconds(instance.mEngine, instance.mHandle, 0.3, rate);
+        levels.push_back(20.0 * std::log10(Rms(take.mLeft, 0, take.mLeft.size())));
+        fundamentals.push_back(20.0 * std::log10(HannMagnitude(take.mLeft.data() + 2400, 9600, rate, 261.63)));
+    }
+    auto range = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+    };
+    EXPECT_LT(range(levels), 0.5);
+    EXPECT_LT(range(fundamentals), 0.5);
+}

@@ -37,41 +37,41 @@ inline std::vector<DataPair> KeyTrims(int32_t pack)
     return pairs;
 }
 
-// Tine presets: pickup distance (29) and axis (28), hammer hardness piano,
-// mezzo, forte (23, 24, 25), hammer noise (27), dynamics (9). Preset 4 is
-// the default and repeats the engine's defaults.
+// Tine presets (the "Spectrum Profile"): the voicing no control of the
+// processor drives, since the kernel sends its cached controls again after
+// loading one: the bell partial's ratio to the fundamental (36), its level
+// (37) and decay (38) as factors, the fundamental's decay as a factor (39)
+// and the second harmonic's level (40). Preset 4 is the default and repeats
+// the engine's defaults.
 struct TineSetting {
     const char* mLabel;
-    float mDistance, mAxis, mHardP, mHardM, mHardF, mNoise, mDynamics;
+    float mRatio, mPartial, mPartialDecay, mDecay, mBark;
 };
 constexpr TineSetting kTinePresets[8] = {
-    {"classic stage", 1.0f, 0.30f, 0.80f, 1.00f, 1.25f, 1.0f, 50.0f},
-    {"bright bell", 0.6f, 0.15f, 1.20f, 1.50f, 1.90f, 1.4f, 55.0f},
-    {"warm mellow", 1.6f, 0.50f, 0.40f, 0.60f, 0.80f, 0.5f, 45.0f},
-    {"barking drive", 0.3f, 0.80f, 1.00f, 1.30f, 1.80f, 1.8f, 65.0f},
-    {"default", 1.0f, 0.30f, 0.80f, 1.00f, 1.25f, 1.0f, 50.0f},
-    {"soft felt", 1.3f, 0.35f, 0.20f, 0.30f, 0.50f, 0.3f, 40.0f},
-    {"wide dynamics", 0.9f, 0.40f, 0.50f, 1.00f, 1.80f, 1.2f, 85.0f},
-    {"worn hammers", 0.9f, 0.60f, 0.90f, 1.10f, 1.40f, 2.2f, 50.0f},
+    {"classic stage", 7.07f, 1.4f, 1.3f, 1.1f, 0.08f},
+    {"bright bell", 7.4f, 2.0f, 1.8f, 0.9f, 0.0f},
+    {"warm mellow", 7.07f, 0.4f, 0.7f, 1.3f, 0.0f},
+    {"barking drive", 6.9f, 1.3f, 1.0f, 0.8f, 0.35f},
+    {"default", 7.07f, 1.0f, 1.0f, 1.0f, 0.0f},
+    {"soft felt", 6.8f, 0.15f, 0.5f, 0.6f, 0.02f},
+    {"wide dynamics", 7.2f, 1.4f, 1.2f, 1.05f, 0.15f},
+    {"worn hammers", 6.6f, 0.9f, 1.5f, 0.8f, 0.22f},
 };
 constexpr size_t kTinePresetSizes[8] = {14109, 14105, 14106, 14104, 10662, 10688, 10686, 14104};
 
-// Reed variations: hammer hardness (19, 20, 21), hammer noise (22), dynamics
-// (6), volume in dB (5), pickup distance (24) and axis (23). Variation 0 is
-// the default.
+// Reed variations: the voicing no control of the processor drives (each of
+// the controls writes its own engine parameter): brightness (36) and decay
+// (37) as factors, the even harmonics' level (38), the attack's bite (39) and
+// a level trim in dB (40). Variation 0 is the default.
 struct ReedSetting {
     const char* mLabel;
-    float mHardP, mHardM, mHardF, mNoise, mDynamics, mVolume, mDistance, mAxis;
+    float mBright, mDecay, mBark, mBite, mTrim;
 };
 constexpr ReedSetting kReedVariations[8] = {
-    {"default", 0.80f, 1.00f, 1.25f, 1.0f, 50.0f, 0.0f, 1.0f, 0.30f},
-    {"dark and round", 0.20f, 0.35f, 0.50f, 0.4f, 45.0f, 1.5f, 1.4f, 0.20f},
-    {"bright bite", 1.40f, 1.70f, 2.00f, 1.6f, 55.0f, -1.5f, 0.7f, 0.40f},
-    {"soft touch", 0.40f, 0.60f, 0.90f, 0.6f, 35.0f, 0.5f, 1.2f, 0.30f},
-    {"hard bark", 1.00f, 1.50f, 2.00f, 2.0f, 80.0f, -2.0f, 0.5f, 0.60f},
-    {"even keys", 0.90f, 0.95f, 1.00f, 0.8f, 20.0f, 0.0f, 1.0f, 0.30f},
-    {"studio", 0.70f, 0.90f, 1.30f, 0.9f, 60.0f, 0.0f, 0.9f, 0.25f},
-    {"worn reeds", 0.60f, 1.20f, 1.60f, 2.4f, 50.0f, -0.5f, 1.1f, 0.50f},
+    {"default", 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},       {"dark and round", 0.45f, 1.3f, 0.0f, 0.0f, 1.5f},
+    {"bright bite", 1.7f, 0.9f, 0.05f, 0.6f, -1.5f}, {"soft touch", 0.75f, 1.1f, 0.0f, 0.0f, 0.5f},
+    {"hard bark", 1.35f, 0.8f, 0.35f, 0.4f, -2.0f},  {"even keys", 1.0f, 1.0f, 0.0f, 0.0f, 0.0f},
+    {"studio", 0.95f, 1.05f, 0.02f, 0.1f, 0.0f},     {"worn reeds", 1.15f, 0.9f, 0.15f, 0.25f, -0.5f},
 };
 constexpr size_t kReedVariationSizes[8] = {2059, 4879, 3537, 4136, 3534, 6932, 3743, 2917};
 
@@ -115,13 +115,7 @@ inline std::vector<DataFile> TineDataFiles()
                          kTinePresetMagic,
                          kTineTag,
                          kTinePresetSizes[i],
-                         {{29, s.mDistance},
-                          {28, s.mAxis},
-                          {23, s.mHardP},
-                          {24, s.mHardM},
-                          {25, s.mHardF},
-                          {27, s.mNoise},
-                          {9, s.mDynamics}}});
+                         {{36, s.mRatio}, {37, s.mPartial}, {38, s.mPartialDecay}, {39, s.mDecay}, {40, s.mBark}}});
     }
     return files;
 }
@@ -136,14 +130,7 @@ inline std::vector<DataFile> ReedDataFiles()
                          kReedPresetMagic,
                          kReedTag,
                          kReedVariationSizes[i],
-                         {{19, s.mHardP},
-                          {20, s.mHardM},
-                          {21, s.mHardF},
-                          {22, s.mNoise},
-                          {6, s.mDynamics},
-                          {5, s.mVolume},
-                          {24, s.mDistance},
-                          {23, s.mAxis}}});
+                         {{36, s.mBright}, {37, s.mDecay}, {38, s.mBark}, {39, s.mBite}, {40, s.mTrim}}});
     }
     return files;
 }

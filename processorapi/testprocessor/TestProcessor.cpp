@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <xmmintrin.h>
 
 #ifndef TESTPROC_LEVEL
@@ -176,6 +177,13 @@ class EngineCore {
                 }
             }
         }
+        if (mControl && mControl->mNonFiniteLibrary && std::strcmp(mControl->mNonFiniteLibrary, TESTPROC_NAME) == 0)
+            for (uint32_t ch = 0; ch < data.mNumOutputs; ++ch)
+                for (uint32_t i = 0; i < n; ++i) {
+                    const auto h = static_cast<int64_t>(mSample + i);
+                    if (h >= mControl->mNonFiniteFrom && h < mControl->mNonFiniteTo)
+                        data.mOutputs[ch][i] = std::numeric_limits<float>::quiet_NaN();
+                }
         for (uint32_t k = 0; k < data.mFeedbackCount; ++k)
             for (uint32_t i = 0; i < n; ++i)
                 data.mFeedbacks[k][i] = static_cast<float>(k + 1) * static_cast<float>(mSample + i + 1);

@@ -79,6 +79,11 @@ struct Control {
     uint32_t mFeedbacks = 1;        // feedback channels the engine reports
     bool mSetupFails = false;
     bool mTerminateFails = false;
+    // The engines of the library with this factory name write NaN on every
+    // output channel for their samples mNonFiniteFrom to mNonFiniteTo - 1.
+    const char* mNonFiniteLibrary = nullptr;
+    int64_t mNonFiniteFrom = 0;
+    int64_t mNonFiniteTo = 0;
 };
 
 // Makes the control block visible to libraries that create factories or

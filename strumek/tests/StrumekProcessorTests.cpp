@@ -566,3 +566,17 @@ TEST_F(StrumekTest, ARateChangeBetweenBlocksReachesTheEngineWithoutAllocating)
 }
 
 } // namespace
+
+// The built library lets out its factory and the interfaces' type
+// information, none of the effect modules and circuit models it carries (the
+// shared DSP came in through the effect chain's library, unhidden).
+TEST(StrumekLibrary, ExportsOnlyTheFactory)
+{
+    std::string error;
+    void* library = Norvane::Platform::OpenLibrary(PV_STRUMEK_LIBRARY_PATH, &error);
+    ASSERT_TRUE(library) << error;
+    EXPECT_NE(Norvane::Platform::FindSymbol(library, "GetProcessorFactory", &error), nullptr) << error;
+    for (const char* hidden : {"_ZN7Norvane3dsp10Compressor4OpenEv", "_ZN7Norvane3dsp13FlangerStereo10ResetStateEv",
+                               "_ZN7Norvane8circuits14GuitarAmpModel5ResetEv", "_ZN7Norvane3dsp16SemitonesToRatioEf"})
+        EXPECT_EQ(Norvane::Platform::FindSymbol(library, hidden, &error), nullptr) << hidden;
+}

@@ -17,8 +17,14 @@ bool DubDelay::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* 
     if (!InitialiseCommon(kType, parameterBlock, row, globals))
         return ring != nullptr;
     Release();
-    if (globals && globals->delayMemory)
+    if (spare) {
+        ring = spare;
+        if (spareUsed)
+            std::fill(ring, ring + kRingSamples + 1, 0.0f);
+        spareUsed = false;
+    } else if (globals && globals->delayMemory) {
         ring = globals->delayMemory->Allocate(kRingBlocks);
+    }
     write = 0;
     delay = target = phase = lowPass = envelope = feedback = filter = 0.0f;
     return ring != nullptr;
@@ -26,7 +32,7 @@ bool DubDelay::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* 
 
 void DubDelay::Release()
 {
-    if (ring && owner && owner->delayMemory)
+    if (ring && ring != spare && owner && owner->delayMemory)
         owner->delayMemory->Free(ring, kRingBlocks);
     ring = nullptr;
 }
@@ -40,6 +46,7 @@ void DubDelay::Process(const float* inL, const float* inR, float* outL, float* o
         std::fill(outR, outR + kRackFrames, 0.0f);
         return;
     }
+    spareUsed = true;
     const int32_t s = static_cast<int32_t>(kRingSamples);
     const float levelValue = BlockFloat(block, 4);
     // The read stays inside the ring whatever the block holds.

@@ -14,6 +14,11 @@ struct DubDelay : KernelModule {
     static constexpr uint32_t kRingBlocks = 751;
 
     float* ring = nullptr;
+    // Memory of its own (kRingBlocks of the delay memory's block size, zeroed)
+    // in place of a run of the kernel's delay memory, for a further unit of
+    // the rack; set before Initialise.
+    float* spare = nullptr;
+    bool spareUsed = false;
     int32_t write = 0;
     float delay = 0.0f;
     float target = 0.0f;
@@ -24,6 +29,7 @@ struct DubDelay : KernelModule {
     float filter = 0.0f;
 
     // Takes and clears the ring; false when the delay memory has no room.
+    // With spare memory, clears it when it has been played.
     bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Release();
     void Process(const float* inL, const float* inR, float* outL, float* outR);

@@ -5,8 +5,8 @@
 #include "RackTables.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace Norvane::Reed {
 
@@ -15,9 +15,15 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
 
-float Rate(const KernelGlobals* g) { return g && g->sampleRate > 0.0f ? g->sampleRate : 44100.0f; }
+float Rate(const KernelGlobals* g)
+{
+    return g && g->sampleRate > 0.0f ? g->sampleRate : 44100.0f;
+}
 
-bool Missing(const float* a, const float* b, const float* c, const float* d) { return !a || !b || !c || !d; }
+bool Missing(const float* a, const float* b, const float* c, const float* d)
+{
+    return !a || !b || !c || !d;
+}
 
 } // namespace
 
@@ -98,7 +104,8 @@ float Phaser::Noise::Step(float rate, float sampleRate)
     const float xin = static_cast<float>(static_cast<int32_t>(u)) * 4.656612873e-10f;
     const float k = 1.0f / std::tan((15.0f * rate + 0.3f) * kPi / sampleRate);
     const float g = 1.0f / (1.0f + 8.0f * k + k * k);
-    const float y = g * xin + 2.0f * g * x1 + g * x2 - 2.0f * g * (1.0f - k * k) * y1 - g * (1.0f - 8.0f * k + k * k) * y2;
+    const float y =
+        g * xin + 2.0f * g * x1 + g * x2 - 2.0f * g * (1.0f - k * k) * y1 - g * (1.0f - 8.0f * k + k * k) * y2;
     x2 = x1;
     x1 = xin;
     y2 = y1;
@@ -106,7 +113,10 @@ float Phaser::Noise::Step(float rate, float sampleRate)
     return y;
 }
 
-float Phaser::SyncedRate(float s, float tempo) { return s >= 0.0f ? s * tempo / 60.0f : -tempo / (60.0f * s); }
+float Phaser::SyncedRate(float s, float tempo)
+{
+    return s >= 0.0f ? s * tempo / 60.0f : -tempo / (60.0f * s);
+}
 
 void Phaser::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals)
 {
@@ -205,7 +215,13 @@ bool Chorus::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* gl
         return lines[0] && lines[1];
     Release();
     q = 1.0f - std::exp(-1.0f / (0.02f * Rate(globals)));
-    if (globals && globals->delayMemory) {
+    if (spare) {
+        lines[0] = spare;
+        lines[1] = spare + kLineBlocks * DelayMemory::kBlockSamples;
+        if (spareUsed)
+            std::fill(spare, spare + 2 * kLineBlocks * DelayMemory::kBlockSamples, 0.0f);
+        spareUsed = false;
+    } else if (globals && globals->delayMemory) {
         lines[0] = globals->delayMemory->Allocate(kLineBlocks);
         lines[1] = globals->delayMemory->Allocate(kLineBlocks);
         if (!lines[0] || !lines[1])
@@ -220,7 +236,7 @@ bool Chorus::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* gl
 void Chorus::Release()
 {
     for (float*& line : lines) {
-        if (line && owner && owner->delayMemory)
+        if (line && !spare && owner && owner->delayMemory)
             owner->delayMemory->Free(line, kLineBlocks);
         line = nullptr;
     }
@@ -235,6 +251,7 @@ void Chorus::Process(const float* inL, const float* inR, float* outL, float* out
         std::fill(outR, outR + kRackFrames, 0.0f);
         return;
     }
+    spareUsed = true;
     const float rate = Rate(owner);
     const float inverse = 1.0f / rate;
     const int32_t type = std::clamp(BlockInt(block, 4), 0, 2);

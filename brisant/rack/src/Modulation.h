@@ -60,6 +60,11 @@ struct Chorus : KernelModule {
     static const float* ModulationTable(); // 8192 entries, 4^(i/4095.5 - 1)
 
     float* lines[2] = {};
+    // Memory of its own for both lines (2 x kLineBlocks of the delay memory's
+    // block size, zeroed) in place of the kernel's delay memory, for a
+    // further unit of the rack; set before Initialise.
+    float* spare = nullptr;
+    bool spareUsed = false;
     int32_t write = kLine;
     float q = 0.0f;
     float level = 0.0f, delay = 0.0f, amount = 0.0f, width = 0.0f;

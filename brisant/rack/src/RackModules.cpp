@@ -1,7 +1,11 @@
 #include "RackModules.h"
 
 #include "KernelGlobals.h"
+#include "ModulePools.h"
 #include "ProgramImage.h"
+
+#include <cstdlib>
+#include <new>
 
 namespace Norvane::Reed {
 
@@ -16,9 +20,37 @@ constexpr SlotType kSlots[] = {{2, 28},  {4, 33},  {6, 40},  {11, 64}, {12, 90},
 
 } // namespace
 
-RackModules::RackModules() : mModules(std::make_unique<Modules>()) {}
+namespace {
 
-RackModules::~RackModules() { Release(); }
+constexpr size_t kChorusSpare = 2 * Chorus::kLineBlocks * DelayMemory::kBlockSamples;
+constexpr size_t kDelaySpare = DubDelay::kRingBlocks * DelayMemory::kBlockSamples;
+
+} // namespace
+
+void RackModules::FreeMemory::operator()(float* p) const
+{
+    std::free(p);
+}
+
+RackModules::RackModules() : mModules(std::make_unique<Modules>())
+{
+    // Zeroed by the system page by page: a unit that never plays costs no
+    // resident memory.
+    constexpr size_t perUnit = kChorusSpare + kDelaySpare;
+    mSpare.reset(static_cast<float*>(std::calloc(perUnit * (kUnits - 1), sizeof(float))));
+    if (!mSpare)
+        throw std::bad_alloc();
+    for (int u = 0; u < kUnits - 1; ++u) {
+        mUnits[u] = std::make_unique<Units>();
+        mUnits[u]->chorus.spare = mSpare.get() + perUnit * static_cast<size_t>(u);
+        mUnits[u]->delay.spare = mUnits[u]->chorus.spare + kChorusSpare;
+    }
+}
+
+RackModules::~RackModules()
+{
+    Release();
+}
 
 int RackModules::SlotOfType(uint32_t type)
 {
@@ -48,6 +80,9 @@ bool RackModules::Initialise(KernelGlobals* globals, RackHostLink* hostLink)
     m.equaliser.Initialise(blockOf(95), 0, globals);
     m.vocal.Initialise(blockOf(100), 0, globals);
     m.vocal.hostLink = hostLink;
+    for (int u = 1; u < kUnits; ++u)
+        for (uint32_t type : {33u, 40u, 64u, 90u, 91u, 92u, 93u, 100u})
+            RestartUnit(type, u);
     SetSampleRate(globals);
     return ok;
 }
@@ -59,6 +94,10 @@ void RackModules::Release()
     mModules->plate.Release();
     mModules->chorus.Release();
     mModules->delay.Release();
+    for (auto& units : mUnits) {
+        units->chorus.Release();
+        units->delay.Release();
+    }
 }
 
 void RackModules::SetSampleRate(KernelGlobals* globals)
@@ -67,24 +106,38 @@ void RackModules::SetSampleRate(KernelGlobals* globals)
     m.rotary.SetSampleRate(globals);
     m.equaliser.SetSampleRate(globals);
     m.vocal.SetSampleRate(globals);
+    for (auto& units : mUnits)
+        units->vocal.SetSampleRate(globals);
 }
 
 KernelModule* RackModules::ModuleOfSlot(uint32_t slot)
 {
     Modules& m = *mModules;
     switch (slot) {
-    case 2: return &m.plate;
-    case 4: return &m.overdrive;
-    case 6: return &m.phaser;
-    case 11: return &m.compressor;
-    case 12: return &m.chorus;
-    case 13: return &m.flanger;
-    case 14: return &m.delay;
-    case 15: return &m.pitchChorus;
-    case 16: return &m.rotary;
-    case 17: return &m.equaliser;
-    case 18: return &m.vocal;
-    default: return nullptr;
+    case 2:
+        return &m.plate;
+    case 4:
+        return &m.overdrive;
+    case 6:
+        return &m.phaser;
+    case 11:
+        return &m.compressor;
+    case 12:
+        return &m.chorus;
+    case 13:
+        return &m.flanger;
+    case 14:
+        return &m.delay;
+    case 15:
+        return &m.pitchChorus;
+    case 16:
+        return &m.rotary;
+    case 17:
+        return &m.equaliser;
+    case 18:
+        return &m.vocal;
+    default:
+        return nullptr;
     }
 }
 
@@ -92,18 +145,115 @@ bool RackModules::Process(uint32_t type, const float* inL, const float* inR, flo
 {
     Modules& m = *mModules;
     switch (type) {
-    case 28: m.plate.Process(inL, inR, outL, outR); return true;
-    case 33: m.overdrive.Process(inL, inR, outL, outR); return true;
-    case 40: m.phaser.Process(inL, inR, outL, outR); return true;
-    case 64: m.compressor.Process(inL, inR, outL, outR); return true;
-    case 90: m.chorus.Process(inL, inR, outL, outR); return true;
-    case 91: m.flanger.Process(inL, inR, outL, outR); return true;
-    case 92: m.delay.Process(inL, inR, outL, outR); return true;
-    case 93: m.pitchChorus.Process(inL, inR, outL, outR); return true;
-    case 94: m.rotary.Process(inL, inR, outL, outR); return true;
-    case 95: m.equaliser.Process(inL, inR, outL, outR); return true;
-    case 100: m.vocal.Process(inL, inR, outL, outR); return true;
-    default: return false;
+    case 28:
+        m.plate.Process(inL, inR, outL, outR);
+        return true;
+    case 33:
+        m.overdrive.Process(inL, inR, outL, outR);
+        return true;
+    case 40:
+        m.phaser.Process(inL, inR, outL, outR);
+        return true;
+    case 64:
+        m.compressor.Process(inL, inR, outL, outR);
+        return true;
+    case 90:
+        m.chorus.Process(inL, inR, outL, outR);
+        return true;
+    case 91:
+        m.flanger.Process(inL, inR, outL, outR);
+        return true;
+    case 92:
+        m.delay.Process(inL, inR, outL, outR);
+        return true;
+    case 93:
+        m.pitchChorus.Process(inL, inR, outL, outR);
+        return true;
+    case 94:
+        m.rotary.Process(inL, inR, outL, outR);
+        return true;
+    case 95:
+        m.equaliser.Process(inL, inR, outL, outR);
+        return true;
+    case 100:
+        m.vocal.Process(inL, inR, outL, outR);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RackModules::ProcessUnit(uint32_t type, int unit, const float* inL, const float* inR, float* outL, float* outR)
+{
+    if (unit == 0)
+        return Process(type, inL, inR, outL, outR);
+    if (unit < 0 || unit >= kUnits)
+        return false;
+    Units& u = *mUnits[unit - 1];
+    switch (type) {
+    case 33:
+        u.overdrive.Process(inL, inR, outL, outR);
+        return true;
+    case 40:
+        u.phaser.Process(inL, inR, outL, outR);
+        return true;
+    case 64:
+        u.compressor.Process(inL, inR, outL, outR);
+        return true;
+    case 90:
+        u.chorus.Process(inL, inR, outL, outR);
+        return true;
+    case 91:
+        u.flanger.Process(inL, inR, outL, outR);
+        return true;
+    case 92:
+        u.delay.Process(inL, inR, outL, outR);
+        return true;
+    case 93:
+        u.pitchChorus.Process(inL, inR, outL, outR);
+        return true;
+    case 100:
+        u.vocal.Process(inL, inR, outL, outR);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RackModules::RestartUnit(uint32_t type, int unit)
+{
+    if (unit < 1 || unit >= kUnits || !mGlobals)
+        return;
+    Units& u = *mUnits[unit - 1];
+    uint8_t* block = mGlobals->moduleTable.programArea + kProgramSlotOffsets[SlotOfType(type)];
+    switch (type) {
+    case 33:
+        u.overdrive.Initialise(block, 0, mGlobals);
+        break;
+    case 40:
+        u.phaser.Initialise(block, 0, mGlobals);
+        break;
+    case 64:
+        u.compressor.Initialise(block, 0, mGlobals);
+        break;
+    case 90:
+        u.chorus.Initialise(block, 0, mGlobals);
+        break;
+    case 91:
+        u.flanger.Initialise(block, 0, mGlobals);
+        break;
+    case 92:
+        u.delay.Initialise(block, 0, mGlobals);
+        break;
+    case 93:
+        u.pitchChorus.Initialise(block, 0, mGlobals);
+        break;
+    case 100:
+        u.vocal.Initialise(block, 0, mGlobals);
+        u.vocal.SetSampleRate(mGlobals);
+        break;
+    default:
+        break;
     }
 }
 

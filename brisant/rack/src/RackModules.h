@@ -3,6 +3,13 @@
 // bound to its slot's parameter block in the kernel's working program area.
 // It answers the module of the slots it serves (2, 4, 6 and 11 to 18), takes
 // the sample-rate update for its instances and runs a module by type.
+//
+// An insert type standing in several insert slots runs in each of them with
+// the same parameter block; each further slot has a unit of its own (rings,
+// LFO phases, filter memories), as a row of identical pedals does. One module
+// run several times per block takes each pass's output back in as the next
+// pass's input and runs away. The further units' chorus lines and delay
+// rings are memory of their own, which the system maps only once played.
 
 #include "Compressor.h"
 #include "DubDelay.h"
@@ -33,6 +40,20 @@ class RackModules {
         VocalFilter vocal;
     };
 
+    // Further units of the insert types, for the second to fourth slot that
+    // holds the same type.
+    struct Units {
+        Overdrive overdrive;
+        Phaser phaser;
+        Compressor compressor;
+        Chorus chorus;
+        Flanger flanger;
+        DubDelay delay;
+        PitchChorus pitchChorus;
+        VocalFilter vocal;
+    };
+    static constexpr int kUnits = 4;
+
     RackModules();
     ~RackModules();
     RackModules(const RackModules&) = delete;
@@ -49,6 +70,11 @@ class RackModules {
     // Runs the module of a type over one 32-frame block; false for a type
     // the rack does not hold.
     bool Process(uint32_t type, const float* inL, const float* inR, float* outL, float* outR);
+    // The same for unit 0 to kUnits - 1 of an insert type (unit 0 is the
+    // module above); false for a type without further units.
+    bool ProcessUnit(uint32_t type, int unit, const float* inL, const float* inR, float* outL, float* outR);
+    // Starts a further unit (1 to kUnits - 1) of a type from silence again.
+    void RestartUnit(uint32_t type, int unit);
 
     Modules& Instances() { return *mModules; }
     // The program slot of a module type, or -1.
@@ -57,6 +83,11 @@ class RackModules {
   private:
     // Large rings live inside the modules: kept off the caller's stack.
     std::unique_ptr<Modules> mModules;
+    std::unique_ptr<Units> mUnits[kUnits - 1];
+    struct FreeMemory {
+        void operator()(float* p) const;
+    };
+    std::unique_ptr<float, FreeMemory> mSpare;
     KernelGlobals* mGlobals = nullptr;
 };
 

@@ -12,7 +12,7 @@
 //   slot2: Ormond Dovetail/Factory/Drift  preset each part loads ("<product>/<pack>/<name>")
 //   base: Halvex/Factory/Init            start from that description's values (same product)
 //   parts: 10                            a multi-part instrument's preset in multi mode, one child per part
-//   check: pitched, velocity, soft-attack, drone, mono, release 0.8, transpose -12, detune 8, notes 36 38
+//   check: pitched, velocity, soft-attack, drone, mono, varies, release 0.8, transpose -12, detune 8, notes 36 38
 //   values:
 //   ComplexOscPartOne_Fine = 0.5          a normalised value
 //   Scheduler_Gate1In = 2/16              position 2 of a 17-position switch (2 / 16)
@@ -27,7 +27,8 @@
 // velocity ("velocity"), starts without a click ("soft-attack"), is silent
 // "release" seconds after the last note-off unless it is a "drone", strays
 // at most "detune" cents from the note (an ensemble, a bending strike), plays
-// one note at a time ("mono") or else every note of a chord; "notes" are the
+// one note at a time ("mono") or else every note of a chord, sounds otherwise
+// when a key is struck again ("varies": a sweep, echoes); "notes" are the
 // keys an unpitched preset is played on (a pitched one is played over the
 // keyboard). Parameters that are not named keep their content
 // defaults.
@@ -159,6 +160,8 @@ class Parser {
                 check.mDrone = true;
             else if (word == "mono" && words.size() == 1)
                 check.mMono = true;
+            else if (word == "varies" && words.size() == 1)
+                check.mVaries = true;
             else if (word == "release") {
                 check.mReleaseSeconds = Number(argument());
                 if (check.mReleaseSeconds <= 0.0 || check.mReleaseSeconds > 30.0)

@@ -29,6 +29,7 @@ struct SoundCheckSpec {
     bool mSoftAttack = false;        // starts without a click
     bool mDrone = false;             // may keep sounding after the keys are up
     bool mMono = false;              // one note at a time (else a chord sounds every note)
+    bool mVaries = false;            // a key struck again sounds otherwise (a sweep, echoes)
     double mReleaseSeconds = 1.0;    // silent this long after the last note-off
     int mTranspose = 0;              // sounding pitch against the played note, in semitones
     double mDetuneCents = 0.0;       // how far an ensemble or a bending sound strays from the note

@@ -72,6 +72,16 @@ void VocalFilter::Prepare()
     mReady = true;
 }
 
+void VocalFilter::ClearBands()
+{
+    for (Band& band : mBands) {
+        std::fill(std::begin(band.x1), std::end(band.x1), 0.0f);
+        std::fill(std::begin(band.x2), std::end(band.x2), 0.0f);
+        std::fill(std::begin(band.y1), std::end(band.y1), 0.0f);
+        std::fill(std::begin(band.y2), std::end(band.y2), 0.0f);
+    }
+}
+
 void VocalFilter::SetRate(float fs)
 {
     mFs = fs;

@@ -42,6 +42,9 @@ class VocalFilter final : public ISendModule {
     void Prepare() override;
     // Nothing: the filter keeps its state when its type is selected.
     void Reset() override {}
+    // Clears the filter bank's memories, for a filter that starts again from
+    // silence.
+    void ClearBands();
     bool IsReady() const override { return mReady; }
     // Takes the rate from the block; a block without a usable rate runs at the
     // last usable one (44100 Hz before any).

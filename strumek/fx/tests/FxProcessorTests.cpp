@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -264,7 +265,9 @@ TEST(FxProcessor, SwitchingAnEffectOnResetsItOnce)
     EXPECT_EQ(chain.fx->Delay(1).LfoPhase(), 0.0f);
 }
 
-TEST(FxProcessor, TheSameTypeInTwoSlotsRunsItsModuleTwice)
+// A type in two slots runs as two units in series, each as the module alone
+// would run on its input: the delay's first unit keeps one step per block.
+TEST(FxProcessor, TheSameTypeInTwoSlotsRunsTwoUnitsInSeries)
 {
     for (bool twice : {false, true}) {
         Chain chain;
@@ -272,29 +275,75 @@ TEST(FxProcessor, TheSameTypeInTwoSlotsRunsItsModuleTwice)
         chain.Slots(FxProcessor::kDelay, twice ? FxProcessor::kDelay : FxProcessor::kFlanger, FxProcessor::kFlanger,
                     FxProcessor::kFlanger);
         chain.fx->SetParameter(90, 0.6f);
+        chain.fx->SetParameter(91, 0.5f);
         chain.fx->SetParameter(92, 1.0f);
 
-        // The same delay on its own, run once or twice per block.
-        auto reference = std::make_unique<Norvane::Polyvault::AnalogDelay>();
-        reference->Prepare();
-        float rate = 0.6f;
-        reference->BindParameter("rate", 90, &rate);
-        reference->SetSampleRate(44100.0f);
+        float rate = 0.6f, wet = 0.5f;
+        std::unique_ptr<Norvane::Polyvault::AnalogDelay> reference[2];
+        for (auto& delay : reference) {
+            delay = std::make_unique<Norvane::Polyvault::AnalogDelay>();
+            delay->Prepare();
+            delay->BindParameter("rate", 90, &rate);
+            delay->BindParameter("wet", 91, &wet);
+            delay->SetSampleRate(44100.0f);
+        }
 
-        const auto x = Noise(3200, 5, 0.2f);
-        std::vector<float> scratch(32);
+        const auto x = Noise(8000, 5, 0.2f);
+        std::vector<float> first(32), second(32);
         Norvane::Polyvault::BlockRecord record;
         record.frames = 32;
-        for (size_t i = 0; i < x.size(); i += 32) {
+        double worst = 0.0;
+        for (size_t i = 0; i + 32 <= x.size(); i += 32) {
             FxTransport t = chain.transport;
             t.frames = 32;
             std::vector<float> l(32), r(32);
             chain.fx->Process(x.data() + i, x.data() + i, l.data(), r.data(), t);
-            for (int k = 0; k < (twice ? 2 : 1); ++k)
-                reference->Process(x.data() + i, scratch.data(), record);
+            reference[0]->Process(x.data() + i, first.data(), record);
+            if (twice)
+                reference[1]->Process(first.data(), second.data(), record);
+            const std::vector<float>& expected = twice ? second : first;
+            for (int k = 0; k < 32; ++k)
+                worst = std::max(worst, double(std::fabs(l[k] - expected[k])));
         }
-        EXPECT_EQ(chain.fx->Delay(0).LfoPhase(), reference->LfoPhase()) << twice;
-        EXPECT_EQ(chain.fx->Delay(0).LfoRate(), reference->LfoRate()) << twice;
+        EXPECT_LT(worst, 1e-5) << twice;
+        EXPECT_EQ(chain.fx->Delay(0).LfoPhase(), reference[0]->LfoPhase()) << twice;
+        EXPECT_EQ(chain.fx->Delay(0).LfoRate(), reference[0]->LfoRate()) << twice;
+    }
+}
+
+// Every type in one to four slots, switched on with its values at the ends of
+// their ranges and in the middle: the chain's output stays finite and bounded.
+// One module run several times per block used to feed each pass's output
+// back into its own memory and ran away within 100 ms (the flanger, the
+// vocal filter).
+TEST(FxProcessor, RepeatedTypesStayFiniteAndBounded)
+{
+    const auto x = Noise(44100, 21, 0.25f);
+    for (int type = 0; type < FxProcessor::kNumEffectTypes; ++type) {
+        for (int count = 1; count <= FxProcessor::kNumSlots; ++count) {
+            for (float value : {0.0f, 0.5f, 1.0f}) {
+                Chain chain;
+                chain.Transparent();
+                for (uint32_t id = FxProcessor::kFirstEffectValue; id <= FxProcessor::kLastEffectValue; ++id)
+                    if (std::find(FxProcessor::kOnOffIds.begin(), FxProcessor::kOnOffIds.end(), id) ==
+                        FxProcessor::kOnOffIds.end())
+                        chain.fx->SetParameter(id, value);
+                chain.fx->SetParameter(FxProcessor::kOnOffIds[type], 1.0f);
+                const int other = (type + 1) % FxProcessor::kNumEffectTypes;
+                chain.Slots(type, count > 1 ? type : other, count > 2 ? type : other, count > 3 ? type : other);
+                std::vector<float> input(x.size()), l, r;
+                for (size_t i = 0; i < x.size(); ++i)
+                    input[i] = x[i] + 0.5f * std::sin(0.05f * static_cast<float>(i));
+                chain.Run(input, input, 32, &l, &r);
+                double peak = 0.0;
+                for (size_t i = 0; i < l.size(); ++i) {
+                    ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))
+                        << "type " << type << " in " << count << " slots at " << value << ", frame " << i;
+                    peak = std::max({peak, std::fabs(double(l[i])), std::fabs(double(r[i]))});
+                }
+                EXPECT_LT(peak, 1e4) << "type " << type << " x" << count << " at " << value;
+            }
+        }
     }
 }
 
@@ -497,4 +546,30 @@ TEST(FxProcessor, ModulesThatCannotRunLeaveTheirSlotPassing)
         EXPECT_EQ(l, reference) << c.type << " " << c.reset;
         EXPECT_EQ(r, reference) << c.type << " " << c.reset;
     }
+}
+
+// A value beyond the float range inside the chain (here a NaN handed in) gives
+// one silent block and no more: the chain's memories start again, so the
+// following blocks sound.
+TEST(FxProcessor, ANonFiniteBlockIsSilencedAndTheChainStartsAgain)
+{
+    Chain chain;
+    chain.Transparent();
+    chain.Slots(FxProcessor::kFlanger, FxProcessor::kFlanger, FxProcessor::kVocalFilter, FxProcessor::kFlanger);
+    chain.fx->SetParameter(68, 1.0f);
+    chain.fx->SetParameter(99, 1.0f);
+    auto x = Noise(3200, 9, 0.2f);
+    std::vector<float> l, r;
+    chain.Run(x, x, 32);
+    x[40] = kNaN;
+    chain.Run(x, x, 32, &l, &r);
+    EXPECT_EQ(chain.fx->NonFiniteBlocks(), 1u);
+    for (size_t i = 32; i < 64; ++i)
+        ASSERT_TRUE(l[i] == 0.0f && r[i] == 0.0f) << i;
+    double energy = 0.0;
+    for (size_t i = 64; i < l.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+        energy += l[i] * l[i];
+    }
+    EXPECT_GT(energy, 1e-3);
 }

@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -60,6 +61,24 @@ bool PlugInsMixer::IsSlotSilenced(uint32_t slot) const
     for (uint32_t k = 0; k < kInstrumentSlots; ++k)
         otherSoloed = otherSoloed || (k != j && mSoloed[k].load());
     return mMuted[j].load() || (otherSoloed && !mSoloed[j].load());
+}
+
+uint32_t PlugInsMixer::GetGuardedBlocks(uint32_t slot) const
+{
+    return slot <= kInstrumentSlots ? mGuardedBlocks[slot].load(std::memory_order_relaxed) : 0;
+}
+
+bool PlugInsMixer::IsSound(float* const* channels, uint32_t count, uint32_t frames) noexcept
+{
+    bool sound = true;
+    for (uint32_t c = 0; c < count; ++c) {
+        const float* x = channels[c];
+        if (!x)
+            continue;
+        for (uint32_t k = 0; k < frames; ++k)
+            sound = sound && std::fabs(x[k]) <= kRunawayLevel; // false for NaN as well
+    }
+    return sound;
 }
 
 void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
@@ -153,8 +172,43 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
 
         use->Process(&record);
         mProcessDataManager->TearDownNorvaneProcessData(record, i, *mPlugInsManager);
-        if (i > 0)
+        if (i > 0) {
+            float* channels[2] = {mSlotBuffers[i - 1][0], mSlotBuffers[i - 1][1]};
+            if (!IsSound(channels, 2, n)) {
+                for (float* channel : channels)
+                    std::memset(channel, 0, sizeof(float) * n);
+                // The slot comes back with a fade from its next sound block.
+                mSlotLevels[i - 1] = 0.0f;
+                mGuardedBlocks[i].fetch_add(1, std::memory_order_relaxed);
+                if (!mGuarded[i])
+                    NV_AUDIO_LOG(log, "process", kLogError, "PlugInsMixer : slot ", i, " (", use->GetName(),
+                                 ") produced a sample that is not finite or beyond +100 dBFS; its output is "
+                                 "silenced until it sounds again");
+                mGuarded[i] = true;
+            } else {
+                mGuarded[i] = false;
+            }
             ApplySlotLevel(i - 1, n);
+        }
+    }
+
+    // The last line before the host: the mixer engine's own output.
+    if (count > 0 && data.numOutputs > 0 && data.outputs && data.outputs[0].channelBuffers32) {
+        const Vst::AudioBusBuffers& bus = data.outputs[0];
+        const uint32_t channels = static_cast<uint32_t>(std::max(bus.numChannels, 0));
+        if (!IsSound(bus.channelBuffers32, channels, n)) {
+            for (uint32_t c = 0; c < channels; ++c)
+                if (bus.channelBuffers32[c])
+                    std::memset(bus.channelBuffers32[c], 0, sizeof(float) * n);
+            mGuardedBlocks[0].fetch_add(1, std::memory_order_relaxed);
+            if (!mGuarded[0])
+                NV_AUDIO_LOG(log, "process", kLogError,
+                             "PlugInsMixer : the output held a sample that is not finite or beyond +100 dBFS; it "
+                             "is silenced until it sounds again");
+            mGuarded[0] = true;
+        } else {
+            mGuarded[0] = false;
+        }
     }
 
     // An empty block takes no measurable time of its own: it leaves the load as it was.

@@ -8,6 +8,13 @@
 // fades to 0 (and back to 1) over 10 ms, whatever the block length, while its
 // engines keep running. The processing load (1.0 = a block took as
 // long as it lasts) is reported to the controller about twice per second.
+//
+// No sample that is not finite, or beyond kRunawayLevel, reaches the mixer
+// engine or the host: an instrument slot's block holding one is silenced
+// (the slot fades back in from its next sound block on) and one error record
+// names the slot and its instrument, handed to the message thread by the
+// audio log; the instruments' own chains start their memories again. A host
+// block holding one after the mixer engine is silenced the same way.
 #include <Processor/IProcessor.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -25,6 +32,9 @@ class PlugInsMixer {
     static constexpr uint32_t kInstrumentSlots = 2;
     // Internal parameter 5 of slot 0: "CPU".
     static constexpr uint32_t kLoadParamId = 0x80000005;
+    // +100 dBFS: far beyond any sound, and passed by a diverging loop within
+    // milliseconds of its start.
+    static constexpr float kRunawayLevel = 1.0e5f;
 
     PlugInsMixer();
     PlugInsMixer(const PlugInsMixer&) = delete;
@@ -49,10 +59,15 @@ class PlugInsMixer {
     void SetSlotMuted(uint32_t slot, bool muted);
     void SetSlotSoloed(uint32_t slot, bool soloed);
     bool IsSlotSilenced(uint32_t slot) const;
+    // Blocks of instrument slot 1 or 2, and of the host output (slot 0),
+    // silenced for a value that is not finite or beyond kRunawayLevel.
+    uint32_t GetGuardedBlocks(uint32_t slot) const;
 
   private:
     // Fades the output of instrument slot j (0 or 1) towards its level.
     void ApplySlotLevel(uint32_t j, uint32_t frames) noexcept;
+    // True when every sample of the channels is finite and within kRunawayLevel.
+    static bool IsSound(float* const* channels, uint32_t count, uint32_t frames) noexcept;
 
     ProcessDataManager* mProcessDataManager = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
@@ -65,6 +80,10 @@ class PlugInsMixer {
     std::atomic<bool> mMuted[kInstrumentSlots] = {};
     std::atomic<bool> mSoloed[kInstrumentSlots] = {};
     float mSlotLevels[kInstrumentSlots] = {1.0f, 1.0f};
+    // Per slot (0 the host output): silenced in the last block, which holds
+    // back a second record until the slot has sounded cleanly again.
+    bool mGuarded[kInstrumentSlots + 1] = {};
+    std::atomic<uint32_t> mGuardedBlocks[kInstrumentSlots + 1] = {};
     Processor::ParameterPacket mLoadPacket{kLoadParamId, 0, 0.0f};
 };
 

@@ -7,6 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace BridgeTests;
@@ -82,6 +83,52 @@ TEST_F(MixerTest, InstrumentSlotsFeedSlotZeroWhichWritesTheHostOutputs)
     EXPECT_EQ(order[0], "TestProcL1");
     EXPECT_EQ(order[1], "TestProcL3B44");
     EXPECT_EQ(order[2], "TestProcL3B32");
+}
+
+// An instrument whose output holds NaN for a while is silenced for the
+// blocks that hold it, with one error record naming the slot and the
+// instrument; the mixer engine never sees the values, and the slot fades back
+// in once it sounds again.
+TEST_F(MixerTest, ASlotThatProducesNaNIsSilencedWithOneRecord)
+{
+    ASSERT_TRUE(mRig.Ok());
+    WL::PlugInsMixer& mixer = mRig.Mixer();
+    TP::Control& control = mRecorder.Control();
+    control.mNonFiniteLibrary = "TestProcL1"; // slot 2, which plays at once
+    control.mNonFiniteFrom = 250;
+    control.mNonFiniteTo = 450;
+    constexpr int32_t kFrames = 100;
+    std::vector<float> left, right;
+    for (int b = 0; b < 12; ++b) {
+        ASSERT_TRUE(mRig.RunBlock(kFrames));
+        left.insert(left.end(), mRig.Host().mOut[0].begin(), mRig.Host().mOut[0].begin() + kFrames);
+        right.insert(right.end(), mRig.Host().mOut[1].begin(), mRig.Host().mOut[1].begin() + kFrames);
+        mRig.Data().timerCallback();
+    }
+    control.mNonFiniteLibrary = nullptr;
+    const auto expected = [](int64_t h, double slot2) {
+        const int64_t in = h - 32;
+        return in < 0 ? 0.0 : Ramp(in, 0) + Ramp(in, 44) + slot2 * Ramp(in, 0);
+    };
+    for (size_t h = 0; h < left.size(); ++h)
+        ASSERT_TRUE(std::isfinite(left[h]) && std::isfinite(right[h])) << h;
+    // Blocks 2 to 4 of slot 2 held the values: slot 0 mixes silence for them,
+    // one engine block later.
+    for (int64_t h = 32; h < 232; ++h)
+        ASSERT_EQ(left[size_t(h)], expected(h, 1.0)) << h;
+    for (int64_t h = 232; h < 532; ++h)
+        ASSERT_EQ(left[size_t(h)], expected(h, 0.0)) << h;
+    for (int64_t h = 532 + 441; h < 1200; ++h)
+        ASSERT_EQ(left[size_t(h)], expected(h, 1.0)) << h;
+    EXPECT_EQ(mixer.GetGuardedBlocks(2), 3u);
+    EXPECT_EQ(mixer.GetGuardedBlocks(1), 0u);
+    EXPECT_EQ(mixer.GetGuardedBlocks(0), 0u);
+    const char* record = "PlugInsMixer : slot 2 (TestProcL1) produced a sample that is not finite";
+    EXPECT_TRUE(mLog.Has("process", "error", record));
+    const std::vector<std::string> lines = mLog.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(record) != std::string::npos; }),
+              1);
 }
 
 // A muted slot, or one left out of a solo, fades to silence over 10 ms

@@ -119,21 +119,27 @@ bool UsableRate(float rate)
 
 FxProcessor::FxProcessor()
     : mAmp(std::make_unique<circuits::GuitarAmpModel>()), mTone(std::make_unique<ToneSwitchFilter>()),
-      mStages(std::make_unique<Stages>()), mPhaser(std::make_unique<dsp::AnalogDualPhaser>()),
-      mChorus(std::make_unique<dsp::TeagueModularChorus>()),
-      mVocalFilter(std::make_unique<Polyvault::VocalFilter>()), mOverdrive{std::make_unique<dsp::TubeScreamer808>(),
-                                                                           std::make_unique<dsp::TubeScreamer808>()},
-      mDelay{std::make_unique<Polyvault::AnalogDelay>(), std::make_unique<Polyvault::AnalogDelay>()},
-      mFlanger(std::make_unique<dsp::FlangerStereo>()), mCompressor(std::make_unique<dsp::Compressor>())
+      mStages(std::make_unique<Stages>())
 {
-    // The phaser, the chorus and the compressor stay not ready until Reset.
-    mFlanger->Open();
-    for (auto& overdrive : mOverdrive)
-        overdrive->Open();
-    for (auto& delay : mDelay)
-        delay->Prepare();
-    // Point at the pad centre; the changed flag starts set.
-    mVocalFilter->Prepare();
+    for (int u = 0; u < kNumSlots; ++u) {
+        mPhaser[u] = std::make_unique<dsp::AnalogDualPhaser>();
+        mChorus[u] = std::make_unique<dsp::TeagueModularChorus>();
+        mVocalFilter[u] = std::make_unique<Polyvault::VocalFilter>();
+        mFlanger[u] = std::make_unique<dsp::FlangerStereo>();
+        mCompressor[u] = std::make_unique<dsp::Compressor>();
+        for (int c = 0; c < 2; ++c) {
+            mOverdrive[u][c] = std::make_unique<dsp::TubeScreamer808>();
+            mDelay[u][c] = std::make_unique<Polyvault::AnalogDelay>();
+        }
+        // The phaser, the chorus and the compressor stay not ready until Reset.
+        mFlanger[u]->Open();
+        for (int c = 0; c < 2; ++c) {
+            mOverdrive[u][c]->Open();
+            mDelay[u][c]->Prepare();
+        }
+        // Point at the pad centre; the changed flag starts set.
+        mVocalFilter[u]->Prepare();
+    }
     std::fill(std::begin(mBypassed), std::end(mBypassed), true);
     *Value(61) = 1.0f;      // "Chorus Mix"
     *Value(67) = 1.0f;      // the flanger's wet level
@@ -155,13 +161,14 @@ void FxProcessor::Reset()
     mTone = std::make_unique<ToneSwitchFilter>();
     mAmp = std::make_unique<circuits::GuitarAmpModel>();
 
-    mPhaser->Open();
-    mChorus->Open();
-    mCompressor->Open();
-    mChorus->ResetState();
-    mCompressor->ResetState();
-
-    mVocalFilter->Prepare();
+    for (int u = 0; u < kNumSlots; ++u) {
+        mPhaser[u]->Open();
+        mChorus[u]->Open();
+        mCompressor[u]->Open();
+        mChorus[u]->ResetState();
+        mCompressor[u]->ResetState();
+        mVocalFilter[u]->Prepare();
+    }
     mVocalChanged = true;
 
     BindParameters();
@@ -172,7 +179,8 @@ void FxProcessor::Reset()
         mTone->SetSampleRate(mSampleRate);
         mAmp->Setup(mSampleRate);
         mAmp->SetSampleRate(mSampleRate);
-        mCompressor->Init(mSampleRate);
+        for (auto& compressor : mCompressor)
+            compressor->Init(mSampleRate);
     }
 }
 
@@ -187,15 +195,17 @@ void FxProcessor::SetSampleRate(float rate)
     mAmp->SetSampleRate(rate);
     mWah.SetSampleRate(rate);
     mAutoWah.SetSampleRate(rate);
-    for (auto& overdrive : mOverdrive)
-        overdrive->Init(rate);
-    for (auto& delay : mDelay)
-        delay->SetSampleRate(rate);
-    mFlanger->Init(rate);
-    // The compressor derives its smoothing coefficient 1 − e^(−640/rate).
-    mCompressor->Init(rate);
-    // The chorus reads the rate of every block; its lines are sized here.
-    mChorus->Init(rate);
+    for (int u = 0; u < kNumSlots; ++u) {
+        for (int c = 0; c < 2; ++c) {
+            mOverdrive[u][c]->Init(rate);
+            mDelay[u][c]->SetSampleRate(rate);
+        }
+        mFlanger[u]->Init(rate);
+        // The compressor derives its smoothing coefficient 1 − e^(−640/rate).
+        mCompressor[u]->Init(rate);
+        // The chorus reads the rate of every block; its lines are sized here.
+        mChorus[u]->Init(rate);
+    }
 }
 
 void FxProcessor::BindParameters()
@@ -218,29 +228,30 @@ void FxProcessor::BindParameter(const char* moduleId, const char* name, uint32_t
     } else if (module == AutoWah::kModuleId) {
         if (source)
             mAutoWah.BindByName(name, static_cast<int32_t>(id), source);
-    } else if (module == "teague-modular-chorus") {
-        if (source)
-            BindFlat(*mChorus, name, id, source);
-    } else if (module == "FlangerStereo") {
-        if (source)
-            BindFlat(*mFlanger, name, id, source);
-    } else if (module == "AnalogDelay") {
-        if (source)
-            for (auto& delay : mDelay)
-                delay->BindParameter(name, static_cast<int32_t>(id), source);
-    } else if (module == "TS808") {
-        if (source)
-            for (auto& overdrive : mOverdrive)
-                BindFlat(*overdrive, name, id, source);
-    } else if (module == "analog-dual-phaser") {
-        if (source)
-            BindFlat(*mPhaser, name, id, source);
-    } else if (module == "compressor") {
-        if (source)
-            BindFlat(*mCompressor, name, id, source);
-    } else if (module == "vocalfilter") {
-        if (source)
-            mVocalFilter->BindParameter(name, static_cast<int32_t>(id), source);
+    } else if (module == "teague-modular-chorus" || module == "FlangerStereo" || module == "AnalogDelay" ||
+               module == "TS808" || module == "analog-dual-phaser" || module == "compressor" ||
+               module == "vocalfilter") {
+        if (!source)
+            return;
+        for (int u = 0; u < kNumSlots; ++u) {
+            if (module == "teague-modular-chorus") {
+                BindFlat(*mChorus[u], name, id, source);
+            } else if (module == "FlangerStereo") {
+                BindFlat(*mFlanger[u], name, id, source);
+            } else if (module == "AnalogDelay") {
+                for (auto& delay : mDelay[u])
+                    delay->BindParameter(name, static_cast<int32_t>(id), source);
+            } else if (module == "TS808") {
+                for (auto& overdrive : mOverdrive[u])
+                    BindFlat(*overdrive, name, id, source);
+            } else if (module == "analog-dual-phaser") {
+                BindFlat(*mPhaser[u], name, id, source);
+            } else if (module == "compressor") {
+                BindFlat(*mCompressor[u], name, id, source);
+            } else {
+                mVocalFilter[u]->BindParameter(name, static_cast<int32_t>(id), source);
+            }
+        }
     } else {
         throw std::runtime_error("Unknown module in FxProcessor");
     }
@@ -248,27 +259,56 @@ void FxProcessor::BindParameter(const char* moduleId, const char* name, uint32_t
 
 void FxProcessor::SwitchedOn(int type) noexcept
 {
+    for (int u = 0; u < kNumSlots; ++u)
+        ResetUnit(type, u);
+}
+
+void FxProcessor::ResetUnit(int type, int unit) noexcept
+{
     switch (type) {
     case kFlanger:
-        mFlanger->ResetState();
+        mFlanger[unit]->ResetState();
         break;
     case kPhaser:
-        mPhaser->ResetState();
+        mPhaser[unit]->ResetState();
         break;
     case kChorus:
-        mChorus->ResetState();
+        mChorus[unit]->ResetState();
         break;
     case kDelay:
-        for (auto& delay : mDelay)
+        for (auto& delay : mDelay[unit])
             delay->Reset();
         break;
     case kOverdrive:
-        for (auto& overdrive : mOverdrive)
+        for (auto& overdrive : mOverdrive[unit])
             overdrive->ResetState();
+        break;
+    case kCompressor:
+        // Switching these on keeps their state; a further unit that joins
+        // starts from rest all the same.
+        if (unit > 0)
+            mCompressor[unit]->ResetState();
+        break;
+    case kVocalFilter:
+        if (unit > 0)
+            mVocalFilter[unit]->ClearBands();
         break;
     default:
         break;
     }
+}
+
+void FxProcessor::ClearRunningState() noexcept
+{
+    for (int u = 0; u < kNumSlots; ++u) {
+        for (int type = 0; type < kNumEffectTypes; ++type)
+            ResetUnit(type, u);
+        mCompressor[u]->ResetState();
+        mVocalFilter[u]->ClearBands();
+    }
+    mWah.Reset();
+    mAutoWah.Restart();
+    mAmp->Reset();
 }
 
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
@@ -337,7 +377,7 @@ bool FxProcessor::GetParameter(uint32_t id, float* out) const noexcept
 
 bool FxProcessor::TakeVocalFilterPosition(float* x, float* y) noexcept
 {
-    mVocalFilter->GetPoint(x, y);
+    mVocalFilter[0]->GetPoint(x, y);
     const bool changed = mVocalChanged || *x != mVocalX || *y != mVocalY;
     mVocalChanged = false;
     mVocalX = *x;
@@ -379,6 +419,7 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
         mAutoWah.Process(m, m, n);
     std::copy(m, m + n, s[1]);
 
+    int units[kNumEffectTypes] = {};
     for (int slot = 0; slot < kNumSlots; ++slot) {
         const float* in[2] = {s[2 * slot], s[2 * slot + 1]};
         float* out[2] = {s[2 * slot + 2], s[2 * slot + 3]};
@@ -387,9 +428,14 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
             std::copy(in[0], in[0] + n, out[0]);
             std::copy(in[1], in[1] + n, out[1]);
         } else {
-            RunSlot(type, in, out, t);
+            const int unit = units[type]++;
+            if (unit > 0 && unit >= mUnitsInUse[type])
+                ResetUnit(type, unit);
+            RunSlot(type, unit, in, out, t);
         }
     }
+    for (int type = 0; type < kNumEffectTypes; ++type)
+        mUnitsInUse[type] = units[type];
 
     float* finalLeft = s[kFinalLeft];
     float* finalRight = s[kFinalLeft + 1];
@@ -405,11 +451,24 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
         std::copy(a, a + n, finalLeft);
         std::copy(a, a + n, finalRight);
     }
+    // A memory that went beyond the float range must not reach the host nor
+    // stay in the chain: the block is silenced and the chain starts again.
+    bool finite = true;
+    for (int32_t i = 0; i < n; ++i)
+        finite = finite && std::isfinite(finalLeft[i]) && std::isfinite(finalRight[i]);
+    if (!finite) {
+        std::fill(outLeft, outLeft + n, 0.0f);
+        std::fill(outRight, outRight + n, 0.0f);
+        ClearRunningState();
+        ++mNonFiniteBlocks;
+        return;
+    }
     std::copy(finalLeft, finalLeft + n, outLeft);
     std::copy(finalRight, finalRight + n, outRight);
 }
 
-void FxProcessor::RunSlot(int32_t type, const float* const* in, float* const* out, const FxTransport& t) noexcept
+void FxProcessor::RunSlot(int32_t type, int unit, const float* const* in, float* const* out,
+                          const FxTransport& t) noexcept
 {
     const int32_t n = t.frames;
     dsp::RunInfo info;
@@ -428,25 +487,25 @@ void FxProcessor::RunSlot(int32_t type, const float* const* in, float* const* ou
         // Its lines exist once a rate has been set.
         info.sampleRate = mSampleRate;
         if (mSampleRate > 0.0f)
-            mFlanger->Run(in, out, info);
+            mFlanger[unit]->Run(in, out, info);
         else
             pass();
         break;
     case kPhaser:
-        if (mPhaser->mReady && usable)
-            mPhaser->Run(in, out, info);
+        if (mPhaser[unit]->mReady && usable)
+            mPhaser[unit]->Run(in, out, info);
         else
             pass();
         break;
     case kChorus:
-        if (mChorus->mReady && usable)
-            mChorus->Run(in, out, info);
+        if (mChorus[unit]->mReady && usable)
+            mChorus[unit]->Run(in, out, info);
         else
             pass();
         break;
     case kCompressor:
-        if (mCompressor->mReady && usable)
-            mCompressor->Run(in, out, info);
+        if (mCompressor[unit]->mReady && usable)
+            mCompressor[unit]->Run(in, out, info);
         else
             pass();
         break;
@@ -457,10 +516,10 @@ void FxProcessor::RunSlot(int32_t type, const float* const* in, float* const* ou
         record.sampleRate = t.sampleRate;
         record.frames = n;
         if (type == kDelay) {
-            mDelay[0]->Process(in[0], out[0], record);
-            mDelay[1]->Process(in[1], out[1], record);
+            mDelay[unit][0]->Process(in[0], out[0], record);
+            mDelay[unit][1]->Process(in[1], out[1], record);
         } else {
-            mVocalFilter->Process(in, out, record);
+            mVocalFilter[unit]->Process(in, out, record);
         }
         break;
     }
@@ -469,7 +528,7 @@ void FxProcessor::RunSlot(int32_t type, const float* const* in, float* const* ou
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};
-            mOverdrive[c]->Run(mono, monoOut, info);
+            mOverdrive[unit][c]->Run(mono, monoOut, info);
         }
         break;
     default:

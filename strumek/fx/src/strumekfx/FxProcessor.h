@@ -81,6 +81,12 @@ class FxProcessor {
     // take it at once.
     void Reset();
     void SetSampleRate(float rate);
+    // Every running memory of the chain (wahs, effect units, amp) back to
+    // rest; the settings stay.
+    void ClearRunningState() noexcept;
+    // Blocks whose output held a value that is not finite; the chain hands
+    // silence for them and starts its memories again.
+    uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
     // Ids 55 … 105 and 120 … 134; true for each of them, false for any other.
     bool SetParameter(uint32_t id, float value) noexcept;
     bool GetParameter(uint32_t id, float* out) const noexcept;
@@ -119,13 +125,13 @@ class FxProcessor {
     CryBabyWah& Wah() { return mWah; }
     AutoWah& AutoWahModule() { return mAutoWah; }
     circuits::GuitarAmpModel& Amp() { return *mAmp; }
-    Polyvault::AnalogDelay& Delay(int channel) { return *mDelay[channel]; }
-    Polyvault::VocalFilter& VocalFilterModule() { return *mVocalFilter; }
-    dsp::TubeScreamer808& Overdrive(int channel) { return *mOverdrive[channel]; }
-    dsp::FlangerStereo& Flanger() { return *mFlanger; }
-    dsp::AnalogDualPhaser& Phaser() { return *mPhaser; }
-    dsp::TeagueModularChorus& Chorus() { return *mChorus; }
-    dsp::Compressor& CompressorModule() { return *mCompressor; }
+    Polyvault::AnalogDelay& Delay(int channel) { return *mDelay[0][channel]; }
+    Polyvault::VocalFilter& VocalFilterModule() { return *mVocalFilter[0]; }
+    dsp::TubeScreamer808& Overdrive(int channel) { return *mOverdrive[0][channel]; }
+    dsp::FlangerStereo& Flanger() { return *mFlanger[0]; }
+    dsp::AnalogDualPhaser& Phaser() { return *mPhaser[0]; }
+    dsp::TeagueModularChorus& Chorus() { return *mChorus[0]; }
+    dsp::Compressor& CompressorModule() { return *mCompressor[0]; }
     const float* StageBuffer(int index) const { return mStages->data[index]; }
 
   private:
@@ -139,8 +145,9 @@ class FxProcessor {
 
     void ProcessChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       const FxTransport& transport) noexcept;
-    void RunSlot(int32_t type, const float* const* in, float* const* out, const FxTransport& t) noexcept;
+    void RunSlot(int32_t type, int unit, const float* const* in, float* const* out, const FxTransport& t) noexcept;
     void SwitchedOn(int type) noexcept;
+    void ResetUnit(int type, int unit) noexcept;
     float* Value(uint32_t id) { return &mValues[id - kFirstEffectValue]; }
     void ApplyRate() noexcept;
 
@@ -154,19 +161,28 @@ class FxProcessor {
     CryBabyWah mWah;
     AutoWah mAutoWah;
     bool mAutoWahEnabled = false;
-    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser;
-    std::unique_ptr<dsp::TeagueModularChorus> mChorus;
-    std::unique_ptr<Polyvault::VocalFilter> mVocalFilter;
-    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[2];
-    std::unique_ptr<Polyvault::AnalogDelay> mDelay[2];
-    std::unique_ptr<dsp::FlangerStereo> mFlanger;
-    std::unique_ptr<dsp::Compressor> mCompressor;
+    // A type standing in several slots runs in each of them with the same
+    // settings; each slot has a unit of its own (delay lines, LFO phases,
+    // filter memories), as a row of identical pedals does. One memory run
+    // several times per block feeds each pass's output back in as the next
+    // pass's input and runs away. Unit 0 is the one the accessors show.
+    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser[kNumSlots];
+    std::unique_ptr<dsp::TeagueModularChorus> mChorus[kNumSlots];
+    std::unique_ptr<Polyvault::VocalFilter> mVocalFilter[kNumSlots];
+    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kNumSlots][2];
+    std::unique_ptr<Polyvault::AnalogDelay> mDelay[kNumSlots][2];
+    std::unique_ptr<dsp::FlangerStereo> mFlanger[kNumSlots];
+    std::unique_ptr<dsp::Compressor> mCompressor[kNumSlots];
+    // Units of each type that ran in the last block; a further unit that
+    // joins starts from silence rather than from what it held when last used.
+    int mUnitsInUse[kNumEffectTypes] = {};
     bool mBypassed[kNumEffectTypes];
     int32_t mSlotTypes[kNumSlots] = {};
     float mValues[kLastEffectValue - kFirstEffectValue + 1] = {};
     float mVowels[kNumVowelValues] = {};
     float mSampleRate = 0.0f;
     bool mVocalChanged = true;
+    uint32_t mNonFiniteBlocks = 0;
     float mVocalX = 0.5f, mVocalY = 0.5f;
 };
 
