@@ -171,7 +171,7 @@ def matrix(w, depth, page):
     key = PREFIX + " Matrix"
     w.frame(depth, key, "Modulation matrix: a lit cell sends the line's source to that destination",
             GAP, 4, WIDTH - 2 * GAP, PAGE_H - 8)
-    cells_x, spacing, cell, row_h, top = 104, 30, 22, 38, 58
+    cells_x, spacing, cell, row_h, top = 104, 36, 22, 38, 58
     for first, count, text in DESTINATION_GROUPS:
         w.label(depth + 1, "%s Group %d" % (key, first), cells_x + first * spacing - 4, 22, count * spacing, 14,
                 text, 10, "ff9fb0c2")

@@ -317,8 +317,7 @@ def main():
     synth_main(PREFIX, "Modular", ACCENT,
                "The large modular synthesizer's screen: its modules with their knobs, switches, patch points\n"
                "and lamps, one page per group of modules.",
-               "pelloran/tools/pelloran_screen.py", "Pelloran Zorv3", PAGES, "VOLUME_GENERAL", NOT_ON_SCREEN,
-               cell_h=None)
+               "pelloran/tools/pelloran_screen.py", "Pelloran Zorv3", PAGES, "VOLUME_GENERAL", NOT_ON_SCREEN)
 
 
 if __name__ == "__main__":

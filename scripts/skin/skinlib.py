@@ -664,10 +664,11 @@ class Screen:
         return params
 
 
-def synth_main(prefix, name, accent, what, tool, label, pages, volume_param, not_on_screen, cell_h=78):
+def synth_main(prefix, name, accent, what, tool, label, pages, volume_param, not_on_screen, cell_h=None):
     """Writes the screen of a synthesizer whose processor answers the tooltip
-    line through its TOOLTIP_UPDATE / TOOLTIP_TEXT pair: pages of sections get
-    cells cell_h high, pages that lay themselves out keep their own."""
+    line through its TOOLTIP_UPDATE / TOOLTIP_TEXT pair. Pages of sections get
+    cells cell_h high, or by default cells that take the room the page leaves;
+    pages that lay themselves out keep their own."""
     screen = Screen(prefix, name, accent, comment(what, tool))
     for page, body in pages:
         screen.page(page, body, cell_h=None if callable(body) or cell_h is None else cell_h)
