@@ -1,7 +1,8 @@
-# The shipped skins together: the main window, the west-coast screen on slot 1
-# (built by the controller on the product's content and engine, laid out next
-# to the program as processor_tests.cmake lays them out) and the builder's
-# gallery of the test kit.
+# The shipped skins together: the main window, the west-coast screen and the
+# screens of the instruments written by scripts/skin on slot 1 (built by the
+# controller on each product's content and engine, laid out next to the
+# program as processor_tests.cmake lays them out) and the builder's gallery
+# of the test kit.
 pv_test(wrapperlib_skin_cover_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/skincover LIBS wrapperlib pv_gui_testsupport)
 if(TARGET wrapperlib_skin_cover_tests)
   # A folder of its own: the skins it builds are the ones it copies, never a
@@ -30,7 +31,8 @@ if(TARGET wrapperlib_skin_cover_tests)
   set(pv_synth_folder "${CMAKE_CURRENT_BINARY_DIR}/skincover")
   set(pv_synth_copies COMMAND ${CMAKE_COMMAND} -E make_directory "${pv_synth_folder}")
   foreach(pv_synth "pelloranProcessor|Pelloran Zorv3" "tessalyProcessor|Tessaly Zorv3" "zephonProcessor|Zephon Zorv3"
-          "orreryProcessor|Orrery Zorv3")
+          "orreryProcessor|Orrery Zorv3" "corvellProcessor|Corvell Zorv" "brisantProcessor|Brisant Zorv2"
+          "strumekProcessor|Strumek Zorv" "quillonProcessor|Quillon Zorv2")
     string(REPLACE "|" ";" pv_synth "${pv_synth}")
     list(GET pv_synth 0 pv_synth_target)
     list(GET pv_synth 1 pv_synth_label)
@@ -41,7 +43,8 @@ if(TARGET wrapperlib_skin_cover_tests)
       COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${pv_synth_target}> "${pv_synth_folder}/${pv_synth_label}/")
   endforeach()
   add_custom_target(wrapperlib_skin_cover_synths ${pv_synth_copies} VERBATIM)
-  add_dependencies(wrapperlib_skin_cover_synths pelloranProcessor tessalyProcessor zephonProcessor orreryProcessor)
+  add_dependencies(wrapperlib_skin_cover_synths pelloranProcessor tessalyProcessor zephonProcessor orreryProcessor
+    corvellProcessor brisantProcessor strumekProcessor quillonProcessor)
   add_dependencies(wrapperlib_skin_cover_tests wrapperlib_skin_cover_synths)
   add_custom_command(TARGET wrapperlib_skin_cover_tests POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${POLYVAULT_DATA_DIR}/resources/polyvault2_vst3.xml

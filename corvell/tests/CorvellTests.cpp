@@ -797,3 +797,33 @@ TEST(CorvellChain, ANonFiniteBlockIsSilencedAndTheChainStartsAgain)
     }
     EXPECT_GT(energy, 1e-3);
 }
+
+// Each peak band of the equaliser at the top of its range lifts a note at its
+// frequency well above its level with the band flat (0.5). Disabled: the
+// processor sends the bands to the engine's ten-band equaliser module, which
+// the model engine does not build yet, so the bands leave the sound as it is.
+TEST_F(CorvellProcessor, DISABLED_EqualiserBandsLiftTheirFrequency)
+{
+    const struct {
+        const char* mBand;
+        uint8_t mKey; // a key whose fundamental lies at the band's frequency
+        double mHz;
+    } bands[] = {{"1 kHz peak gain", 83, 987.8}, {"2 kHz peak gain", 95, 1975.5}, {"4 kHz peak gain", 107, 3951.1}};
+    for (const auto& band : bands) {
+        SCOPED_TRACE(band.mBand);
+        double level[2] = {};
+        for (int lifted = 0; lifted < 2; ++lifted) {
+            BrisantProcessor p;
+            p.Initialize(nullptr, false);
+            float rate = 48000.0f;
+            p.Setup(&rate);
+            MakeAudible(p);
+            ASSERT_TRUE(p.SetParameter(FindId(p, band.mBand), lifted ? 1.0f : 0.5f));
+            Play(p, rate, 9600);
+            Render r = Play(p, rate, 24000, {Note(0x90, band.mKey, 100)});
+            level[lifted] = Norvane::Test::HannMagnitude(r.left.data() + 2400, 16384, rate, band.mHz);
+        }
+        ASSERT_GT(level[0], 0.0);
+        EXPECT_GT(20.0 * std::log10(level[1] / level[0]), 6.0) << level[0] << " -> " << level[1];
+    }
+}

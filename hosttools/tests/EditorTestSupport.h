@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <string>
 
 namespace pvtest {
 
@@ -95,6 +97,43 @@ class EditorTest : public ::testing::Test {
         return count;
     }
 
+    // Pixels of a rectangle of the editor of exactly that colour, or for which `is` holds.
+    int Count(unsigned long colour, int x, int y, int w, int h) const
+    {
+        return CountWhere(x, y, w, h, [colour](unsigned long pixel) { return pixel == colour; });
+    }
+    int CountWhere(int x, int y, int w, int h, const std::function<bool(unsigned long)>& is) const
+    {
+        const auto at = OnScreen(x, y);
+        int count = 0;
+        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, w, h))
+            count += is(pixel);
+        return count;
+    }
+    // Lets what a gesture changed reach the processor and come back: 40
+    // silent blocks with the message loop run between them.
+    void Settle()
+    {
+        for (int block = 0; block < 40; ++block) {
+            mHost->Render({}, 512, 512);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+    }
+    // The processor's own value of a parameter of slot 1, as its state holds it.
+    float SlotOneValue(const std::string& name)
+    {
+        return StoredValue(Text(PvHost::PluginHost::ComponentState(mHost->GetState())), "_Slot1_" + name);
+    }
+    // The controller's modified mark of its preset, as its state records it
+    // (a text value, its length before it).
+    bool MarkedModified()
+    {
+        const std::string text = Text(PvHost::PluginHost::ControllerState(mHost->GetState()));
+        std::smatch match;
+        return std::regex_search(text, match, std::regex("__STATE__RESERVED__MODIFIED (?:[0-9]+ )?([01])")) &&
+               match[1] == "1";
+    }
+
     // A picture of a rectangle of the editor as the screen shows it, kept in the
     // test program's "snapshots" folder (the CI keeps it with the build).
     void SaveSnapshot(const juce::String& name, int x, int y, int w, int h) const
@@ -128,5 +167,20 @@ class EditorTest : public ::testing::Test {
     std::unique_ptr<PvHost::PluginHost> mHost;
     XProbe mProbe;
 };
+
+// Where a skin puts a component: its bounds in the skin's root, the positions
+// of its enclosing components added up; empty when no component has that title.
+inline juce::Rectangle<int> SkinBounds(const juce::XmlElement& element, const juce::String& title,
+                                       juce::Point<int> origin = {})
+{
+    for (const juce::XmlElement* child : element.getChildIterator()) {
+        const juce::Point<int> at = origin + juce::Point<int>(child->getIntAttribute("x"), child->getIntAttribute("y"));
+        if (child->getStringAttribute("title") == title)
+            return {at.x, at.y, child->getIntAttribute("w"), child->getIntAttribute("h")};
+        if (const juce::Rectangle<int> found = SkinBounds(*child, title, at); !found.isEmpty())
+            return found;
+    }
+    return {};
+}
 
 } // namespace pvtest

@@ -39,7 +39,7 @@ constexpr int kDadsrX = kSlotViewX + 510, kDadsrY = kSlotViewY + 32;
 // of 15 s (seven eighths of its quarter), the sustain at half the levels.
 constexpr int kDecayEndX = kDadsrX + 102, kDecayEndY = kDadsrY + 180 - 74;
 // The processor keeps the engine's sustain level under the content's name.
-constexpr const char* kSustainState = "_Slot1_sustain";
+constexpr const char* kSustainState = "sustain";
 
 // A parameter the engine never hears, with its default position.
 std::string Param(const std::string& name, double position, const std::string& items = {})
@@ -146,22 +146,7 @@ class FmScreenHost : public FixtureBundleTest<InstallFixtureBundle> {
             StartWithInstrument(kOperon);
     }
 
-    void Settle()
-    {
-        for (int block = 0; block < 40; ++block) {
-            mHost->Render({}, 512, 512);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-    }
-    int Count(unsigned long colour, int x, int y, int w, int h) const
-    {
-        const auto at = OnScreen(x, y);
-        int count = 0;
-        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, w, h))
-            count += pixel == colour;
-        return count;
-    }
-    float Sustain() { return StoredValue(Text(PvHost::PluginHost::ComponentState(mHost->GetState())), kSustainState); }
+    float Sustain() { return SlotOneValue(kSustainState); }
 };
 
 } // namespace

@@ -77,21 +77,6 @@ class HalvexScreen : public EditorTest {
         EditorTest::TearDown();
         mPresets.reset();
     }
-    void Settle()
-    {
-        for (int block = 0; block < 40; ++block) {
-            mHost->Render({}, 512, 512);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-    }
-    int Count(int x, int y, int w, int h, const std::function<bool(unsigned long)>& is) const
-    {
-        const auto at = OnScreen(x, y);
-        int count = 0;
-        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, w, h))
-            count += is(pixel);
-        return count;
-    }
     // The processor's own value of a parameter of the first voice.
     float VoiceValue(const std::string& name)
     {
@@ -113,15 +98,12 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
     Settle();
     ClickAt(kSlot1PageX, kPageY);
     // The sample panel's face fills its title row.
-    const auto panel = [&] {
-        return Count(kPanelX, kPanelY + 2, kPanelW, 20, [](unsigned long p) { return p == kPanelFace; }) >
-               kPanelW * 20 / 2;
-    };
+    const auto panel = [&] { return Count(kPanelFace, kPanelX, kPanelY + 2, kPanelW, 20) > kPanelW * 20 / 2; };
     const bool shown = PumpUntil(panel, 5000, 100);
     SaveEditorSnapshot("halvex_screen_hosted.png");
     ASSERT_TRUE(shown) << "no sampling-workstation screen in Slot 1 View";
     // The keyboard picture beside the sample panel.
-    EXPECT_GT(Count(kKeysX, kKeysY, kKeysW, kKeysH, [](unsigned long p) { return p > 0xc0c0c0; }), 200)
+    EXPECT_GT(CountWhere(kKeysX, kKeysY, kKeysW, kKeysH, [](unsigned long p) { return p > 0xc0c0c0; }), 200)
         << "no key letters drawn";
 
     // The first voice's level knob dragged upwards with the X server's mouse.
@@ -137,7 +119,7 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
     // (amber) stands at the right end of the wave area. The start marker
     // dragged to the right moves the engine's sample start.
     const auto endMarker = [&] {
-        return Count(kWaveX + kWaveW - 24, kWaveY, 24, kWaveH, [](unsigned long p) {
+        return CountWhere(kWaveX + kWaveW - 24, kWaveY, 24, kWaveH, [](unsigned long p) {
                    return ((p >> 16) & 0xff) > 0xe0 && ((p >> 8) & 0xff) > 0x90 && ((p >> 8) & 0xff) < 0xe0 &&
                           (p & 0xff) < 0x80;
                }) > 20;
@@ -161,11 +143,14 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
     const std::array<View, 3> views{{{"waveform viewer", kWaveX, kWaveY, kWaveW, kWaveH, IsCurveCyan, 2000},
                                      {"portion picker", kPortionX, kPortionY, kPortionW, kPortionH, IsCurveCyan, 500},
                                      {"3-D view", kDepthX, kDepthY, kDepthW, kDepthH, IsCurveGreen, 1000}}};
-    const auto drawn = [&](const View& view) { return Count(view.x, view.y, view.w, view.h, view.is) > view.least; };
+    const auto drawn = [&](const View& view) {
+        return CountWhere(view.x, view.y, view.w, view.h, view.is) > view.least;
+    };
     // The OpenGL pass follows the painted frame that showed the markers.
     PumpUntil([&] { return std::all_of(views.begin(), views.end(), drawn); }, 2000, 100);
     for (const View& view : views)
-        EXPECT_GT(Count(view.x, view.y, view.w, view.h, view.is), view.least) << "the " << view.name << " is blank";
+        EXPECT_GT(CountWhere(view.x, view.y, view.w, view.h, view.is), view.least)
+            << "the " << view.name << " is blank";
     const float start = VoiceValue("StartSeg");
     ASSERT_FALSE(std::isnan(start));
     XMouse().Drag(OnScreen(kStartGripX, kStartGripY), OnScreen(kStartGripX + 150, kStartGripY));

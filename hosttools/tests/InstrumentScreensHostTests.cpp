@@ -68,19 +68,6 @@ const Instrument kInstruments[] = {
       {"Effects", "Quillon Effects Output Quillon_Master_Volume", "Quillon_Master_Volume"}}},
 };
 
-// The rectangle of the skin element of that title in the slot view: its own
-// place plus every enclosing element's; empty when the skin has no such title.
-juce::Rectangle<int> Place(const juce::XmlElement& element, const juce::String& title, juce::Point<int> origin = {})
-{
-    const juce::Point<int> at = origin + juce::Point<int>(element.getIntAttribute("x"), element.getIntAttribute("y"));
-    if (element.getStringAttribute("title") == title)
-        return {at.x, at.y, element.getIntAttribute("w"), element.getIntAttribute("h")};
-    for (const juce::XmlElement* child : element.getChildIterator())
-        if (const auto found = Place(*child, title, at); !found.isEmpty())
-            return found;
-    return {};
-}
-
 // Two notes in turn and their decay, rendered offline, each after 2.5 s of
 // silence so that what sounded before has died away (the clavichord's
 // engine sounds every other note of a key differently: a pair is alike).
@@ -147,40 +134,12 @@ class InstrumentScreenHost : public EditorTest, public ::testing::WithParamInter
         EditorTest::TearDown();
         mPresets.reset();
     }
-    void Settle()
-    {
-        for (int block = 0; block < 40; ++block) {
-            mHost->Render({}, 512, 512);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-    }
     // The centre of a skin element in editor coordinates.
     juce::Point<int> Centre(const std::string& title) const
     {
-        const juce::Rectangle<int> place = Place(*mSkin->getChildByName("components"), title);
+        const juce::Rectangle<int> place = SkinBounds(*mSkin->getChildByName("components"), title);
         EXPECT_FALSE(place.isEmpty()) << title;
         return place.getCentre() + juce::Point<int>(kSlotViewX, kSlotViewY);
-    }
-    int Count(unsigned long colour, int x, int y, int w, int h) const
-    {
-        const auto at = OnScreen(x, y);
-        int count = 0;
-        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, w, h))
-            count += pixel == colour;
-        return count;
-    }
-    std::string Component() { return Text(PvHost::PluginHost::ComponentState(mHost->GetState())); }
-    // The controller's modified mark of the current preset: a text value
-    // ("<length> <name> <length> <text>"), "1" when marked.
-    std::string Modified()
-    {
-        const std::string state = Text(PvHost::PluginHost::ControllerState(mHost->GetState()));
-        const std::string key = " 27 __STATE__RESERVED__MODIFIED ";
-        const size_t at = state.find(key);
-        if (at == std::string::npos)
-            return "none";
-        const size_t text = state.find(' ', at + key.size());
-        return text == std::string::npos ? "none" : state.substr(text + 1, state.find(' ', text + 1) - text - 1);
     }
 
     std::unique_ptr<PresetsFolderGuard> mPresets;
@@ -204,7 +163,7 @@ TEST_P(InstrumentScreenHost, TheSlotShowsTheScreenAndThreeDraggedControlsMoveThe
         PumpUntil([&] { return Count(kScreenFace, kSlotViewX + 8, kSlotViewY + 2, 220, 4) > 220 * 4 / 2; }, 5000, 100);
     SaveEditorSnapshot(juce::String(instrument.mPrefix) + "_screen_hosted.png");
     ASSERT_TRUE(shown) << "no screen on the slot page";
-    EXPECT_EQ(Modified(), "0") << "the screen marked the preset modified";
+    EXPECT_FALSE(MarkedModified()) << "the screen marked the preset modified";
 
     // The same notes twice sound alike: a step of the sound tells a change apart.
     Heard before = Hear(Note(*mHost));
@@ -218,7 +177,7 @@ TEST_P(InstrumentScreenHost, TheSlotShowsTheScreenAndThreeDraggedControlsMoveThe
             ClickAt(tab.x, tab.y);
             PumpFor(300);
         }
-        const float start = StoredValue(Component(), std::string("_Slot1_") + drag.mState);
+        const float start = SlotOneValue(drag.mState);
         ASSERT_FALSE(std::isnan(start)) << drag.mState << " in the processor's state";
         const auto knob = Centre(drag.mTitle);
         // Down when the knob is near its top, else up.
@@ -226,7 +185,7 @@ TEST_P(InstrumentScreenHost, TheSlotShowsTheScreenAndThreeDraggedControlsMoveThe
         XMouse().Drag(OnScreen(knob.x, knob.y), OnScreen(knob.x, knob.y + distance));
         Settle();
         PumpFor(300);
-        const float moved = StoredValue(Component(), std::string("_Slot1_") + drag.mState);
+        const float moved = SlotOneValue(drag.mState);
         EXPECT_GT(std::fabs(moved - start), 0.05f) << drag.mState << " stayed at " << start;
         const Heard after = Hear(Note(*mHost));
         // A step well beyond what sets two renderings of the same sound apart.
@@ -234,7 +193,7 @@ TEST_P(InstrumentScreenHost, TheSlotShowsTheScreenAndThreeDraggedControlsMoveThe
         before = after;
     }
     SaveEditorSnapshot(juce::String(instrument.mPrefix) + "_screen_hosted_dragged.png");
-    EXPECT_EQ(Modified(), "1") << "the preset is not marked modified";
+    EXPECT_TRUE(MarkedModified()) << "the preset is not marked modified";
 }
 
 INSTANTIATE_TEST_SUITE_P(Instruments, InstrumentScreenHost, ::testing::ValuesIn(kInstruments),

@@ -19,6 +19,9 @@ namespace {
 using namespace pvtest;
 using namespace pvtest::browserhost;
 
+// The screens' background (scripts/skin/skinlib.py).
+constexpr unsigned long kScreenFace = 0x1b2129;
+
 // A knob of a page and the way it is turned.
 struct Turn {
     const char* mPage;
@@ -100,20 +103,6 @@ bool FeatureInitOf(const SynthOnScreen& synth)
     return !preset.empty() && static_cast<bool>(InstallFeaturedPreset(preset, "Bank", "Init Screen"));
 }
 
-// Where the skin puts a component: its bounds in the screen, the positions of
-// its enclosing components added up.
-juce::Rectangle<int> SkinBounds(const juce::XmlElement& element, const juce::String& title, juce::Point<int> origin = {})
-{
-    for (const juce::XmlElement* child : element.getChildIterator()) {
-        const juce::Point<int> at = origin + juce::Point<int>(child->getIntAttribute("x"), child->getIntAttribute("y"));
-        if (child->getStringAttribute("title") == title)
-            return {at.x, at.y, child->getIntAttribute("w"), child->getIntAttribute("h")};
-        if (const juce::Rectangle<int> found = SkinBounds(*child, title, at); !found.isEmpty())
-            return found;
-    }
-    return {};
-}
-
 // What a note sounds like: its level over the attack and over the whole, and
 // its brightness (the level of its sample-to-sample differences against its
 // level, which rises with the weight of the upper partials).
@@ -154,38 +143,11 @@ class SynthScreenHost : public EditorTest, public ::testing::WithParamInterface<
         mPresets.reset();
     }
 
-    void Settle()
-    {
-        for (int block = 0; block < 40; ++block) {
-            mHost->Render({}, 512, 512);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-    }
-    int Count(unsigned long colour, int x, int y, int w, int h) const
-    {
-        const auto at = OnScreen(x, y);
-        int count = 0;
-        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, w, h))
-            count += pixel == colour;
-        return count;
-    }
     // The centre of a skin component in the editor.
     juce::Point<int> Centre(const std::string& title) const
     {
         const juce::Rectangle<int> bounds = SkinBounds(*mComponents, title);
         return bounds.isEmpty() ? juce::Point<int>() : bounds.getCentre() + juce::Point<int>(kSlotViewX, kSlotViewY);
-    }
-    float ProcessorValue(const std::string& name)
-    {
-        return StoredValue(Text(PvHost::PluginHost::ComponentState(mHost->GetState())), "_Slot1_" + name);
-    }
-    // The controller's modified mark of its preset, as its state records it.
-    bool MarkedModified()
-    {
-        const std::string text = Text(PvHost::PluginHost::ControllerState(mHost->GetState()));
-        std::smatch match;
-        return std::regex_search(text, match, std::regex("__STATE__RESERVED__MODIFIED (?:[0-9]+ )?([01])")) &&
-               match[1] == "1";
     }
     Sound NoteSound()
     {
@@ -225,7 +187,7 @@ TEST_P(SynthScreenHost, ThreeKnobsDraggedOnTheSlotPageMoveTheEngineAndTheSoundAn
     Settle();
     ClickAt(kSlot1PageX, kPageY);
     // The screen's background shows around its page buttons and sections.
-    const auto background = [&] { return Count(kWestCoastScreen, kSlotViewX, kSlotViewY, kSlotViewW, kSlotViewH); };
+    const auto background = [&] { return Count(kScreenFace, kSlotViewX, kSlotViewY, kSlotViewW, kSlotViewH); };
     const bool shown = PumpUntil([&] { return background() > kSlotViewW * kSlotViewH / 20; }, 5000, 100);
     SaveEditorSnapshot(juce::String(synth.mPrefix).toLowerCase() + "_screen_slot1.png");
     ASSERT_TRUE(shown) << synth.mPrefix << "'s screen in Slot 1 View: " << background();
@@ -244,13 +206,13 @@ TEST_P(SynthScreenHost, ThreeKnobsDraggedOnTheSlotPageMoveTheEngineAndTheSoundAn
         const std::string knob = std::string(synth.mPrefix) + " " + turn.mPage + " " + turn.mSection + " " + turn.mParam;
         const juce::Point<int> at = Centre(knob);
         ASSERT_NE(at, juce::Point<int>()) << knob << " is not in the skin";
-        const float before = ProcessorValue(turn.mParam);
+        const float before = SlotOneValue(turn.mParam);
         ASSERT_FALSE(std::isnan(before)) << "_Slot1_" << turn.mParam << " in the processor's state";
         const Sound was = NoteSound();
         XMouse().Drag(OnScreen(at.x, at.y), OnScreen(at.x, at.y + turn.mDy));
         Settle();
         PumpFor(300);
-        const float after = ProcessorValue(turn.mParam);
+        const float after = SlotOneValue(turn.mParam);
         if (turn.mDy < 0)
             EXPECT_GT(after, before + 0.05f) << "the engine's value did not follow the drag up";
         else

@@ -20,56 +20,19 @@ Run it again after changing it rather than editing the skin:
     python3 quillon/tools/quillon_screen.py [output.xml]
 """
 import os
-import re
 import sys
-from xml.sax.saxutils import quoteattr
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "skin"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
 
-from skinlib import (BIPOLAR_PERCENT, KNOB_BG, Choice, Knob, Screen, Section, Toggle, Value,  # noqa: E402
-                     Widget)
+from skinlib import CHANNELS, Names, numbered, Screen, Section, comment, pct, val  # noqa: E402
 
 ACCENT = "ff5aa8e8"
-
-
-def P(name):
-    """The plug-in's name of a processor parameter."""
-    return "Quillon_" + re.sub(r"[^A-Za-z0-9]", "_", name)
-
-
-def K(name, label, value=None, **kw):
-    return Knob(P(name), label, value, tip=kw.pop("tip", name), **kw)
-
-
-def T(name, label, off="Off", on="On"):
-    return Toggle(P(name), label, off, on, tip=name)
-
-
-def C(name, label, items, span=1):
-    return Choice(P(name), label, items, span, tip=name)
-
-
-def pct(curve="linear"):
-    return Value(0, 100, "%", curve, precision=0)
-
-
-def val(lo, hi, unit="", curve="linear", precision=None):
-    return Value(lo, hi, unit, curve, precision)
-
-
-def lamp(name):
-    """The lamp of a parameter the processor sets (0 or 1)."""
-    def element(title, x, y, w, h):
-        size = min(w, h, 22)
-        return ['<led title=%s param=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" fg-color="ffffd25a" '
-                'param-tooltip="0"/>' % (title, quoteattr(P(name)), x + (w - size) // 2, y + (h - size) // 2, size,
-                                         size, KNOB_BG)]
-    return Widget("Lit", 1, 1, element, [P(name)])
+n = Names("Quillon")
+P = n.P
 
 
 EXP3, EXP5, EXP65, EXPM5 = "Exp(3)", "Exp(5)", "Exp(6.5)", "Exp(-5)"
-SEMITONES = ["%+d" % n if n else "0" for n in range(-24, 25)]
+SEMITONES = ["%+d" % k if k else "0" for k in range(-24, 25)]
 SOURCES1 = ["ENV1", "LFO1", "LFO2"]
 SOURCES2 = ["ENV2", "LFO1", "LFO2"]
 SHAPES = ["Sine", "Saw", "Square"]
@@ -77,7 +40,7 @@ LFO_RATIOS = ["1/32", "1/16", "1/12", "1/8", "1/6", "1/4", "1/3", "3/8", "1/2", 
               "2", "3", "4", "8", "16"]
 ARP_RATES = ["2", "7/4", "3/2", "5/4", "1", "3/4", "1/2", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32",
              "1/32T", "1/64", "1/64T", "1/128", "1/128T", "1/256"]
-CHORUS_SYNC = ["T / %d" % n for n in range(16, 1, -1)] + ["T * 1", "T * 2"]
+CHORUS_SYNC = ["T / %d" % k for k in range(16, 1, -1)] + ["T * 1", "T * 2"]
 DELAY_SYNC = ["T * 32", "T * 16", "T * 12", "T * 8", "T * 6", "T * 4", "T * 3", "T * 8/3", "T * 2", "T * 3/2",
               "T * 4/3", "T * 1", "T * 3/4", "T * 2/3", "T * 1/2", "T * 1/3", "T * 1/4"]
 MATRIX_SOURCES = ["None", "Mod wheel", "Aftertouch", "Velocity", "Pitch bend", "ENV1", "ENV2", "LFO1", "LFO2"]
@@ -93,66 +56,68 @@ assert len(MATRIX_DESTINATIONS) == 27 and len(ASSIGNS) == 24 and len(CHORUS_SYNC
 
 VOICE = [
     [Section("VCO1", 6, [
-        C("VCO1 Freq (coarse)", "Coarse", SEMITONES),
-        K("VCO1 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0), bipolar=True),
-        K("VCO1 Mix", "Saw/pulse", BIPOLAR_PERCENT, bipolar=True),
-        K("VCO1 PW", "Width", val(10, 90, "%", precision=0)),
-        K("VCO1 Modulation Amount", "Freq/PWM", BIPOLAR_PERCENT, bipolar=True),
-        C("VCO1 Modulation Source", "Mod source", SOURCES1)]),
+        n.C("VCO1 Freq (coarse)", "Coarse", SEMITONES),
+        n.B("VCO1 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0)),
+        n.B("VCO1 Mix", "Saw/pulse"),
+        n.K("VCO1 PW", "Width", val(10, 90, "%", precision=0)),
+        n.B("VCO1 Modulation Amount", "Freq/PWM"),
+        n.C("VCO1 Modulation Source", "Mod source", SOURCES1)]),
      Section("VCO2", 7, [
-         C("VCO2 Freq (coarse)", "Coarse", SEMITONES),
-         K("VCO2 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0), bipolar=True),
-         K("VCO2 Mix", "Saw/pulse", BIPOLAR_PERCENT, bipolar=True),
-         K("VCO2 PW", "Width", val(10, 90, "%", precision=0)),
-         K("VCO2 Modulation Amount", "Freq/PWM", BIPOLAR_PERCENT, bipolar=True),
-         C("VCO2 Modulation Source", "Mod source", SOURCES2), T("VCO Hard Sync", "Sync")])],
+         n.C("VCO2 Freq (coarse)", "Coarse", SEMITONES),
+         n.B("VCO2 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0)),
+         n.B("VCO2 Mix", "Saw/pulse"),
+         n.K("VCO2 PW", "Width", val(10, 90, "%", precision=0)),
+         n.B("VCO2 Modulation Amount", "Freq/PWM"),
+         n.C("VCO2 Modulation Source", "Mod source", SOURCES2), n.T("VCO Hard Sync", "Sync")])],
     [Section("Sub-oscillator and noise", 4, [
-        K("SubOsc/Noise Mix", "Sub/noise", BIPOLAR_PERCENT, bipolar=True),
-        K("SubOsc Pulse Width", "Sub width", val(10, 90, "%", precision=0)),
-        C("SubOsc Waveshape", "Sub wave", SHAPES), C("SubOsc Octave", "Sub oct.", ["-2", "-1"])]),
+        n.B("SubOsc/Noise Mix", "Sub/noise"),
+        n.K("SubOsc Pulse Width", "Sub width", val(10, 90, "%", precision=0)),
+        n.C("SubOsc Waveshape", "Sub wave", SHAPES), n.C("SubOsc Octave", "Sub oct.", ["-2", "-1"])]),
      Section("Filter", 5, [
-         K("VCF Freq", "Cutoff", val(20, 15000, "Hz", EXP65)), K("VCF Mode", "Mode"), K("VCF Res", "Resonance"),
-         K("VCF Modulation Amount", "Mod", BIPOLAR_PERCENT, bipolar=True),
-         C("VCF Modulation Source", "Mod source", SOURCES2)])],
+         n.K("VCF Freq", "Cutoff", val(20, 15000, "Hz", EXP65)), n.K("VCF Mode", "Mode"), n.K("VCF Res", "Resonance"),
+         n.B("VCF Modulation Amount", "Mod"),
+         n.C("VCF Modulation Source", "Mod source", SOURCES2)])],
     [Section("Envelopes", 6, [
-        K("ENV1 Attack", "1 Attack", val(0, 7000, "s-ms", EXP65)), K("ENV1 Decay", "1 Decay"),
-        K("ENV1 Sustain", "1 Sustain", val(-60, 0, "dB", EXPM5)),
-        K("ENV2 Attack", "2 Attack", val(0, 7000, "s-ms", EXP65)), K("ENV2 Decay", "2 Decay"),
-        K("ENV2 Sustain", "2 Sustain", val(-60, 0, "dB", EXPM5))]),
-     Section("Portamento", 2, [T("Portamento On/Off", "Glide"), K("Portamento Time", "Time")]),
+        n.K("ENV1 Attack", "1 Attack", val(0, 7000, "s-ms", EXP65)), n.K("ENV1 Decay", "1 Decay"),
+        n.K("ENV1 Sustain", "1 Sustain", val(-60, 0, "dB", EXPM5)),
+        n.K("ENV2 Attack", "2 Attack", val(0, 7000, "s-ms", EXP65)), n.K("ENV2 Decay", "2 Decay"),
+        n.K("ENV2 Sustain", "2 Sustain", val(-60, 0, "dB", EXPM5))]),
+     Section("Portamento", 2, [n.T("Portamento On/Off", "Glide"), n.K("Portamento Time", "Time")]),
      Section("LFO1", 3, [
-         K("LFO1 Freq", "Rate", val(0.01, 13, "Hz", EXP3)), T("LFO1 Sync", "Sync"),
-         C("LFO1 Freq ratio", "Ratio", LFO_RATIOS)])],
+         n.K("LFO1 Freq", "Rate", val(0.01, 13, "Hz", EXP3)), n.T("LFO1 Sync", "Sync"),
+         n.C("LFO1 Freq ratio", "Ratio", LFO_RATIOS)])],
     [Section("LFO2", 6, [
-        K("LFO2 Freq", "Rate", val(0.01, 13, "Hz", EXP3)), T("LFO2 Sync", "Sync"),
-        C("LFO2 Freq ratio", "Ratio", LFO_RATIOS), C("LFO2 Waveshape", "Shape", SHAPES),
-        K("LFO2 Fade In", "Fade in", val(0, 12000, "s-ms", EXP5)), T("LFO2 Retrig", "Retrig")])],
+        n.K("LFO2 Freq", "Rate", val(0.01, 13, "Hz", EXP3)), n.T("LFO2 Sync", "Sync"),
+        n.C("LFO2 Freq ratio", "Ratio", LFO_RATIOS), n.C("LFO2 Waveshape", "Shape", SHAPES),
+        n.K("LFO2 Fade In", "Fade in", val(0, 12000, "s-ms", EXP5)), n.T("LFO2 Retrig", "Retrig")])],
 ]
 
 MODULATION = [
-    [Section("Matrix", 1, [T("Modulation Matrix On/Off", "Matrix")]),
+    [Section("Matrix", 1, [n.T("Modulation Matrix On/Off", "Matrix")]),
      Section("Modulation slots", 10, [
          c for m in range(1, 9) for c in (
-             C("Modulation %d Source" % m, "%d source" % m, MATRIX_SOURCES, span=2),
-             C("Modulation %d Destination" % m, "%d destination" % m, MATRIX_DESTINATIONS, span=2),
-             K("Modulation %d Amount" % m, "%d amount" % m, BIPOLAR_PERCENT, bipolar=True))])],
+             n.C("Modulation %d Source" % m, "%d source" % m, MATRIX_SOURCES, span=2),
+             n.C("Modulation %d Destination" % m, "%d destination" % m, MATRIX_DESTINATIONS, span=2),
+             n.B("Modulation %d Amount" % m, "%d amount" % m))])],
     [Section("Arpeggiator", 6, [
-        C("Arpeggiator", "Arpeggio", ["Off", "On", "Hold"]), T("Arpeggiator sync", "Sync"),
-        K("Arpeggiator rate", "Rate", val(0.01, 50, "Hz", EXP3)), C("Arpeggiator rate (sync)", "Sync rate", ARP_RATES),
-        C("Arpeggiator mode", "Mode", ["Up", "Down", "Up/Down", "Random"]),
-        C("Arpeggiator octave", "Octaves", ["1", "2", "3", "4"])]),
+        n.C("Arpeggiator", "Arpeggio", ["Off", "On", "Hold"]), n.T("Arpeggiator sync", "Sync"),
+        n.K("Arpeggiator rate", "Rate", val(0.01, 50, "Hz", EXP3)),
+        n.C("Arpeggiator rate (sync)", "Sync rate", ARP_RATES),
+        n.C("Arpeggiator mode", "Mode", ["Up", "Down", "Up/Down", "Random"]),
+        n.C("Arpeggiator octave", "Octaves", ["1", "2", "3", "4"])]),
      Section("Playing", 6, [
-         C("Mono/Poly", "Voices", ["Mono", "Poly"]),
-         C("Maximum polyphony", "Polyphony", ["2", "3", "4", "6", "8", "10", "12", "16", "24"]),
-         C("Playing Modes", "Play mode", [str(n) for n in range(1, 7)]),
-         C("MIDI Channel", "Channel", ["All"] + [str(n) for n in range(1, 17)]),
-         C("Transpose", "Transpose", SEMITONES), K("Master Tune", "Tune", val(420, 460, "Hz", precision=1))])],
+         n.C("Mono/Poly", "Voices", ["Mono", "Poly"]),
+         n.C("Maximum polyphony", "Polyphony", ["2", "3", "4", "6", "8", "10", "12", "16", "24"]),
+         n.C("Playing Modes", "Play mode", numbered(6)),
+         n.C("MIDI Channel", "Channel", CHANNELS),
+         n.C("Transpose", "Transpose", SEMITONES), n.K("Master Tune", "Tune", val(420, 460, "Hz", precision=1))])],
 ]
 
 
 def board(b):
-    return Section("Board %d" % b, 3, [lamp("Board %d Trigged" % b), T("Board %d On/Off" % b, "Board")] +
-                   [K("Voice Progr board %d param %d" % (b, p), "Col. %d" % p, BIPOLAR_PERCENT, bipolar=True)
+    return Section("Board %d" % b, 3, [n.L("Board %d Trigged" % b, "Lit", colour="ffffd25a"),
+                                       n.T("Board %d On/Off" % b, "Board")] +
+                   [n.B("Voice Progr board %d param %d" % (b, p), "Col. %d" % p)
                     for p in range(1, 7)])
 
 
@@ -162,61 +127,58 @@ PROGRAMMER = [
 ]
 
 ASSIGN = [
-    [Section("Program", 1, [T("Voice Programmer On/Off", "On")]),
+    [Section("Program", 1, [n.T("Voice Programmer On/Off", "On")]),
      Section("Voice programmer columns", 10, [
          c for p in range(1, 7) for c in (
-             T("Voice Programmer param %d On/Off" % p, "Column %d" % p),
-             C("Assign Param %d" % p, "%d goes to" % p, ASSIGNS, span=2),
-             K("Voice Programmer param min %d" % p, "%d min" % p, BIPOLAR_PERCENT, bipolar=True),
-             K("Voice Programmer param max %d" % p, "%d max" % p, BIPOLAR_PERCENT, bipolar=True))])],
-    [Section("Follow", 1, [T("Keyboard Follow On/Off", "On")]),
+             n.T("Voice Programmer param %d On/Off" % p, "Column %d" % p),
+             n.C("Assign Param %d" % p, "%d goes to" % p, ASSIGNS, span=2),
+             n.B("Voice Programmer param min %d" % p, "%d min" % p),
+             n.B("Voice Programmer param max %d" % p, "%d max" % p))])],
+    [Section("Follow", 1, [n.T("Keyboard Follow On/Off", "On")]),
      Section("Keyboard follow curves", 10, [
          c for k in range(1, 7) for c in (
-             T("Keyboard Follow param %d On/Off" % k, "Curve %d" % k),
-             C("Kbd Follow param assign %d" % k, "%d goes to" % k, ASSIGNS, span=2),
-             K("Kbd Follow param min %d" % k, "%d min" % k, BIPOLAR_PERCENT, bipolar=True),
-             K("Kbd Follow param max %d" % k, "%d max" % k, BIPOLAR_PERCENT, bipolar=True))])],
+             n.T("Keyboard Follow param %d On/Off" % k, "Curve %d" % k),
+             n.C("Kbd Follow param assign %d" % k, "%d goes to" % k, ASSIGNS, span=2),
+             n.B("Kbd Follow param min %d" % k, "%d min" % k),
+             n.B("Kbd Follow param max %d" % k, "%d max" % k))])],
 ]
 
 EFFECTS = [
     [Section("Chorus", 10, [
-        T("Chorus On/Off", "Chorus"), K("Chorus rate", "Rate", val(0.01, 5, "Hz", EXP5)),
-        T("Chorus tempo sync", "Sync"), C("Chorus rate (sync)", "Sync rate", CHORUS_SYNC),
-        C("Chorus shape", "Shape", ["Sine", "Noise"]), K("Chorus feedback", "Feedback"),
-        K("Chorus delay", "Delay", val(230, 2500, precision=0)), K("Chorus depth", "Depth"),
-        K("Chorus spread", "Spread", pct(EXP5)), K("Chorus dry/wet", "Dry/wet")])],
+        n.T("Chorus On/Off", "Chorus"), n.K("Chorus rate", "Rate", val(0.01, 5, "Hz", EXP5)),
+        n.T("Chorus tempo sync", "Sync"), n.C("Chorus rate (sync)", "Sync rate", CHORUS_SYNC),
+        n.C("Chorus shape", "Shape", ["Sine", "Noise"]), n.K("Chorus feedback", "Feedback"),
+        n.K("Chorus delay", "Delay", val(230, 2500, precision=0)), n.K("Chorus depth", "Depth"),
+        n.K("Chorus spread", "Spread", pct(EXP5)), n.K("Chorus dry/wet", "Dry/wet")])],
     [Section("Overdrive", 4, [
-        T("Overdrive On/Off", "Overdrive"), K("Overdrive drive", "Drive"), K("Overdrive dry/wet", "Dry/wet"),
-        K("Overdrive damping", "Damping", val(0.05, 0.999))]),
+        n.T("Overdrive On/Off", "Overdrive"), n.K("Overdrive drive", "Drive"), n.K("Overdrive dry/wet", "Dry/wet"),
+        n.K("Overdrive damping", "Damping", val(0.05, 0.999))]),
      Section("Output", 2, [
-         K("Master Volume", "Volume", val(-80, 24, "dB", "BipolarVariableCenterInvPow(0.5,0.7692308)", 1)),
-         T("Clip On/Off", "Clip")])],
+         n.K("Master Volume", "Volume", val(-80, 24, "dB", "BipolarVariableCenterInvPow(0.5,0.7692308)", 1)),
+         n.T("Clip On/Off", "Clip")])],
     [Section("Delay", 12, [
-        T("Delay On/Off", "Delay"), K("Delay Time left", "Left", val(0, 5000, "s-ms", EXP5)),
-        C("Delay Time left (sync)", "Left sync", DELAY_SYNC), K("Delay Time right", "Right",
-                                                                 val(0, 5000, "s-ms", EXP5)),
-        C("Delay Time right (sync)", "Right sync", DELAY_SYNC), T("Delay tempo sync", "Sync"),
-        K("Delay feedback left", "Fb left"), K("Delay feedback right", "Fb right"), T("Delay Ping Pong", "Ping-pong"),
-        T("Delay link", "Link"), K("Delay damping", "Damping"), K("Delay dry/wet", "Dry/wet")])],
+        n.T("Delay On/Off", "Delay"), n.K("Delay Time left", "Left", val(0, 5000, "s-ms", EXP5)),
+        n.C("Delay Time left (sync)", "Left sync", DELAY_SYNC),
+        n.K("Delay Time right", "Right", val(0, 5000, "s-ms", EXP5)),
+        n.C("Delay Time right (sync)", "Right sync", DELAY_SYNC), n.T("Delay tempo sync", "Sync"),
+        n.K("Delay feedback left", "Fb left"), n.K("Delay feedback right", "Fb right"),
+        n.T("Delay Ping Pong", "Ping-pong"),
+        n.T("Delay link", "Link"), n.K("Delay damping", "Damping"), n.K("Delay dry/wet", "Dry/wet")])],
 ]
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "data", "resources",
-                                                             "Quillon Zorv2_gui.xml")
-    screen = Screen("Quillon", "Expander synth", ACCENT,
-                    "The expander synth's screen: the voice, the modulation matrix and arpeggiator, the voice\n"
-                    "programmer's boards (lit as notes play them), the assignments and the effects, every control\n"
-                    "bound to the processor's parameter of that name. Written by quillon/tools/quillon_screen.py;\n"
-                    "change the tool and run it again rather than editing this file.")
+    screen = Screen("Quillon", "Expander synth", ACCENT, comment(
+        "The expander synth's screen: the voice, the modulation matrix and arpeggiator, the voice\n"
+        "programmer's boards (lit as notes play them), the assignments and the effects, every control\n"
+        "bound to the processor's parameter of that name.", "quillon/tools/quillon_screen.py"))
     screen.page("Voice", VOICE)
     screen.page("Modulation", MODULATION)
     screen.page("Programmer", PROGRAMMER)
     screen.page("Assign", ASSIGN)
     screen.page("Effects", EFFECTS)
-    params = screen.write(out, volume_param=P("Master Volume"),
-                          tooltip_params=[P("TOOLTIP_UPDATE"), P("TOOLTIP_TEXT")])
-    print("%s: %d bound controls" % (out, len(params)))
+    screen.main("Quillon Zorv2", volume_param=P("Master Volume"),
+                tooltip_params=[P("TOOLTIP_UPDATE"), P("TOOLTIP_TEXT")])
 
 
 if __name__ == "__main__":

@@ -1,26 +1,34 @@
 """What the instrument screens' generators share: the look, the controls and
 the layout of a screen on an instrument slot (1000 x 532, the size of the main
-window's "Slot n View"), written as a skin the UI builder reads.
+window's "Slot n View"), written as a skin the UI builder reads, and the
+pieces several instruments' screens have in common.
 
 A screen is a row of page buttons over pages; a page is rows of framed
-sections; a section is a grid of cells, one control per cell:
+sections, or a function that lays out its own panels (curve editors, pads)
+with the screen's helpers; a section is a grid of cells, one control per
+cell:
 
 - Knob: a soft knob (or, with fader=True, a vertical bar) with its name above
   and its value below in the instrument's own units (Value) or in percent;
 - Toggle: a button that switches a parameter off and on;
 - Choice: a text field showing the name of a stepped parameter's position;
-  a drag moves it from position to position;
+  a drag moves it from position to position, and every value the processor
+  may hold shows the name of the position it decodes to;
+- Lamp: a light the processor sets (an output parameter);
+- Blank: an empty cell, to line sections up;
 - Widget: any other skin element (curve editors, LEDs...) placed in a cell
   area of its own.
 
-Values are written as the instruments' processors read a stepped parameter:
-position (i + 0.5) / n for step i of n, the centre of the step, which is also
-what the factory presets hold.
-
-Each generator builds a Screen, adds its pages and calls write(); the writer
-asserts that every title is unique, every section fits its page and every
-name fits its cell, and returns the parameters the screen binds.
+Names(prefix) makes the controls of one instrument from its processor's
+names. Each generator builds a Screen, adds its pages and calls write() (or
+main()); the writer asserts that every title is unique, every section fits
+its page, every name fits its cell and no parameter has two controls, and
+returns the parameters the screen binds.
 """
+import os
+import re
+import struct
+import sys
 from xml.sax.saxutils import quoteattr
 
 WIDTH = 1000
@@ -31,6 +39,8 @@ PAGE_Y = 38
 PAGE_H = HEIGHT - PAGE_Y
 CELL_W = 72
 CELL_H = 84
+# Cells of a page that lays itself out (sections of fixed height).
+FIXED_CELL_H = 78
 # The smallest cell: its knob (the cell less its name and value) 24 pixels.
 MIN_CELL_H = 64
 TITLE_H = 18
@@ -46,22 +56,72 @@ KNOB_BG = "ff2c3a48"
 FIELD_BG = "ff0f1318"
 FIELD_BORDER = "ff3d4a57"
 ON_TEXT = "ff10161c"
+LAMP_OFF = "ff2b1a18"
+LAMP_ON = "ffff5a36"
+PIN_BG = "ffd8dce4"
 
 # Rough width of a character of the screen's font, in pixels per pixel of
 # font size: a text longer than this allows would be cut.
 CHAR_WIDTH = 0.58
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+RESOURCES = os.path.join(ROOT, "data", "resources")
 
 
 def fits(text, size, width):
     return len(text) * size * CHAR_WIDTH <= width
 
 
-def centre(i, n):
-    """The normalised position of step i of n: the middle of the step, as
-    seven significant digits (the factory presets' writing)."""
-    return "%.7g" % ((i + 0.5) / n)
+# ------------------------------------------------------------------ floats
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
+def _next_f32(v):
+    return struct.unpack("<f", struct.pack("<I", struct.unpack("<I", struct.pack("<f", v))[0] + 1))[0]
+
+
+def at_least(x):
+    """The smallest 32-bit float not below x."""
+    v = f32(x)
+    while v < x:
+        v = _next_f32(v)
+    return v
+
+
+def above(x):
+    """The smallest 32-bit float above x."""
+    v = at_least(x)
+    return _next_f32(v) if v == x else v
+
+
+def position(i, last):
+    """Position i of last + 1 as the processor receives it (a 32-bit float):
+    never below i / last, so that a processor that scales it by last and
+    truncates gets i."""
+    v = f32(i / last)
+    while f32(v * last) < i:
+        v = _next_f32(v)
+    return v
+
+
+def numbered(count, first=1):
+    return [str(first + i) for i in range(count)]
+
+
+def index_positions(count, top):
+    """The positions of the indices 0 .. count - 1 of a parameter whose value
+    runs linearly from 0 to top and is truncated to an index: the middle of
+    each index's stretch, the last one at the end."""
+    return [min(1.0, (i + 0.5) / top) for i in range(count)]
+
+
+def index_starts(count, top):
+    """Where each index's stretch starts, i / top."""
+    return [i / top for i in range(count)]
+
+
+# ------------------------------------------------------------------ values
 class Value:
     """A value in the instrument's own units: the position through the knob
     curve onto lo..hi (a curve text of the product's knob curves)."""
@@ -80,10 +140,27 @@ class Value:
         return text
 
 
+def val(lo, hi, unit="", curve="linear", precision=None):
+    return Value(lo, hi, unit, curve, precision)
+
+
+def pct(curve="linear"):
+    return Value(0, 100, "%", curve, precision=0)
+
+
+def steps(lo, hi, unit=""):
+    """A whole number lo..hi that the processor takes as lo + trunc(position x
+    (hi - lo)): shown rounded from a range half a step lower, so that the
+    label names the number the processor plays."""
+    return Value(lo - 0.5, hi - 0.5, unit, precision=0)
+
+
 PERCENT = Value(0, 100, "%", precision=0)
 BIPOLAR_PERCENT = Value(-100, 100, "%", precision=0)
+VELOCITY = Value(0, 127, "", precision=0)
 
 
+# ------------------------------------------------------------------ controls
 class Knob:
     def __init__(self, param, label, value=None, bipolar=False, fader=False, tip=None):
         self.param, self.label, self.bipolar, self.fader = param, label, bipolar, fader
@@ -99,35 +176,61 @@ class Toggle:
 
 
 class Choice:
-    """positions: the normalised position of each item, when the processor
-    reads the parameter otherwise than as n steps (a linear index range,
-    say); by default item i of n is at centre(i, n)."""
+    """A switch of several positions. kind says how the processor decodes the
+    value:
+    "bins"   n equal stretches, item i from i / n up (the processor truncates
+             the value times n); a drag writes the middle of each stretch,
+             (i + 0.5) / n, which is also what the factory presets hold;
+    "steps"  item i at i / (n - 1), the processor truncating the value times
+             n - 1;
+    "round"  item i at i / (n - 1), the processor rounding the value times
+             n - 1;
+    or bounds: the value from which each item starts, and writes: the value
+    a drag to each item writes (by default the middle of a bin, the item's
+    own position for the others). Every value shows the item it decodes to."""
 
-    def __init__(self, param, label, items, span=1, tip=None, positions=None, also=None):
+    def __init__(self, param, label, items, span=1, kind="bins", bounds=None, writes=None, tip=None):
         self.param, self.label, self.items, self.span = param, label, list(items), span
         self.tip = tip or label
-        # The screens' test tells a step's name from a bare position by the '.'.
-        assert all("." not in item for item in self.items), (param, self.items)
         n = len(self.items)
-        self.positions = ["%.7g" % p for p in positions] if positions else [centre(i, n) for i in range(n)]
-        assert len(self.positions) == n, (param, self.positions)
-        # Other positions that name the same items (six digits, as the
-        # content files write defaults).
-        self.also = ["%.6g" % p for p in also] if also else []
-        assert not also or len(also) == n, (param, also)
+        assert n >= 2, param
+        last = n - 1
+        if bounds is None:
+            if kind == "bins":
+                bounds = [at_least(i / n) for i in range(n)]
+            elif kind == "steps":
+                bounds = [position(i, last) for i in range(n)]
+            elif kind == "round":
+                bounds = [0.0] + [at_least((i - 0.5) / last) for i in range(1, n)]
+            else:
+                raise ValueError(kind)
+        if writes is None:
+            writes = [f32((i + 0.5) / n) for i in range(n)] if kind == "bins" else \
+                [position(i, last) for i in range(n)]
+        bounds, writes = [f32(b) for b in bounds], [f32(w) for w in writes]
+        assert len(bounds) == n and len(writes) == n, param
+        assert all(a < b for a, b in zip(bounds, bounds[1:])), param
+        # Every written value shows its own item.
+        for i, value in enumerate(writes):
+            assert bounds[i] <= value and (i == last or value < bounds[i + 1]), (param, i)
+        self.bounds, self.writes = bounds, writes
 
 
-def index_positions(count, top):
-    """The positions of the indices 0 .. count - 1 of a parameter whose value
-    runs linearly from 0 to top and is truncated to an index: the middle of
-    each index's stretch, the last one at the end."""
-    return [min(1.0, (i + 0.5) / top) for i in range(count)]
+def index_choice(param, label, items, top, **kw):
+    """A choice over a parameter whose value runs linearly from 0 to top and
+    is truncated to an index."""
+    n = len(items)
+    return Choice(param, label, items, bounds=index_starts(n, top), writes=index_positions(n, top), **kw)
 
 
-def index_starts(count, top):
-    """Where each index's stretch starts, i / top (what a content file's
-    default names)."""
-    return [i / top for i in range(count)]
+class Lamp:
+    def __init__(self, param, label, colour=LAMP_ON):
+        self.param, self.label, self.colour, self.span = param, label, colour, 1
+
+
+class Blank:
+    def __init__(self, span=1):
+        self.param, self.label, self.span = None, "", span
 
 
 class Widget:
@@ -139,9 +242,48 @@ class Widget:
         self.label, self.span, self.rows, self.element, self.params = label, cols, rows, element, list(params)
 
 
+class Names:
+    """The controls of one instrument by its processor's parameter names.
+    With a prefix, the plug-in's name of a processor parameter is
+    "<prefix>_<name>" with every character other than a letter or digit
+    made "_"; without one, the processor's name as it stands. A control's
+    tooltip is the processor's name."""
+
+    def __init__(self, prefix=None):
+        self.prefix = prefix
+
+    def P(self, name):
+        return self.prefix + "_" + re.sub(r"[^A-Za-z0-9]", "_", name) if self.prefix else name
+
+    def K(self, name, label, value=None, **kw):
+        return Knob(self.P(name), label, value, tip=kw.pop("tip", name), **kw)
+
+    def B(self, name, label, value=None, **kw):
+        """A bipolar amount, centred at half the knob's travel."""
+        return Knob(self.P(name), label, value, bipolar=True, tip=kw.pop("tip", name), **kw)
+
+    def T(self, name, label, off="Off", on="On", **kw):
+        return Toggle(self.P(name), label, off, on, tip=kw.pop("tip", name), **kw)
+
+    def C(self, name, label, items, span=1, **kw):
+        return Choice(self.P(name), label, items, span, tip=kw.pop("tip", name), **kw)
+
+    def I(self, name, label, items, top, **kw):
+        return index_choice(self.P(name), label, items, top, tip=kw.pop("tip", name), **kw)
+
+    def L(self, name, label, **kw):
+        return Lamp(self.P(name), label, **kw)
+
+
+# ------------------------------------------------------------------ layout
 class Section:
-    def __init__(self, title, cols, controls):
-        self.title, self.cols, self.controls = title, cols, [c for c in controls if c is not None]
+    """A framed grid of cells, cols to a row; cell_w and cell_h give it cells
+    of its own size (else the page's)."""
+
+    def __init__(self, title, cols, controls, cell_w=None, cell_h=None):
+        self.title, self.cols = title, cols
+        self.controls = [c for c in controls if c is not None]
+        self.cell_w, self.cell_h = cell_w, cell_h
 
     def cell_rows(self):
         """The grid rows the controls take, widgets over several rows included."""
@@ -162,6 +304,9 @@ class Screen:
         self.titles = set()
         self.pages = []
         self.actions = []
+        self.tab_groups = []
+        self.shared_lines = []
+        self.cell_w = CELL_W
         self.cell_h = CELL_H
 
     # -------------------------------------------------------------- output
@@ -173,6 +318,10 @@ class Screen:
     def emit(self, depth, text):
         self.lines.append("  " * depth + text)
 
+    def bind(self, *params):
+        """Parameters a hand-written element binds."""
+        self.params += params
+
     def label(self, depth, key, x, y, w, h, text, size=11, colour=NAME_TEXT, justify="c"):
         assert fits(text, size, w), (key, text, w)
         self.emit(depth, '<label title=%s x="%d" y="%d" w="%d" h="%d" text=%s fontsize="%d" text-justify="%s" '
@@ -180,7 +329,9 @@ class Screen:
 
     # -------------------------------------------------------------- controls
     def cell(self, depth, control, x, y, key):
-        w = CELL_W * control.span
+        if isinstance(control, Blank):
+            return
+        w = self.cell_w * control.span
         if isinstance(control, Widget):
             h = self.cell_h * control.rows
             self.params += control.params
@@ -188,11 +339,14 @@ class Screen:
             for line in control.element(self.title(key), x + 4, y + 18, w - 8, h - 22):
                 self.emit(depth, line)
             return
-        knob = self.cell_h - 40
+        # The knob takes the cell's height less its name and value, and no
+        # more than the cell's width.
+        knob = min(self.cell_h - 40, self.cell_w - 4)
         middle = y + 18 + knob // 2
         self.params.append(control.param)
-        self.label(depth, key + " Name", x, y + 2, w, 14, control.label, 11 if fits(control.label, 11, w) else 10)
-        tip = 'param-tooltip-name=%s' % quoteattr(control.tip)
+        self.label(depth, key + " Name", x, y + 2, w, 14, control.label,
+                   11 if fits(control.label, 11, w - 2) else 10)
+        tip = 'param-tooltip-name=%s' % quoteattr(getattr(control, "tip", control.label))
         if isinstance(control, Knob):
             if control.fader:
                 self.emit(depth, '<slider title=%s view="softbar" param=%s x="%d" y="%d" w="18" h="%d" bg-color="%s" '
@@ -200,7 +354,8 @@ class Screen:
                           % (self.title(key), quoteattr(control.param), x + (w - 18) // 2, y + 18, knob, KNOB_BG,
                              self.accent, tip, ' bipolar="1"' if control.bipolar else ""))
             else:
-                self.emit(depth, '<softknob title=%s param=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" fg-color="%s" '
+                self.emit(depth,
+                          '<softknob title=%s param=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" fg-color="%s" '
                                  'ring-thickness="0.28" %s%s/>'
                           % (self.title(key), quoteattr(control.param), x + (w - knob) // 2, y + 18, knob, knob,
                              KNOB_BG, self.accent, tip, ' bipolar="1"' if control.bipolar else ""))
@@ -215,41 +370,60 @@ class Screen:
                              'rounded-corners="1" rounded-corners-size="4" %s/>'
                       % (self.title(key), quoteattr(control.param), x + 6, middle - 12, w - 12,
                          quoteattr(control.off), quoteattr(control.on), KNOB_BG, self.accent, VALUE_TEXT, ON_TEXT, tip))
+        elif isinstance(control, Lamp):
+            # The socket stays drawn while the processor has not lit the lamp.
+            size = 18
+            self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" rounded-corners="1" '
+                             'rounded-corners-size="%d">' % (self.title(key + " Socket"), x + (w - size) // 2,
+                                                            middle - size // 2, size, size, LAMP_OFF, size // 2))
+            self.emit(depth + 1, '<led title=%s param=%s x="0" y="0" w="%d" h="%d" bg-color="%s" fg-color="%s" %s/>'
+                      % (self.title(key), quoteattr(control.param), size, size, LAMP_OFF, control.colour, tip))
+            self.emit(depth, '</smartcomponent>')
         else:
-            n = len(control.items)
-            longest = max(len(item) for item in control.items)
-            size = 11 if longest * 11 * CHAR_WIDTH <= w - 12 else 10
-            assert longest * size * CHAR_WIDTH <= w - 10, (key, control.items)
-            texts = dict(zip(control.positions, control.items))
-            for position, item in zip(control.also, control.items):
-                texts.setdefault(position, item)
-            # A value at either end (a preset may store one) shows its step too.
-            texts.setdefault("0", control.items[0])
-            texts.setdefault("1", control.items[-1])
-            table = " ".join('text-for-value=%s' % quoteattr("%s;%s" % (v, t)) for v, t in texts.items())
-            self.emit(depth, '<textslider title=%s type="magnetic" param=%s x="%d" y="%d" w="%d" h="24" fontsize="%d" '
-                             'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2" '
-                             'display-mapping="1" %s %s>'
-                      % (self.title(key), quoteattr(control.param), x + 4, middle - 12, w - 8, size, FIELD_BG,
-                         VALUE_TEXT, FIELD_BORDER, tip, table))
-            for i in range(n):
-                self.emit(depth + 1, '<zone from="%.7g" to="%.7g" val="%s"/>'
-                          % (i / n, (i + 1) / n, control.positions[i]))
-            self.emit(depth, '</textslider>')
+            self.choice(depth, control, x + 4, middle - 12, w - 8, 24, key, tip)
+
+    def choice(self, depth, control, x, y, w, h, key, tip):
+        """A text slider over the items of a switch: each stretch of the drag
+        writes one item's value, and every value names the item the
+        processor makes of it."""
+        longest = max(len(item) for item in control.items)
+        size = 11 if longest * 11 * CHAR_WIDTH <= w - 4 else 10
+        assert longest * size * CHAR_WIDTH <= w - 2, (key, control.items)
+        n = len(control.items)
+        texts = " ".join('text-for-value=%s' % quoteattr("%.9g;%s" % (bound, item))
+                         for bound, item in zip(control.bounds, control.items))
+        self.emit(depth, '<textslider title=%s type="magnetic" param=%s x="%d" y="%d" w="%d" h="%d" fontsize="%d" '
+                         'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2" '
+                         'text-for-range="1" %s %s>'
+                  % (self.title(key), quoteattr(control.param), x, y, w, h, size, FIELD_BG, VALUE_TEXT, FIELD_BORDER,
+                     tip, texts))
+        for i in range(n):
+            self.emit(depth + 1, '<zone from="%.9g" to="%.9g" val="%.9g"/>' % (i / n, (i + 1) / n, control.writes[i]))
+        self.emit(depth, '</textslider>')
+
+    # -------------------------------------------------------------- panels
+    def section_size(self, sec):
+        cell_w, cell_h = sec.cell_w or self.cell_w, sec.cell_h or self.cell_h
+        return sec.cols * cell_w + 8, TITLE_H + sec.cell_rows() * cell_h + 4
 
     def section(self, depth, page, sec, x, y):
-        w = sec.cols * CELL_W + 8
-        h = TITLE_H + sec.cell_rows() * self.cell_h + 4
+        """Writes a framed section at x, y of the page; returns its size."""
+        saved = self.cell_w, self.cell_h
+        self.cell_w, self.cell_h = sec.cell_w or self.cell_w, sec.cell_h or self.cell_h
+        try:
+            return self._section(depth, page, sec, x, y)
+        finally:
+            self.cell_w, self.cell_h = saved
+
+    def _section(self, depth, page, sec, x, y):
+        w, h = self.section_size(sec)
         key = "%s %s %s" % (self.prefix, page, sec.title)
-        assert fits(sec.title, 13, w - 16), (page, sec.title)
-        self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" border="1" '
-                         'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
-                  % (self.title(key), x, y, w, h, SECTION_BG, SECTION_BORDER))
-        self.label(depth + 1, key + " Title", 8, 2, w - 16, 16, sec.title, 13, TITLE_TEXT, "l")
+        assert fits(sec.title, 13, w - 12), (page, sec.title)
+        self.frame(depth, key, sec.title, x, y, w, h)
         col = row = 0
         # Cells a widget of several rows holds: (row, col).
         taken = set()
-        for c in sec.controls:
+        for i, c in enumerate(sec.controls):
             while True:
                 if col + c.span > sec.cols:
                     col, row = 0, row + 1
@@ -259,41 +433,143 @@ class Screen:
             for r in range(getattr(c, "rows", 1)):
                 for k in range(c.span):
                     taken.add((row + r, col + k))
-            name = c.param if hasattr(c, "param") else c.label
-            self.cell(depth + 1, c, 4 + col * CELL_W, TITLE_H + row * self.cell_h, "%s %s" % (key, name))
+            name = c.param if getattr(c, "param", None) else c.label or "Blank %d" % i
+            self.cell(depth + 1, c, 4 + col * self.cell_w, TITLE_H + row * self.cell_h, "%s %s" % (key, name))
             col += c.span
         self.emit(depth, '</smartcomponent>')
         return w, h
 
-    # -------------------------------------------------------------- pages
-    def page(self, name, rows, cell_h=None):
-        """A page of rows of sections; the cells take the room the page leaves
-        (from 64 to 108 pixels high), unless cell_h is given."""
-        self.pages.append((name, rows, cell_h))
+    def frame(self, depth, key, title, x, y, w, h):
+        """Opens a framed panel with a title; the caller writes its body and
+        closes it."""
+        self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" border="1" '
+                         'border-color="%s" rounded-corners="1" rounded-corners-size="5">'
+                  % (self.title(key), x, y, w, h, SECTION_BG, SECTION_BORDER))
+        self.label(depth + 1, key + " Title", 6, 2, w - 12, 16, title, 13, TITLE_TEXT, "l")
 
-    def write_page(self, depth, index, name, rows, cell_h):
-        self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
-                  % (self.title("%s Page %s" % (self.prefix, name)), PAGE_Y, WIDTH, PAGE_H,
-                     "" if index == 0 else ' hide="1"'))
-        grid = sum(max(sec.cell_rows() for sec in row) for row in rows)
-        frames = len(rows) * (TITLE_H + 4 + 6) + 4
-        self.cell_h = cell_h or max(MIN_CELL_H, min(108, (PAGE_H - frames) // grid))
-        y = 4
+    def field(self, depth, key, x, y, w, h):
+        """Opens the dark field a pad or a curve lies on; the caller writes the
+        element at 0, 0 and closes the field."""
+        self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" rounded-corners="1" '
+                         'rounded-corners-size="4">' % (self.title(key + " Field"), x, y, w, h, FIELD_BG))
+
+    def pad(self, depth, key, x, y, size, xy, pins=()):
+        """A square X/Y pad bound to the pair of parameters xy, with pins
+        (text, tooltip, (x param, y param)) that drag pairs of their own."""
+        self.field(depth, key, x, y, size, size)
+        self.emit(depth + 1, '<vocalfilter title=%s x="0" y="0" w="%d" h="%d" fg-color="%s">'
+                  % (self.title(key), size, size, self.accent))
+        for param in xy:
+            self.emit(depth + 2, '<multiple_params param=%s/>' % quoteattr(param))
+        self.bind(*xy)
+        for i, (text, tooltip, pair) in enumerate(pins):
+            self.emit(depth + 2, '<xyparameterpin title=%s x="0" y="0" w="22" h="22" text=%s fontsize="12" bold="1" '
+                                 'text-color="%s" bg-color="%s" rounded-corners="1" rounded-corners-size="11" '
+                                 'tooltip=%s>' % (self.title("%s Pin %d" % (key, i)), quoteattr(text), ON_TEXT,
+                                                  PIN_BG,
+                                                  quoteattr(tooltip)))
+            for param in pair:
+                self.emit(depth + 3, '<multiple_params param=%s/>' % quoteattr(param))
+            self.bind(*pair)
+            self.emit(depth + 2, '</xyparameterpin>')
+        self.emit(depth + 1, '</vocalfilter>')
+        self.emit(depth, '</smartcomponent>')
+
+    def rows(self, depth, page, rows, y=4):
+        """Rows of sections side by side, from y down; returns the y below
+        the last row."""
         for row in rows:
             x = GAP
             tallest = 0
             for sec in row:
-                w, h = self.section(depth + 1, name, sec, x, y)
+                w, h = self.section(depth, page, sec, x, y)
                 x += w + GAP
                 tallest = max(tallest, h)
-            assert x <= WIDTH, (name, row[0].title, x)
+            assert x <= WIDTH, (page, row[0].title, x)
             y += tallest + 6
-        assert y <= PAGE_H + 6, (name, y)
+        assert y <= PAGE_H + 6, (page, y)
+        return y
+
+    def tabs(self, depth, key, names, bodies, x0=GAP, y=4, width=WIDTH - 2 * GAP, height=24):
+        """Buttons over bodies of a page that take the same place, one shown
+        at a time (the bodies are "<key> Page <name>" smart components the
+        caller writes, the first one shown)."""
+        tab_w = width // len(names)
+        size = next(s for s in (13, 12, 11, 10) if all(fits(n, s, tab_w - 12) for n in names))
+        titles = []
+        for i, name in enumerate(names):
+            title = "%s Tab %s" % (key, name)
+            titles.append(title)
+            self.emit(depth, '<button title=%s x="%d" y="%d" w="%d" h="%d" text=%s fontsize="%d" bg-color="%s" '
+                             'bg-active-color="%s" text-color="%s" text-color-active="%s" rounded-corners="1" '
+                             'rounded-corners-size="4"/>'
+                      % (self.title(title), x0 + i * tab_w, y, tab_w - 4, height, quoteattr(name), size, KNOB_BG,
+                         self.accent, VALUE_TEXT, ON_TEXT))
+        self.tab_groups.append((key + " Group", titles, bodies))
+        return titles
+
+    def body(self, depth, key, y, first):
+        """Opens one of the bodies of a page's tabs, from y to the page's
+        foot; the caller closes it."""
+        self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
+                  % (self.title(key), y, WIDTH, PAGE_H - y, "" if first else ' hide="1"'))
+
+    def curve(self, depth, key, title, x, y, w, h, roles, element="curve-editor"):
+        """A framed curve editor (or view) bound to (role, parameter) pairs."""
+        self.frame(depth, key, title, x, y, w, h)
+        self.emit(depth + 1, '<%s title=%s x="8" y="22" w="%d" h="%d" bg-color="%s" color="%s" glow-size="0.2" '
+                             'alpha-value="1">' % (element, self.title(key + " Editor"), w - 16, h - 30, FIELD_BG,
+                                                   self.accent))
+        for role, param in roles:
+            self.emit(depth + 2, '<multiple_params param=%s title=%s/>' % (quoteattr(param), quoteattr(role)))
+            self.bind(param)
+        self.emit(depth + 1, '</%s>' % element)
+        self.emit(depth, '</smartcomponent>')
+
+    # -------------------------------------------------------------- pages
+    def page(self, name, body, cell_h=None):
+        """A page: rows of sections, whose cells take the room the page leaves
+        (from 64 to 108 pixels high) unless cell_h is given; or a function
+        (screen, depth, page name) that writes the page's panels."""
+        self.pages.append((name, body, cell_h))
+
+    def write_page(self, depth, index, name, body, cell_h):
+        self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
+                  % (self.title("%s Page %s" % (self.prefix, name)), PAGE_Y, WIDTH, PAGE_H,
+                     "" if index == 0 else ' hide="1"'))
+        if callable(body):
+            self.cell_h = cell_h or FIXED_CELL_H
+            body(self, depth + 1, name)
+        else:
+            grid = sum(max(sec.cell_rows() for sec in row) for row in body)
+            frames = len(body) * (TITLE_H + 4 + 6) + 4
+            self.cell_h = cell_h or max(MIN_CELL_H, min(108, (PAGE_H - frames) // grid))
+            self.rows(depth + 1, name, body)
         self.emit(depth, '</smartcomponent>')
 
     def connect(self, title, src, signal, dest, slot):
         self.actions.append('<connect title=%s src=%s signal="%s" dest=%s slot="%s"/>'
                             % (quoteattr(title), quoteattr(src), signal, quoteattr(dest), slot))
+
+    def page_tabs(self, depth):
+        """The page buttons beside the screen's name, or over the whole width
+        when there are too many pages for that."""
+        names = [name for name, _, _ in self.pages]
+        for x0, show_name in ((240, True), (GAP, False)):
+            tab_w = min(120, (WIDTH - GAP - x0) // max(1, len(names)))
+            size = next((s for s in (13, 12, 11, 10) if all(fits(n, s, tab_w - 8) for n in names)), None)
+            if size:
+                break
+        assert size, names
+        if show_name:
+            self.label(depth, self.prefix + " Screen Name", GAP, TAB_Y, 220, TAB_H, self.name, 15, VALUE_TEXT, "l")
+        for i, name in enumerate(names):
+            self.emit(depth, '<button title=%s x="%d" y="%d" w="%d" h="%d" text=%s fontsize="%d" bg-color="%s" '
+                             'bg-active-color="%s" text-color="%s" text-color-active="%s" rounded-corners="1" '
+                             'rounded-corners-size="4" tooltip=%s/>'
+                      % (self.title("%s Tab %s" % (self.prefix, name)), x0 + i * tab_w, TAB_Y, tab_w - 4, TAB_H,
+                         quoteattr(name), size, KNOB_BG, self.accent, VALUE_TEXT, ON_TEXT,
+                         quoteattr("Show the %s page" % name.lower())))
 
     # -------------------------------------------------------------- screen
     def write(self, path, volume_param=None, tooltip_params=None):
@@ -347,26 +623,17 @@ class Screen:
             self.emit(4, '</smartcomponent>')
             self.emit(3, '</smartcomponent>')
             self.emit(2, '</smartcomponent>')
-        self.label(2, p + " Screen Name", GAP, TAB_Y, 220, TAB_H, self.name, 15, VALUE_TEXT, "l")
-        tab_x = 240
-        tab_w = min(120, (WIDTH - GAP - tab_x) // max(1, len(self.pages)))
-        for i, (name, _, _) in enumerate(self.pages):
-            assert fits(name, 13, tab_w - 12), name
-            self.emit(2, '<button title=%s x="%d" y="%d" w="%d" h="%d" text=%s fontsize="13" bg-color="%s" '
-                         'bg-active-color="%s" text-color="%s" text-color-active="%s" rounded-corners="1" '
-                         'rounded-corners-size="4" tooltip=%s/>'
-                      % (self.title("%s Tab %s" % (p, name)), tab_x + i * tab_w, TAB_Y, tab_w - 4, TAB_H,
-                         quoteattr(name), KNOB_BG, self.accent, VALUE_TEXT, ON_TEXT,
-                         quoteattr("Show the %s page" % name.lower())))
-        for i, (name, rows, cell_h) in enumerate(self.pages):
-            self.write_page(2, i, name, rows, cell_h)
+        self.page_tabs(2)
+        for i, (name, body, cell_h) in enumerate(self.pages):
+            self.write_page(2, i, name, body, cell_h)
         self.emit(1, '</components>')
         self.emit(1, '<actions>')
-        if len(self.pages) > 1:
-            self.emit(2, '<tabbed_group title=%s>' % self.title(p + " Pages"))
-            for name, _, _ in self.pages:
-                self.emit(3, '<controller control=%s component=%s/>'
-                          % (quoteattr("%s Tab %s" % (p, name)), quoteattr("%s Page %s" % (p, name))))
+        groups = [(p + " Pages", ["%s Tab %s" % (p, name) for name, _, _ in self.pages],
+                   ["%s Page %s" % (p, name) for name, _, _ in self.pages])] if len(self.pages) > 1 else []
+        for key, tabs, bodies in groups + self.tab_groups:
+            self.emit(2, '<tabbed_group title=%s>' % self.title(key))
+            for tab, body in zip(tabs, bodies):
+                self.emit(3, '<controller control=%s component=%s/>' % (quoteattr(tab), quoteattr(body)))
             self.emit(3, '<default idx="0"/>')
             self.emit(2, '</tabbed_group>')
         for signal in ("ChangeCurrentPresetName", "ChangeCurrentPresetMultiName"):
@@ -381,3 +648,141 @@ class Screen:
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(self.lines) + "\n")
         return list(self.params)
+
+    def main(self, label, volume_param=None, tooltip_params=None, not_on_screen=None):
+        """Writes the skin of the product `label` to data/resources (or the
+        path the command line gives) and prints how many controls it binds.
+        With not_on_screen, every host parameter of the product's content
+        file but those must have a control."""
+        out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(RESOURCES, label + "_gui.xml")
+        params = self.write(out, volume_param, tooltip_params)
+        if not_on_screen is not None:
+            missing = [s for s in content_settings(os.path.join(RESOURCES, label + ".xml"))
+                       if s not in params and s not in not_on_screen]
+            assert not missing, missing
+        print("%s: %d bound controls" % (out, len(params)))
+        return params
+
+
+def synth_main(prefix, name, accent, what, tool, label, pages, volume_param, not_on_screen, cell_h=None):
+    """Writes the screen of a synthesizer whose processor answers the tooltip
+    line through its TOOLTIP_UPDATE / TOOLTIP_TEXT pair. Pages of sections get
+    cells cell_h high, or by default cells that take the room the page leaves;
+    pages that lay themselves out keep their own."""
+    screen = Screen(prefix, name, accent, comment(what, tool))
+    for page, body in pages:
+        screen.page(page, body, cell_h=None if callable(body) or cell_h is None else cell_h)
+    return screen.main(label, volume_param=volume_param, tooltip_params=["TOOLTIP_UPDATE", "TOOLTIP_TEXT"],
+                       not_on_screen=not_on_screen)
+
+
+def content_settings(content_path):
+    """The names of the host parameters of a content file (its <vst> section)."""
+    with open(content_path, encoding="utf-8") as f:
+        text = f.read()
+    vst = text[text.index("<vst>"):text.index("</vst>")]
+    return re.findall(r'<param name="([^"]+)"', vst)
+
+
+def comment(what, tool):
+    """The comment at the head of a skin: what it shows, and that it is
+    written by its tool."""
+    return "%s\nWritten by %s; change the tool and run it again\nrather than editing this file." % (what, tool)
+
+
+# ------------------------------------------------------------------ shared pieces
+# The keyboards' tables: polyphony and MIDI channel positions, the ten-band
+# equaliser, the five-point velocity curve and the effects the tine piano and
+# the clavichord share.
+VOICES = ["1", "2", "4", "8", "16", "24", "32", "48", "64", "96", "128", "256"]
+CHANNELS = ["All"] + [str(n) for n in range(1, 17)]
+EQ_BANDS = [("32 Hz low shelf gain", "32 Hz"), ("63 Hz peak gain", "63 Hz"), ("125 Hz peak gain", "125 Hz"),
+            ("250 Hz peak gain", "250 Hz"), ("500 Hz peak gain", "500 Hz"), ("1 kHz peak gain", "1 kHz"),
+            ("2 kHz peak gain", "2 kHz"), ("4 kHz peak gain", "4 kHz"), ("8 kHz peak gain", "8 kHz"),
+            ("16 kHz high shelf gain", "16 kHz")]
+EQ_GAIN = Value(-20, 20, "dB", "BipolarX(3)", 1)
+EXP1, EXP3, EXP5, EXP6, EXP65, EXPM3 = "Exp(1)", "Exp(3)", "Exp(5)", "Exp(6)", "Exp(6.5)", "Exp(-3)"
+
+
+def equaliser(n):
+    return Section("Equaliser", 10, [n.K(name, label, EQ_GAIN, fader=True, bipolar=True) for name, label in EQ_BANDS])
+
+
+def velocity_curve(n, points):
+    """The velocity curve's point count (a choice given by the instrument)
+    and its five points: each output level, and the input of the three
+    middle points (the end points sit at 0 and 127)."""
+    return Section("Velocity curve", 9, [points] +
+                   [n.K("Velocity Curve Point %d Y" % k, "Out %d" % k, VELOCITY, fader=True) for k in range(1, 6)] +
+                   [n.K("Velocity Curve Point %d X" % k, "In %d" % k, VELOCITY) for k in range(2, 5)])
+
+
+def effect_order(n, names, first=None):
+    """The four effect positions of a rack (slots 2 to 5), after the pedal
+    slot's choice when there is one."""
+    return Section("Effect order", 4 + (first is not None),
+                   ([first] if first else []) +
+                   [n.C("FX in slot %d" % (k + 1), "Position %d" % k, names) for k in range(1, 5)])
+
+
+def guitar_amp(n, treble="Guitar Amp Treble"):
+    """The tine piano's and the clavichord's guitar amp."""
+    return Section("Guitar amp", 12, [
+        n.T("Guitar Amp On", "Amp"), n.K("Guitar Amp Volume", "Volume"), n.K("Guitar Amp Bass", "Bass"),
+        n.K("Guitar Amp Mid", "Mid"), n.K(treble, "Treble"), n.T("Guitar Amp Bright", "Bright"),
+        n.K("Guitar Amp Reverb", "Reverb"), n.K("Guitar Amp Speed", "Speed"), n.K("Guitar Amp Intensity",
+                                                                                  "Intensity"),
+        n.K("Guitar Amp Master Volume", "Master"), n.T("Guitar Amp MvPulled", "Master", "Normal", "Pulled"),
+        n.T("Guitar Amp On Axis", "Mic", "Off axis", "On axis")])
+
+
+def rack_effects(n, switch, chorus_rate=pct(EXP3), flanger=(None, None), phaser_rate=None, compressor=(None, None),
+                 delay_lfo=pct(EXP65), auto_wah=("Auto-Wah On/Off", val(0, -32, "dB", precision=1))):
+    """The chorus, flanger, phaser, compressor, overdrive and delay of the
+    tine piano's and the clavichord's rack, and their auto-wah. switch(name)
+    is the effect's on/off parameter; the values the racks read differently
+    are given."""
+    flanger_rate, flanger_depth = flanger
+    attack, release = compressor
+    wah_switch, wah_threshold = auto_wah
+    return [
+        [Section("Chorus", 8, [
+            n.T(switch("Chorus"), "Chorus"), n.K("Chorus Type", "Type"), n.K("Chorus Rate", "Rate", chorus_rate),
+            n.K("Chorus Amount", "Amount"), n.K("Chorus Stereo Rate", "St. rate"), n.K("Chorus Stereo Width",
+                                                                                       "Width"),
+            n.K("Chorus Delay", "Delay", pct(EXP1)), n.K("Chorus Mix", "Mix")])],
+        [Section("Flanger", 5, [
+            n.T(switch("Flanger"), "Flanger"), n.K("Flanger Rate", "Rate", flanger_rate),
+            n.K("Flanger Depth", "Depth", flanger_depth), n.K("Flanger Res", "Resonance"),
+            n.K("Flanger Delay", "Delay")]),
+         Section("Phaser", 5, [
+             n.T(switch("Phaser"), "Phaser"), n.K("Phaser Rate", "Rate", phaser_rate), n.K("Phaser Depth", "Depth"),
+             n.K("Phaser Feedback", "Feedback"), n.K("Phaser Stereo", "Stereo")])],
+        [Section("Compressor", 7, [
+            n.T(switch("Compressor"), "Compressor"), n.K("Compressor Thresh", "Threshold"),
+            n.K("Compressor Attack", "Attack", attack), n.K("Compressor Release", "Release", release),
+            n.K("Compressor Ratio", "Ratio"), n.K("Compressor Input", "Input"), n.K("Compressor Makeup", "Makeup")]),
+         Section("Overdrive", 4, [
+             n.T(switch("Overdrive"), "Overdrive"), n.K("Overdrive Drive", "Drive"), n.K("Overdrive Tone", "Tone"),
+             n.K("Overdrive Output", "Output")])],
+        [Section("Delay", 7, [
+            n.T(switch("Delay"), "Delay"), n.K("Delay Time", "Time", pct("X(2)")), n.K("Delay Feedback", "Feedback"),
+            n.K("Delay FB Tone", "Fb tone"), n.K("Delay LFO Depth", "LFO depth"),
+            n.K("Delay LFO Rate", "LFO rate", delay_lfo), n.K("Delay Mix", "Mix")]),
+         Section("Auto-wah", 5, [
+             n.T(wah_switch, "Auto-wah"), n.K("Auto Wah Frequency", "Frequency"),
+             n.K("Auto Wah Threshold", "Threshold", wah_threshold), n.K("Auto Wah Modulation Depth", "Depth"),
+             n.K("Auto Wah Auto Rate", "Rate", val(0, 14, precision=1))])],
+    ]
+
+
+def vowels(n, section, switch, lfo_rate):
+    """The vocal filter of the reed piano and the clavichord, and the five
+    vowels' positions on its pad."""
+    return [Section("Vocal filter", 7, [
+        n.T(switch, "Vocal"), n.T("Vocal Filter LFO", "LFO"),
+        n.K("Vocal Filter LFO rate", "LFO rate", lfo_rate), n.K("Vocal Filter Resonance", "Resonance"),
+        n.K("Vocal Filter Mix", "Mix"), n.K("Vocal Filter Current X position", "Vowel X"),
+        n.K("Vocal Filter Current Y position", "Vowel Y")])], [
+        Section("Vowel positions", 10, [n.K("Vowel position %d %s" % (k, axis), "%d %s" % (k, axis))
+                                        for k in range(1, 6) for axis in ("X", "Y")])]

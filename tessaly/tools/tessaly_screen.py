@@ -12,13 +12,18 @@ Usage: tessaly_screen.py [output.xml]   (default: the shipped file in data/resou
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "skin"))
-import screen_kit as kit  # noqa: E402
-from screen_kit import K, B, Toggle, Choice, Lamp, quoteattr  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
 
+from skinlib import CELL_W, GAP, PAGE_H, WIDTH, Names, Section, numbered, synth_main, val  # noqa: E402
+
+n = Names()
 PREFIX = "Tessaly"
 ACCENT = "ffe67e22"
+
+# The processor's own ranges (its value texts): the cutoff from 40 Hz to 20 kHz, 50.09 Hz times
+# 19.99 to twice the position, less 10.09 Hz; plain amounts 0 to 1.
+CUTOFF = val(40, 20000, "Hz", "Exp(5.9901)", 0)
+UNIT = val(0, 1, precision=2)
 
 RANGES = ["Low", "32'", "16'", "8'", "4'", "2'"]
 RANGES_3 = ["Low mono", "Low", "32'", "16'", "8'", "4'", "2'"]
@@ -36,158 +41,145 @@ DESTINATIONS = ["Osc 1 pitch", "Osc 1 width", "Osc 1 level", "Osc 2 pitch", "Osc
 SOURCES = ["Osc 3", "Filter env", "Amp env", "Pitch wheel", "Mod wheel", "Pressure", "Pedal", "Velocity", "LFO",
            "Key", "Ext. input", "Feedback", "None", "Voice spread", "Random 1", "Random 2"]
 QUANTISE = ["Free", "1/16", "1/12", "1/8", "1/6", "1/4", "1/3", "1/2"]
-VOICES = [str(n) for n in range(1, 9)] + ["16", "32"]
+VOICES = numbered(8) + ["16", "32"]
 VOWELS = "AEIOU"
 
 
-def oscillator(n):
-    p = "_OSC%d" % n
-    controls = [Toggle("ON" + p, "Osc %d" % n), Choice("RANGE" + p, "Range", RANGES_3 if n == 3 else RANGES, kind="bins"),
-                Choice("WAVE" + p, "Wave", WAVES_3 if n == 3 else WAVES, kind="bins"), K("WIDTH" + p, "Width"),
-                K("LEVEL" + p, "Level")]
-    if n == 1:
-        controls += [Toggle("SYNCHRO_OSC1", "Sync 2", "Free", "Synced")]
+def oscillator(k):
+    p = "_OSC%d" % k
+    controls = [n.T("ON" + p, "Osc %d" % k), n.C("RANGE" + p, "Range", RANGES_3 if k == 3 else RANGES, kind="bins"),
+                n.C("WAVE" + p, "Wave", WAVES_3 if k == 3 else WAVES, kind="bins"), n.K("WIDTH" + p, "Width"),
+                n.K("LEVEL" + p, "Level")]
+    if k == 1:
+        controls += [n.T("SYNCHRO_OSC1", "Sync 2", "Free", "Synced")]
     else:
-        controls += [K("ACCORD" + p, "Coarse", bipolar=True, low=-12, high=12, unit="st"),
-                     B("FINE" + p, "Fine"), Toggle("KEYB" + p, "Keys")]
-    return ("Oscillator %d" % n, 4, controls)
+        controls += [n.B("ACCORD" + p, "Coarse", val(-12, 12, "st", precision=0)),
+                     n.B("FINE" + p, "Fine"), n.T("KEYB" + p, "Keys")]
+    return Section("Oscillator %d" % k, 4, controls)
 
 
 OSCILLATORS = [
     [oscillator(1), oscillator(2), oscillator(3)],
-    [("Mixer", 6, [Toggle("ON_NOISE", "Noise"), Toggle("ON_ROSE", "Colour", "White", "Pink"), K("LEVEL_NOISE", "Noise lvl"),
-                   Choice("ON_EXT", "External", ["Off", "Feedback", "Input"], kind="bins"), K("defVolExt", "Ext. level"),
-                   Toggle("SOFT_DIST", "Soft clip"), K("MIXE_MODULATION", "Mod mix"), Toggle("MODUL_OSC", "Osc mod"),
-                   Toggle("MODUL_FILTRE", "Filter mod"), Lamp("OVERLOAD_ON", "Overload")]),
-     ("Master", 4, [K("VOLUME", "Volume"), B("TUNE", "Tune"), K("DETUNE_VOIES", "Detune"),
-                    Toggle("ON_A440", "A 440")])],
+    [Section("Mixer", 6, [n.T("ON_NOISE", "Noise"), n.T("ON_ROSE", "Colour", "White", "Pink"),
+                          n.K("LEVEL_NOISE", "Noise lvl"),
+                   n.C("ON_EXT", "External", ["Off", "Feedback",
+                                              "Input"], kind="bins"), n.K("defVolExt", "Ext. level"),
+                   n.T("SOFT_DIST", "Soft clip"), n.K("MIXE_MODULATION", "Mod mix", UNIT), n.T("MODUL_OSC", "Osc mod"),
+                   n.T("MODUL_FILTRE", "Filter mod"), n.L("OVERLOAD_ON", "Overload")]),
+     Section("Master", 4, [n.K("VOLUME", "Volume"), n.B("TUNE", "Tune", val(-5, 5, precision=2)), n.K("DETUNE_VOIES", "Detune", UNIT),
+                    n.T("ON_A440", "A 440")])],
 ]
 
 FILTER = [
-    [("Filter", 5, [K("CUT_OFF", "Cutoff"), K("EMPHASIS", "Emphasis"), K("AMOUNT", "Env amount"),
-                    Toggle("KEYB_FOLLOW1_ON", "Key 1/3"), Toggle("KEYB_FOLLOW2_ON", "Key 2/3")]),
-     ("Filter envelope", 3, [K("TEMPS_ATTAQUE_VCF", "Attack"), K("TEMPS_DECAY_VCF", "Decay"),
-                             K("LEVEL_SUSTAIN_VCF", "Sustain")])],
-    [("Amplifier envelope", 5, [K("TEMPS_ATTAQUE_VCA", "Attack"), K("TEMPS_DECAY_VCA", "Decay"),
-                                K("LEVEL_SUSTAIN_VCA", "Sustain"), Toggle("ON_RELEASE", "Release"),
-                                Toggle("PEDAL_RELEASE", "Pedal rel.")])],
+    [Section("Filter", 5, [n.K("CUT_OFF", "Cutoff", CUTOFF), n.K("EMPHASIS", "Emphasis", val(0, 10, precision=1)), n.K("AMOUNT", "Env amount"),
+                    n.T("KEYB_FOLLOW1_ON", "Key 1/3"), n.T("KEYB_FOLLOW2_ON", "Key 2/3")]),
+     Section("Filter envelope", 3, [n.K("TEMPS_ATTAQUE_VCF", "Attack"), n.K("TEMPS_DECAY_VCF", "Decay"),
+                             n.K("LEVEL_SUSTAIN_VCF", "Sustain")])],
+    [Section("Amplifier envelope", 5, [n.K("TEMPS_ATTAQUE_VCA", "Attack"), n.K("TEMPS_DECAY_VCA", "Decay"),
+                                n.K("LEVEL_SUSTAIN_VCA", "Sustain"), n.T("ON_RELEASE", "Release"),
+                                n.T("PEDAL_RELEASE", "Pedal rel.")])],
 ]
 
 
 def matrix(first):
     controls = []
     for k in range(first, first + 4):
-        controls += [Choice("MODULATION%02d_INPUT" % k, "%d from" % k, SOURCES, span=2),
-                     Choice("MODULATION%02d_OUTPUT" % k, "%d to" % k, DESTINATIONS, span=2),
-                     B("MODULATION%02d_AMOUNT" % k, "Amount")]
-    return ("Matrix slots %d-%d" % (first, first + 3), 5, controls)
+        controls += [n.C("MODULATION%02d_INPUT" % k, "%d from" % k, SOURCES, span=2, kind="steps"),
+                     n.C("MODULATION%02d_OUTPUT" % k, "%d to" % k, DESTINATIONS, span=2, kind="steps"),
+                     n.B("MODULATION%02d_AMOUNT" % k, "Amount")]
+    return Section("Matrix slots %d-%d" % (first, first + 3), 5, controls)
 
 
 MODULATION = [
-    [matrix(1), matrix(5), ("Matrix", 1, [Toggle("TRAPPE_MODUL", "Matrix")])],
-    [("LFO", 3, [K("LFO_RATE", "Rate"), Choice("LFO_WAVE_EXT", "Wave", LFO_WAVES, kind="bins"), Toggle("LFO_SYNC", "Tempo")]),
-     ("Controllers", 6, [B("PITCH_WHEEL_CONTROL", "Pitch whl"), K("MODULATION_WHEEL_CONTROL", "Mod wheel"),
-                         K("FOOT_WHEEL_CONTROL", "Pedal"), K("PITCH_BEND_COARSE", "Bend", low=0, high=12, unit="st"),
-                         Toggle("PITCH_BEND_ACTIF", "Bend")])],
+    [matrix(1), matrix(5), Section("Matrix", 1, [n.T("TRAPPE_MODUL", "Matrix")])],
+    [Section("LFO", 3, [n.K("LFO_RATE", "Rate"), n.C("LFO_WAVE_EXT", "Wave", LFO_WAVES, kind="bins"),
+                        n.T("LFO_SYNC", "Tempo")]),
+     Section("Controllers", 6, [n.B("PITCH_WHEEL_CONTROL", "Pitch whl", val(-1, 1, precision=2)), n.K("MODULATION_WHEEL_CONTROL", "Mod wheel", UNIT),
+                         n.K("FOOT_WHEEL_CONTROL", "Pedal", UNIT),
+                         n.K("PITCH_BEND_COARSE", "Bend", val(0, 12, "st", precision=0)),
+                         n.T("PITCH_BEND_ACTIF", "Bend")])],
 ]
 
 PLAY = [
-    [("Voices", 5, [Toggle("POLY_ON", "Poly"), Toggle("UNISSON_ON", "Unison"), Choice("NBR_VOIES", "Voices", VOICES),
-                    Choice("MODE_ZONE", "Priority", ["Low", "High", "Last"]),
-                    Choice("MODE_LEGATO", "Legato", ["Off", "On", "Glide"], kind="bins")]),
-     ("Glide", 3, [K("PORTAMENTO", "Time"), Toggle("ON_GLIDE", "Glide"), Toggle("PEDAL_GLIDE", "Pedal")])],
-    [("Arpeggiator", 7, [Toggle("ARP_PLAY", "Arpeggio"),
-                         Choice("ARP_MODE", "Order", ["As played", "Random", "Up-down", "Down", "Up"], kind="bins"),
-                         K("ARP_SPEED", "Speed"), Toggle("ARP_SYNC", "Tempo"),
-                         Choice("ARP_HOLD", "Hold", ["Off", "Legato", "On"], kind="bins"),
-                         Choice("ARP_OCTAVE", "Octaves", kit.numbered(5), kind="bins"),
-                         Choice("ARP_REPEAT", "Repeats", kit.numbered(5), kind="bins")])],
+    [Section("Voices", 5, [n.T("POLY_ON", "Poly"), n.T("UNISSON_ON", "Unison"),
+                           n.C("NBR_VOIES", "Voices", VOICES, kind="steps"),
+                    n.C("MODE_ZONE", "Priority", ["Low", "High", "Last"], kind="steps"),
+                    n.C("MODE_LEGATO", "Legato", ["Off", "On", "Glide"], kind="bins")]),
+     Section("Glide", 3, [n.K("PORTAMENTO", "Time"), n.T("ON_GLIDE", "Glide"), n.T("PEDAL_GLIDE", "Pedal")])],
+    [Section("Arpeggiator", 7, [n.T("ARP_PLAY", "Arpeggio"),
+                         n.C("ARP_MODE", "Order", ["As played", "Random", "Up-down", "Down", "Up"], kind="bins"),
+                         n.K("ARP_SPEED", "Speed"), n.T("ARP_SYNC", "Tempo"),
+                         n.C("ARP_HOLD", "Hold", ["Off", "Legato", "On"], kind="bins"),
+                         n.C("ARP_OCTAVE", "Octaves", numbered(5), kind="bins"),
+                         n.C("ARP_REPEAT", "Repeats", numbered(5), kind="bins")])],
 ]
 
 EFFECTS_SECTIONS = [
-    [("Chorus", 5, [Toggle("ON_CHORUS", "Chorus"), Choice("TYPE_CHORUS", "Type", ["1", "2", "3"], kind="bins"),
-                    K("SPEED_CHORUS", "Rate"), K("DEPTH_CHORUS", "Depth"), K("DRY_WET_CHORUS", "Dry/wet")])],
-    [("Delay", 5, [Toggle("ON_DELAI", "Delay"), Toggle("SYNC_DELAI", "Tempo"), K("DRY_WET_DELAI", "Dry/wet"),
-                   K("SPEED_DELAI_LEFT", "Time L"), K("DEPTH_DELAI_LEFT", "Feedback L"),
-                   K("SPEED_DELAI_RIGHT", "Time R"), K("DEPTH_DELAI_RIGHT", "Feedback R")])],
-    [("Vowel filter", 5, [Toggle("ON_FORMANT_FILTER", "Vowels"), K("FORMANT_DRY_WET", "Dry/wet"),
-                          K("FORMANT_Q", "Width"), Toggle("FORMANT_LFO_ON", "Rotate"), K("FORMANT_LFO_RATE", "Speed")])],
+    [Section("Chorus", 5, [n.T("ON_CHORUS", "Chorus"), n.C("TYPE_CHORUS", "Type", ["1", "2", "3"], kind="bins"),
+                    n.K("SPEED_CHORUS", "Rate"), n.K("DEPTH_CHORUS", "Depth", UNIT), n.K("DRY_WET_CHORUS", "Dry/wet")])],
+    [Section("Delay", 5, [n.T("ON_DELAI", "Delay"), n.T("SYNC_DELAI", "Tempo"), n.K("DRY_WET_DELAI", "Dry/wet"),
+                   n.K("SPEED_DELAI_LEFT", "Time L"), n.K("DEPTH_DELAI_LEFT", "Feedback L", UNIT),
+                   n.K("SPEED_DELAI_RIGHT", "Time R"), n.K("DEPTH_DELAI_RIGHT", "Feedback R", UNIT)])],
+    [Section("Vowel filter", 5, [n.T("ON_FORMANT_FILTER", "Vowels"), n.K("FORMANT_DRY_WET", "Dry/wet"),
+                          n.K("FORMANT_Q", "Width"), n.T("FORMANT_LFO_ON", "Rotate"),
+                          n.K("FORMANT_LFO_RATE", "Speed")])],
 ]
 
 
 def effects(w, depth, page):
-    y = w.rows(depth, page, EFFECTS_SECTIONS)
+    w.rows(depth, page, EFFECTS_SECTIONS)
     # The vowel pad: the listening point (dragged on the pad, moved by the rotation) and the
     # five vowels (each pin dragged to where that vowel sits).
-    x0 = kit.GAP + 5 * kit.CELL_W + 8 + kit.GAP
-    w_pad, h_pad = kit.WIDTH - kit.GAP - x0, kit.PAGE_H - 8
+    x0 = GAP + 5 * CELL_W + 8 + GAP
+    w_pad, h_pad = WIDTH - GAP - x0, PAGE_H - 8
     key = PREFIX + " Vowel Pad"
     w.frame(depth, key + " Frame", "Vowel pad: drag the point, or a vowel", x0, 4, w_pad, h_pad)
     size = min(w_pad - 16, h_pad - 30)
-    kit.pad_field(w, depth + 1, key, (w_pad - size) // 2, 24, size)
-    w.emit(depth + 2, '<vocalfilter title=%s x="0" y="0" w="%d" h="%d" fg-color="%s">' % (w.title(key), size, size, ACCENT))
-    for axis in "XY":
-        w.emit(depth + 2, '<multiple_params param="FORMANT_LISTENER_%s"/>' % axis)
-        w.params.append("FORMANT_LISTENER_" + axis)
-    for vowel in VOWELS:
-        w.emit(depth + 2, '<xyparameterpin title=%s x="0" y="0" w="22" h="22" text="%s" fontsize="12" bold="1" '
-               'text-color="%s" bg-color="%s" rounded-corners="1" rounded-corners-size="11" tooltip=%s>'
-               % (w.title(key + " " + vowel), vowel, kit.TAB_ON_TEXT, "ffd8dce4",
-                  quoteattr("Where the vowel %s sits" % vowel)))
-        for axis in "XY":
-            name = "FORMANT_%s_%s" % (vowel, axis)
-            w.emit(depth + 3, '<multiple_params param="%s"/>' % name)
-            w.params.append(name)
-        w.emit(depth + 2, '</xyparameterpin>')
-    w.emit(depth + 2, '</vocalfilter>')
-    w.emit(depth + 1, '</smartcomponent>')
+    w.pad(depth + 1, key, (w_pad - size) // 2, 24, size, ("FORMANT_LISTENER_X", "FORMANT_LISTENER_Y"),
+          [(vowel, "Where the vowel %s sits" % vowel, ("FORMANT_%s_X" % vowel, "FORMANT_%s_Y" % vowel))
+           for vowel in VOWELS])
     w.emit(depth, '</smartcomponent>')
 
 
-def recorder_controls(n):
-    p = "COURBE%d_" % n
-    return [Toggle(p + "READ", "Play"), Toggle(p + "WRITE", "Record"), Toggle(p + "LOOP", "Loop"),
-            Choice(p + "DEST", "Goes to", DESTINATIONS, span=2), K(p + "AMOUNT", "Amount"),
-            B(p + "SPEED", "Speed"), Choice(p + "QUANT", "Steps", QUANTISE)]
+def recorder_controls(k):
+    p = "COURBE%d_" % k
+    return [n.T(p + "READ", "Play"), n.T(p + "WRITE", "Record"), n.T(p + "LOOP", "Loop"),
+            n.C(p + "DEST", "Goes to", DESTINATIONS, span=2, kind="steps"), n.K(p + "AMOUNT", "Amount"),
+            n.B(p + "SPEED", "Speed"), n.C(p + "QUANT", "Steps", QUANTISE, kind="steps")]
 
 
 def motion(w, depth, page):
     """The four recorders behind buttons of their own, each its curve over the page's width."""
-    w.rows(depth, page, [[("Motion recorders", 2, [Toggle("ON_MOTION_RECORDER", "Recorders"),
-                                                    Toggle("MOTION_REC_START_STOP", "Arm next")])]])
+    w.rows(depth, page, [[Section("Motion recorders", 2, [n.T("ON_MOTION_RECORDER", "Recorders"),
+                                                         n.T("MOTION_REC_START_STOP", "Arm next")])]])
     key = PREFIX + " Motion"
-    tabs = w.tabs(depth, ["Recorder %d" % n for n in range(1, 5)], y=4, x0=200, width=kit.WIDTH - 200 - kit.GAP,
-                  key=key + " Tab", height=24, size=12)
-    bodies = []
+    names = ["Recorder %d" % k for k in range(1, 5)]
+    bodies = ["%s Page %s" % (key, name) for name in names]
+    w.tabs(depth, key, names, bodies, x0=200, width=WIDTH - 200 - GAP)
     top = 104
-    for n in range(1, 5):
-        body = "%s Page Recorder %d" % (key, n)
-        bodies.append(body)
-        w.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
-               % (w.title(body), top, kit.WIDTH, kit.PAGE_H - top, "" if n == 1 else ' hide="1"'))
-        _, h = w.section(depth + 1, page, "Recorder %d" % n, 8, recorder_controls(n), kit.GAP, 0)
+    for k, body in enumerate(bodies, 1):
+        w.body(depth, body, top, k == 1)
+        _, h = w.section(depth + 1, page, Section("Recorder %d" % k, 8, recorder_controls(k)), GAP, 0)
+        p = "COURBE%d_" % k
         curve_y = h + 6
-        curve_h = kit.PAGE_H - top - curve_y - 4
+        curve_h = PAGE_H - top - curve_y - 4
         frame = body + " Curve"
-        w.frame(depth + 1, frame, "Recording (draw on it; drag the handles to set the played stretch)", kit.GAP,
-                curve_y, kit.WIDTH - 2 * kit.GAP, curve_h)
-        p = "COURBE%d_" % n
-        inner_w = kit.WIDTH - 2 * kit.GAP - 16
+        w.frame(depth + 1, frame, "Recording (draw on it; drag the handles to set the played stretch)", GAP,
+                curve_y, WIDTH - 2 * GAP, curve_h)
+        inner_w = WIDTH - 2 * GAP - 16
         w.emit(depth + 2, '<rangeselector title=%s x="8" y="22" w="%d" h="%d" param-id-start="%sSTART" '
                'param-id-stop="%sSTOP" selector-color="ffffc040">' % (w.title(frame + " Range"), inner_w,
-                                                                       curve_h - 30, p, p))
-        w.params += [p + "START", p + "STOP"]
-        w.emit(depth + 3, '<curve-editor title=%s x="0" y="0" w="%d" h="%d" bg-color="%s" color="%s" '
-               'glow-size="0.2" alpha-value="1">' % (w.title(frame + " Range_Child"), inner_w, curve_h - 30,
-                                                    kit.FIELD_BG, ACCENT))
+                                                                      curve_h - 30, p, p))
+        w.bind(p + "START", p + "STOP")
+        w.emit(depth + 3, '<curve-editor title=%s x="0" y="0" w="%d" h="%d" bg-color="ff0f1318" color="%s" '
+               'glow-size="0.2" alpha-value="1">' % (w.title(frame + " Range_Child"), inner_w, curve_h - 30, ACCENT))
         for role, name in (("Curve", "RECORDER"), ("Remanence", "REMANENCE")):
             w.emit(depth + 4, '<multiple_params param="%s%s" title="%s"/>' % (p, name, role))
-            w.params.append(p + name)
+            w.bind(p + name)
         w.emit(depth + 3, '</curve-editor>')
         w.emit(depth + 2, '</rangeselector>')
         w.emit(depth + 1, '</smartcomponent>')
         w.emit(depth, '</smartcomponent>')
-    w.tab_groups.append((key + " Recorders", tabs, bodies))
 
 
 PAGES = [("Oscillators", OSCILLATORS), ("Filter", FILTER), ("Modulation", MODULATION), ("Motion", motion),
@@ -197,19 +189,14 @@ PAGES = [("Oscillators", OSCILLATORS), ("Filter", FILTER), ("Modulation", MODULA
 # engine does not read (the second one is the wave); the recorders' left and right, which it
 # only stores; the pressure and hold the keyboard sends.
 NOT_ON_SCREEN = {"LFO_WAVE", "AFTERTOUCH_CONTROL", "HOLD_CONTROL"} | {
-    "COURBE%d_%s" % (n, side) for n in range(1, 5) for side in ("LEFT", "RIGHT")}
+    "COURBE%d_%s" % (k, side) for k in range(1, 5) for side in ("LEFT", "RIGHT")}
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "data", "resources",
-                                                             "Tessaly Zorv3_gui.xml")
-    text, params = kit.build(PREFIX, ACCENT, "The mono synthesizer's screen: oscillators and mixer, filter and "
-                             "envelopes, the\n     modulation matrix, the motion recorders, voices and arpeggiator, "
-                             "effects and the vowel pad.", PAGES, "VOLUME", "tessaly/tools/tessaly_screen.py")
-    settings = kit.content_settings(os.path.join(HERE, "..", "..", "data", "resources", "Tessaly Zorv3.xml"))
-    missing = [s for s in settings if s not in params and s not in NOT_ON_SCREEN]
-    assert not missing, missing
-    kit.write(out, text, params)
+    synth_main(PREFIX, "Mono synth", ACCENT,
+               "The mono synthesizer's screen: oscillators and mixer, filter and envelopes, the modulation\n"
+               "matrix, the motion recorders, voices and arpeggiator, effects and the vowel pad.",
+               "tessaly/tools/tessaly_screen.py", "Tessaly Zorv3", PAGES, "VOLUME", NOT_ON_SCREEN)
 
 
 if __name__ == "__main__":

@@ -13,16 +13,16 @@ Usage: zephon_screen.py [output.xml]   (default: the shipped file in data/resour
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts", "skin"))
-import screen_kit as kit  # noqa: E402
-from screen_kit import K, B, Toggle, Choice, Lamp  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
 
+from skinlib import GAP, PAGE_H, WIDTH, Blank, Names, Section, numbered, synth_main, val  # noqa: E402
+
+n = Names()
 PREFIX = "Zephon"
 ACCENT = "ff3fc1c9"
 
 # The engine's patch sources in their order (source k is cable position k + 2).
-SOURCES = (["O%d %s" % (n, w) for n in (1, 2, 3) for w in ("sine", "saw", "tri", "square", "sync")] +
+SOURCES = (["O%d %s" % (k, w) for k in (1, 2, 3) for w in ("sine", "saw", "tri", "square", "sync")] +
            ["Filter", "Env 1", "Env 2", "VCA", "Mixer 1", "Mixer 2", "Out R", "Out L", "Reverb R", "Ext. in",
             "Follower", "Ring mod", "Noise", "S&H clock", "S&H out", "Switch", "VP 1", "VP 3", "VP 5", "VP 7",
             "Curve 1", "Curve 2", "Curve 3", "Curve 4", "LFO sine", "LFO saw", "LFO square", "LFO clock", "LFO tri",
@@ -32,76 +32,84 @@ SOURCES = (["O%d %s" % (n, w) for n in (1, 2, 3) for w in ("sine", "saw", "tri",
 assert len(SOURCES) == 63
 CABLE = ["Unplugged", "Normalled"] + SOURCES
 RANGES = ["Low", "-2 oct", "-1 oct", "Tuned", "+1 oct"]
-VOICES = [str(n) for n in range(1, 9)] + ["16", "32"]
+VOICES = numbered(8) + ["16", "32"]
 BUSES = ["Bus 3", "Bus 2", "Bus 1"]
 
 
 def cable(param, label):
-    return Choice(param, label, CABLE)
+    return n.C(param, label, CABLE, kind="steps")
 
 
-def oscillator(n):
-    p = "_OSC%d" % n
-    return ("Oscillator %d" % n, 4, [
-        Choice("RANGE" + p, "Range", RANGES, kind="bins"), K("COARSE_TUNE" + p, "Coarse", bipolar=True, low=-24, high=24, unit="st"),
-        B("FINE_TUNE" + p, "Fine"), K("WIDTH" + p, "Width"),
-        Toggle("SYNCHRO" + p, "Sync", "Free", "Synced"), Toggle("OSC%d_INVERT_SAW" % n, "Saw", "Up", "Down"),
-        K("AMOUNT_PWM" + p, "PWM"), cable("IN_PWM" + p, "PWM in")] +
-        [c for k in range(1, 5) for c in (K("AMOUNT_FM%d%s" % (k, p), "FM %d" % k), cable("IN_FM%d%s" % (k, p), "FM %d in" % k))])
+def oscillator(o):
+    p = "_OSC%d" % o
+    return Section("Oscillator %d" % o, 4, [
+        n.C("RANGE" + p, "Range", RANGES, kind="bins"),
+        n.B("COARSE_TUNE" + p, "Coarse", val(-24, 24, "st", precision=0)),
+        n.B("FINE_TUNE" + p, "Fine"), n.K("WIDTH" + p, "Width"),
+        n.T("SYNCHRO" + p, "Sync", "Free", "Synced"), n.T("OSC%d_INVERT_SAW" % o, "Saw", "Up", "Down"),
+        n.K("AMOUNT_PWM" + p, "PWM"), cable("IN_PWM" + p, "PWM in")] +
+        [c for k in range(1, 5) for c in (n.K("AMOUNT_FM%d%s" % (k, p), "FM %d" % k),
+                                          cable("IN_FM%d%s" % (k, p), "FM %d in" % k))])
 
 
 OSCILLATORS = [[oscillator(1), oscillator(2), oscillator(3)]]
 
 FILTER_TYPES = ["Notch", "Band pass", "High pass", "Low 12 dB", "Low 24 dB"]
 FILTER_AND_AMP = [
-    [("Filter", 6, [Choice("TYPE_FILTER", "Type", FILTER_TYPES, kind="bins"), K("COARSE_TUNE_FILTER", "Cutoff"),
-                    B("FINE_TUNE_FILTER", "Fine"), K("RESONANCE_FILTER", "Resonance"),
-                    B("NOTCH_FREQ_FILTER", "Notch"), kit.Blank()] +
-      [c for k in range(1, 6) for c in (K("AMOUNT_AUDIO%d_FILTER" % k, "Audio %d" % k),
+    [Section("Filter", 6, [n.C("TYPE_FILTER", "Type", FILTER_TYPES, kind="bins"), n.K("COARSE_TUNE_FILTER", "Cutoff"),
+                    n.B("FINE_TUNE_FILTER", "Fine"), n.K("RESONANCE_FILTER", "Resonance"),
+                    n.B("NOTCH_FREQ_FILTER", "Notch"), Blank()] +
+      [c for k in range(1, 6) for c in (n.K("AMOUNT_AUDIO%d_FILTER" % k, "Audio %d" % k),
                                         cable("IN_AUDIO%d_FILTER" % k, "In %d" % k))] +
-      [c for k in range(1, 4) for c in (K("AMOUNT_FM%d_FILTER" % k, "FM %d" % k), cable("IN_FM%d_FILTER" % k, "FM %d in" % k))]),
-     ("Envelopes", 4, [K("ATTACK_ENVELOPPE1", "1 attack"), K("DECAY_ENVELOPPE1", "1 decay"),
-                       K("SUSTAIN_ENVELOPPE1", "1 sustain"), K("RELEASE_ENVELOPPE1", "1 release"),
-                       K("ATTACK_ENVELOPPE2", "2 attack"), K("RELEASE_ENVELOPPE2", "2 release"),
-                       Choice("START_ENVELOPPES", "Start", ["Keys", "S&H"], kind="bins"),
-                       Choice("CHOIX_TRIGG_ENVELOPPES", "Trigger", ["S&H", "Keys"], kind="bins"),
+      [c for k in range(1, 4) for c in (n.K("AMOUNT_FM%d_FILTER" % k, "FM %d" % k),
+                                        cable("IN_FM%d_FILTER" % k, "FM %d in" % k))]),
+     Section("Envelopes", 4, [n.K("ATTACK_ENVELOPPE1", "1 attack"), n.K("DECAY_ENVELOPPE1", "1 decay"),
+                       n.K("SUSTAIN_ENVELOPPE1", "1 sustain"), n.K("RELEASE_ENVELOPPE1", "1 release"),
+                       n.K("ATTACK_ENVELOPPE2", "2 attack"), n.K("RELEASE_ENVELOPPE2", "2 release"),
+                       n.C("START_ENVELOPPES", "Start", ["Keys", "S&H"], kind="bins"),
+                       n.C("CHOIX_TRIGG_ENVELOPPES", "Trigger", ["S&H", "Keys"], kind="bins"),
                        cable("IN_TRIGG_ENVELOPPE_ADSR", "1 trigger"), cable("IN_TRIGG_ENVELOPPE_ALL", "All trig.")])],
-    [("Amplifier", 10, [K("AMOUNT_AUDIO1_VCA", "Audio 1"), cable("IN_AUDIO1_VCA", "In 1"),
-                        K("AMOUNT_AUDIO2_VCA", "Audio 2"), cable("IN_AUDIO2_VCA", "In 2"),
-                        K("AMOUNT_AM_LIN_VCA", "Lin. AM"), cable("IN_AM_LIN_VCA", "Lin. in"),
-                        K("AMOUNT_AM_EXP_VCA", "Exp. AM"), cable("IN_AM_EXP_VCA", "Exp. in"),
-                        Toggle("MODE_AM1_VCA", "AM mode 1"), Toggle("MODE_AM2_VCA", "AM mode 2")])],
+    [Section("Amplifier", 10, [n.K("AMOUNT_AUDIO1_VCA", "Audio 1"), cable("IN_AUDIO1_VCA", "In 1"),
+                        n.K("AMOUNT_AUDIO2_VCA", "Audio 2"), cable("IN_AUDIO2_VCA", "In 2"),
+                        n.K("AMOUNT_AM_LIN_VCA", "Lin. AM"), cable("IN_AM_LIN_VCA", "Lin. in"),
+                        n.K("AMOUNT_AM_EXP_VCA", "Exp. AM"), cable("IN_AM_EXP_VCA", "Exp. in"),
+                        n.T("MODE_AM1_VCA", "AM mode 1"), n.T("MODE_AM2_VCA", "AM mode 2")])],
 ]
 
 MIXER_AND_EFFECTS = [
-    [("Mixer", 5, [K("AMOUNT_AUDIO1_MIXER", "Audio 1"), cable("IN_AUDIO1_MIXER", "In 1"),
-                   K("AMOUNT_AUDIO2_MIXER", "Audio 2"), cable("IN_AUDIO2_MIXER", "In 2"),
-                   K("AMOUNT_PAN_MIXER", "Pan"), cable("IN_PAN_MIXER", "Pan in"),
+    [Section("Mixer", 5, [n.K("AMOUNT_AUDIO1_MIXER", "Audio 1"), cable("IN_AUDIO1_MIXER", "In 1"),
+                   n.K("AMOUNT_AUDIO2_MIXER", "Audio 2"), cable("IN_AUDIO2_MIXER", "In 2"),
+                   n.K("AMOUNT_PAN_MIXER", "Pan"), cable("IN_PAN_MIXER", "Pan in"),
                    cable("IN_LEFT_MIXER", "Left in"), cable("IN_RIGHT_MIXER", "Right in")]),
-     ("Spring reverb", 3, [K("AMOUNT_LEFT_REVERB", "Left"), K("AMOUNT_RIGHT_REVERB", "Right"),
+     Section("Spring reverb", 3, [n.K("AMOUNT_LEFT_REVERB", "Left"), n.K("AMOUNT_RIGHT_REVERB", "Right"),
                            cable("IN_AUDIO_REVERB", "Reverb in")]),
-     ("Master", 4, [K("VOLUME_GENERAL", "Volume"), B("TUNE_GENERAL", "Tune"), K("AMOUNT_EXTERNAL_AUDIO", "Ext. in"),
-                    Lamp("LED_EXTERNAL", "Ext. signal")])],
-    [("Effects", 1, [Toggle("TRAPPE_EFFETS", "Effects")]),
-     ("Chorus", 3, [K("RATE_CHORUS", "Rate"), K("DEPTH_CHORUS", "Depth"), K("DRY_WET_CHORUS", "Dry/wet")]),
-     ("Delay", 6, [Toggle("SYNCHRO_DELAY", "Tempo"), K("TIME_LEFT_DELAY", "Time L"), K("FEEDBACK_LEFT_DELAY", "Feedback L"),
-                   K("TIME_RIGHT_DELAY", "Time R"), K("FEEDBACK_RIGHT_DELAY", "Feedback R"),
-                   K("DRY_WET_DELAY", "Dry/wet")])],
+     Section("Master", 4, [n.K("VOLUME_GENERAL", "Volume"), n.B("TUNE_GENERAL", "Tune"),
+                           n.K("AMOUNT_EXTERNAL_AUDIO", "Ext. in"),
+                    n.L("LED_EXTERNAL", "Ext. signal")])],
+    [Section("Effects", 1, [n.T("TRAPPE_EFFETS", "Effects")]),
+     Section("Chorus", 3, [n.K("RATE_CHORUS", "Rate"), n.K("DEPTH_CHORUS", "Depth"),
+                           n.K("DRY_WET_CHORUS", "Dry/wet")]),
+     Section("Delay", 6, [n.T("SYNCHRO_DELAY", "Tempo"), n.K("TIME_LEFT_DELAY", "Time L"),
+                          n.K("FEEDBACK_LEFT_DELAY", "Feedback L"),
+                   n.K("TIME_RIGHT_DELAY", "Time R"), n.K("FEEDBACK_RIGHT_DELAY", "Feedback R"),
+                   n.K("DRY_WET_DELAY", "Dry/wet")])],
 ]
 
 MODULATORS = [
-    [("Noise", 2, [K("CUTOFFF_NOISE", "Colour"), K("LEVEL_NOISE", "Level")]),
-     ("Sample and hold", 3, [K("LEVEL_SAMPLE_HOLD", "Level"), K("RATE_SAMPLE_HOLD", "Rate"),
-                             Toggle("SYNCHRO_SAMPLE_HOLD", "Clock", "Tempo", "Free"),
+    [Section("Noise", 2, [n.K("CUTOFFF_NOISE", "Colour"), n.K("LEVEL_NOISE", "Level")]),
+     Section("Sample and hold", 3, [n.K("LEVEL_SAMPLE_HOLD", "Level"), n.K("RATE_SAMPLE_HOLD", "Rate"),
+                             n.T("SYNCHRO_SAMPLE_HOLD", "Clock", "Tempo", "Free"),
                              cable("IN_AUDIO_SAMPLE_HOLD", "Signal in"), cable("IN_CLOCK_SAMPLE_HOLD", "Clock in")]),
-     ("Ring modulator", 3, [K("AMOUNT_AUDIO1_RINGMOD", "Audio 1"), K("AMOUNT_AUDIO2_RINGMOD", "Audio 2"),
-                            Toggle("SELECT_HQ_RINGMOD", "Quality", "Normal", "High"),
+     Section("Ring modulator", 3, [n.K("AMOUNT_AUDIO1_RINGMOD", "Audio 1"), n.K("AMOUNT_AUDIO2_RINGMOD", "Audio 2"),
+                            n.T("SELECT_HQ_RINGMOD", "Quality", "Normal", "High"),
                             cable("IN_AUDIO1_RINGMOD", "In 1"), cable("IN_AUDIO2_RINGMOD", "In 2")]),
-     ("Follower", 1, [K("AMOUNT_AUDIO_ENV_FOLLOW", "Lag"), cable("IN_AUDIO_ENV_FOLLOW", "Signal in")]),
-     ("Switch", 1, [cable("IN_A_ELECT_SWITCH", "A in"), cable("IN_B_ELECT_SWITCH", "B in"),
+     Section("Follower", 1, [n.K("AMOUNT_AUDIO_ENV_FOLLOW", "Lag"), cable("IN_AUDIO_ENV_FOLLOW", "Signal in")]),
+     Section("Switch", 1, [cable("IN_A_ELECT_SWITCH", "A in"), cable("IN_B_ELECT_SWITCH", "B in"),
                     cable("IN_CLK_ELECT_SWITCH", "Clock in")])],
-    [("Vibrato LFO", 7, [K("SPEED_LFO", "Rate"), Toggle("SYNCHRO_LFO", "Tempo"), K("DEPTH_VIBRATO", "Vibrato"),
-                         K("DELAI_VIBRATO", "Delay"), K("AMOUNT_AM_LFO", "AM"), cable("IN_EXTERNE_VIBRATO", "Vib. in"),
+    [Section("Vibrato LFO", 7, [n.K("SPEED_LFO", "Rate"), n.T("SYNCHRO_LFO", "Tempo"),
+                                n.K("DEPTH_VIBRATO", "Vibrato"),
+                         n.K("DELAI_VIBRATO", "Delay"), n.K("AMOUNT_AM_LFO", "AM"),
+                         cable("IN_EXTERNE_VIBRATO", "Vib. in"),
                          cable("IN_AM_LFO", "AM in")])],
 ]
 
@@ -110,29 +118,33 @@ def voltage_pair(first):
     second = first + 1
     label = "%d-%d" % (first, second) if first < 7 else "7"
     name = "%d_%d" % (first, second) if first < 7 else "7"
-    controls = [K(("MIXE_%s" if first < 7 else "LEVEL_%s") % name + "_VOLTAGE_PROCESSOR", "Mix" if first < 7 else "Level"),
-                K("LAG_%s_VOLTAGE_PROCESSOR" % name, "Lag"), B("AMOUNT_AM_%d_VOLTAGE_PROCESSOR" % first, "AM"),
-                Toggle("INV_%s_VOLTAGE_PROCESSOR" % name, "Invert"),
+    controls = [n.K(("MIXE_%s" if first < 7 else "LEVEL_%s") % name + "_VOLTAGE_PROCESSOR",
+                    "Mix" if first < 7 else "Level"),
+                n.K("LAG_%s_VOLTAGE_PROCESSOR" % name, "Lag"), n.B("AMOUNT_AM_%d_VOLTAGE_PROCESSOR" % first, "AM"),
+                n.T("INV_%s_VOLTAGE_PROCESSOR" % name, "Invert"),
                 cable("IN_%d_VOLTAGE_PROCESSOR" % first, "In %d" % first),
-                cable("IN_%d_VOLTAGE_PROCESSOR" % second, "In %d" % second), cable("IN_AM_%d_VOLTAGE_PROCESSOR" % first, "AM in")]
+                cable("IN_%d_VOLTAGE_PROCESSOR" % second,
+                      "In %d" % second), cable("IN_AM_%d_VOLTAGE_PROCESSOR" % first, "AM in")]
     if first > 1:
-        controls.append(Toggle("LINK_%s_VOLTAGE_PROCESSOR" % name, "Link", "Apart", "Linked"))
-    return ("Channels %s" % label, 4, controls)
+        controls.append(n.T("LINK_%s_VOLTAGE_PROCESSOR" % name, "Link", "Apart", "Linked"))
+    return Section("Channels %s" % label, 4, controls)
 
 
 VOLTAGE = [[voltage_pair(1), voltage_pair(3), voltage_pair(5)], [voltage_pair(7)]]
 
 KEYBOARD = [
-    [("Voices", 4, [Choice("MONO_UNI_POLY", "Mode", ["Poly", "Unison", "Mono"], kind="bins"),
-                    Choice("NBR_VOICES", "Voices", VOICES, kind="round"),
-                    K("VOICE_DETUNE", "Detune"), Toggle("SELECT_A440", "A 440")]),
-     ("Glide", 4, [K("PORTAMENTO", "Time"), Toggle("PORTAMENTO_ON", "Glide"), Toggle("PORTAMENTO_MANUEL", "Manual"),
+    [Section("Voices", 4, [n.C("MONO_UNI_POLY", "Mode", ["Poly", "Unison", "Mono"], kind="bins"),
+                    n.C("NBR_VOICES", "Voices", VOICES, kind="round"),
+                    n.K("VOICE_DETUNE", "Detune"), n.T("SELECT_A440", "A 440")]),
+     Section("Glide", 4, [n.K("PORTAMENTO", "Time"), n.T("PORTAMENTO_ON", "Glide"),
+                          n.T("PORTAMENTO_MANUEL", "Manual"),
                    cable("IN_TRIGG_PORTAMENTO", "Glide in")])],
-    [("Keyboard", 7, [Toggle("LEGATO_ON", "Notes", "Retrigger", "Legato"),
-                      Toggle("KEYBOARD_HOLD", "Hold", "Hold", "Off"),
-                      Choice("KEYB_AUTO_REPEAT", "Repeat", ["On", "Off", "Key gate"], kind="bins"),
-                      K("COARSE_BENDER_OSC", "Bend", low=1, high=48, unit="st"), B("PITCH_WHEEL_CONTROL", "Pitch whl"),
-                      K("MODULATION_WHEEL_CONTROL", "Mod wheel"), cable("IN_LATCH_KEYBOARD", "Latch in")])],
+    [Section("Keyboard", 7, [n.T("LEGATO_ON", "Notes", "Retrigger", "Legato"),
+                      n.T("KEYBOARD_HOLD", "Hold", "Hold", "Off"),
+                      n.C("KEYB_AUTO_REPEAT", "Repeat", ["On", "Off", "Key gate"], kind="bins"),
+                      n.K("COARSE_BENDER_OSC", "Bend", val(1, 48, "st", precision=0)),
+                      n.B("PITCH_WHEEL_CONTROL", "Pitch whl"),
+                      n.K("MODULATION_WHEEL_CONTROL", "Mod wheel"), cable("IN_LATCH_KEYBOARD", "Latch in")])],
 ]
 
 
@@ -140,26 +152,29 @@ def sequencer(w, depth, page):
     """Sixteen steps, each its lamp, its value and its bus, above the sequencer's settings and inputs."""
     steps = []
     for s in range(1, 17):
-        steps += [Lamp("SEQ_LED%d" % s, "Step %d" % s)]
+        steps += [n.L("SEQ_LED%d" % s, "Step %d" % s)]
     for s in range(1, 17):
-        steps += [K("SET_PAS%d_SEQUENCEUR" % s, "Value", bipolar=True, low=-24, high=24, unit="st")]
+        steps += [n.B("SET_PAS%d_SEQUENCEUR" % s, "Value", val(-24, 24, "st", precision=0))]
     for s in range(1, 17):
-        steps += [Choice("SWITCH_PAS%d_SEQUENCEUR" % s, "Bus", BUSES, kind="bins")]
-    _, h = w.section(depth, page, "Steps", 16, steps, kit.GAP, 4, cell_w=60, cell_h=70)
+        steps += [n.C("SWITCH_PAS%d_SEQUENCEUR" % s, "Bus", BUSES, kind="bins")]
+    _, h = w.section(depth, page, Section("Steps", 16, steps, cell_w=60, cell_h=70), GAP, 4)
     w.rows(depth, page, [
-        [("Sequencer", 8, [Toggle("ON_OFF_SEQUENCEUR", "Run"), Choice("SEQ_START", "Start", ["Trigger", "Gate"], kind="bins"),
-                           K("RATE_SEQUENCEUR", "Rate"), Toggle("SYNCHRO_SEQUENCEUR", "Tempo"),
-                           Choice("SELECT_16_SEQUENCEUR", "Steps", ["16 x 1", "8 x 2"], kind="bins"),
-                           Choice("SELECT_RANDOM_SEQUENCEUR", "Order", ["In turn", "Random"], kind="bins"),
-                           Choice("SKIP_RESET_SEQUENCEUR", "Bus 3", ["Reset", "Off", "Skip"], kind="bins"),
-                           Lamp("SEQ_LED_CLOCK", "Clock"),
-                           Toggle("STEP_SEQUENCEUR", "Step"), Toggle("RESET_SEQUENCEUR", "Reset"),
-                           K("AMOUNT_FM_SEQUENCEUR", "Clock FM"), B("AMOUNT_PWM_SEQUENCEUR", "Clock PWM"),
-                           K("WIDTH_SEQUENCEUR", "Width")]),
-         ("Sequencer inputs", 5, [cable("IN_KEYBOARD_SEQUENCEUR", "Keys in"), cable("IN_CLOCK_FM_SEQUENCEUR", "FM in"),
+        [Section("Sequencer", 8, [n.T("ON_OFF_SEQUENCEUR", "Run"),
+                                  n.C("SEQ_START", "Start", ["Trigger", "Gate"], kind="bins"),
+                           n.K("RATE_SEQUENCEUR", "Rate"), n.T("SYNCHRO_SEQUENCEUR", "Tempo"),
+                           n.C("SELECT_16_SEQUENCEUR", "Steps", ["16 x 1", "8 x 2"], kind="bins"),
+                           n.C("SELECT_RANDOM_SEQUENCEUR", "Order", ["In turn", "Random"], kind="bins"),
+                           n.C("SKIP_RESET_SEQUENCEUR", "Bus 3", ["Reset", "Off", "Skip"], kind="bins"),
+                           n.L("SEQ_LED_CLOCK", "Clock"),
+                           n.T("STEP_SEQUENCEUR", "Step"), n.T("RESET_SEQUENCEUR", "Reset"),
+                           n.K("AMOUNT_FM_SEQUENCEUR", "Clock FM"), n.B("AMOUNT_PWM_SEQUENCEUR", "Clock PWM"),
+                           n.K("WIDTH_SEQUENCEUR", "Width")]),
+         Section("Sequencer inputs", 5, [cable("IN_KEYBOARD_SEQUENCEUR", "Keys in"),
+                                         cable("IN_CLOCK_FM_SEQUENCEUR", "FM in"),
                                   cable("IN_CLOCK_PWM_SEQUENCEUR", "PWM in"), cable("IN_A_SEQUENCEUR", "A in"),
                                   cable("IN_B_SEQUENCEUR", "B in"), cable("IN_TRIGG_ON_SEQUENCEUR", "On in"),
-                                  cable("IN_TRIGG_OFF_SEQUENCEUR", "Off in"), cable("IN_TRIGG_ON_OFF_SEQUENCEUR", "On/off in"),
+                                  cable("IN_TRIGG_OFF_SEQUENCEUR", "Off in"),
+                                  cable("IN_TRIGG_ON_OFF_SEQUENCEUR", "On/off in"),
                                   cable("IN_TRIGG_STEP_SEQUENCEUR", "Step in"),
                                   cable("IN_TRIGG_RESET_SEQUENCEUR", "Reset in")])]], y=4 + h + 6)
 
@@ -167,34 +182,22 @@ def sequencer(w, depth, page):
 def curves(w, depth, page):
     """The four curve generators behind buttons of their own: settings, input and the drawn shape."""
     key = PREFIX + " Curves"
-    tabs = w.tabs(depth, ["Curve %d" % n for n in range(1, 5)], y=4, key=key + " Tab", height=24, size=12)
-    bodies = []
+    names = ["Curve %d" % k for k in range(1, 5)]
+    bodies = ["%s Page %s" % (key, name) for name in names]
+    w.tabs(depth, key, names, bodies)
     top = 32
-    for n in range(1, 5):
-        body = "%s Page Curve %d" % (key, n)
-        bodies.append(body)
-        w.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
-               % (w.title(body), top, kit.WIDTH, kit.PAGE_H - top, "" if n == 1 else ' hide="1"'))
-        controls = [B("AMOUNT_%d_TRACKING" % n, "Amount"), K("SMOOTH_%d_TRACKING" % n, "Smooth"),
-                    K("FREQ_%d_TRACKING" % n, "Rate"), Toggle("SYNCHRO_%d_TRACKING" % n, "Tempo"),
-                    cable("IN_%d_TRACKING" % n, "Mod in")]
-        _, h = w.section(depth + 1, page, "Curve generator %d" % n, 5, controls, kit.GAP, 0)
+    for k, body in enumerate(bodies, 1):
+        w.body(depth, body, top, k == 1)
+        controls = [n.B("AMOUNT_%d_TRACKING" % k, "Amount"), n.K("SMOOTH_%d_TRACKING" % k, "Smooth"),
+                    n.K("FREQ_%d_TRACKING" % k, "Rate"), n.T("SYNCHRO_%d_TRACKING" % k, "Tempo"),
+                    cable("IN_%d_TRACKING" % k, "Mod in")]
+        _, h = w.section(depth + 1, page, Section("Curve generator %d" % k, 5, controls), GAP, 0)
         y = h + 6
-        frame = body + " Shape"
-        height = kit.PAGE_H - top - y - 4
-        w.frame(depth + 1, frame, "Shape (draw on it; the lit trail follows the generator)", kit.GAP, y,
-                kit.WIDTH - 2 * kit.GAP, height)
-        w.emit(depth + 2, '<curve-editor title=%s x="8" y="22" w="%d" h="%d" bg-color="%s" color="%s" glow-size="0.2" '
-               'alpha-value="1">' % (w.title(frame + " Editor"), kit.WIDTH - 2 * kit.GAP - 16, height - 30, kit.FIELD_BG,
-                                     ACCENT))
-        for role, name in (("Curve", "COURBE%d_TRACKING" % n), ("Tracking", "TRACKING_POS%d" % n),
-                           ("Active", "TRACKING_ACTIVE%d" % n)):
-            w.emit(depth + 3, '<multiple_params param="%s" title="%s"/>' % (name, role))
-            w.params.append(name)
-        w.emit(depth + 2, '</curve-editor>')
-        w.emit(depth + 1, '</smartcomponent>')
+        w.curve(depth + 1, body + " Shape", "Shape (draw on it; the lit trail follows the generator)", GAP, y,
+                WIDTH - 2 * GAP, PAGE_H - top - y - 4,
+                [("Curve", "COURBE%d_TRACKING" % k), ("Tracking", "TRACKING_POS%d" % k),
+                 ("Active", "TRACKING_ACTIVE%d" % k)])
         w.emit(depth, '</smartcomponent>')
-    w.tab_groups.append((key + " Generators", tabs, bodies))
 
 
 PAGES = [("Oscillators", OSCILLATORS), ("Filter", FILTER_AND_AMP), ("Mixer", MIXER_AND_EFFECTS),
@@ -208,15 +211,10 @@ NOT_ON_SCREEN = {"ON_CHORUS", "ON_DELAY", "SELECT_DC_RINGMOD"}
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "data", "resources",
-                                                             "Zephon Zorv3_gui.xml")
-    text, params = kit.build(PREFIX, ACCENT, "The semi-modular synthesizer's screen: its modules with their "
-                             "knobs and patch\n     points, the curve generators' shapes and the step sequencer.",
-                             PAGES, "VOLUME_GENERAL", "zephon/tools/zephon_screen.py")
-    settings = kit.content_settings(os.path.join(HERE, "..", "..", "data", "resources", "Zephon Zorv3.xml"))
-    missing = [s for s in settings if s not in params and s not in NOT_ON_SCREEN]
-    assert not missing, missing
-    kit.write(out, text, params)
+    synth_main(PREFIX, "Semi-modular", ACCENT,
+               "The semi-modular synthesizer's screen: its modules with their knobs and patch points, the\n"
+               "curve generators' shapes and the step sequencer.",
+               "zephon/tools/zephon_screen.py", "Zephon Zorv3", PAGES, "VOLUME_GENERAL", NOT_ON_SCREEN)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 // after each block (the LEDs, the curve positions and the tooltip text).
 #include "ZephonParamBlock.h"
 #include "ZephonParams.h"
+#include "ZephonTexts.h"
 
 #include <cstdio>
 #include <fstream>
@@ -84,10 +85,13 @@ int main(int argc, char** argv)
             out << "    <param name=\"" << ParameterName(id) << "\" " << same
                 << " defaultvalnorm=\"0\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n";
     out << "\n    <!-- Reported by the processor after each block. -->\n";
+    // The tooltip text is a block of characters, the others single values.
     for (uint32_t id = 0; id < kParameterCount; ++id)
         if (IsReported(id))
             out << "    <param name=\"" << ParameterName(id) << "\" " << same
-                << " defaultvalnorm=\"0\" enginelistener=\"1\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n";
+                << (id == kTooltipText ? " datasize=\"" + std::to_string(kDisplayTextSize) + "\""
+                                       : std::string(" defaultvalnorm=\"0\""))
+                << " enginelistener=\"1\" notsetmodified=\"1\" ignoreonload=\"1\"/>\n";
     out << "  </internal>\n</rootnode>\n";
     out.close();
     if (!out || std::rename(partial.c_str(), argv[1]) != 0) {

@@ -34,7 +34,8 @@ MatrixLine::MatrixLine(const std::string& name, IParameterControllerGenerator* g
                        const MatrixLineAttribute& attributes)
     : SmartComponent(name), IViewControlled(generator, paramId, this), mImageOn(attributes.mImageOn),
       mImageOff(attributes.mImageOff), mColumns(attributes.mColumns),
-      mMask(attributes.mMask & LowBits(attributes.mColumns)), mMouseToParent(attributes.mMouseToParent)
+      mMask(attributes.mMask & LowBits(attributes.mColumns)), mMouseToParent(attributes.mMouseToParent),
+      mValueScale(attributes.mValueScale), mOnColour(attributes.mOnColour), mOffColour(attributes.mOffColour)
 {
     mLastValue = GetParameterController(-1).GetValue();
 }
@@ -67,6 +68,16 @@ MatrixLineAttribute MatrixLine::ReadMatrixLineAttributes(const XmlNode* node, UI
             NV_LOG("description", kLogWarning, "unknown mask :", text);
     }
     attributes.mMouseToParent = read.Bool("mouse-to-parent", true);
+    if (read.Has("value-scale")) {
+        const double scale = std::strtod(read.Raw("value-scale").c_str(), nullptr);
+        if (std::isfinite(scale) && scale > 0.0)
+            attributes.mValueScale = scale;
+        else
+            NV_LOG("description", kLogWarning,
+                   "matrixline value-scale must be a positive number: ", read.Raw("value-scale"));
+    }
+    attributes.mOnColour = read.Colour("on-color", attributes.mOnColour);
+    attributes.mOffColour = read.Colour("off-color", attributes.mOffColour);
     return attributes;
 }
 
@@ -106,8 +117,15 @@ void MatrixLine::ResizeSmartComponent()
 
 uint32_t MatrixLine::GetCells()
 {
-    const float value = GetParameterController(-1).GetValue();
-    return value > 0.0f ? static_cast<uint32_t>(value) : 0u;
+    const double value = static_cast<double>(GetParameterController(-1).GetValue());
+    if (!(value > 0.0))
+        return 0u;
+    if (mValueScale == 1.0)
+        return value < 4294967296.0 ? static_cast<uint32_t>(value) : 0xFFFFFFFFu;
+    // Rounded: a mask carried as mask / scale comes back whole whatever the
+    // float's last bit.
+    const double cells = std::round(value * mValueScale);
+    return cells < 4294967296.0 ? static_cast<uint32_t>(cells) : 0xFFFFFFFFu;
 }
 
 int32_t MatrixLine::ColumnAt(float x) const
@@ -125,7 +143,7 @@ void MatrixLine::mouseDown(const juce::MouseEvent& event)
     const int32_t column = ColumnAt(event.position.x);
     if (column >= 0 && column < mColumns && (mMask & (1u << column)) != 0) {
         const LifeWatch self = SmartComponent::GetLifeWatch();
-        mLastValue = static_cast<float>(GetCells() ^ (1u << column));
+        mLastValue = static_cast<float>(static_cast<double>(GetCells() ^ (1u << column)) / mValueScale);
         IParameterController& controller = GetParameterController(-1);
         controller.BeginEdit();
         SetAllParamValues(mLastValue, true);
@@ -164,12 +182,20 @@ void MatrixLine::PaintComponent(juce::Graphics& g)
     for (int32_t i = 0; i < mColumns; ++i) {
         if ((mMask & (1u << i)) == 0)
             continue;
-        juce::Image* image = (cells & (1u << i)) != 0 ? on : off;
-        if (!image || !image->isValid())
-            continue;
+        const bool set = (cells & (1u << i)) != 0;
+        juce::Image* image = set ? on : off;
         const auto x = static_cast<int>(static_cast<float>(i) * mSpacing);
         const int width = std::min(mCellSize, getWidth() - x);
-        g.drawImage(*image, x, 0, width, mCellSize, 0, 0, image->getWidth(), image->getHeight());
+        if (image && image->isValid()) {
+            g.drawImage(*image, x, 0, width, mCellSize, 0, 0, image->getWidth(), image->getHeight());
+        } else if (!on && !off) {
+            g.setColour(set ? mOnColour : mOffColour);
+            const auto inset = static_cast<float>(std::max(1, mCellSize / 8));
+            g.fillRoundedRectangle(juce::Rectangle<float>(static_cast<float>(x), 0.0f, static_cast<float>(width),
+                                                          static_cast<float>(mCellSize))
+                                       .reduced(inset),
+                                   static_cast<float>(mCellSize) / 5.0f);
+        }
     }
 }
 

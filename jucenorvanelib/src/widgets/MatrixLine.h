@@ -2,7 +2,11 @@
 // The rows of a modulation matrix ("matrixline") and the matrix around them
 // ("matrixhighlight"). A row is one line of on/off cells: its parameter holds
 // the cells as the bits of an integer, its mask says which columns exist, and
-// a click toggles a cell. The matrix draws grid lines through the cell centres
+// a click toggles a cell. With "value-scale" the parameter holds the integer
+// divided by that scale (a normalised parameter carrying a mask as
+// mask / 2^24, say): the cells are the value times the scale, rounded, and a
+// click writes the new cells divided by it. A row without pictures draws its
+// cells as rounded squares in "on-color" and "off-color". The matrix draws grid lines through the cell centres
 // of its rows and, while the mouse is over it, highlights the column and the
 // row under the mouse; the rows pass their mouse moves to it.
 //
@@ -27,6 +31,10 @@ struct MatrixLineAttribute {
     int32_t mColumns = 24;
     uint32_t mMask = 0;
     bool mMouseToParent = true;
+    // The parameter's value times this is the integer of the cells.
+    double mValueScale = 1.0;
+    juce::Colour mOnColour = juce::Colour(0x00000000);
+    juce::Colour mOffColour = juce::Colour(0x00000000);
 };
 
 class MatrixLine : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled {
@@ -67,6 +75,9 @@ class MatrixLine : public DeclarativeUI::SmartComponent, public DeclarativeUI::I
     int32_t mColumns;
     uint32_t mMask;
     bool mMouseToParent;
+    double mValueScale;
+    juce::Colour mOnColour;
+    juce::Colour mOffColour;
     int32_t mCellSize = 0;
     // 0 for a row of fewer than two columns.
     float mSpacing = 0.0f;

@@ -2,7 +2,8 @@
 // mask against the columns, clicks that toggle and restore a cell, one-column
 // rows and matrices, the mask texts, the cells as painted, the highlight of
 // the column and row under the mouse, rows that keep their mouse to
-// themselves and the missing picture.
+// themselves, the missing picture, and a row over a normalised parameter
+// (the mask divided by a scale) drawn without pictures.
 #include "ImageProbes.h"
 #include "LogCapture.h"
 #include "SkinTestKit.h"
@@ -179,6 +180,42 @@ TEST_F(MatrixLineTest, TheHighlightFollowsTheMouseOverTheRows)
     EXPECT_EQ(matrix.GetShownRow(), 10);
     matrix.onSmartComponentMouseExit(&rowA, SliderEvent(rowA, between, between, {}));
     EXPECT_FALSE(matrix.IsMouseOverMatrix());
+}
+
+TEST_F(MatrixLineTest, AScaledRowReadsAndWritesTheMaskAsItsValueTimesTheScaleAndDrawsItsCells)
+{
+    // A 24-bit mask carried as mask / 2^24: 35/128 is cells 17, 18 and 22.
+    const std::string skin = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <components x="0" y="0" w="260" h="20" bg-color="ff101418">
+    <matrixline title="Line" x="0" y="0" w="246" h="8" param="Route A" nb-column="24" mask="0xFFFFFF"
+      value-scale="16777216" on-color="ff1abc9c" off-color="ff34495e"/>
+  </components>
+</rootnode>)";
+    mBuilder = std::make_unique<SkinTestBuilder>();
+    mBuilder->AddContinuous(kRowA, "Route A", 35.0f / 128.0f);
+    ASSERT_TRUE(mBuilder->BuildUI(mFolder.Write("scaled_gui.xml", skin), "", true)) << mBuilder->GetErrorText();
+    MatrixLine& row = Row("Line");
+    EXPECT_EQ(row.GetCells(), (1u << 17) | (1u << 18) | (1u << 22));
+    Click(row, 0);
+    EXPECT_EQ(Value(kRowA), static_cast<float>((35.0 * 131072.0 + 1.0) / 16777216.0));
+    EXPECT_EQ(row.GetCells(), (1u << 0) | (1u << 17) | (1u << 18) | (1u << 22));
+    Click(row, 22);
+    Click(row, 0);
+    EXPECT_EQ(row.GetCells(), (1u << 17) | (1u << 18));
+    // Every bit of the mask survives the round trip through the float.
+    mBuilder->SetValue(0, kRowA, static_cast<float>(0xFFFFFF / 16777216.0));
+    EXPECT_EQ(row.GetCells(), 0xFFFFFFu);
+    mBuilder->SetValue(0, kRowA, static_cast<float>(((1 << 17) | (1 << 18)) / 16777216.0));
+
+    const juce::Image image = mBuilder->mView.CreateSnapshot();
+    const auto cellColour = [&](int column) {
+        return image.getPixelAt(static_cast<int>(column * row.GetSpacing()) + 4, 4);
+    };
+    EXPECT_TRUE(Near(cellColour(17), kOn, 8));
+    EXPECT_TRUE(Near(cellColour(18), kOn, 8));
+    EXPECT_TRUE(Near(cellColour(0), kOff, 8));
+    EXPECT_TRUE(Near(cellColour(22), kOff, 8));
 }
 
 TEST_F(MatrixLineTest, AMissingPictureStopsTheBuild)

@@ -1,8 +1,9 @@
-// The screens of the modular, mono, semi-modular and poly synthesizers in the
-// slot page of the shipped main window, built by the controller on each
-// product's content and engine: every page drawn at 100 % and 150 % with
-// every text inside its box and no two controls of a section on top of each
-// other (a picture of each goes to the interface tests' snapshot folder),
+// The screens of the eight instruments built on the shared skin kit (the
+// modular, mono, semi-modular, poly and expander synthesizers, the tine and
+// reed pianos and the clavichord) in the slot page of the shipped main
+// window, built by the controller on each product's content and engine:
+// every page drawn at 100 % and 150 % with every text inside its box and no
+// two controls of a section on top of each other (a picture of each goes to the interface tests' snapshot folder),
 // every name the screen binds one of the instrument's parameters, every
 // parameter a factory preset sets on a control, and each factory preset's
 // values on the controls once it is loaded.
@@ -18,6 +19,8 @@
 #include "widgets/ParamLabel.h"
 #include "widgets/XYParameterPin.h"
 
+#include "math/mapping/PotardMappingUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -56,9 +60,17 @@ const Synth kSynths[] = {
     {5, "Zephon Zorv3", "Zephon", "Zephon",
      {"Oscillators", "Filter", "Mixer", "Modulators", "Voltages", "Curves", "Sequencer", "Keyboard"},
      {}},
-    // The matrix lines hold masks of destinations, which no control of the framework edits.
-    {6, "Orrery Zorv3", "Orrery", "Orrery", {"Oscillators", "Filters", "Vector", "Envelopes", "Modulation", "Voices", "Effects"},
-     {"MATRIX_LINE_4"}},
+    {6, "Orrery Zorv3", "Orrery", "Orrery",
+     {"Oscillators", "Filters", "Vector", "Envelopes", "Modulation", "Matrix", "Voices", "Effects"},
+     {}},
+    {17, "Corvell Zorv", "Corvell", "Corvell", {"Piano", "Effects", "Amp"}, {}},
+    {9, "Brisant Zorv2", "Brisant", "Brisant", {"Piano", "Effects", "More effects", "Output"}, {}},
+    {23, "Strumek Zorv", "Strumek", "Strumek", {"Clavichord", "Playing", "Effects", "Amp and filter"}, {}},
+    // The keyboard follow's curves keep their points in a curve block the
+    // content does not declare; their assignments and ranges have controls.
+    {8, "Quillon Zorv2", "Quillon", "Quillon", {"Voice", "Modulation", "Programmer", "Assign", "Effects"},
+     {"Quillon_Kbd_Follow_values_1", "Quillon_Kbd_Follow_values_2", "Quillon_Kbd_Follow_values_3",
+      "Quillon_Kbd_Follow_values_4", "Quillon_Kbd_Follow_values_5", "Quillon_Kbd_Follow_values_6"}},
 };
 
 void PrintTo(const Synth& synth, std::ostream* out)
@@ -106,7 +118,8 @@ std::set<std::string> AttributeValues(const std::string& text, const std::string
 }
 
 // What the skin says each selector and value label shows: per component title, its
-// parameter with the values from which each position's text applies, or its scale and unit.
+// parameter with the values from which each position's text applies, or its range, curve,
+// precision and unit.
 struct Readout {
     std::string mParam;
     std::vector<std::pair<float, std::string>> mPositions;
@@ -130,19 +143,25 @@ std::map<std::string, Readout> Readouts(const std::string& skin)
     const std::regex element(
         "<(textslider|param-label) title=\"([^\"]+)\"(?: type=\"magnetic\")? param=\"([^\"]+)\"([^>]*)>");
     const std::regex position("text-for-value=\"([^;\"]+);([^\"]*)\"");
-    const std::regex scale("min-val=\"(-?[0-9]+)\" max-val=\"(-?[0-9]+)\"(?: unit=\"([^\"]*)\")?");
+    const auto attribute = [](const std::string& text, const std::string& name) {
+        std::smatch match;
+        return std::regex_search(text, match, std::regex(" " + name + "=\"([^\"]*)\"")) ? std::optional(match[1].str())
+                                                                                        : std::nullopt;
+    };
     for (auto it = std::sregex_iterator(skin.begin(), skin.end(), element); it != std::sregex_iterator(); ++it) {
         Readout readout;
         readout.mParam = (*it)[3];
         const std::string rest = (*it)[4];
         readout.mIsLabel = (*it)[1] == "param-label";
         if (readout.mIsLabel) {
-            std::smatch match;
-            if (!std::regex_search(rest, match, scale))
+            const auto low = attribute(rest, "mapping-min"), high = attribute(rest, "mapping-max");
+            if (!low || !high)
                 continue;
-            readout.mScale.mMinimum = std::stoi(match[1]);
-            readout.mScale.mMaximum = std::stoi(match[2]);
-            readout.mScale.mUnit = match[3];
+            const auto curve = attribute(rest, "mapping"), precision = attribute(rest, "mapping-precision");
+            readout.mScale.mUnit = Unescaped(attribute(rest, "unit").value_or(""));
+            readout.mScale.mMapping = Norvane::MappingTools::Mapping(
+                std::stof(*low), std::stof(*high), precision ? std::stoi(*precision) : -1, -1,
+                Norvane::MappingTools::GetPotardMapping(Unescaped(curve.value_or("linear"))));
         } else {
             for (auto p = std::sregex_iterator(rest.begin(), rest.end(), position); p != std::sregex_iterator(); ++p)
                 readout.mPositions.emplace_back(std::stof((*p)[1]), Unescaped((*p)[2]));
@@ -344,9 +363,11 @@ TEST_P(SynthScreen, EveryPageFitsAtBothSizesAndEveryPresetSettingHasAControl)
         int32_t local = -1;
         EXPECT_TRUE(mController->mParamDescriptors.FindParamId(1, name, local)) << name << " is no parameter";
     }
-    for (const std::string& name : FactoryValueNames(GetParam().mPresets))
-        if (!GetParam().mOffScreen.count(name))
+    for (const std::string& name : FactoryValueNames(GetParam().mPresets)) {
+        if (!GetParam().mOffScreen.count(name)) {
             EXPECT_EQ(bound.count(name), 1u) << name << ", set by a factory preset, has no control";
+        }
+    }
 
     for (const char* size : {"100%", "150%"}) {
         SCOPED_TRACE(size);
