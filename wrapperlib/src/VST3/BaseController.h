@@ -305,6 +305,8 @@ class BaseController : public IBaseController,
 
     // Controller-processor messages.
     bool SendInternalParamToProcessor(const void* bytes, uint32_t size, uint32_t id);
+    // The processor this controller's messages go to in process (see ControllerLink.h); none when unlinked.
+    Steinberg::Vst::IConnectionPoint* InProcessProcessor() const;
     bool ApplyParameterFromProcessor(const void* bytes, uint32_t size, uint32_t id);
     // A host parameter of slot 0 straight to the processor, beside the
     // host's own delivery: what a load needs never waits for the host.
