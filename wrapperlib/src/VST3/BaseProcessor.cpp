@@ -533,17 +533,18 @@ bool BaseProcessor::IsLoadUnderWay() const
 
 // An export renders what the project asks for, however long a load it
 // started takes against the render: the block waits for the load, outside
-// any block, so the message thread's holds pass at once. Only while another
-// thread runs the deferred work (a host that renders on the thread that runs
-// its loop would wait for itself), and once per load: one that never ends
-// costs the render a single wait.
+// any block, so the message thread's holds pass at once. Only while the
+// library's own thread runs the load: a host's run loop runs it on the
+// host's UI thread, whose calls into the host may wait for the very process
+// call that waits here. Once per load: one that never ends costs the render
+// a single wait.
 void BaseProcessor::AwaitLoadOffline()
 {
     if (!IsLoadUnderWay()) {
         mOfflineWaitSpent = false;
         return;
     }
-    if (mOfflineWaitSpent || !PluginMessageThread::RunsOnAnotherThread())
+    if (mOfflineWaitSpent || !PluginMessageThread::RunsOnOwnThread())
         return;
     for (int i = 0; i < kOfflineLoadWaitMs && IsLoadUnderWay(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -438,16 +438,9 @@ PluginMessageThread::Mode PluginMessageThread::GetMode()
     return State().mMode.load();
 }
 
-bool PluginMessageThread::RunsOnAnotherThread()
+bool PluginMessageThread::RunsOnOwnThread()
 {
-    switch (State().mMode.load()) {
-    case Mode::kOwnThread:
-        return tTokenDepth == 0;
-    case Mode::kHost:
-        return !HostCalls::IsOnUiThread();
-    default:
-        return false;
-    }
+    return State().mMode.load() == Mode::kOwnThread && tTokenDepth == 0;
 }
 
 bool PluginMessageThread::IsOwnThreadRunning()

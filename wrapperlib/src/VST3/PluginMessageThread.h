@@ -205,9 +205,10 @@ class PluginMessageThread {
     static void DispatchPending();
 
     static Mode GetMode();
-    // Another thread than the calling one runs the deferred work on its own:
-    // the library's own thread, or a host's run loop on another thread.
-    static bool RunsOnAnotherThread();
+    // The library's own thread runs the deferred work, and the calling thread
+    // is not inside a call that holds it: that work goes on, and makes no
+    // call into the host, whatever the calling thread waits for.
+    static bool RunsOnOwnThread();
     static bool IsOwnThreadRunning();
     // Name of the own thread as the system shows it.
     static constexpr const char* kThreadName = "pv-messages";
