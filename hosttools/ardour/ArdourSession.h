@@ -2,10 +2,10 @@
 // The tests' way into a real DAW: Debian's Ardour 7 and its headless Lua
 // session tool (ardour7-lua), driving run_session.lua on the Dummy backend.
 // Prepare gives the runs a home of their own (the built bundle in ~/.vst3,
-// found by Ardour's scanner, and the test notes script among the user's Lua
-// scripts); Run starts the tool on a session folder with the steps that
-// run_session.lua takes and gives back what each step printed; ReadWav reads
-// what an "export" step wrote. Plain C++ and POSIX: a test program needs
+// found by Ardour's scanner, and the test notes and test capture scripts
+// among the user's Lua scripts); Run starts the tool on a session folder with
+// the steps that run_session.lua takes and gives back what each step printed;
+// ReadWav reads what a "capture" or "export" step wrote. Plain C++ and POSIX: a test program needs
 // nothing else. The data root the plug-in uses is the environment's
 // POLYVAULT_PROGRAMDATA, as in every hosted test.
 #include <sys/wait.h>
@@ -42,7 +42,7 @@ struct RunResult {
     double mSeconds = 0.0;
 };
 
-// Audio an export step wrote: its first channel.
+// Audio a capture or export step wrote: its first channel.
 struct Wav {
     double mRate = 0.0;
     std::vector<float> mSamples;
@@ -63,8 +63,8 @@ class ArdourSession {
 
     // A home under `root` for the runs of this process (HOME points there
     // from now on): the bundle linked into ~/.vst3 and scanned, the test
-    // notes script in Ardour's user script folder. `scripts` holds
-    // run_session.lua and test_notes.lua.
+    // notes and capture scripts in Ardour's user script folder. `scripts`
+    // holds run_session.lua, test_notes.lua and test_capture.lua.
     bool Prepare(const fs::path& root, const fs::path& bundle, const fs::path& scripts, std::string& error)
     {
         std::error_code failed;
@@ -80,10 +80,16 @@ class ArdourSession {
             error = "no link to the bundle in " + link.string() + ": " + failed.message();
             return false;
         }
-        fs::copy_file(scripts / "test_notes.lua", home / ".config" / "ardour7" / "scripts" / "test_notes.lua",
-                      fs::copy_options::overwrite_existing, failed);
-        if (failed || setenv("HOME", home.c_str(), 1) != 0) {
-            error = "the test notes script was not installed: " + failed.message();
+        for (const char* script : {"test_notes.lua", "test_capture.lua"}) {
+            fs::copy_file(scripts / script, home / ".config" / "ardour7" / "scripts" / script,
+                          fs::copy_options::overwrite_existing, failed);
+            if (failed) {
+                error = std::string("the script ") + script + " was not installed: " + failed.message();
+                return false;
+            }
+        }
+        if (setenv("HOME", home.c_str(), 1) != 0) {
+            error = "HOME was not set";
             return false;
         }
         // Ardour offers a session only the plug-ins its cache lists.
@@ -125,7 +131,7 @@ class ArdourSession {
         return result;
     }
 
-    // The export step's file of that name in the session folder; no samples
+    // The capture or export step's file of that name in the session folder; no samples
     // when it is missing or no 16-bit PCM WAV.
     static Wav ReadWav(const fs::path& session, const std::string& name)
     {

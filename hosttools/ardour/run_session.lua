@@ -1,13 +1,19 @@
 -- ardour7-lua: a session on the Dummy backend at 48 kHz with the plug-in on a
--- MIDI track that the "Polyvault Test Notes" script plays (test_notes.lua),
--- then the steps the arguments name, in order. Arguments:
+-- MIDI track that the "Polyvault Test Notes" script plays (test_notes.lua)
+-- and the "Polyvault Test Capture" script records after it
+-- (test_capture.lua), then the steps the arguments name, in order. Arguments:
 --   new <dir> | open <dir>   first: make a session in <dir>, or open the one there
 --   wait <seconds>           the engine runs, with no call into the plug-in
 --   presets                  lists the plug-in's entries of Ardour's preset menu
 --   preset <n>               chooses the n-th of them (from 0), as that menu does
 --   roll | stop              starts or stops the transport
+--   capture <name> <seconds> plays the session's first seconds in real time from its start
+--                            and writes what the plug-in played to <dir>/export/<name>.wav
+--                            (its first channel, 16-bit WAV at the session's rate)
 --   export <name> <seconds>  exports the session's first seconds to <dir>/export/<name>.wav
---                            (16-bit WAV at the session's rate, not normalised)
+--                            (16-bit WAV at the session's rate, not normalised). Ardour
+--                            7.3's own export corrupts the tool's heap in about one run of
+--                            two, with no plug-in in the session too: tests capture instead
 --   save                     saves the session
 -- Each step prints a line "step <what> ..." with what it found, "done" at the
 -- end; a step that fails prints "failed <why>" and ends the script. The
@@ -39,6 +45,9 @@ if mode == "new" then
 	if instrument:isnil() then fail("no plug-in (run ardour-vst3-scanner on the bundle first)") end
 	local notes = ARDOUR.LuaAPI.new_luaproc(s, "Polyvault Test Notes")
 	if notes:isnil() then fail("no test notes (test_notes.lua in the user's script folder)") end
+	local capture = ARDOUR.LuaAPI.new_luaproc(s, "Polyvault Test Capture")
+	if capture:isnil() then fail("no test capture (test_capture.lua in the user's script folder)") end
+	track:add_processor_by_index(capture, 0, nil, true)
 	track:add_processor_by_index(instrument, 0, nil, true)
 	track:add_processor_by_index(notes, 0, nil, true)
 	plugin = instrument
@@ -55,7 +64,38 @@ else
 end
 local insert = plugin:to_insert()
 if insert:isnil() then fail("the plug-in is missing") end
-print("step " .. mode .. " " .. insert:plugin(0):name())
+local recorder
+for i = 0, 8 do
+	local p = track:nth_plugin(i)
+	if not p:isnil() and p:display_name() == "Polyvault Test Capture" then recorder = p end
+end
+if not recorder then fail("no test capture on the track") end
+local order = {}
+for i = 0, 8 do
+	local p = track:nth_plugin(i)
+	if not p:isnil() then order[#order + 1] = p:display_name() end
+end
+print("step " .. mode .. " " .. insert:plugin(0):name() .. " (" .. table.concat(order, ", ") .. ")")
+
+-- A 16-bit mono WAV file of `count` samples of the array.
+local function write_wav(path, samples, count, rate)
+	local file = io.open(path, "wb")
+	if not file then return false end
+	file:write("RIFF", string.pack("<I4", 36 + 2 * count), "WAVEfmt ",
+		string.pack("<I4I2I2I4I4I2I2", 16, 1, 1, rate, 2 * rate, 2, 16), "data", string.pack("<I4", 2 * count))
+	local chunk = {}
+	for n = 1, count do
+		local v = math.max(-1, math.min(1, samples[n]))
+		chunk[#chunk + 1] = string.pack("<i2", math.floor(v * 32767 + 0.5))
+		if #chunk == 4096 then
+			file:write(table.concat(chunk))
+			chunk = {}
+		end
+	end
+	file:write(table.concat(chunk))
+	file:close()
+	return true
+end
 
 -- The entries of the preset menu: the plug-in's programs by their names,
 -- then the preset files Ardour knows.
@@ -102,6 +142,32 @@ while arg[i] do
 		s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 		print("step stop")
 		i = i + 1
+	elseif step == "capture" then
+		local name, seconds = arg[i + 1], tonumber(arg[i + 2])
+		local rate = math.floor(s:nominal_sample_rate())
+		local count = math.floor(seconds * rate)
+		local shmem = recorder:to_insert():plugin(0):to_luaproc():shmem()
+		s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+		s:goto_start(false)
+		ARDOUR.LuaAPI.usleep(300000)
+		shmem:clear()
+		ARDOUR.LuaAPI.set_processor_param(recorder, 0, 1)
+		s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+		local limit = 0
+		while shmem:to_int(0):array()[1] < count and limit < seconds * 20 + 100 do
+			ARDOUR.LuaAPI.usleep(50000)
+			limit = limit + 1
+		end
+		s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+		ARDOUR.LuaAPI.set_processor_param(recorder, 0, 0)
+		local kept = shmem:to_int(0):array()[1]
+		if kept < count then fail("capture " .. name .. ": " .. kept .. " samples of " .. count) end
+		os.execute("mkdir -p '" .. dir .. "/export'")
+		if not write_wav(dir .. "/export/" .. name .. ".wav", shmem:to_float(1):array(), count, rate) then
+			fail("capture " .. name .. ": no file")
+		end
+		print("step capture " .. name)
+		i = i + 3
 	elseif step == "export" then
 		local name, seconds = arg[i + 1], tonumber(arg[i + 2])
 		local e = s:simple_export()

@@ -1,6 +1,6 @@
 // The plug-in in Ardour 7 (its headless Lua session tool on the Dummy
 // backend, ArdourSession.h): what a musician does in the DAW with the
-// plug-in's window closed, and what the export that follows plays.
+// plug-in's window closed, and what the project plays afterwards.
 #include "ArdourSession.h"
 #include "NoteCompare.h"
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ std::string Steps(const PvArdour::RunResult& run)
     return text;
 }
 
-// Each whole second's note of an export.
+// Each whole second's note of a capture.
 std::vector<NoteSound> Notes(const PvArdour::Wav& wav)
 {
     std::vector<NoteSound> notes;
@@ -49,8 +50,10 @@ class ArdourTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        if (!PvArdour::ArdourSession::Available())
-            GTEST_SKIP() << "needs Ardour 7 (apt-get install ardour; scripts/install-deps.sh lists it)";
+        // Part of the suite wherever the suite runs: scripts/install-deps.sh installs it.
+        ASSERT_TRUE(PvArdour::ArdourSession::Available())
+            << "Ardour 7 is not installed (" << PvArdour::kLuaTool << ", " << PvArdour::kScanner
+            << "): run scripts/install-deps.sh or apt-get install ardour";
         const char* data = std::getenv("POLYVAULT_PROGRAMDATA");
         ASSERT_NE(data, nullptr);
         mRoot = fs::path(data).parent_path();
@@ -80,18 +83,23 @@ class ArdourTest : public ::testing::Test {
 // A program chosen from Ardour's preset menu (the entries of the plug-in's
 // program list: its call sets the program-change parameter and then Ardour
 // calls nothing more on the plug-in's side, offers no run loop) while the
-// project runs, then an export: every note of the export plays the chosen
-// playlist position's preset, as the saved project, reopened, plays it.
-TEST_F(ArdourTest, AProgramChosenWithTheWindowClosedPlaysInTheExportThatFollows)
+// engine runs, then the project played from its start: every note plays the
+// chosen playlist position's preset, as the saved project, reopened, plays
+// it. Position 0 is the program parameter's value before any change: chosen,
+// it still loads its preset over the one the project started on.
+class ArdourPresetMenu : public ArdourTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArdourPresetMenu, AProgramChosenWithTheWindowClosedPlaysOnEveryNoteThatFollows)
 {
+    const std::string position = std::to_string(GetParam());
     WritePlaylist({"/Halvex Zorv/Factory/Factory/Marimba", "/Polyvault 3/Factory/Factory/Bass and Keys",
                    "/Polyvault 3/Factory/Factory/Bell Garden"});
-    const fs::path session = Session("preset-menu");
+    const fs::path session = Session("preset-menu-" + position);
     const PvArdour::RunResult chosen =
         mArdour.Run("new", session,
-                    {"wait", "3", "export", "before", "4", "preset", "1", "wait", "3", "export", "after", "4", "save"});
+                    {"wait", "3", "capture", "before", "4", "preset", position, "wait", "3", "capture", "after", "4", "save"});
     ASSERT_TRUE(chosen.mDone) << Steps(chosen);
-    const PvArdour::RunResult reopened = mArdour.Run("open", session, {"wait", "3", "export", "reopened", "4"});
+    const PvArdour::RunResult reopened = mArdour.Run("open", session, {"wait", "3", "capture", "reopened", "4"});
     ASSERT_TRUE(reopened.mDone) << Steps(reopened);
 
     const std::vector<NoteSound> before = Notes(PvArdour::ArdourSession::ReadWav(session, "before"));
@@ -104,10 +112,17 @@ TEST_F(ArdourTest, AProgramChosenWithTheWindowClosedPlaysInTheExportThatFollows)
     EXPECT_GT(NoteDistanceDb(before[1], saved[1]), 6.0)
         << "the start: " << Describe(before[1]) << "; reopened: " << Describe(saved[1]);
     for (size_t n = 0; n < after.size(); ++n) {
-        EXPECT_GT(after[n].mLevelDb, -40.0) << "note " << n << " of the export is silent";
+        std::cout << "position " << position << ", note " << n << ": before " << Describe(before[n]) << "; after "
+                  << Describe(after[n]) << "; reopened " << Describe(saved[n]) << std::endl;
+        EXPECT_GT(after[n].mLevelDb, -40.0) << "note " << n << " after the choice is silent";
         EXPECT_LT(NoteDistanceDb(after[n], saved[n]), 3.0)
             << "note " << n << ": " << Describe(after[n]) << "; reopened: " << Describe(saved[n]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Positions, ArdourPresetMenu, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Position" + std::to_string(info.param);
+                         });
 
 } // namespace
