@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <regex>
@@ -717,8 +718,8 @@ TEST_P(StrictHostQuietLoad, TheNextNotesPlayTheNewPreset)
     const uint32_t bank = BankSelect();
     ASSERT_TRUE(mHost->SetParameter(bank, 0.0));
     // From the sampling workstation's piano to the west-coast bass, or back.
-    const int before = route == LoadRoute::kProgramParameter ? 3 : 1;
-    const int target = route == LoadRoute::kProgramParameter ? 1 : 3;
+    const int before = route == LoadRoute::kRestoredState ? 1 : 3;
+    const int target = route == LoadRoute::kRestoredState ? 3 : 1;
 
     LoadPosition(target, true);
     const NoteSound expected = Note();
@@ -726,7 +727,7 @@ TEST_P(StrictHostQuietLoad, TheNextNotesPlayTheNewPreset)
     ASSERT_TRUE(mHost->GetState(component, controller));
     LoadPosition(before, false);
     const NoteSound old = Note();
-    ASSERT_GT(NoteDistanceDb(old, expected), 6.0)
+    ASSERT_GT(NoteDistanceDb(old, expected), 12.0)
         << "the two presets sound alike: " << Describe(old) << " / " << Describe(expected);
 
     Hold();
@@ -744,10 +745,14 @@ TEST_P(StrictHostQuietLoad, TheNextNotesPlayTheNewPreset)
         break;
     }
     Render(3.0);
+    // The west-coast bass varies from note to note by a few dB: a note is the
+    // new preset's when it is near it, and nearer to it than to the old one.
     const NoteSound now = Note();
-    EXPECT_LT(NoteDistanceDb(now, expected), 3.0)
+    EXPECT_LT(NoteDistanceDb(now, expected), std::min(6.0, NoteDistanceDb(now, old)))
         << "after the change: " << Describe(now) << "; " << PlaylistName(target) << ": " << Describe(expected) << "; "
         << PlaylistName(before) << ": " << Describe(old);
+    std::cout << PlaylistName(before) << ": " << Describe(old) << "\n" << PlaylistName(target) << ": "
+              << Describe(expected) << "\n3 s after the change: " << Describe(now) << std::endl;
 
     // Only now does the host look at the plug-in again.
     EXPECT_EQ(PresetName(), PlaylistName(target));
