@@ -95,9 +95,9 @@ TEST_P(ArdourPresetMenu, AProgramChosenWithTheWindowClosedPlaysOnEveryNoteThatFo
     WritePlaylist({"/Halvex Zorv/Factory/Factory/Marimba", "/Polyvault 3/Factory/Factory/Bass and Keys",
                    "/Polyvault 3/Factory/Factory/Bell Garden"});
     const fs::path session = Session("preset-menu-" + position);
-    const PvArdour::RunResult chosen =
-        mArdour.Run("new", session,
-                    {"wait", "3", "capture", "before", "4", "preset", position, "wait", "3", "capture", "after", "4", "save"});
+    const PvArdour::RunResult chosen = mArdour.Run(
+        "new", session,
+        {"wait", "3", "capture", "before", "4", "preset", position, "wait", "3", "capture", "after", "4", "save"});
     ASSERT_TRUE(chosen.mDone) << Steps(chosen);
     const PvArdour::RunResult reopened = mArdour.Run("open", session, {"wait", "3", "capture", "reopened", "4"});
     ASSERT_TRUE(reopened.mDone) << Steps(reopened);

@@ -751,8 +751,9 @@ TEST_P(StrictHostQuietLoad, TheNextNotesPlayTheNewPreset)
     EXPECT_LT(NoteDistanceDb(now, expected), std::min(6.0, NoteDistanceDb(now, old)))
         << "after the change: " << Describe(now) << "; " << PlaylistName(target) << ": " << Describe(expected) << "; "
         << PlaylistName(before) << ": " << Describe(old);
-    std::cout << PlaylistName(before) << ": " << Describe(old) << "\n" << PlaylistName(target) << ": "
-              << Describe(expected) << "\n3 s after the change: " << Describe(now) << std::endl;
+    std::cout << PlaylistName(before) << ": " << Describe(old) << "\n"
+              << PlaylistName(target) << ": " << Describe(expected) << "\n3 s after the change: " << Describe(now)
+              << std::endl;
 
     // Only now does the host look at the plug-in again.
     EXPECT_EQ(PresetName(), PlaylistName(target));
