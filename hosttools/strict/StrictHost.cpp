@@ -315,6 +315,10 @@ struct StrictHost::Impl {
     std::vector<std::pair<ParamID, ParamValue>> mPendingChanges;
     std::vector<std::pair<ParamID, ParamValue>> mOutputChanges;
     std::vector<ParamID> mQueryIds;
+    std::atomic<int64_t> mRenderLimit{INT64_MAX};
+    std::mutex mRecordMutex;
+    bool mRecording = false;
+    std::vector<float> mRecorded;
 
     void AudioMain()
     {
@@ -336,14 +340,22 @@ struct StrictHost::Impl {
         auto due = Clock::now();
         size_t query = 0;
         for (int64_t block = 0; !mStopAudio.load(); ++block) {
-            // A block that ends late does not make the next ones run back to
-            // back to catch up: the period starts again, as a device's does
-            // after a dropout, and the threads waiting for the process lock
-            // get their turn between two blocks.
-            due += blockTime;
-            if (const auto now = Clock::now(); due < now)
-                due = now + blockTime / 4;
-            std::this_thread::sleep_until(due);
+            if (mOptions.mOffline) {
+                // An export renders at once, and stops where it is told.
+                while (block >= mRenderLimit.load() && !mStopAudio.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (mStopAudio.load())
+                    break;
+            } else {
+                // A block that ends late does not make the next ones run back
+                // to back to catch up: the period starts again, as a device's
+                // does after a dropout, and the threads waiting for the process
+                // lock get their turn between two blocks.
+                due += blockTime;
+                if (const auto now = Clock::now(); due < now)
+                    due = now + blockTime / 4;
+                std::this_thread::sleep_until(due);
+            }
             events.mEvents.clear();
             inChanges.Clear();
             outChanges.Clear();
@@ -361,7 +373,7 @@ struct StrictHost::Impl {
                 mPendingChanges.clear();
             }
             ProcessData data;
-            data.processMode = kRealtime;
+            data.processMode = mOptions.mOffline ? kOffline : kRealtime;
             data.symbolicSampleSize = kSample32;
             data.numSamples = frames;
             data.numInputs = 0;
@@ -375,7 +387,8 @@ struct StrictHost::Impl {
             {
                 const std::lock_guard<std::mutex> lock(mProcessLock);
                 {
-                    const Watch watch(*this, "process");
+                    // An export may wait in a block for what a load prepares.
+                    const Watch watch(*this, "process", mOptions.mOffline ? kLifecycleLimitMs : 0);
                     mProcessor->process(data);
                 }
                 if (mOptions.mAudioQueries && !mQueryIds.empty()) {
@@ -392,6 +405,11 @@ struct StrictHost::Impl {
                 peak = std::max({peak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
             float seen = mPeak.load();
             while (peak > seen && !mPeak.compare_exchange_weak(seen, peak)) {
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mRecordMutex);
+                if (mRecording)
+                    mRecorded.insert(mRecorded.end(), left.begin(), left.end());
             }
             if (outChanges.getParameterCount() > 0) {
                 const std::lock_guard<std::mutex> lock(mPendingMutex);
@@ -773,7 +791,8 @@ bool StrictHost::Impl::Load(const std::string& bundlePath, std::string& error)
             mComponent->activateBus(kEvent, kInput, i, true);
         if (mComponent->getBusCount(kAudio, kOutput) > 0)
             mComponent->activateBus(kAudio, kOutput, 0, true);
-        ProcessSetup setup{kRealtime, kSample32, mOptions.mBlockSize, mOptions.mSampleRate};
+        ProcessSetup setup{mOptions.mOffline ? kOffline : kRealtime, kSample32, mOptions.mBlockSize,
+                           mOptions.mSampleRate};
         if (mProcessor->setupProcessing(setup) != kResultOk) {
             error = "setupProcessing failed";
             return false;
@@ -974,6 +993,45 @@ void StrictHost::QueueNote(int pitch, float velocity, bool on)
     }
     const std::lock_guard<std::mutex> lock(mImpl->mPendingMutex);
     mImpl->mPendingEvents.push_back(e);
+}
+
+void StrictHost::QueueProgramChange(int program)
+{
+    Event e{};
+    e.busIndex = 0;
+    e.sampleOffset = 0;
+    e.type = Event::kLegacyMIDICCOutEvent;
+    e.midiCCOut.controlNumber = kCtrlProgramChange;
+    e.midiCCOut.channel = 0;
+    e.midiCCOut.value = static_cast<int8>(program & 0x7F);
+    const std::lock_guard<std::mutex> lock(mImpl->mPendingMutex);
+    mImpl->mPendingEvents.push_back(e);
+}
+
+void StrictHost::QueueProcessorParameter(uint32_t id, double normalised)
+{
+    const std::lock_guard<std::mutex> lock(mImpl->mPendingMutex);
+    mImpl->mPendingChanges.emplace_back(id, normalised);
+}
+
+void StrictHost::SetRenderLimit(int64_t blocks)
+{
+    mImpl->mRenderLimit.store(blocks);
+}
+
+void StrictHost::StartRecording()
+{
+    const std::lock_guard<std::mutex> lock(mImpl->mRecordMutex);
+    mImpl->mRecording = true;
+    mImpl->mRecorded.clear();
+}
+
+std::vector<float> StrictHost::TakeRecording()
+{
+    const std::lock_guard<std::mutex> lock(mImpl->mRecordMutex);
+    std::vector<float> taken;
+    taken.swap(mImpl->mRecorded);
+    return taken;
 }
 
 float StrictHost::TakePeak()

@@ -50,6 +50,10 @@ struct Options {
     double mSampleRate = 48000.0;
     int mBlockSize = 256;
     int mWatchdogMs = 2000;
+    // The audio thread renders offline, as an export does: processMode
+    // kOffline, each block as soon as the last one returned, up to the limit
+    // the host sets (SetRenderLimit).
+    bool mOffline = false;
 };
 
 // A call the plug-in made into the host or through a connection object.
@@ -87,6 +91,19 @@ class StrictHost {
     bool SetParameter(uint32_t id, double normalised);
     // A note into the processor's next block.
     void QueueNote(int pitch, float velocity, bool on);
+    // A MIDI program change into the processor's next block, as the VST3
+    // program-change controller event.
+    void QueueProgramChange(int program);
+    // A parameter change that reaches the processor's next block alone, as a
+    // DAW's MIDI input mapped through the plug-in's MIDI mapping does.
+    void QueueProcessorParameter(uint32_t id, double normalised);
+    // Offline: the audio thread renders until it has processed this many
+    // blocks in all, then waits for a higher limit.
+    void SetRenderLimit(int64_t blocks);
+    // The left channel of every block from now on, until TakeRecording
+    // (which returns it and goes on recording).
+    void StartRecording();
+    std::vector<float> TakeRecording();
     // The largest sample since the last call.
     float TakePeak();
     // Blocks the audio thread processed.

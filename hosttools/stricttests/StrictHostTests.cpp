@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserLayout.h"
+#include "NoteCompare.h"
 #include "StateArchiveTexts.h"
 #include "StrictHost.h"
 #include "WaitScale.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <regex>
@@ -624,3 +626,151 @@ TEST_F(StrictHostTest, RestoredStatesComeBackWithoutARunLoop)
 }
 
 } // namespace
+
+namespace {
+
+using Norvane::Test::Describe;
+using Norvane::Test::MeasureNote;
+using Norvane::Test::NoteDistanceDb;
+using Norvane::Test::NoteSound;
+
+enum class LoadRoute { kProgramParameter, kMidiProgram, kRestoredState };
+
+struct QuietLoadCase {
+    LoadRoute mRoute;
+    bool mOffline;
+};
+
+} // namespace
+
+// A load the host starts and then leaves to the plug-in, calling nothing on
+// its UI side any more and offering no run loop, with the editor closed (a
+// DAW's preset menu with the plug-in's window shut, a project it reopens):
+// the program change by parameter, a bank select and a program change that
+// reach the processor as MIDI, a restored state. The notes three seconds
+// later, real time or offline, sound as the new preset sounds once the host
+// has looked at it.
+class StrictHostQuietLoad : public StrictHostTest, public ::testing::WithParamInterface<QuietLoadCase> {
+  protected:
+    static constexpr int kPitch = 48;
+
+    bool Offline() const { return GetParam().mOffline; }
+    // Offline the render stops where it stands; in real time it goes on.
+    void Hold()
+    {
+        if (!Offline())
+            return;
+        mHost->SetRenderLimit(0);
+        for (int64_t before = -1; before != mHost->BlockCount();) {
+            before = mHost->BlockCount();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void RunFree()
+    {
+        if (Offline())
+            mHost->SetRenderLimit(INT64_MAX);
+    }
+    // So much audio more, and no call into the plug-in meanwhile.
+    void Render(double seconds)
+    {
+        const int64_t target = mHost->BlockCount() + static_cast<int64_t>(seconds * kRate / kBlock);
+        if (Offline())
+            mHost->SetRenderLimit(target);
+        while (mHost->BlockCount() < target)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // One note held for 0.4 s, recorded from its block to 0.2 s after its end.
+    NoteSound Note()
+    {
+        Hold();
+        mHost->StartRecording();
+        mHost->QueueNote(kPitch, 0.8f, true);
+        Render(0.4);
+        mHost->QueueNote(kPitch, 0.0f, false);
+        Render(0.2);
+        const NoteSound sound = MeasureNote(mHost->TakeRecording(), kRate, kPitch);
+        RunFree();
+        return sound;
+    }
+    void LoadPosition(int position, bool first)
+    {
+        ASSERT_TRUE(mHost->SetParameter(ProgramChange(), static_cast<double>(position) / 127.0));
+        mHost->PumpUntil([&] { return PresetName() == PlaylistName(position); },
+                         first ? kFirstLoadWaitMs : kPresetWaitMs);
+        ASSERT_EQ(PresetName(), PlaylistName(position));
+        Settle();
+    }
+
+    static constexpr double kRate = 48000.0;
+    static constexpr int kBlock = 256;
+};
+
+TEST_P(StrictHostQuietLoad, TheNextNotesPlayTheNewPreset)
+{
+    const LoadRoute route = GetParam().mRoute;
+    PvStrict::Options options;
+    options.mRunLoop = false;
+    options.mOffline = Offline();
+    options.mSampleRate = kRate;
+    options.mBlockSize = kBlock;
+    Start(options);
+    const uint32_t bank = BankSelect();
+    ASSERT_TRUE(mHost->SetParameter(bank, 0.0));
+    // From the sampling workstation's piano to the west-coast bass, or back.
+    const int before = route == LoadRoute::kRestoredState ? 1 : 3;
+    const int target = route == LoadRoute::kRestoredState ? 3 : 1;
+
+    LoadPosition(target, true);
+    const NoteSound expected = Note();
+    std::string component, controller;
+    ASSERT_TRUE(mHost->GetState(component, controller));
+    LoadPosition(before, false);
+    const NoteSound old = Note();
+    ASSERT_GT(NoteDistanceDb(old, expected), 12.0)
+        << "the two presets sound alike: " << Describe(old) << " / " << Describe(expected);
+
+    Hold();
+    Render(0.5);
+    switch (route) {
+    case LoadRoute::kProgramParameter:
+        ASSERT_TRUE(mHost->SetParameter(ProgramChange(), static_cast<double>(target) / 127.0));
+        break;
+    case LoadRoute::kMidiProgram:
+        mHost->QueueProcessorParameter(bank, 0.0);
+        mHost->QueueProgramChange(target);
+        break;
+    case LoadRoute::kRestoredState:
+        ASSERT_TRUE(mHost->SetState(component, controller));
+        break;
+    }
+    Render(3.0);
+    // The west-coast bass varies from note to note by a few dB: a note is the
+    // new preset's when it is near it, and nearer to it than to the old one.
+    const NoteSound now = Note();
+    EXPECT_LT(NoteDistanceDb(now, expected), std::min(6.0, NoteDistanceDb(now, old)))
+        << "after the change: " << Describe(now) << "; " << PlaylistName(target) << ": " << Describe(expected) << "; "
+        << PlaylistName(before) << ": " << Describe(old);
+    std::cout << PlaylistName(before) << ": " << Describe(old) << "\n"
+              << PlaylistName(target) << ": " << Describe(expected) << "\n3 s after the change: " << Describe(now)
+              << std::endl;
+
+    // Only now does the host look at the plug-in again.
+    EXPECT_EQ(PresetName(), PlaylistName(target));
+    ASSERT_TRUE(mHost->GetState(component, controller));
+    EXPECT_EQ(SlotOneInstrument(component), kPlaylist[target].mSlotOne);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoUiCalls, StrictHostQuietLoad,
+                         ::testing::Values(QuietLoadCase{LoadRoute::kProgramParameter, false},
+                                           QuietLoadCase{LoadRoute::kMidiProgram, false},
+                                           QuietLoadCase{LoadRoute::kRestoredState, false},
+                                           QuietLoadCase{LoadRoute::kProgramParameter, true},
+                                           QuietLoadCase{LoadRoute::kMidiProgram, true},
+                                           QuietLoadCase{LoadRoute::kRestoredState, true}),
+                         [](const ::testing::TestParamInfo<QuietLoadCase>& info) {
+                             const char* route = info.param.mRoute == LoadRoute::kProgramParameter ? "ProgramParameter"
+                                                 : info.param.mRoute == LoadRoute::kMidiProgram    ? "MidiProgram"
+                                                                                                   : "RestoredState";
+                             return std::string(route) + (info.param.mOffline ? "Offline" : "RealTime");
+                         });

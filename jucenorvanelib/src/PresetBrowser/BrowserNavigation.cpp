@@ -193,15 +193,28 @@ bool PresetBrowserController::SelectPlaylistViaCC(int32_t value)
 
 bool PresetBrowserController::SelectPresetViaCC(int32_t value)
 {
-    if (GetPlaylists().empty())
+    const auto playlists = GetPlaylists();
+    if (playlists.empty())
         return false;
     if (mCategoryTab != 0)
         SelectTabThroughView(0);
     if (mEditedPart != 0)
         SelectPartThroughView(0);
+    // Before any bank select (or once its playlist is gone) a program change
+    // takes its position in the first playlist, as a fresh MIDI device's
+    // bank 0 would: a host's program list then works from the start.
+    int32_t playlist = mCurrentPlaylistIndex;
+    if (std::none_of(playlists.begin(), playlists.end(),
+                     [&](const PlaylistItem& item) { return item.mIdx == mCurrentPlaylistIndex; }))
+        playlist =
+            std::min_element(playlists.begin(), playlists.end(), [](const PlaylistItem& a, const PlaylistItem& b) {
+                return a.mIdx < b.mIdx;
+            })->mIdx;
     if (!mPlaylistMode) {
         SetPlaylistMode(true);
-        FilterPlaylistPresets(mCurrentPlaylistIndex);
+        FilterPlaylistPresets(playlist);
+    } else if (playlist != mCurrentPlaylistIndex) {
+        FilterPlaylistPresets(playlist);
     }
     if (mPlaylistPane)
         mPlaylistPane->SetSelectedPlaylist(mCurrentPlaylistIndex);

@@ -136,6 +136,32 @@ TEST_F(NavigationTest, BankSelectAndProgramChange)
     EXPECT_EQ(mManager.mLoader.mRequests.size(), 3u);
 }
 
+// A host's program list before any bank select (a fresh instance, a DAW's
+// preset menu): the program is a position of the first playlist.
+TEST_F(NavigationTest, AProgramChangeBeforeAnyBankSelectTakesTheFirstPlaylist)
+{
+    AttachPanes();
+    PresetBrowserController& c = Controller();
+    Controller().CreateOrRenamePlaylist("Two", 2);
+    Controller().CreateOrRenamePlaylist("Five", 5);
+    Controller().SetPlaylistEntry(mPaths[1], 2, 3);
+    Controller().SetPlaylistEntry(mPaths[2], 5, 3);
+    ASSERT_EQ(c.GetCurrentPlaylistIndex(), -1);
+
+    EXPECT_TRUE(c.SelectPresetViaCC(3));
+    EXPECT_EQ(c.GetCurrentPlaylistIndex(), 2);
+    ASSERT_EQ(mManager.mLoader.mRequests, (std::vector<std::string>{mPaths[1]}));
+    // A bank select chooses as before, and its playlist stays the current one.
+    EXPECT_TRUE(c.SelectPlaylistViaCC(5));
+    EXPECT_TRUE(c.SelectPresetViaCC(3));
+    EXPECT_EQ(mManager.mLoader.mRequests.back(), mPaths[2]);
+    // Its playlist gone, the programs come from the first one again.
+    Controller().DeletePlaylist(5);
+    EXPECT_TRUE(c.SelectPresetViaCC(3));
+    EXPECT_EQ(c.GetCurrentPlaylistIndex(), 2);
+    EXPECT_EQ(mManager.mLoader.mRequests.back(), mPaths[1]);
+}
+
 // While another instance brings the database up to date, a position without
 // a preset may be one that is not listed yet: the change is refused, so that
 // the plug-in holds it until the update ends, instead of loading the current

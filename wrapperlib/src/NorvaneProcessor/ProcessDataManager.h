@@ -107,6 +107,8 @@ class ProcessDataManager : public juce::Timer {
 
     // Audio thread. False (logged) when the slot's ring is full.
     bool AddParameterPacketOnOutputQueue(const Processor::ParameterPacket& packet, uint32_t slot) noexcept;
+    // Program changes the blocks have queued for the controller so far.
+    uint32_t GetProgramChangesQueued() const { return mProgramChangesQueued.load(); }
     void ClearSlotQueues(uint32_t slot);
 
     // Feedback streams of a slot's engine.
@@ -158,6 +160,7 @@ class ProcessDataManager : public juce::Timer {
     void MoveBacklogIntoRing(uint32_t slot);
 
     std::atomic<bool> mDirectDelivery{false};
+    std::atomic<uint32_t> mProgramChangesQueued{0};
 
     struct OutputDataEntry {
         Processor::ParamDataPacket mPacket;

@@ -406,7 +406,8 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
             const int program = programBytes ? event.data.bytes[1] & 0x7F : event.midiCCOut.value & 0x7F;
             const auto p = static_cast<uint32_t>(programParam);
             modifier->SetVstValue(p, -1.0f, kOriginAudioPath);
-            AddParameterPacketOnOutputQueue({p, 0, static_cast<float>(program) * (1.0f / 127.0f)}, 0);
+            if (AddParameterPacketOnOutputQueue({p, 0, static_cast<float>(program) * (1.0f / 127.0f)}, 0))
+                mProgramChangesQueued.fetch_add(1);
             continue;
         }
 

@@ -305,6 +305,8 @@ class BaseController : public IBaseController,
 
     // Controller-processor messages.
     bool SendInternalParamToProcessor(const void* bytes, uint32_t size, uint32_t id);
+    // The processor this controller's messages go to in process (see ControllerLink.h); none when unlinked.
+    Steinberg::Vst::IConnectionPoint* InProcessProcessor() const;
     bool ApplyParameterFromProcessor(const void* bytes, uint32_t size, uint32_t id);
     // A host parameter of slot 0 straight to the processor, beside the
     // host's own delivery: what a load needs never waits for the host.
@@ -551,6 +553,9 @@ class BaseController : public IBaseController,
     std::optional<float> mHeldProgram;
     // The program whose load runs now (-1: none, or not started by a program change).
     int32_t mProgramInFlight = -1;
+    // The preset file that program's load brought in: the same number asks
+    // for another preset once another load has taken its place.
+    std::string mProgramInFlightPath;
     // A bank select or program change that found the database still being
     // brought up to date waits for it (held with the host values).
     bool HoldForDatabase(uint32_t id, double value);

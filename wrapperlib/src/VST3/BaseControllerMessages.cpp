@@ -65,6 +65,11 @@ bool BaseController::ProcessorDrivesMappings() const
     return ControllerLink::IsAdopted(mProcessorLink);
 }
 
+Steinberg::Vst::IConnectionPoint* BaseController::InProcessProcessor() const
+{
+    return ControllerLink::ProcessorOf(mProcessorLink);
+}
+
 void BaseController::ResendAudioSamples()
 {
     for (auto& slot : mSlots) {
@@ -183,7 +188,7 @@ bool BaseController::SendInternalParamToProcessor(const void* bytes, uint32_t si
                " name : ", descriptor.mName);
         return false;
     }
-    if (HostCalls::Notify(this, peerConnection, message) == Steinberg::kResultOk)
+    if (HostCalls::Notify(this, peerConnection, message, InProcessProcessor()) == Steinberg::kResultOk)
         return true;
     NV_LOG("message", kLogError, "BC::could not send steinberg msg - idx = ", idx, " name : ", descriptor.mName);
     return false;
@@ -287,7 +292,7 @@ bool BaseController::SendHostValueToProcessor(uint32_t id, float value)
     // Through the host-call queue like every other message to the peer: a
     // load runs under the guard, and a host's connection takes calls only on
     // its UI thread.
-    if (HostCalls::Notify(this, peerConnection, message) == Steinberg::kResultOk)
+    if (HostCalls::Notify(this, peerConnection, message, InProcessProcessor()) == Steinberg::kResultOk)
         return true;
     NV_LOG("message", kLogError, "BC::could not send steinberg msg - idx = ", id);
     return false;

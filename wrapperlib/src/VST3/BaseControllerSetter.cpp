@@ -220,8 +220,10 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
         const int32_t program = RoundHalfAway(static_cast<double>(value.GetFloat()) * 127.0);
         NV_LOG("midi", kLogNotice, " Program Change message catch to select a preset ", program);
         // The host and the processor may both report one program change:
-        // the preset it asked for loads once.
-        if (program == mProgramInFlight && mPresetManager && mPresetManager->IsLoadInFlight()) {
+        // the preset it asked for loads once, while its load is the one in
+        // flight (another load that took its place leaves it to load again).
+        if (program == mProgramInFlight && mPresetManager && mPresetManager->IsLoadInFlight() &&
+            mPresetManager->GetPresetPathInFlight() == mProgramInFlightPath) {
             NV_LOG("midi", kLogNotice, " Program Change of the preset being loaded: nothing more to do ", program);
             return true;
         }
@@ -232,8 +234,10 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
         IPresetBrowserFrontEnd* browser = mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr;
         if (!browser || !browser->SelectPresetViaCC(program))
             return HoldForDatabase(id, normalised);
-        if (mPresetManager && mPresetManager->IsLoadInFlight())
+        if (mPresetManager && mPresetManager->IsLoadInFlight()) {
             mProgramInFlight = program;
+            mProgramInFlightPath = mPresetManager->GetPresetPathInFlight();
+        }
     }
 
     if (origin == kOriginPreview)
@@ -527,8 +531,11 @@ void BaseController::ApplyProgramFromProcessor(float value)
 
 void BaseController::OnPresetLoadEnded()
 {
-    const int32_t loaded = mProgramInFlight;
+    // The load that ended is the program's own only when it brought that preset in.
+    const int32_t loaded =
+        mPresetManager && mPresetManager->GetLoadedPresetPath() == mProgramInFlightPath ? mProgramInFlight : -1;
     mProgramInFlight = -1;
+    mProgramInFlightPath.clear();
     if (mSettingState || (mPresetManager && mPresetManager->IsPreloading()))
         return;
     if (mHeldProgram) {

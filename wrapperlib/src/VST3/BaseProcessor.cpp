@@ -93,7 +93,7 @@ bool BaseProcessor::WaitForBlockEnd(const char* what)
 
 bool BaseProcessor::AdoptControllerLink(uint64_t address)
 {
-    const void* self = static_cast<const void*>(static_cast<IConnectionPoint*>(this));
+    IConnectionPoint* self = this;
     ControllerLink* link = ControllerLink::Adopt(address, self, peerConnection.get());
     if (!link) {
         NV_LOG("message", kLogError,
@@ -102,6 +102,7 @@ bool BaseProcessor::AdoptControllerLink(uint64_t address)
     }
     ControllerLink* previous = mLink.exchange(link);
     if (previous && previous != link) {
+        ControllerLink::Leave(previous, self);
         if (WaitForBlockEnd("controller link"))
             ControllerLink::LetGo(previous, self);
     }
@@ -116,9 +117,17 @@ void BaseProcessor::DropControllerLink()
     ControllerLink* previous = mLink.exchange(nullptr);
     if (!previous)
         return;
+    const void* self = static_cast<const void*>(static_cast<IConnectionPoint*>(this));
+    ControllerLink::Leave(previous, self);
     // Left adopted when a block still runs: the record then outlives this processor.
     if (WaitForBlockEnd("controller link"))
-        ControllerLink::LetGo(previous, static_cast<const void*>(static_cast<IConnectionPoint*>(this)));
+        ControllerLink::LetGo(previous, self);
+}
+
+IConnectionPoint* BaseProcessor::InProcessController() const
+{
+    return ControllerLink::ControllerOf(mLink.load(),
+                                        static_cast<const void*>(static_cast<const IConnectionPoint*>(this)));
 }
 
 tresult PLUGIN_API BaseProcessor::connect(IConnectionPoint* other)
@@ -401,7 +410,8 @@ void BaseProcessor::AnnounceLatency()
     if (static_cast<int64_t>(latency) == known)
         return;
     IPtr<IMessage> message = owned(new HostMessage());
-    if (!SetLatencyOnMessage(latency, message) || HostCalls::Notify(this, peerConnection, message) != kResultOk) {
+    if (!SetLatencyOnMessage(latency, message) ||
+        HostCalls::Notify(this, peerConnection, message, InProcessController()) != kResultOk) {
         NV_LOG("message", kLogError, "BP::could not tell the controller of the latency ", latency);
         return;
     }
@@ -415,7 +425,7 @@ void BaseProcessor::AnnounceSampleRate()
         return;
     IPtr<IMessage> message = owned(new HostMessage());
     if (!SetSampleRateOnMessage(processSetup.sampleRate, message) ||
-        HostCalls::Notify(this, peerConnection, message) != kResultOk)
+        HostCalls::Notify(this, peerConnection, message, InProcessController()) != kResultOk)
         NV_LOG("message", kLogError, "BP::could not tell the controller of the sample rate ", processSetup.sampleRate);
 }
 
@@ -455,6 +465,8 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     mProcessCalled.store(true, std::memory_order_relaxed);
     if (data.numSamples <= 0)
         return kResultOk;
+    if (data.processMode == kOffline)
+        AwaitLoadOffline();
     tresult result = kResultOk;
     try {
         try {
@@ -511,6 +523,32 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
     }
     if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine)
         ClearOutputs(data);
+}
+
+bool BaseProcessor::IsLoadUnderWay() const
+{
+    return mPresetLoading.load() || mEnginesToLoad.load() != 0 || mStateLoading.load() ||
+           (mDataManager && mDataManager->GetProgramChangesQueued() != mProgramChangesSent.load());
+}
+
+// An export renders what the project asks for, however long a load it
+// started takes against the render: the block waits for the load, outside
+// any block, so the message thread's holds pass at once. Only while the
+// library's own thread runs the load: a host's run loop runs it on the
+// host's UI thread, whose calls into the host may wait for the very process
+// call that waits here. Once per load: one that never ends costs the render
+// a single wait.
+void BaseProcessor::AwaitLoadOffline()
+{
+    if (!IsLoadUnderWay()) {
+        mOfflineWaitSpent = false;
+        return;
+    }
+    if (mOfflineWaitSpent || !PluginMessageThread::RunsOnOwnThread())
+        return;
+    for (int i = 0; i < kOfflineLoadWaitMs && IsLoadUnderWay(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mOfflineWaitSpent = IsLoadUnderWay();
 }
 
 void BaseProcessor::ClearOutputs(ProcessData& data)

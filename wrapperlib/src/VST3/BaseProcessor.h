@@ -61,6 +61,8 @@ class BaseProcessor : public AudioEffectBase,
     // The wait for the audio thread to leave a block.
     static constexpr int kWaitSteps = 20;
     static constexpr int kWaitStepMs = 10;
+    // Longest an offline block waits for a load before it renders as things are.
+    static constexpr int kOfflineLoadWaitMs = 10000;
     static constexpr uint32_t kMidiLearnParamId = 0x80000004u;
 
     BaseProcessor();
@@ -142,6 +144,8 @@ class BaseProcessor : public AudioEffectBase,
     uint64_t GetControllerLink() const { return mControllerLink; }
     // Whether a controller link is adopted (the audio path drives mapped targets).
     bool HasAdoptedControllerLink() const { return mLink.load() != nullptr; }
+    // The controller this processor's messages go to in process (see ControllerLink.h); none when unlinked.
+    Steinberg::Vst::IConnectionPoint* InProcessController() const;
     const std::string& GetContentPath() const { return mContentPath; }
     const std::string& GetControllersPath() const { return mControllersPath; }
     PlugInsManager* GetPlugInsManager() const { return mManager.get(); }
@@ -196,6 +200,11 @@ class BaseProcessor : public AudioEffectBase,
     bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset, PresetDataForm form);
     void SetEnginesPresetLoading(float value);
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
+    // A load is under way: engines, values, a state, or a program change
+    // from a block that the controller has not been handed yet.
+    bool IsLoadUnderWay() const;
+    // Offline, between two blocks: waits for the load under way (bounded).
+    void AwaitLoadOffline();
 
     // Constructed first and destroyed last: the framework and the message
     // thread outlive everything below, which goes while the message thread is held.
@@ -233,6 +242,10 @@ class BaseProcessor : public AudioEffectBase,
     uint64_t mPendingLink = 0;
     IParamMappingMgr* mBlockMapping = nullptr;
     std::atomic<uint64_t> mBlocksDone{0};
+    // Program changes of the blocks handed to the controller.
+    std::atomic<uint32_t> mProgramChangesSent{0};
+    // Audio thread: the offline wait gave up on the load under way.
+    bool mOfflineWaitSpent = false;
     std::string mContentPath;
     std::string mControllersPath;
     Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mScratchAttributes;

@@ -369,7 +369,15 @@ void BaseProcessor::SendStateDone()
 
 bool BaseProcessor::SendInternalParamToController(const void* data, uint32_t size, uint32_t globalId)
 {
-    const SendResult result = SendInternalParam(this, peerConnection, mScratchAttributes, globalId, data, size);
+    const SendResult result =
+        SendInternalParam(this, peerConnection, mScratchAttributes, globalId, data, size, InProcessController());
+    // A block's program change has reached the controller (or will not):
+    // in process, any load it starts has begun by now.
+    int32_t program = -1;
+    if (mDataManager && !(globalId & kInternalParamBit) && GetReservedVstParamId(kRV_ProgramChange, program, 0) &&
+        static_cast<uint32_t>(program) == globalId &&
+        mProgramChangesSent.load() != mDataManager->GetProgramChangesQueued())
+        mProgramChangesSent.fetch_add(1);
     if (result == SendResult::kSent)
         return true;
     const ParamDescriptor& desc = mParamDescriptors.GetDescriptorFromId(globalId);

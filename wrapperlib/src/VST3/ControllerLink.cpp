@@ -35,12 +35,13 @@ struct ControllerLinkRegistry {
     bool IsControllerOfOurs(const void* point) const
     {
         return std::any_of(mLinks.begin(), mLinks.end(), [point](const std::unique_ptr<ControllerLink>& l) {
-            return !l->mWithdrawn && l->mController == point;
+            return !l->mWithdrawn && static_cast<const void*>(l->mController) == point;
         });
     }
 };
 
-ControllerLink* ControllerLink::Publish(IParamMappingMgr* manager, const void* controller, const void* controllerPeer)
+ControllerLink* ControllerLink::Publish(IParamMappingMgr* manager, Steinberg::Vst::IConnectionPoint* controller,
+                                        const void* controllerPeer)
 {
     if (!manager)
         return nullptr;
@@ -63,6 +64,7 @@ bool ControllerLink::Withdraw(ControllerLink* link)
     {
         const std::lock_guard<std::mutex> lock(registry.mMutex);
         link->mWithdrawn = true;
+        link->mListener = nullptr;
         link->mManager.store(nullptr);
     }
     // Looked at every millisecond: a busy audio thread leaves only short gaps
@@ -88,7 +90,8 @@ bool ControllerLink::IsAdopted(const ControllerLink* link)
     return link->mAdopter != nullptr && !link->mWithdrawn;
 }
 
-ControllerLink* ControllerLink::Adopt(uint64_t address, const void* processor, const void* processorPeer)
+ControllerLink* ControllerLink::Adopt(uint64_t address, Steinberg::Vst::IConnectionPoint* processor,
+                                      const void* processorPeer)
 {
     if (!address || !processor || !processorPeer)
         return nullptr;
@@ -99,14 +102,26 @@ ControllerLink* ControllerLink::Adopt(uint64_t address, const void* processor, c
             continue;
         if (link->mAdopter && link->mAdopter != processor)
             return nullptr;
-        const bool direct = link->mController == processorPeer || link->mControllerPeer == processor;
+        const bool direct =
+            static_cast<const void*>(link->mController) == processorPeer || link->mControllerPeer == processor;
         // A peer that is another controller of ours sent someone else's link.
         if (!direct && registry.IsControllerOfOurs(processorPeer))
             return nullptr;
         link->mAdopter = processor;
+        link->mListener = processor;
         return link.get();
     }
     return nullptr;
+}
+
+void ControllerLink::Leave(ControllerLink* link, const void* processor)
+{
+    if (!link)
+        return;
+    ControllerLinkRegistry& registry = ControllerLinkRegistry::Get();
+    const std::lock_guard<std::mutex> lock(registry.mMutex);
+    if (link->mAdopter == processor)
+        link->mListener = nullptr;
 }
 
 void ControllerLink::LetGo(ControllerLink* link, const void* processor)
@@ -115,9 +130,31 @@ void ControllerLink::LetGo(ControllerLink* link, const void* processor)
         return;
     ControllerLinkRegistry& registry = ControllerLinkRegistry::Get();
     const std::lock_guard<std::mutex> lock(registry.mMutex);
-    if (link->mAdopter == processor)
+    if (link->mAdopter == processor) {
         link->mAdopter = nullptr;
+        link->mListener = nullptr;
+    }
     registry.FreeWhenUnused(link);
+}
+
+Steinberg::Vst::IConnectionPoint* ControllerLink::ProcessorOf(const ControllerLink* link)
+{
+    if (!link)
+        return nullptr;
+    ControllerLinkRegistry& registry = ControllerLinkRegistry::Get();
+    const std::lock_guard<std::mutex> lock(registry.mMutex);
+    return link->mWithdrawn ? nullptr : link->mListener;
+}
+
+Steinberg::Vst::IConnectionPoint* ControllerLink::ControllerOf(const ControllerLink* link, const void* processor)
+{
+    if (!link)
+        return nullptr;
+    ControllerLinkRegistry& registry = ControllerLinkRegistry::Get();
+    const std::lock_guard<std::mutex> lock(registry.mMutex);
+    if (link->mWithdrawn || !link->mListener || link->mAdopter != processor)
+        return nullptr;
+    return link->mController;
 }
 
 size_t ControllerLink::GetLiveCount()

@@ -23,7 +23,19 @@
 // - A link record is freed once its controller has withdrawn it and no
 //   processor holds it, by whichever of the two comes last, on its control
 //   thread under the registry's mutex. The audio thread frees nothing.
+//
+// The link also joins the two sides' messages in process. A host that
+// relays them through connection objects of its own passes them on only on
+// its UI thread, and a host with the plug-in's window closed may never call
+// that thread again once a load has started: the load would wait for ever.
+// While the link is published and adopted, each side hands its messages to
+// the other directly on the message thread (ProcessorOf, ControllerOf). A
+// processor stops taking them the moment it lets the link go (Leave), before
+// it waits for its blocks; a controller the moment it withdraws. Sides in two
+// processes never share a link and keep talking through the host.
 #include "Params/IParamMappingMgr.h"
+
+#include <pluginterfaces/vst/ivstmessage.h>
 
 #include <atomic>
 #include <cstdint>
@@ -49,7 +61,8 @@ class ControllerLink {
     void Release() noexcept { mReaders.fetch_sub(1); }
 
     // Controller side (message thread).
-    static ControllerLink* Publish(IParamMappingMgr* manager, const void* controller, const void* controllerPeer);
+    static ControllerLink* Publish(IParamMappingMgr* manager, Steinberg::Vst::IConnectionPoint* controller,
+                                   const void* controllerPeer);
     // True when no block holds the manager any more; the caller forgets the link either way.
     static bool Withdraw(ControllerLink* link);
     // Whether a processor has adopted the link (it computes the mapped targets itself).
@@ -58,9 +71,17 @@ class ControllerLink {
     // Processor side (its control threads). The link published under this
     // address, when a connected controller published it and no other processor
     // holds it; none otherwise.
-    static ControllerLink* Adopt(uint64_t address, const void* processor, const void* processorPeer);
+    static ControllerLink* Adopt(uint64_t address, Steinberg::Vst::IConnectionPoint* processor,
+                                 const void* processorPeer);
+    // The processor takes no more messages through the link.
+    static void Leave(ControllerLink* link, const void* processor);
     // The caller's blocks have left the link.
     static void LetGo(ControllerLink* link, const void* processor);
+
+    // Message thread: the other side of a published and adopted link, to hand
+    // a message to in process; none otherwise.
+    static Steinberg::Vst::IConnectionPoint* ProcessorOf(const ControllerLink* link);
+    static Steinberg::Vst::IConnectionPoint* ControllerOf(const ControllerLink* link, const void* processor);
 
     // Links not yet freed, for the tests.
     static size_t GetLiveCount();
@@ -73,9 +94,11 @@ class ControllerLink {
     std::atomic<int32_t> mReaders{0};
     // Under the registry's mutex.
     uint64_t mAddress = 0;
-    const void* mController = nullptr;
+    Steinberg::Vst::IConnectionPoint* mController = nullptr;
     const void* mControllerPeer = nullptr;
     const void* mAdopter = nullptr;
+    // The adopter while it takes messages (until it leaves).
+    Steinberg::Vst::IConnectionPoint* mListener = nullptr;
     bool mWithdrawn = false;
 };
 

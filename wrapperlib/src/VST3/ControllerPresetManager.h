@@ -63,6 +63,13 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     {
         return mPreloading || mPresetLoading || mPresetLoader.HasPendingPreset();
     }
+    std::string GetPresetPathInFlight() const override
+    {
+        if (!IsLoadInFlight())
+            return {};
+        return mPresetLoader.HasPendingPreset() ? mPresetLoader.GetPathToLoad() : mPresetLoader.GetLoadedPresetPath();
+    }
+    std::string GetLoadedPresetPath() const override { return mPresetLoader.GetLoadedPresetPath(); }
     void NotifyChildSelected(uint32_t slot, int32_t child) override;
     void RemoveSlotFromCurrentPreset(uint32_t slot) override;
     void ResetEngineLoading() override;

@@ -65,6 +65,10 @@ class IControllerPresetManager {
     // A preset load was asked and has not ended: waiting for its engines,
     // or its values being applied.
     virtual bool IsLoadInFlight() const { return IsPreloading() || IsPresetLoading(); }
+    // The file of the preset whose load is in flight, and of the last one
+    // loaded whole; empty when not known.
+    virtual std::string GetPresetPathInFlight() const { return {}; }
+    virtual std::string GetLoadedPresetPath() const { return {}; }
     // A preset is being applied parameter by parameter.
     virtual bool IsApplying() const = 0;
     // The current preset was changed by the user on that slot and child.

@@ -116,14 +116,16 @@ bool StoreAddressInBuffer(void* buffer, uint64_t capacity, const void* address)
 }
 
 SendResult SendInternalParam(const void* owner, Steinberg::Vst::IConnectionPoint* peer, IAttributeList* scratch,
-                             uint32_t id, const void* payload, uint64_t payloadSize)
+                             uint32_t id, const void* payload, uint64_t payloadSize,
+                             Steinberg::Vst::IConnectionPoint* inProcess)
 {
     Steinberg::IPtr<Steinberg::Vst::HostMessage> message = Steinberg::owned(new Steinberg::Vst::HostMessage);
     if (!SetInternalParamOnMessage(id, payload, payloadSize, message, scratch))
         return SendResult::kNotBuilt;
     if (!peer)
         return SendResult::kNoPeer;
-    return HostCalls::Notify(owner, peer, message) == Steinberg::kResultOk ? SendResult::kSent : SendResult::kRefused;
+    return HostCalls::Notify(owner, peer, message, inProcess) == Steinberg::kResultOk ? SendResult::kSent
+                                                                                      : SendResult::kRefused;
 }
 
 } // namespace Norvane::WrapperLib

@@ -67,9 +67,10 @@ bool StoreAddressInBuffer(void* buffer, uint64_t capacity, const void* address);
 enum class SendResult { kSent, kNotBuilt, kNoPeer, kRefused };
 
 // Builds a host message for one value and sends it to the peer for its owner
-// (HostCalls::Notify: a host's connection object gets it on the host's UI thread).
+// (HostCalls::Notify: to the other side in process when it is linked, else a
+// host's connection object gets it on the host's UI thread).
 SendResult SendInternalParam(const void* owner, Steinberg::Vst::IConnectionPoint* peer,
                              Steinberg::Vst::IAttributeList* scratch, uint32_t id, const void* payload,
-                             uint64_t payloadSize);
+                             uint64_t payloadSize, Steinberg::Vst::IConnectionPoint* inProcess = nullptr);
 
 } // namespace Norvane::WrapperLib

@@ -548,6 +548,11 @@ PluginMessageThread::Mode PluginMessageThread::GetMode()
     return State().mMode.load();
 }
 
+bool PluginMessageThread::RunsOnOwnThread()
+{
+    return State().mMode.load() == Mode::kOwnThread && tTokenDepth == 0;
+}
+
 bool PluginMessageThread::IsOwnThreadRunning()
 {
     const std::lock_guard<std::mutex> lock(State().mMutex);
@@ -560,6 +565,8 @@ namespace {
 struct QueuedCall {
     const void* mOwner;
     HostCalls::Call mCall;
+    // A message to the peer: it may still take the in-process way.
+    Steinberg::IPtr<Steinberg::Vst::IMessage> mMessage = nullptr;
 };
 
 struct HostCallState {
@@ -632,6 +639,11 @@ bool HostCalls::IsHolding()
 
 void HostCalls::Run(const void* owner, Call call)
 {
+    RunOrQueue(owner, std::move(call), nullptr);
+}
+
+void HostCalls::RunOrQueue(const void* owner, Call call, Steinberg::Vst::IMessage* message)
+{
     if (!call)
         return;
     HostCallState& c = Calls();
@@ -639,7 +651,7 @@ void HostCalls::Run(const void* owner, Call call)
     {
         const std::lock_guard<std::mutex> lock(c.mMutex);
         if (!now || !c.mQueue.empty()) {
-            c.mQueue.push_back({owner, std::move(call)});
+            c.mQueue.push_back({owner, std::move(call), message});
             call = nullptr;
         }
     }
@@ -754,19 +766,43 @@ bool HostCalls::IsOwnPeer(const Steinberg::Vst::IConnectionPoint* peer)
 }
 
 Steinberg::tresult HostCalls::Notify(const void* owner, Steinberg::Vst::IConnectionPoint* peer,
-                                     Steinberg::Vst::IMessage* message)
+                                     Steinberg::Vst::IMessage* message, Steinberg::Vst::IConnectionPoint* inProcess)
 {
     if (!peer || !message)
         return Steinberg::kResultFalse;
+    if (inProcess && IsOnMessageThread()) {
+        // The owner's messages queued for the host's relay go first, in their order.
+        std::vector<Steinberg::IPtr<Steinberg::Vst::IMessage>> earlier;
+        {
+            HostCallState& c = Calls();
+            const std::lock_guard<std::mutex> lock(c.mMutex);
+            for (auto it = c.mQueue.begin(); it != c.mQueue.end();) {
+                if (it->mOwner == owner && it->mMessage) {
+                    earlier.push_back(it->mMessage);
+                    it = c.mQueue.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const auto& queued : earlier)
+            if (inProcess->notify(queued) != Steinberg::kResultOk)
+                NV_LOG("message", kLogError,
+                       "the peer refused a message: ", queued->getMessageID() ? queued->getMessageID() : "");
+        return inProcess->notify(message);
+    }
     if (IsOwnPeer(peer) || CanCallNow())
         return peer->notify(message);
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> to(peer);
     Steinberg::IPtr<Steinberg::Vst::IMessage> what(message);
-    Run(owner, [to, what] {
-        if (to->notify(what) != Steinberg::kResultOk)
-            NV_LOG("message", kLogError, "the host refused a message to the peer: ",
-                   what->getMessageID() ? what->getMessageID() : "");
-    });
+    RunOrQueue(
+        owner,
+        [to, what] {
+            if (to->notify(what) != Steinberg::kResultOk)
+                NV_LOG("message", kLogError,
+                       "the host refused a message to the peer: ", what->getMessageID() ? what->getMessageID() : "");
+        },
+        message);
     return Steinberg::kResultOk;
 }
 

@@ -57,7 +57,10 @@
 // library's own one included) and workers only queue them; the audio thread
 // makes none. A message between this library's own controller and processor,
 // connected without a host object in between, is no host call: it is
-// delivered at once.
+// delivered at once. Nor is one between the two sides of one instance that
+// the host connected through its own relays, once they share their link
+// (ControllerLink.h): on the message thread it goes to the other side at
+// once, so that nothing a load needs waits for the host's UI thread.
 //
 // The parameter queries a host may make from any thread, its audio thread
 // among them (getParameterCount, getParameterInfo, getParamNormalized,
@@ -168,12 +171,18 @@ class HostCalls {
     static bool IsOwnPeer(const Steinberg::Vst::IConnectionPoint* peer);
     // The message to the peer: at once when the peer is ours (its answer is
     // the result), through Run otherwise (kResultOk once queued; a refusal is
-    // logged when it comes).
+    // logged when it comes). With the other side of the same instance given
+    // (inProcess, see ControllerLink.h), on the message thread the message
+    // goes to it at once, after the owner's messages still queued for the
+    // peer, which take the same way: nothing waits for the host's UI thread.
     static Steinberg::tresult Notify(const void* owner, Steinberg::Vst::IConnectionPoint* peer,
-                                     Steinberg::Vst::IMessage* message);
+                                     Steinberg::Vst::IMessage* message,
+                                     Steinberg::Vst::IConnectionPoint* inProcess = nullptr);
 
   private:
     static void DrainQueue(bool everyQueuedCall);
+    // Run, keeping a message to the peer recognisable while it waits.
+    static void RunOrQueue(const void* owner, Call call, Steinberg::Vst::IMessage* message);
 };
 
 // The library-wide dispatch of the framework's queue.
@@ -217,6 +226,10 @@ class PluginMessageThread {
     static void DispatchPending();
 
     static Mode GetMode();
+    // The library's own thread runs the deferred work, and the calling thread
+    // is not inside a call that holds it: that work goes on, and makes no
+    // call into the host, whatever the calling thread waits for.
+    static bool RunsOnOwnThread();
     static bool IsOwnThreadRunning();
     // Name of the own thread as the system shows it.
     static constexpr const char* kThreadName = "pv-messages";

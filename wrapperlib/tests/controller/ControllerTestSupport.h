@@ -362,6 +362,9 @@ class PresetManagerDouble : public IControllerPresetManager {
         bool SelectPresetViaCC(int32_t program) override
         {
             mPrograms.push_back(program);
+            // The program's preset is the one the loader brings in now.
+            if (mAnswer && mPathInFlight)
+                *mPathInFlight = "program " + std::to_string(program);
             return mAnswer;
         }
         bool SelectPlaylistViaCC(uint32_t bank) override
@@ -372,10 +375,15 @@ class PresetManagerDouble : public IControllerPresetManager {
         std::vector<int32_t> mPrograms;
         std::vector<uint32_t> mBanks;
         bool mAnswer = true;
+        std::string* mPathInFlight = nullptr;
     };
+
+    PresetManagerDouble() { mBrowser.mPathInFlight = &mPathInFlight; }
 
     bool IsPreloading() const override { return mPreloading; }
     bool IsPresetLoading() const override { return mPresetLoading; }
+    std::string GetPresetPathInFlight() const override { return IsLoadInFlight() ? mPathInFlight : std::string(); }
+    std::string GetLoadedPresetPath() const override { return mLoadedPath; }
     bool IsApplying() const override { return false; }
     void NotifyChildSelected(uint32_t slot, int32_t) override { mModifiedSlots.push_back(slot); }
     void RemoveSlotFromCurrentPreset(uint32_t slot) override { mRemovedSlots.push_back(slot); }
@@ -394,6 +402,8 @@ class PresetManagerDouble : public IControllerPresetManager {
 
     bool mPreloading = false;
     bool mPresetLoading = false;
+    std::string mPathInFlight;
+    std::string mLoadedPath;
     std::vector<uint32_t> mModifiedSlots;
     std::vector<uint32_t> mRemovedSlots;
     std::vector<float> mApplied;

@@ -366,6 +366,38 @@ TEST_F(ControllerFixture, ProgramChangeAndBankSelect)
     EXPECT_EQ(browser.mBanks.size(), 1u);
 }
 
+// The rule that one program change loads once holds for the load it asked
+// for, not for its number: once another load has taken that load's place
+// (a preset chosen in the browser), the same program loads its preset
+// again, at once or when held behind the other load's engines.
+TEST_F(ControllerFixture, AProgramChangeLoadsWhenAnotherPresetTookItsLoadsPlace)
+{
+    const uint32_t program = mController->mParamDescriptors.GetFirstMIDICCHelperVstIndex() - 17;
+    auto& browser = mController->mPresets->mBrowser;
+    auto& presets = *mController->mPresets;
+    const double three = 3.0 / 127.0;
+
+    presets.mPresetLoading = true;
+    mController->setParamNormalized(program, three);
+    mController->setParamNormalized(program, three);
+    EXPECT_EQ(browser.mPrograms, std::vector<int32_t>{3}) << "the repeat of the load in flight loads nothing";
+
+    presets.mPathInFlight = "Bell Garden";
+    mController->setParamNormalized(program, three);
+    EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{3, 3}));
+
+    // Held behind another preset's engines, it loads once that one is in place.
+    presets.mPathInFlight = "Bell Garden";
+    presets.mPreloading = true;
+    mController->setParamNormalized(program, three);
+    EXPECT_EQ(mController->GetHeldChangeCount(), 1u);
+    presets.mPreloading = false;
+    presets.mPresetLoading = false;
+    presets.mLoadedPath = "Bell Garden";
+    mController->OnPresetLoadEnded();
+    EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{3, 3, 3}));
+}
+
 // Program changes that arrive while a preset loads: the host's wait for the
 // end of the engines' load (the latest of each wins, the bank first), a
 // second report of the program being loaded (the host's and the
@@ -403,6 +435,7 @@ TEST_F(ControllerFixture, ProgramChangesDuringALoadAreCarriedOutOnceWhenItEnds)
     EXPECT_EQ(mController->GetHeldChangeCount(), 2u);
     presets.mPreloading = false;
     presets.mPresetLoading = false;
+    presets.mLoadedPath = presets.mPathInFlight;
     mController->OnPresetLoadEnded();
     EXPECT_EQ(browser.mBanks, std::vector<uint32_t>{2});
     EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{5, 6, 8}));
@@ -415,6 +448,7 @@ TEST_F(ControllerFixture, ProgramChangesDuringALoadAreCarriedOutOnceWhenItEnds)
     mController->setParamNormalized(program, Program(9));
     presets.mPreloading = false;
     presets.mPresetLoading = false;
+    presets.mLoadedPath = presets.mPathInFlight;
     mController->OnPresetLoadEnded();
     EXPECT_EQ(browser.mPrograms, (std::vector<int32_t>{5, 6, 8, 9}));
 

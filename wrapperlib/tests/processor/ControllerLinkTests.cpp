@@ -577,3 +577,43 @@ TEST_F(ControllerLinkTest, ConnectionsComeAndGoWhileBlocksRun)
         EXPECT_FALSE(log.Contains("did not end within the wait")) << log.All();
     }
 }
+
+// Linked through a host's relays, the two sides of one instance hand their
+// messages to each other at once, on whatever thread runs the deferred work:
+// a host that never calls its UI side again (a DAW with the plug-in's window
+// closed) would otherwise keep them, and a preset load would wait for ever.
+// A message queued for the relay before goes first, the same way.
+TEST_F(ControllerLinkTest, LinkedSidesHandTheirMessagesToEachOtherInProcess)
+{
+    Pair pair;
+    pair.ConnectThroughRelays();
+    ASSERT_TRUE(pair.processor->HasAdoptedControllerLink());
+    ASSERT_NE(pair.controller->InProcessProcessor(), nullptr);
+    pair.Choose(1, kDovetail);
+    const uint32_t id = pair.Id(1, kDovetailTarget);
+    const float first = 0.25f, second = 0.75f;
+    std::thread([&] {
+        Steinberg::IPtr<Vst::IMessage> message = Steinberg::owned(new Vst::HostMessage());
+        Steinberg::IPtr<Vst::HostAttributeList> scratch = Steinberg::owned(new Vst::HostAttributeList());
+        ASSERT_TRUE(WL::SetInternalParamOnMessage(id, &first, sizeof(first), message, scratch));
+        EXPECT_EQ(WL::HostCalls::Notify(pair.controller.get(), &pair.toProcessor, message), kResultOk);
+    }).join();
+    ASSERT_EQ(WL::HostCalls::GetPendingCount(), 1u);
+    {
+        // Inside a call of the host's: nothing may go through its objects now.
+        const WL::MessageThreadGuard dispatching;
+        ASSERT_TRUE(pair.controller->SendInternalParamToProcessor(&second, sizeof(second), id));
+        EXPECT_EQ(WL::HostCalls::GetPendingCount(), 0u);
+        EXPECT_EQ(pair.processor->GetVstValue(id), second) << "the messages came out of order";
+        const float reported = 0.5f;
+        ASSERT_TRUE(pair.processor->SendInternalParamToController(&reported, sizeof(reported), id));
+        EXPECT_EQ(pair.ControllerValue(id), reported);
+    }
+    EXPECT_EQ(pair.toProcessor.Count(id), 0u);
+    EXPECT_EQ(pair.toController.Count(id), 0u);
+
+    // Disconnected, the processor takes no message from the link any more.
+    ASSERT_EQ(pair.processor->disconnect(&pair.toController), kResultOk);
+    EXPECT_EQ(pair.controller->InProcessProcessor(), nullptr);
+    EXPECT_EQ(pair.processor->InProcessController(), nullptr);
+}
