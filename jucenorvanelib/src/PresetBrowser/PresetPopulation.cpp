@@ -20,12 +20,16 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -41,6 +45,8 @@ constexpr const char* kFeaturedFileName = "presets.featured.xml";
 // save in another instance) waits for the open transaction, so it stays
 // shorter than a frame of the interface.
 constexpr std::chrono::milliseconds kBatchDuration{30};
+// Threads that read the preset files of one folder scan, the update task's own included.
+constexpr size_t kMaxScanReaders = 8;
 
 struct SPendingPreset {
     uint64_t mFileTime = 0;
@@ -64,11 +70,78 @@ std::optional<uint64_t> ParseUnsigned(const std::string& text)
     return value;
 }
 
-// Whole seconds since 1970, the same clock as the save time stored by the preset writers.
-uint64_t FileTimeOf(const fs::path& path)
+// A preset file met by a folder scan, and what its read found.
+struct SScanCandidate {
+    enum EAction { kNotRead, kUnchanged, kKeptAside, kUpdate, kAdd };
+    fs::path mFile;
+    std::string mStored;  // its path as rows store it, to find its row
+    std::string mPath;    // its path as the scan names it
+    std::string mRowPath; // the stored form a new row keeps
+    bool mSideFolder = false;
+    EAction mAction = kNotRead;
+    KnownPresetFiles::iterator mKnown;
+    bool mLoaded = false;
+    SPendingPreset mPending;
+};
+
+// Each candidate's time, its row if it has one, and, for a new or changed
+// file, its identifier. Workers only read the known rows; the caller takes
+// what they found in order. Candidates left unread when a stop is asked for
+// keep kNotRead.
+void ReadScanCandidates(std::vector<SScanCandidate>& candidates, KnownPresetFiles& knownFiles,
+                        const std::atomic<bool>& stop)
 {
-    const std::time_t written = boost::filesystem::last_write_time(boost::filesystem::path(path.string()));
-    return written < 0 ? 0 : static_cast<uint64_t>(written);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < candidates.size() && !stop.load(std::memory_order_relaxed); i = next++) {
+            SScanCandidate& candidate = candidates[i];
+            // Whole seconds since 1970, the clock of the save time the preset
+            // writers store. A file that went away since the walk is left for
+            // the next update.
+            boost::system::error_code missing;
+            const std::time_t written =
+                boost::filesystem::last_write_time(boost::filesystem::path(candidate.mFile.string()), missing);
+            if (missing) {
+                candidate.mAction = SScanCandidate::kKeptAside;
+                continue;
+            }
+            const uint64_t fileTime = written < 0 ? 0 : static_cast<uint64_t>(written);
+            candidate.mKnown = knownFiles.find(candidate.mStored);
+            if (candidate.mKnown != knownFiles.end()) {
+                const auto saved = ParseUnsigned(candidate.mKnown->second.first);
+                if (!saved) {
+                    candidate.mAction = SScanCandidate::kKeptAside; // a row without a usable save time is left alone
+                    continue;
+                }
+                if (*saved == fileTime) {
+                    candidate.mAction = SScanCandidate::kUnchanged;
+                    continue;
+                }
+                candidate.mPending = {fileTime, candidate.mKnown->second.second, {}, {}};
+                candidate.mAction = SScanCandidate::kUpdate;
+            } else {
+                candidate.mPending = {fileTime, candidate.mPath, {}, candidate.mRowPath};
+                candidate.mAction = SScanCandidate::kAdd;
+            }
+            try {
+                candidate.mLoaded =
+                    candidate.mPending.mId.LoadFromPresetFile(candidate.mFile.string(), candidate.mSideFolder);
+            } catch (...) {
+                candidate.mLoaded = false; // read again by the next update
+            }
+        }
+    };
+    // A small library is read on the calling thread alone.
+    constexpr size_t kFilesPerWorker = 64;
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min<size_t>({kMaxScanReaders - 1, hardware - 1, candidates.size() / kFilesPerWorker});
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 int StoreKnownFile(void* context, int columnCount, char** values, char**)
@@ -411,30 +484,10 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
     std::set<std::string> characteristics;
     std::map<std::string, bool> packs;
 
-    // Whether the bank being walked has a folder of factory side files; looked
-    // at once per bank, not once per factory preset.
-    std::optional<bool> sideFolder;
-    auto take = [&](std::vector<SPendingPreset>& list, SPendingPreset pending, const fs::path& file, bool added) {
-        ++mPopulationStats.mFilesRead;
-        const std::string path = file.string();
-        if (!sideFolder) {
-            std::error_code missing;
-            sideFolder = fs::exists(fs::path(GetFactoryModifiedInfoPath(path)).parent_path(), missing) || missing;
-        }
-        if (!pending.mId.LoadFromPresetFile(path, *sideFolder))
-            return;
-        ++mPopulationStats.mPresetsRead;
-        PresetDataId& id = pending.mId;
-        if (added && id.mSoundDesigner.empty())
-            id.mSoundDesigner = file.filename().string();
-        instruments.insert(id.mInstrumentId);
-        types.insert(id.mType);
-        designers.insert(id.mSoundDesigner);
-        characteristics.insert(id.mCharacteristics.begin(), id.mCharacteristics.end());
-        packs.emplace(id.mPack, id.mIsFactory);
-        list.push_back(std::move(pending));
-    };
-
+    // The walk lists the candidate files; their times and identifiers are
+    // then read by a few threads at once (reading and parsing ten thousand
+    // files is most of a first population), and taken in the walk's order.
+    std::vector<SScanCandidate> candidates;
     for (const fs::directory_entry& level : fs::directory_iterator(fs::path(folder))) {
         if (!level.is_directory())
             continue;
@@ -449,28 +502,55 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             storedBank.append("/").append(levelName).append("/").append(bankName);
             // A file name adds one plain component: the bank's stored form serves all its files.
             const std::string rowBank = StoredPresetPath(bankFolder);
-            sideFolder.reset();
+            // Whether the bank has a folder of factory side files; looked at
+            // once per bank, not once per factory preset.
+            std::optional<bool> sideFolder;
             for (const fs::directory_entry& file : fs::directory_iterator(bank.path())) {
                 const std::string fileName = file.path().filename().string();
                 if (IsHiddenName(fileName) || !file.is_regular_file())
                     continue;
-                ++mPopulationStats.mFilesSeen;
-                const std::string stored = storedBank + "/" + fileName;
-                const uint64_t fileTime = FileTimeOf(file.path());
-
-                const auto known = knownFiles.find(stored);
-                if (known != knownFiles.end()) {
-                    const auto saved = ParseUnsigned(known->second.first);
-                    if (!saved)
-                        continue; // a row without a usable save time is left alone
-                    if (*saved != fileTime)
-                        take(toUpdate, {fileTime, known->second.second, {}, {}}, file.path(), false);
-                    knownFiles.erase(known);
-                    continue;
+                if (!sideFolder) {
+                    std::error_code missing;
+                    sideFolder =
+                        fs::exists(fs::path(GetFactoryModifiedInfoPath(file.path().string())).parent_path(), missing) ||
+                        missing;
                 }
-                take(toAdd, {fileTime, bankFolder + "/" + fileName, {}, rowBank + "/" + fileName}, file.path(), true);
+                SScanCandidate candidate;
+                candidate.mFile = file.path();
+                candidate.mStored = storedBank + "/" + fileName;
+                candidate.mPath = bankFolder + "/" + fileName;
+                candidate.mRowPath = rowBank + "/" + fileName;
+                candidate.mSideFolder = *sideFolder;
+                candidates.push_back(std::move(candidate));
             }
         }
+    }
+
+    ReadScanCandidates(candidates, knownFiles, mStopRequest);
+
+    for (SScanCandidate& candidate : candidates) {
+        if (candidate.mAction == SScanCandidate::kNotRead)
+            break; // the update was asked to stop
+        ++mPopulationStats.mFilesSeen;
+        if (candidate.mKnown != knownFiles.end() && candidate.mAction != SScanCandidate::kKeptAside)
+            knownFiles.erase(candidate.mKnown);
+        if (candidate.mAction != SScanCandidate::kAdd && candidate.mAction != SScanCandidate::kUpdate)
+            continue;
+        ++mPopulationStats.mFilesRead;
+        if (!candidate.mLoaded)
+            continue;
+        ++mPopulationStats.mPresetsRead;
+        SPendingPreset& pending = candidate.mPending;
+        PresetDataId& id = pending.mId;
+        const bool added = candidate.mAction == SScanCandidate::kAdd;
+        if (added && id.mSoundDesigner.empty())
+            id.mSoundDesigner = candidate.mFile.filename().string();
+        instruments.insert(id.mInstrumentId);
+        types.insert(id.mType);
+        designers.insert(id.mSoundDesigner);
+        characteristics.insert(id.mCharacteristics.begin(), id.mCharacteristics.end());
+        packs.emplace(id.mPack, id.mIsFactory);
+        (added ? toAdd : toUpdate).push_back(std::move(pending));
     }
 
     Database& database = GetDatabase();
