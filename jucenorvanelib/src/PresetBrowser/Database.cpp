@@ -39,6 +39,7 @@ namespace Norvane::JuceNorvaneLib {
     X(sqlite3_finalize)                                                                                                \
     X(sqlite3_reset)                                                                                                   \
     X(sqlite3_changes)                                                                                                 \
+    X(sqlite3_last_insert_rowid)                                                                                       \
     X(sqlite3_get_autocommit)
 
 // One loaded SQLite library with its bound functions. The addresses never
@@ -327,6 +328,11 @@ void Database::SetUserVersion(int version)
 int64_t Database::GetChangeCount() const
 {
     return IsUsable() ? mSharedSQLite->sqlite3_changes(mHandle) : 0;
+}
+
+int64_t Database::GetLastInsertKey() const
+{
+    return IsUsable() ? mSharedSQLite->sqlite3_last_insert_rowid(mHandle) : 0;
 }
 
 bool Database::IsInTransaction() const

@@ -104,6 +104,8 @@ class Database {
 
     // Rows changed by the last INSERT, UPDATE or DELETE of this connection.
     int64_t GetChangeCount() const;
+    // The rowid of the last row this connection inserted (0 before any).
+    int64_t GetLastInsertKey() const;
     // True while an explicit transaction of this connection is open.
     bool IsInTransaction() const;
 

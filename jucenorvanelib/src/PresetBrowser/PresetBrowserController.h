@@ -73,6 +73,8 @@ struct SFilterConditions {
 // Stored file path -> {save time text, key text} of every Preset_Id row, read
 // once per complete update; the folder scans remove the entries they meet.
 using KnownPresetFiles = std::map<std::string, std::pair<std::string, std::string>>;
+// One product folder's scan in progress (PresetPopulation.cpp).
+struct SFolderScan;
 
 // What the last complete update did (for the views' log and for tools).
 struct SPopulationStats {
@@ -497,6 +499,12 @@ class PresetBrowserController : public juce::MultiTimer {
     void RemoveOldTemporaryFiles();
     bool OnUpdateTask() const;
     void LogScanTime(const std::string& folder, std::chrono::high_resolution_clock::time_point start);
+    // A product folder's scan in two steps, so that the next folder's files
+    // are read while this one's rows are written: the walk lists the
+    // folder's preset files with their known rows and starts reading them
+    // (null when the folder is missing); the write takes what was read.
+    std::unique_ptr<SFolderScan> BeginFolderScan(const std::string& folder, const KnownPresetFiles& knownFiles);
+    void WriteFolderScan(SFolderScan& scan, KnownPresetFiles& knownFiles, bool useTransactions);
     void OnUpdateWatch();
     void RunIdleChecks();
     void RefreshViews();

@@ -306,18 +306,21 @@ TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
               "Pad");
 }
 
-// A bank large enough that several threads read its files: every file gets
-// its own row with what it holds, and a later update rereads only the files
-// whose time changed.
+// Banks large enough that several threads read their files, in two product
+// folders, the second read while the first is written: every file gets its
+// own row with what it holds, its link names its own row, and a later update
+// rereads only the files whose time changed.
 TEST_F(PopulationTest, ALargeBankReadBySeveralThreadsGivesEachFileItsRow)
 {
     const std::string host = ProductTableAccess::GetProductLabel(kHost);
+    const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
     constexpr int kCount = 600;
     std::vector<fs::path> written;
     for (int i = 0; i < kCount; ++i) {
         const std::string name = "Preset " + std::to_string(i);
-        written.push_back(WriteAt(fs::path(host) / "User" / "Big" / name,
-                                  {.mName = name, .mInstrument = kHost, .mPack = "Big",
+        const bool hosted = i < kCount / 2;
+        written.push_back(WriteAt(fs::path(hosted ? host : synth) / "User" / "Big" / name,
+                                  {.mName = name, .mInstrument = hosted ? kHost : kSynth, .mPack = "Big",
                                    .mType = i % 2 ? "Pad" : "Lead", .mCharacteristics = {i % 3 ? "Warm" : "Dark"}}));
     }
     Controller().RunCompleteUpdate();
@@ -327,6 +330,10 @@ TEST_F(PopulationTest, ALargeBankReadBySeveralThreadsGivesEachFileItsRow)
                           "AS INTEGER) % 2 = 1 THEN 'Pad' ELSE 'Lead' END)"),
               std::to_string(kCount));
     EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Characteristics"), std::to_string(kCount));
+    EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Characteristics pc JOIN Preset_Id pi ON pi.key_id = "
+                          "pc.preset_key JOIN Characteristics c ON c.key_id = pc.characteristic_key WHERE c.name = "
+                          "(CASE WHEN CAST(SUBSTR(pi.name, 8) AS INTEGER) % 3 = 0 THEN 'Dark' ELSE 'Warm' END)"),
+              std::to_string(kCount));
 
     for (int i = 0; i < kCount; i += 10)
         boost::filesystem::last_write_time(boost::filesystem::path(written[size_t(i)].string()),
