@@ -7,13 +7,13 @@
 // cost several times the search itself.
 #include "PresetBrowser/BrowserRows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 namespace Norvane::JuceNorvaneLib {
@@ -42,7 +42,23 @@ struct SBrowseCache {
     uint64_t mGeneration = 0;
     int64_t mDataVersion = 0;
     std::vector<SBrowseCacheRow> mRows; // by key
-    std::unordered_map<int64_t, size_t> mIndexOfKey;
+    std::vector<int64_t> mKeys;         // of the rows, ascending
+
+    static constexpr size_t kNoRow = std::numeric_limits<size_t>::max();
+    // The row of a key, or kNoRow. `hint` is the row after the last one
+    // found: keys asked for in ascending order (as a scan of the presets
+    // gives them) are found at once.
+    size_t RowOfKey(int64_t key, size_t& hint) const
+    {
+        size_t row = hint;
+        if (row >= mKeys.size() || mKeys[row] != key) {
+            row = static_cast<size_t>(std::lower_bound(mKeys.begin(), mKeys.end(), key) - mKeys.begin());
+            if (row == mKeys.size() || mKeys[row] != key)
+                return kNoRow;
+        }
+        hint = row + 1;
+        return row;
+    }
     // Every row in the order of a choice of sort keys, made when first asked
     // for: a filter keeps its matches in it.
     std::map<std::tuple<int32_t, bool, int32_t, bool, bool>, std::vector<size_t>> mOrders;

@@ -632,8 +632,10 @@ const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
             return 0;
         auto& [controller, target] = *static_cast<SCacheReading*>(context);
         const int64_t key = ControllerSql::LeadingInteger(values[0]);
-        if (!target->mIndexOfKey.emplace(key, target->mRows.size()).second)
+        // In key order: a repeated key follows its first row.
+        if (!target->mKeys.empty() && target->mKeys.back() >= key)
             return 0;
+        target->mKeys.push_back(key);
         SBrowseCacheRow& cached = target->mRows.emplace_back();
         ReadResultRow(*controller, values, cached.mRow);
         cached.mLowerName = ControllerSql::Text(values[17]);
@@ -652,16 +654,20 @@ const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
     };
     if (database.Execute(std::string(kCacheColumns) + kInnerJoins + "ORDER BY pi.key_id", readRow, &reading) != 0)
         return nullptr;
+    struct SLinkReading {
+        SBrowseCache* mCache;
+        size_t mHint = 0;
+    } links{&cache};
     const auto readLink = [](void* context, int columnCount, char** values, char**) {
         if (columnCount != 2 || !values[0] || !values[1])
             return 0;
-        auto* target = static_cast<SBrowseCache*>(context);
-        const auto found = target->mIndexOfKey.find(ControllerSql::LeadingInteger(values[0]));
-        if (found != target->mIndexOfKey.end())
-            target->mRows[found->second].mCharacteristicKeys.push_back(ControllerSql::LeadingInteger(values[1]));
+        auto& [target, hint] = *static_cast<SLinkReading*>(context);
+        const size_t row = target->RowOfKey(ControllerSql::LeadingInteger(values[0]), hint);
+        if (row != SBrowseCache::kNoRow)
+            target->mRows[row].mCharacteristicKeys.push_back(ControllerSql::LeadingInteger(values[1]));
         return 0;
     };
-    if (database.Execute("SELECT preset_key, characteristic_key FROM Preset_Characteristics", readLink, &cache) != 0)
+    if (database.Execute("SELECT preset_key, characteristic_key FROM Preset_Characteristics", readLink, &links) != 0)
         return nullptr;
     cache.mGeneration = generation;
     cache.mDataVersion = dataVersion;
@@ -675,8 +681,8 @@ bool PresetBrowserController::MatchingCacheRows(const SBrowseCache& cache, const
     struct SMatching {
         const SBrowseCache* mCache;
         std::vector<char> mSeen;
-        std::vector<size_t>* mRows;
-    } matching{&cache, std::vector<char>(cache.mRows.size(), 0), &rows};
+        size_t mHint = 0;
+    } matching{&cache, std::vector<char>(cache.mRows.size(), 0)};
     rows.clear();
     SqlFragment query("SELECT pi.key_id FROM Preset_Id pi ");
     query += joins;
@@ -686,18 +692,15 @@ bool PresetBrowserController::MatchingCacheRows(const SBrowseCache& cache, const
         if (columnCount != 1 || !values[0])
             return 0;
         // Presets the row joins leave out are not in the cache.
-        const auto found = m.mCache->mIndexOfKey.find(ControllerSql::LeadingInteger(values[0]));
-        if (found != m.mCache->mIndexOfKey.end() && !m.mSeen[found->second]) {
-            m.mSeen[found->second] = 1;
-            m.mRows->push_back(found->second);
-        }
+        const size_t row = m.mCache->RowOfKey(ControllerSql::LeadingInteger(values[0]), m.mHint);
+        if (row != SBrowseCache::kNoRow)
+            m.mSeen[row] = 1;
         return 0;
     };
     // A condition that names a column of the row joins fails here, and the
     // caller takes the SQL path.
     if (query.Execute(GetDatabase(), keep, &matching) != 0)
         return false;
-    rows.clear();
     for (size_t row = 0; row < matching.mSeen.size(); ++row)
         if (matching.mSeen[row])
             rows.push_back(row);
@@ -833,10 +836,13 @@ bool PresetBrowserController::FilterFromBrowseCache(const SFilterConditions& con
             if (kept[row])
                 matched.push_back(row);
     }
-    ClearRows();
-    mModel.mResultRows.reserve(matched.size());
-    for (const size_t row : matched)
-        AppendRow(cache->mRows[row].mRow);
+    // Assigned over the rows of the last filter, whose texts' storage is
+    // reused (ClearRows would free it).
+    mModel.mPendingRowIndex = -1;
+    std::vector<SPresetResultRow>& rows = mModel.mResultRows;
+    rows.resize(matched.size());
+    for (size_t i = 0; i < matched.size(); ++i)
+        rows[i] = cache->mRows[matched[i]].mRow;
 
     if (!narrowPanes)
         return true;
