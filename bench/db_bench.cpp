@@ -412,6 +412,26 @@ void BM_BrowserTextQueries(benchmark::State& state)
 }
 BENCHMARK(BM_BrowserTextQueries)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// The first filter after the database changed (a favourite marked): the
+// browser reads its rows again before it answers.
+void BM_BrowserTextQueryAfterAChange(benchmark::State& state)
+{
+    BrowserLibrary& library = Library();
+    library.Select("e", {});
+    int64_t favorite = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SqlFragment mark("UPDATE Preset_Id SET favorite = ");
+        mark.Bind(favorite ^= 1);
+        mark += " WHERE key_id = 1";
+        mark.Execute(library.mController->GetDatabase());
+        state.ResumeTiming();
+        library.Filter();
+        benchmark::DoNotOptimize(library.mController->GetResultRows().size());
+    }
+}
+BENCHMARK(BM_BrowserTextQueryAfterAChange)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 void BM_RawCharacteristicsQuery(benchmark::State& state)
 {
     RawBrowserQuery(state, "", kOneCharacteristic);
@@ -657,6 +677,9 @@ int main(int argc, char** argv)
             report.PrintRatio("BM_BrowserTextQueries" + index, "BM_RawTextQueries" + index);
             report.PrintMilliseconds("BM_BrowserTextQueries" + index);
         }
+        std::printf("the first filter after a change, text \"e\":\n");
+        report.PrintRatio("BM_BrowserTextQueryAfterAChange", "BM_RawTextQueries/2");
+        report.PrintMilliseconds("BM_BrowserTextQueryAfterAChange");
         std::printf("First population (median of 5), against the same rows through raw SQLite:\n");
         report.PrintRatio("BM_FirstPopulationOnUpdateTask", "BM_RawBulkInsertInOneTransaction");
         report.PrintRatio("BM_PopulationFromFolders", "BM_RawBulkInsertInOneTransaction");

@@ -12,6 +12,10 @@
 // key; "..._never_frozen" is the same patch with freezing off, as before it
 // existed.
 //
+// "Dovetail/envelope_patch_...": a patch whose notes end (an envelope opens
+// the gate); "..._two_seconds_after_four_notes" plays four notes for two
+// seconds and measures two seconds after their end.
+//
 // "Dovetail/worst_block_60s" renders a minute of four voices and reports the
 // worst block's processor time against the block period.
 #include "BenchSummary.h"
@@ -37,18 +41,30 @@ constexpr uint32_t kFrames = 512;
 constexpr float kRate = 48000.0f;
 constexpr double kBlockSeconds = kFrames / double(kRate);
 
-enum class Patch { kKeys, kFull };
+enum class Patch { kKeys, kFull, kEnvelope };
+
+// Gate 1 opened by the voice's envelope, which the key pulse triggers: the
+// notes end (the other two patches drone while no key is held).
+std::vector<dovetailref::Setting> EnvelopePatch()
+{
+    return {{607, 1.0f},         {603, 0.2f}, {710, 1.0f}, {51, 1.0f},
+            {28, 1.0f},          dovetailref::Route(656, 2), {661, 0.9f}, {663, 0.5f},
+            {665, 0.9f},         {667, dovetailref::Step(2, 3)}, {668, dovetailref::Step(1, 3)}};
+}
 
 struct Player {
     std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
     float* outputs[2] = {left.data(), right.data()};
     Dovetail engine;
 
-    // `polyphony` 0 follows the number of notes (at least one voice).
-    Player(Patch patch, int voices, int polyphony = 0, bool freezing = true)
+    // `polyphony` 0 follows the number of notes (at least one voice);
+    // `released`: the notes end after their two seconds, two seconds pass.
+    Player(Patch patch, int voices, int polyphony = 0, bool freezing = true, bool released = false)
     {
         engine.SetIdleVoiceFreezing(freezing);
-        const auto settings = patch == Patch::kKeys ? dovetailref::KeysPatch() : dovetailref::FullPatch();
+        const auto settings = patch == Patch::kKeys   ? dovetailref::KeysPatch()
+                              : patch == Patch::kFull ? dovetailref::FullPatch()
+                                                      : EnvelopePatch();
         for (const dovetailref::Setting& s : settings)
             engine.SetParameter(s.id, s.value);
         engine.SetParameter(635, dovetailref::Step(std::max(polyphony > 0 ? polyphony : voices, 1) - 1, 4));
@@ -59,6 +75,14 @@ struct Player {
         Run(voices > 0 ? &notes : nullptr);
         // Two seconds: past the settling time after which idle voices freeze.
         for (int i = 0; i < 200; ++i)
+            Run(nullptr);
+        if (!released)
+            return;
+        EngineMidiQueue ends;
+        for (int v = 0; v < voices; ++v)
+            ends.AppendMidi(0x80, static_cast<uint8_t>(48 + 7 * v), 0);
+        Run(&ends);
+        for (int i = 0; i < 188; ++i)
             Run(nullptr);
     }
 
@@ -120,9 +144,10 @@ double BiquadSecondsPerBlock()
     return seconds;
 }
 
-void BM_Engine(benchmark::State& state, Patch patch, int voices, int polyphony = 0, bool freezing = true)
+void BM_Engine(benchmark::State& state, Patch patch, int voices, int polyphony = 0, bool freezing = true,
+               bool released = false)
 {
-    Player player(patch, voices, polyphony, freezing);
+    Player player(patch, voices, polyphony, freezing, released);
     int64_t worst = 0;
     const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
     for (auto _ : state) {
@@ -175,6 +200,10 @@ const int kRegistered = [] {
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 0, 4); });
     benchmark::RegisterBenchmark("Dovetail/no_key_full_patch_four_voices_never_frozen",
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 0, 4, false); });
+    benchmark::RegisterBenchmark("Dovetail/envelope_patch_four_voices",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kEnvelope, 4); });
+    benchmark::RegisterBenchmark("Dovetail/envelope_patch_two_seconds_after_four_notes",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kEnvelope, 4, 0, true, true); });
     benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 1); });
     benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_one_voice",
@@ -193,7 +222,8 @@ int main(int argc, char** argv)
         std::printf("West-coast engine at 48 kHz, processor seconds per second of audio:\n");
         for (const char* name : {"Dovetail/no_key_four_voice_patch", "Dovetail/no_key_full_patch_four_voices",
                                  "Dovetail/no_key_full_patch_four_voices_never_frozen",
-                                 "Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
+                                 "Dovetail/envelope_patch_four_voices",
+                                 "Dovetail/envelope_patch_two_seconds_after_four_notes", "Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
                                  "Dovetail/full_patch_four_voices"})
             if (report.Has(name))
                 std::printf("  %-52s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,

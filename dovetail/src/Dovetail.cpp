@@ -804,8 +804,16 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
         const float* mix = mVoiceBuffers[v][kVoiceMix];
         for (uint32_t i = 0; i < frames && !mKeyed[v]; ++i)
             mKeyed[v] = key[i] != 0.0f;
+        // A gate below the silence floor adds nothing, dark or lit.
+        const auto fading = [&](int32_t kind, uint32_t buffer) {
+            const float* out = mVoiceBuffers[v][buffer];
+            return Voice<LowPassGate>(kind, v).IsDarkening() ||
+                   std::all_of(out, out + frames, [](float x) { return std::fabs(x) < kSilenceLevel; });
+        };
+        const float floor =
+            fading(kGate1, kGate1Signal) && fading(kGate2, kGate2Signal) ? kDarkLeakLevel : kSilenceLevel;
         for (uint32_t i = 0; i < frames && quiet; ++i)
-            quiet = key[i] == 0.0f && std::fabs(mix[i]) < kSilenceLevel;
+            quiet = key[i] == 0.0f && std::fabs(mix[i]) < floor;
         quiet = quiet && mKeyed[v] && OnlyKeysOpen(v);
         // A pulser that runs from keys may still fire while it settles after
         // its key is gone.

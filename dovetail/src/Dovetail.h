@@ -163,8 +163,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     const float* GetVoiceBuffer(int32_t voice, uint32_t buffer) const { return mVoiceBuffers[voice][buffer]; }
     const float* GetGlobalBuffer(uint32_t buffer) const { return mGlobalBuffers[buffer]; }
     // Idle voices: a voice that has had no key and an output below -120 dBFS
-    // for kFreezeSeconds, no change of its settings for kSettleSeconds (its
-    // mixer, gates and smoothed settings glide to new values), in a patch
+    // (below kDarkLeakLevel when its gates are dark) for kFreezeSeconds, no
+    // change of its settings for kSettleSeconds (its mixer, gates and
+    // smoothed settings glide to new values), in a patch
     // where nothing but a key can open it, is frozen: its modules are not run
     // and its mix writes zeros. It resumes from where it stopped (oscillator
     // phases, modulation states) at its next key, at any change of one of its
@@ -176,6 +177,12 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // a second after it, and should find its voices held.
     static constexpr float kUnplayedSettleSeconds = 0.5f;
     static constexpr float kSilenceLevel = 1e-6f;
+    // Below kDarkLeakLevel a voice whose gates are dark (no light on their
+    // photoresistors; a gate below -120 dBFS counts as dark) counts as
+    // silent too: a dark cell's leak fades with its conductance,
+    // hyperbolically, and would take seconds more to reach -120 dBFS while
+    // adding nothing above -100 dBFS.
+    static constexpr float kDarkLeakLevel = 1e-5f;
     void SetIdleVoiceFreezing(bool enabled);
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
     // A voice that has had no key since the engine was reset, in a patch

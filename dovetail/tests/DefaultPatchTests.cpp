@@ -12,6 +12,7 @@
 
 #include <Processor/IProcessor.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -179,4 +180,65 @@ TEST(DefaultPatch, ANoteSoundsAtOnceWhileHeldAndEndsAfterItsRelease)
     Render(processor, 24064, {Note(0x80, 60, 0)}); // half a second
     for (int i = 0; i < 10; ++i)
         EXPECT_LT(Render(processor, 4864), 0.001 * start) << i;
+}
+
+// Four notes on the shipped defaults with four voices, held for a second and
+// released: the voices' tails fade (no standing residual above -110 dBFS),
+// every voice is frozen within two seconds of the release (a second after
+// it the tail is still at -86 dBFS), and the output is that of the engine
+// that never freezes to within -90 dB of the notes' peak.
+TEST(DefaultPatchRelease, TheVoicesFadeAndFreezeWithinTwoSecondsOfTheNotesEnd)
+{
+    DovetailVProcessor freezing, running;
+    SetUpWithDefaults(freezing, 48000.0f);
+    SetUpWithDefaults(running, 48000.0f);
+    running.GetEngine().SetIdleVoiceFreezing(false);
+    for (DovetailVProcessor* p : {&freezing, &running})
+        p->SetParameter(635, Step(3, 4)); // four voices
+    std::vector<NorvaneMIDIPacket> on, off;
+    for (uint8_t key : {48, 55, 60, 64}) {
+        on.push_back(Note(0x90, key, 100));
+        off.push_back(Note(0x80, key, 0));
+    }
+    const std::vector<float> played = RenderLeft(freezing, 48000, on);
+    RenderLeft(running, 48000, on);
+    double peak = 0.0, worst = 0.0;
+    for (float x : played)
+        peak = std::max(peak, std::fabs(double(x)));
+    ASSERT_GT(peak, 1e-3);
+    // Per tenth of a second after the release: the peak of the running
+    // engine's voice mixes, and whether every voice of the other is frozen.
+    std::vector<double> mixPeaks;
+    std::vector<bool> allFrozen;
+    for (int step = 0; step < 60; ++step) {
+        double mix = 0.0;
+        for (int block = 0; block < 19; ++block) {
+            const bool release = step == 0 && block == 0;
+            const std::vector<float> x = RenderLeft(freezing, 256, release ? off : std::vector<NorvaneMIDIPacket>{});
+            const std::vector<float> y = RenderLeft(running, 256, release ? off : std::vector<NorvaneMIDIPacket>{});
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max(worst, std::fabs(double(x[i]) - y[i]));
+            for (int32_t v = 0; v < 4; ++v) {
+                const float* m = running.GetEngine().GetVoiceBuffer(v, Dovetail::kVoiceMix);
+                for (uint32_t i = 0; i < 256; ++i)
+                    mix = std::max(mix, std::fabs(double(m[i])));
+            }
+        }
+        mixPeaks.push_back(mix);
+        bool frozen = true;
+        for (int32_t v = 0; v < 4; ++v)
+            frozen = frozen && freezing.GetEngine().IsVoiceFrozen(v);
+        allFrozen.push_back(frozen);
+    }
+    for (size_t i = 10; i < mixPeaks.size(); ++i)
+        if (mixPeaks[i] > Dovetail::kDarkLeakLevel)
+            EXPECT_LE(mixPeaks[i], mixPeaks[i - 10]) << "at " << i / 10.0 << " s";
+    // What stays is the network's own rounding, below -110 dBFS (it stood
+    // at -101 dBFS).
+    EXPECT_LT(mixPeaks.back(), 3.2e-6);
+    const size_t firstFrozen = std::find(allFrozen.begin(), allFrozen.end(), true) - allFrozen.begin();
+    EXPECT_LE(firstFrozen, 20u) << "tenths of a second";
+    EXPECT_TRUE(std::all_of(allFrozen.begin() + std::min(firstFrozen, allFrozen.size()), allFrozen.end(),
+                            [](bool f) { return f; }));
+    EXPECT_LT(20.0 * std::log10(worst / peak + 1e-30), -90.0);
 }

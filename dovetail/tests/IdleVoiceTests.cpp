@@ -119,7 +119,8 @@ size_t FirstFrozen(const Engine& e)
 } // namespace
 
 // Played, released and left alone: the voice is frozen no sooner than the
-// hold time after its key is gone and its mix has fallen below -120 dBFS,
+// hold time after its key is gone and its mix has fallen below the floor
+// (-100 dBFS for the leak of its dark gates),
 // writes exactly zero from then on, and until then the output is the same
 // bits as the engine's that never freezes. A long decay keeps it running
 // while it is audible.
@@ -146,8 +147,10 @@ TEST(IdleVoices, FrozenOnlyAfterTheHoldOfSilenceAndThenWriteZero)
         const size_t first = FirstFrozen(frozen);
         ASSERT_LT(first, frozen.frozen.size()) << c.name << ": never frozen";
         size_t lastAudible = 0, lastKey = c.notes.empty() ? 0 : c.notes.back().frame;
+        // Its gates are dark once the envelope has passed: the floor is the
+        // dark leak's.
         for (size_t i = 0; i < first; ++i)
-            if (std::fabs(running.voiceMix[i]) >= Dovetail::kSilenceLevel)
+            if (std::fabs(running.voiceMix[i]) >= Dovetail::kDarkLeakLevel)
                 lastAudible = i;
         EXPECT_GE(first, std::max(lastAudible, lastKey) + hold) << c.name;
         EXPECT_GE(lastAudible, size_t(c.audibleSeconds * kRate)) << c.name;
@@ -156,7 +159,7 @@ TEST(IdleVoices, FrozenOnlyAfterTheHoldOfSilenceAndThenWriteZero)
             ASSERT_EQ(frozen.voiceMix[i], 0.0f) << c.name << " at " << i;
         }
         // The same bits until the freeze; after it the reverberation's tail
-        // differs by what the frozen voice no longer adds below -120 dBFS.
+        // differs by what the frozen voice no longer adds below the floor.
         for (size_t i = 0; i < first; ++i)
             ASSERT_EQ(frozen.out[i], running.out[i]) << c.name << " at " << i;
         double worst = 0.0;

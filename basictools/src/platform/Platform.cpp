@@ -14,7 +14,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -99,11 +102,31 @@ std::string HomeFolder()
     return StripTrailingSlashes(EnvOr("HOME", ""));
 }
 
+// A relative data root names a folder under the working folder the process
+// had when it first asked: resolved then and kept, so a later change of the
+// working folder (hosts change it) never moves the root under the product.
+static std::string ResolvedOnce(const std::string& relative)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::string> resolved;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = resolved.find(relative);
+    if (found == resolved.end()) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(relative, ec);
+        std::string path = ec ? relative : StripTrailingSlashes(absolute.lexically_normal().string());
+        found = resolved.emplace(relative, path).first;
+    }
+    return found->second;
+}
+
 std::string ProgramDataFolder()
 {
     const char* root = std::getenv("POLYVAULT_PROGRAMDATA");
-    if (root && *root)
-        return StripTrailingSlashes(root);
+    if (root && *root) {
+        const std::string folder = StripTrailingSlashes(root);
+        return folder.front() == '/' ? folder : ResolvedOnce(folder);
+    }
     const std::string home = HomeFolder();
     return StripTrailingSlashes(EnvOr("XDG_DATA_HOME", home.empty() ? std::string() : home + "/.local/share"));
 }

@@ -45,6 +45,23 @@ TEST(Platform, ProgramDataComesFromTheEnvironment)
     EXPECT_EQ(Platform::ProgramDataFolder(), "/home/pv/.local/share");
 }
 
+TEST(Platform, RelativeProgramDataResolvesAgainstTheFirstWorkingFolder)
+{
+    ResTest::TempDir tmp;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::create_directories(tmp.Str() + "/elsewhere");
+    std::filesystem::current_path(tmp.Str());
+    {
+        ResTest::EnvGuard root("POLYVAULT_PROGRAMDATA", "data/w1/");
+        const std::string expected = (std::filesystem::current_path() / "data/w1").string();
+        EXPECT_EQ(Platform::ProgramDataFolder(), expected);
+        // A host that changes its working folder later keeps the root where it was.
+        std::filesystem::current_path(tmp.Str() + "/elsewhere");
+        EXPECT_EQ(Platform::ProgramDataFolder(), expected);
+    }
+    std::filesystem::current_path(before);
+}
+
 TEST(Platform, SystemFoldersByKind)
 {
     ResTest::TempDir tmp;

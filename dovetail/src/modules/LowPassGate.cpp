@@ -97,13 +97,14 @@ void LowPassGate::OnReset()
     mUPrev = kDarkConductance;
     mR = kDarkResistance;
     mS = kDarkConductance;
+    mDarkening = true;
     mSD = mSE = mSF = mSG = mSG1 = 0.0f;
     mSB = mSB1 = 0.001034594f;
     mSH = mSH1 = kRestOutput;
-    mYIn1 = kRestOutput;
+    mYIn1 = 0.0f;
     mYOut1 = 0.0f;
     mUp.Clear();
-    mDown.Charge(kRestOutput);
+    mDown.Clear();
     mLevel = mOffset = mChannel = mChannelMod = 0.0f;
     mGCV = 0.0f;
     mOCV = -0.012876261f;
@@ -362,6 +363,7 @@ bool LowPassGate::OnProcess(dsp::BlockContext& block)
         }
     };
 
+    bool dark = true;
     for (uint32_t i = 0; i < frames; ++i) {
         const float x = (audio ? audio[i] : 0.0f) * mGain;
         const float cv = cvIn ? cvIn[i] : 0.0f;
@@ -410,6 +412,7 @@ bool LowPassGate::OnProcess(dsp::BlockContext& block)
             u = 1.0f / q;
             mPhotoresistor.Store({q, u});
         }
+        dark = dark && light <= kGateLightThreshold && q >= mR;
         if (q >= mR) {
             mR = std::min(mR + mDeltaR, q);
             mS = mConductance(mR, [](float r) { return 1.0f / r; });
@@ -427,18 +430,22 @@ bool LowPassGate::OnProcess(dsp::BlockContext& block)
             mNetworks.Store(mNet);
         }
 
+        // The decimator and the output's high-pass take the network's
+        // output less its rest level: carried through them at about 0.5 its
+        // last-bit dither rounded into a steady tone at -101 dBFS.
         float vout;
         if (mOversampling == 1) {
-            vout = Solve(x);
+            vout = Solve(x) - kRestOutput;
         } else {
-            mDown.Process(Solve(mUp.Process(x)));
-            vout = mDown.Process(Solve(mUp.Process(0.0f)));
+            mDown.Process(Solve(mUp.Process(x)) - kRestOutput);
+            vout = mDown.Process(Solve(mUp.Process(0.0f)) - kRestOutput);
         }
         const float y = (mYIn1 - vout) * mK[1] - mK[0] * mYOut1;
         mYIn1 = vout;
         mYOut1 = y;
         out[i] = y * 100.0f;
     }
+    mDarkening = dark;
     SetValue(kLedOut, mLed);
     return true;
 }

@@ -38,6 +38,10 @@ class LowPassGate : public dsp::UnitModule {
 
     int GetOversampling() const { return mOversampling; }
     float GetResistance() const { return mR; }
+    // True when through the last block no light reached the photoresistor
+    // and it recovered towards its dark resistance: what still passes is a
+    // leak that only fades.
+    bool IsDarkening() const { return mDarkening; }
     float GetLamp() const { return mLed; }
 
   protected:
@@ -88,6 +92,7 @@ class LowPassGate : public dsp::UnitModule {
     ResultCache<2, std::array<float, 3>> mDriver;
     ResultCache<1, std::array<float, 2>> mPhotoresistor;
     Memo mConductance, mResistance;
+    bool mDarkening = true;
     float mSD = 0, mSE = 0, mSF = 0, mSG = 0, mSG1 = 0, mSB = 0, mSB1 = 0, mSH = 0, mSH1 = 0;
     float mYIn1 = 0, mYOut1 = 0;
     LowPass4<float> mUp, mDown;

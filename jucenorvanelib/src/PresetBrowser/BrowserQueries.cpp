@@ -1,6 +1,7 @@
 // The browser's queries: the filter query with its conditions and ordering,
 // the narrowing of the filter panes, the rows of a playlist and the
 // sound-design filter; and the result-row store they fill.
+#include "PresetBrowser/BrowseCache.h"
 #include "PresetBrowser/ControllerSql.h"
 #include "PresetBrowser/FilterQueries.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -11,7 +12,9 @@
 
 #include "CLog.h"
 
+#include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -19,10 +22,11 @@ using ControllerSql::AppendCondition;
 
 namespace {
 
+// The columns the list reads (AppendResultRow); the four empty texts keep
+// the positions of columns it never read.
 constexpr const char* kResultColumns =
     " pi.name AS pName, t.name AS tName, p.name AS pkName, pi.key_id AS pKey, pi.file_path AS pPath, sd.name AS "
-    "sdName, p.name AS packName, t.name AS typeName, i.name AS iName, pi.key_id AS pID, pi.instrument_key, "
-    "pi.favorite, p.factory, pi.mode, pi.featured_idx, v.variation_idx";
+    "sdName, '', '', '', '', pi.instrument_key, pi.favorite, p.factory, pi.mode, pi.featured_idx, v.variation_idx";
 
 constexpr const char* kInnerJoins =
     "INNER JOIN Types t ON t.key_id = pi.type INNER JOIN Instruments i ON i.key_id = pi.instrument_key INNER JOIN "
@@ -90,6 +94,155 @@ int32_t ToInt32(const char* text)
     return static_cast<int32_t>(ControllerSql::LeadingInteger(text));
 }
 
+// The rows of the browse cache: the filter query's row columns (1..16 as
+// AppendResultRow reads them, after the key), then the sort keys and the
+// panes' value keys.
+constexpr const char* kCacheColumns =
+    "SELECT pi.key_id, pi.name, t.name, p.name, pi.key_id, pi.file_path, sd.name, NULL, NULL, NULL, NULL, "
+    "pi.instrument_key, pi.favorite, p.factory, pi.mode, pi.featured_idx, v.variation_idx, LOWER(pi.name), "
+    "LOWER(t.name), LOWER(sd.name), LOWER(i.name), LOWER(p.name), pi.featured_idx, pi.favorite, pi.type, pi.pack, "
+    "pi.instrument_variation_key_id, v.instrument_id FROM Preset_Id pi ";
+constexpr int kCacheColumnCount = 28;
+
+// A result row from the columns of the filter query (values[1..16]).
+void ReadResultRow(const PresetBrowserController& controller, char** values, SPresetResultRow& row);
+
+int64_t IntegerOrNull(const char* text)
+{
+    return text ? ControllerSql::LeadingInteger(text) : SBrowseCache::kNull;
+}
+
+struct SCacheReading {
+    PresetBrowserController* mController;
+    SBrowseCache* mCache;
+};
+
+// Compares two cache rows as the filter statement's ORDER BY does; rows it
+// leaves equal keep their order (the caller sorts stably, from key order).
+class CacheRowOrder {
+  public:
+    CacheRowOrder(const SBrowseCache& cache, const SFilterArguments& arguments) : mCache(cache)
+    {
+        const bool first = AddTerm(arguments.mFirstSortKey, arguments.mFirstDescending, mFirst);
+        if (!first)
+            return;
+        mOrdered = true;
+        mHasSecond = AddTerm(arguments.mSecondSortKey, arguments.mSecondDescending, mSecond);
+        mFavoritesFirst = mHasSecond && arguments.mFavoritesFirst;
+    }
+    bool IsOrdered() const { return mOrdered; }
+
+    bool operator()(size_t a, size_t b) const
+    {
+        const SBrowseCacheRow& x = mCache.mRows[a];
+        const SBrowseCacheRow& y = mCache.mRows[b];
+        if (mFavoritesFirst && x.mFavorite != y.mFavorite)
+            return x.mFavorite > y.mFavorite;
+        for (const auto* terms : {&mFirst, &mSecond})
+            for (const STerm& term : *terms) {
+                const int c = Compare(term.mColumn, x, y);
+                if (c != 0)
+                    return term.mDescending ? c > 0 : c < 0;
+            }
+        return false;
+    }
+
+  private:
+    enum class EColumn { kName, kType, kDesigner, kInstrument, kPack, kFeatured };
+    struct STerm {
+        EColumn mColumn;
+        bool mDescending;
+    };
+
+    // The columns of a sort key; the direction applies to its last column.
+    static bool AddTerm(int32_t key, bool descending, std::vector<STerm>& terms)
+    {
+        switch (key) {
+        case 1:
+            terms.push_back({EColumn::kName, descending});
+            return true;
+        case 2:
+            terms.push_back({EColumn::kType, descending});
+            return true;
+        case 3:
+            terms.push_back({EColumn::kDesigner, descending});
+            return true;
+        case 4:
+            terms.push_back({EColumn::kInstrument, descending});
+            return true;
+        case 5:
+            terms.push_back({EColumn::kPack, descending});
+            return true;
+        case 6:
+            terms.push_back({EColumn::kFeatured, false});
+            terms.push_back({EColumn::kName, descending});
+            return true;
+        default:
+            return false;
+        }
+    }
+    static int Compare(EColumn column, const SBrowseCacheRow& x, const SBrowseCacheRow& y)
+    {
+        switch (column) {
+        case EColumn::kName:
+            return x.mLowerName.compare(y.mLowerName);
+        case EColumn::kType:
+            return x.mLowerType.compare(y.mLowerType);
+        case EColumn::kDesigner:
+            return x.mLowerDesigner.compare(y.mLowerDesigner);
+        case EColumn::kInstrument:
+            return x.mLowerInstrument.compare(y.mLowerInstrument);
+        case EColumn::kPack:
+            return x.mLowerPack.compare(y.mLowerPack);
+        case EColumn::kFeatured:
+            return x.mFeaturedIndex < y.mFeaturedIndex ? -1 : x.mFeaturedIndex > y.mFeaturedIndex ? 1 : 0;
+        }
+        return 0;
+    }
+
+    const SBrowseCache& mCache;
+    std::vector<STerm> mFirst, mSecond;
+    bool mOrdered = false;
+    bool mHasSecond = false;
+    bool mFavoritesFirst = false;
+};
+
+// The category buttons that the instruments of a narrowing have presets in.
+void EnableCategoryButtons(IPresetBrowserView& view, const std::vector<std::optional<int64_t>>& instruments)
+{
+    bool marked[5] = {};
+    for (const std::optional<int64_t>& id : instruments) {
+        const int32_t category = id ? ProductInfo::Category(static_cast<int32_t>(*id)) : 0;
+        if (category >= 0 && category < 5)
+            marked[category] = true;
+    }
+    for (uint32_t k = 0; k < 5; ++k)
+        view.SetCategoryButtonEnabled(k, marked[k]);
+}
+
+// Sorts the keys and drops repeats; keys of the small value tables are
+// marked in a table of flags, not sorted.
+void DistinctKeys(std::vector<int64_t>& keys)
+{
+    constexpr int64_t kFlagged = 1 << 16;
+    if (!keys.empty() && std::all_of(keys.begin(), keys.end(), [](int64_t k) { return k >= 0 && k < kFlagged; })) {
+        std::vector<char> seen(size_t(*std::max_element(keys.begin(), keys.end())) + 1, 0);
+        for (const int64_t key : keys)
+            seen[size_t(key)] = 1;
+        keys.clear();
+        for (size_t key = 0; key < seen.size(); ++key)
+            if (seen[key])
+                keys.push_back(int64_t(key));
+        return;
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+// At most this many keys are bound into one names query; a pane with more
+// values takes the SQL path.
+constexpr size_t kMaxBoundKeys = 30000;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,13 +293,20 @@ int PresetBrowserController::AppendResultRow(void* context, int columnCount, cha
     auto* controller = static_cast<PresetBrowserController*>(context);
     if (!controller || columnCount != static_cast<int>(kResultColumnCount))
         return 0;
-    SPresetResultRow& row = controller->NewRow();
+    ReadResultRow(*controller, values, controller->NewRow());
+    return 0;
+}
+
+namespace {
+
+void ReadResultRow(const PresetBrowserController& controller, char** values, SPresetResultRow& row)
+{
     PresetDataId& id = row.mId;
     id.mName = ControllerSql::Text(values[1]);
     id.mType = ControllerSql::Text(values[2]);
     id.mPack = ControllerSql::Text(values[3]);
     row.mKeyId = ControllerSql::LeadingInteger(values[4]);
-    row.mFilePath = controller->PresetFilePath(ControllerSql::Text(values[5]));
+    row.mFilePath = controller.PresetFilePath(ControllerSql::Text(values[5]));
     id.mSoundDesigner = ControllerSql::Text(values[6]);
     id.mInstrumentId = ToInt32(values[11]);
     id.mIsFavorite = values[12] && std::string_view(values[12]) == "1";
@@ -154,8 +314,9 @@ int PresetBrowserController::AppendResultRow(void* context, int columnCount, cha
     id.mMode = ToInt32(values[14]);
     row.mFeatured = values[15] && std::string_view(values[15]) != "10000";
     id.mVariationIndex = ToInt32(values[16]);
-    return 0;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Conditions
@@ -315,7 +476,9 @@ SqlFragment PresetBrowserController::BuildFilterStatement(const SFilterCondition
         where +=
             " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(conditions.mCharacteristicCount) + " ";
 
-    SqlFragment statement(std::string("SELECT DISTINCT(pi.key_id),") + kResultColumns + " FROM Preset_Id pi " +
+    // Each preset is one row: the joins are one to one, and the characteristics'
+    // join is grouped by key.
+    SqlFragment statement(std::string("SELECT pi.key_id,") + kResultColumns + " FROM Preset_Id pi " +
                           kInnerJoins);
     statement += conditions.mJoins;
     statement += where;
@@ -342,6 +505,11 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, bo
                                mFilterViews[size_t(EFilterPane::kVariationsBottom)];
     SFilterConditions conditions =
         panesAttached ? BuildFilterConditions(searchText, singlesOrMultis, false) : SFilterConditions{};
+    if (FilterFromBrowseCache(conditions, panesAttached)) {
+        if (mSoundDesignMode)
+            ApplySoundDesignFilter();
+        return;
+    }
     UseSearchHits(conditions);
 
     const SqlFragment statement = BuildFilterStatement(conditions, mFilterArguments);
@@ -356,16 +524,15 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, bo
 }
 
 std::vector<std::pair<EFilterPane, SqlFragment>>
-PresetBrowserController::BuildNarrowingQueries(const SFilterConditions& conditions) const
+PresetBrowserController::NarrowingWheres(const SFilterConditions& conditions) const
 {
-    const SqlFragment joins = SqlFragment(kInnerJoins) + conditions.mJoins;
     auto whereOf = [&](std::initializer_list<const SqlFragment*> parts) {
         SqlFragment where = conditions.mBase;
         for (const SqlFragment* part : parts)
             AppendCondition(where, *part);
         return where;
     };
-    std::vector<std::pair<EFilterPane, SqlFragment>> queries;
+    std::vector<std::pair<EFilterPane, SqlFragment>> wheres;
 
     SqlFragment characteristicsWhere =
         whereOf({&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics, &conditions.mInstruments,
@@ -373,33 +540,50 @@ PresetBrowserController::BuildNarrowingQueries(const SFilterConditions& conditio
     if (conditions.mCharacteristicCount > 0)
         characteristicsWhere +=
             " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(conditions.mCharacteristicCount) + " ";
-    queries.emplace_back(EFilterPane::kCharacteristics,
-                         FilterQueries::BuildCharacteristicsFillQuery(joins, characteristicsWhere, "c"));
+    wheres.emplace_back(EFilterPane::kCharacteristics, characteristicsWhere);
 
     const EFilterPane variations = mCategoryTab == 1 ? EFilterPane::kVariationsBottom : EFilterPane::kVariations;
-    queries.emplace_back(variations, FilterQueries::BuildFillQuery(
-                                         PaneSql(variations), joins,
-                                         whereOf({&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics,
-                                                  &conditions.mInstruments, &conditions.mSearch}),
-                                         "v"));
-    queries.emplace_back(
-        EFilterPane::kTypes,
-        FilterQueries::BuildFillQuery(PaneSql(EFilterPane::kTypes), joins,
-                                      whereOf({&conditions.mPacks, &conditions.mCharacteristics,
-                                               &conditions.mInstruments, &conditions.mVariations, &conditions.mSearch}),
-                                      "t"));
-    queries.emplace_back(EFilterPane::kPacks,
-                         FilterQueries::BuildFillQueryFactoryFirst(
-                             PaneSql(EFilterPane::kPacks), joins,
-                             whereOf({&conditions.mTypes, &conditions.mCharacteristics, &conditions.mInstruments,
-                                      &conditions.mVariations, &conditions.mSearch}),
-                             "p"));
-
+    wheres.emplace_back(variations, whereOf({&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics,
+                                             &conditions.mInstruments, &conditions.mSearch}));
+    wheres.emplace_back(EFilterPane::kTypes,
+                        whereOf({&conditions.mPacks, &conditions.mCharacteristics, &conditions.mInstruments,
+                                 &conditions.mVariations, &conditions.mSearch}));
+    wheres.emplace_back(EFilterPane::kPacks,
+                        whereOf({&conditions.mTypes, &conditions.mCharacteristics, &conditions.mInstruments,
+                                 &conditions.mVariations, &conditions.mSearch}));
     // The instruments behind the category buttons.
-    SqlFragment categories("SELECT DISTINCT v.instrument_id FROM Preset_Id pi ");
-    categories += joins;
-    categories += whereOf({&conditions.mPacks, &conditions.mSearch});
-    queries.emplace_back(EFilterPane::kCount, categories);
+    wheres.emplace_back(EFilterPane::kCount, whereOf({&conditions.mPacks, &conditions.mSearch}));
+    return wheres;
+}
+
+std::vector<std::pair<EFilterPane, SqlFragment>>
+PresetBrowserController::BuildNarrowingQueries(const SFilterConditions& conditions) const
+{
+    const SqlFragment joins = SqlFragment(kInnerJoins) + conditions.mJoins;
+    std::vector<std::pair<EFilterPane, SqlFragment>> queries;
+    for (const auto& [pane, where] : NarrowingWheres(conditions)) {
+        switch (pane) {
+        case EFilterPane::kCharacteristics:
+            queries.emplace_back(pane, FilterQueries::BuildCharacteristicsFillQuery(joins, where, "c"));
+            break;
+        case EFilterPane::kTypes:
+            queries.emplace_back(pane, FilterQueries::BuildFillQuery(PaneSql(pane), joins, where, "t"));
+            break;
+        case EFilterPane::kPacks:
+            queries.emplace_back(pane, FilterQueries::BuildFillQueryFactoryFirst(PaneSql(pane), joins, where, "p"));
+            break;
+        case EFilterPane::kCount: {
+            SqlFragment categories("SELECT DISTINCT v.instrument_id FROM Preset_Id pi ");
+            categories += joins;
+            categories += where;
+            queries.emplace_back(pane, categories);
+            break;
+        }
+        default: // the variations, top or bottom
+            queries.emplace_back(pane, FilterQueries::BuildFillQuery(PaneSql(pane), joins, where, "v"));
+            break;
+        }
+    }
     return queries;
 }
 
@@ -419,16 +603,272 @@ void PresetBrowserController::NarrowFilterPanes(const SFilterConditions& conditi
             continue;
         std::vector<std::string> ids;
         query.Execute(database, &Database::AppendAllValues, &ids);
-        bool marked[5] = {};
-        for (const std::string& text : ids) {
-            const auto id = ControllerSql::ParseKey(text);
-            const int32_t category = id ? ProductInfo::Category(static_cast<int32_t>(*id)) : 0;
-            if (category >= 0 && category < 5)
-                marked[category] = true;
-        }
-        for (uint32_t k = 0; k < 5; ++k)
-            mBrowserView->SetCategoryButtonEnabled(k, marked[k]);
+        std::vector<std::optional<int64_t>> instruments;
+        for (const std::string& text : ids)
+            instruments.push_back(ControllerSql::ParseKey(text));
+        EnableCategoryButtons(*mBrowserView, instruments);
     }
+}
+
+const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
+{
+    Database& database = GetDatabase();
+    if (!database.IsUsable() || database.IsInTransaction())
+        return nullptr;
+    // Read before the rows, so that a write while they are read makes the
+    // next filter read them again.
+    const int64_t dataVersion = database.DataVersion();
+    const uint64_t generation = database.GetWriteGeneration();
+    if (!mBrowseCache)
+        mBrowseCache = std::make_unique<SBrowseCache>();
+    SBrowseCache& cache = *mBrowseCache;
+    if (cache.mValid && cache.mGeneration == generation && cache.mDataVersion == dataVersion)
+        return &cache;
+
+    cache = SBrowseCache{};
+    SCacheReading reading{this, &cache};
+    const auto readRow = [](void* context, int columnCount, char** values, char**) {
+        if (columnCount != kCacheColumnCount || !values[0])
+            return 0;
+        auto& [controller, target] = *static_cast<SCacheReading*>(context);
+        const int64_t key = ControllerSql::LeadingInteger(values[0]);
+        // In key order: a repeated key follows its first row.
+        if (!target->mKeys.empty() && target->mKeys.back() >= key)
+            return 0;
+        target->mKeys.push_back(key);
+        SBrowseCacheRow& cached = target->mRows.emplace_back();
+        ReadResultRow(*controller, values, cached.mRow);
+        cached.mLowerName = ControllerSql::Text(values[17]);
+        cached.mLowerType = ControllerSql::Text(values[18]);
+        cached.mLowerDesigner = ControllerSql::Text(values[19]);
+        cached.mLowerInstrument = ControllerSql::Text(values[20]);
+        cached.mLowerPack = ControllerSql::Text(values[21]);
+        cached.mFeaturedIndex = IntegerOrNull(values[22]);
+        cached.mFavorite = IntegerOrNull(values[23]);
+        cached.mTypeKey = IntegerOrNull(values[24]);
+        cached.mPackKey = IntegerOrNull(values[25]);
+        cached.mVariationKey = IntegerOrNull(values[26]);
+        if (values[27])
+            cached.mVariationInstrument = {ControllerSql::ParseKey(values[27])};
+        return 0;
+    };
+    if (database.Execute(std::string(kCacheColumns) + kInnerJoins + "ORDER BY pi.key_id", readRow, &reading) != 0)
+        return nullptr;
+    struct SLinkReading {
+        SBrowseCache* mCache;
+        size_t mHint = 0;
+    } links{&cache};
+    const auto readLink = [](void* context, int columnCount, char** values, char**) {
+        if (columnCount != 2 || !values[0] || !values[1])
+            return 0;
+        auto& [target, hint] = *static_cast<SLinkReading*>(context);
+        const size_t row = target->RowOfKey(ControllerSql::LeadingInteger(values[0]), hint);
+        if (row != SBrowseCache::kNoRow)
+            target->mRows[row].mCharacteristicKeys.push_back(ControllerSql::LeadingInteger(values[1]));
+        return 0;
+    };
+    if (database.Execute("SELECT preset_key, characteristic_key FROM Preset_Characteristics", readLink, &links) != 0)
+        return nullptr;
+    cache.mGeneration = generation;
+    cache.mDataVersion = dataVersion;
+    cache.mValid = true;
+    return &cache;
+}
+
+bool PresetBrowserController::MatchingCacheRows(const SBrowseCache& cache, const SqlFragment& joins,
+                                                const SqlFragment& where, std::vector<size_t>& rows)
+{
+    struct SMatching {
+        const SBrowseCache* mCache;
+        std::vector<char> mSeen;
+        size_t mHint = 0;
+    } matching{&cache, std::vector<char>(cache.mRows.size(), 0)};
+    rows.clear();
+    SqlFragment query("SELECT pi.key_id FROM Preset_Id pi ");
+    query += joins;
+    query += where;
+    const auto keep = [](void* context, int columnCount, char** values, char**) {
+        auto& m = *static_cast<SMatching*>(context);
+        if (columnCount != 1 || !values[0])
+            return 0;
+        // Presets the row joins leave out are not in the cache.
+        const size_t row = m.mCache->RowOfKey(ControllerSql::LeadingInteger(values[0]), m.mHint);
+        if (row != SBrowseCache::kNoRow)
+            m.mSeen[row] = 1;
+        return 0;
+    };
+    // A condition that names a column of the row joins fails here, and the
+    // caller takes the SQL path.
+    if (query.Execute(GetDatabase(), keep, &matching) != 0)
+        return false;
+    for (size_t row = 0; row < matching.mSeen.size(); ++row)
+        if (matching.mSeen[row])
+            rows.push_back(row);
+    return true;
+}
+
+bool PresetBrowserController::FilterFromBrowseCache(const SFilterConditions& conditions, bool narrowPanes)
+{
+    const SBrowseCache* cache = UpToDateBrowseCache();
+    if (!cache)
+        return false;
+
+    // The filter statement's where, in the same words, and its matches.
+    SqlFragment where = conditions.mBase;
+    for (const SqlFragment* part : {&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics,
+                                    &conditions.mInstruments, &conditions.mVariations, &conditions.mSearch})
+        AppendCondition(where, *part);
+    if (conditions.mCharacteristicCount > 0)
+        where +=
+            " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(conditions.mCharacteristicCount) + " ";
+    std::vector<size_t> matched;
+    if (!MatchingCacheRows(*cache, conditions.mJoins, where, matched))
+        return false;
+
+    // Each pane's names: the distinct value keys of its matches, named by
+    // the value table in the order its fill query gives. Panes whose where is
+    // the filter's share its matches.
+    struct SPaneFill {
+        EFilterPane mPane;
+        std::optional<std::vector<std::string>> mNames; // none: the pane's SQL query
+        std::vector<std::optional<int64_t>> mInstruments;
+    };
+    std::vector<SPaneFill> fills;
+    if (narrowPanes) {
+        Database& database = GetDatabase();
+        const auto sameFragment = [](const SqlFragment& a, const SqlFragment& b) {
+            return a.mText == b.mText && a.mValues == b.mValues;
+        };
+        std::vector<std::pair<SqlFragment, std::vector<size_t>>> matchesOfWhere{{where, matched}};
+        for (const auto& [pane, paneWhere] : NarrowingWheres(conditions)) {
+            if (pane != EFilterPane::kCount && !mFilterViews[size_t(pane)])
+                continue;
+            if (pane == EFilterPane::kCount && !mBrowserView)
+                continue;
+            const std::vector<size_t>* rows = nullptr;
+            for (const auto& [known, knownRows] : matchesOfWhere)
+                if (sameFragment(known, paneWhere))
+                    rows = &knownRows;
+            if (!rows) {
+                std::vector<size_t> paneRows;
+                if (!MatchingCacheRows(*cache, conditions.mJoins, paneWhere, paneRows))
+                    return false;
+                matchesOfWhere.emplace_back(paneWhere, std::move(paneRows));
+                rows = &matchesOfWhere.back().second;
+            }
+            SPaneFill& fill = fills.emplace_back(SPaneFill{pane, std::nullopt, {}});
+            if (pane == EFilterPane::kCount) {
+                std::set<std::optional<int64_t>> instruments;
+                for (const size_t row : *rows)
+                    if (const auto& instrument = cache->mRows[row].mVariationInstrument)
+                        instruments.insert(*instrument);
+                fill.mInstruments.assign(instruments.begin(), instruments.end());
+                continue;
+            }
+            std::vector<int64_t> keys;
+            std::string table, alias, order;
+            std::string restriction;
+            switch (pane) {
+            case EFilterPane::kCharacteristics:
+                for (const size_t row : *rows)
+                    keys.insert(keys.end(), cache->mRows[row].mCharacteristicKeys.begin(),
+                                cache->mRows[row].mCharacteristicKeys.end());
+                table = "Characteristics", alias = "c", order = " ORDER BY LOWER(c.name) ASC";
+                break;
+            case EFilterPane::kTypes:
+                for (const size_t row : *rows)
+                    keys.push_back(cache->mRows[row].mTypeKey);
+                table = "Types", alias = "t", order = " ORDER BY LOWER(t.name) ASC";
+                break;
+            case EFilterPane::kPacks:
+                for (const size_t row : *rows)
+                    keys.push_back(cache->mRows[row].mPackKey);
+                table = "Packs", alias = "p", order = " ORDER BY p.name == 'Factory' DESC, LOWER(p.factory) DESC";
+                break;
+            default:
+                for (const size_t row : *rows)
+                    keys.push_back(cache->mRows[row].mVariationKey);
+                table = "Variations", alias = "v", order = " ORDER BY LOWER(v.name) ASC";
+                break;
+            }
+            if (pane != EFilterPane::kCharacteristics) {
+                const SFilterPaneSql paneSql = PaneSql(pane);
+                if (!paneSql.mFilterColumn.empty())
+                    restriction = " AND " + alias + "." + paneSql.mFilterColumn + " = " + paneSql.mFilterValue;
+            }
+            DistinctKeys(keys);
+            if (keys.size() > kMaxBoundKeys)
+                continue; // the pane's own query below
+            std::vector<std::string> names;
+            if (!keys.empty()) {
+                SqlFragment query("SELECT DISTINCT " + alias + ".name FROM " + table + " " + alias + " WHERE " + alias +
+                                  ".key_id IN (");
+                bool firstKey = true;
+                for (const int64_t key : keys) {
+                    query += firstKey ? "" : ",";
+                    query.Bind(key);
+                    firstKey = false;
+                }
+                query += ")" + restriction + order;
+                if (query.Execute(database, &Database::AppendAllValues, &names) != 0)
+                    return false;
+            }
+            fill.mNames = std::move(names);
+        }
+    }
+
+    const CacheRowOrder order(*cache, mFilterArguments);
+    if (order.IsOrdered()) {
+        const SFilterArguments& a = mFilterArguments;
+        std::vector<size_t>& all = mBrowseCache->mOrders[{a.mFirstSortKey, a.mFirstDescending, a.mSecondSortKey,
+                                                          a.mSecondDescending, a.mFavoritesFirst}];
+        if (all.size() != cache->mRows.size()) {
+            all.resize(cache->mRows.size());
+            for (size_t i = 0; i < all.size(); ++i)
+                all[i] = i;
+            std::stable_sort(all.begin(), all.end(), order);
+        }
+        std::vector<char> kept(cache->mRows.size(), 0);
+        for (const size_t row : matched)
+            kept[row] = 1;
+        matched.clear();
+        for (const size_t row : all)
+            if (kept[row])
+                matched.push_back(row);
+    }
+    // Assigned over the rows of the last filter, whose texts' storage is
+    // reused (ClearRows would free it).
+    mModel.mPendingRowIndex = -1;
+    std::vector<SPresetResultRow>& rows = mModel.mResultRows;
+    rows.resize(matched.size());
+    for (size_t i = 0; i < matched.size(); ++i)
+        rows[i] = cache->mRows[matched[i]].mRow;
+
+    if (!narrowPanes)
+        return true;
+    const std::vector<std::pair<EFilterPane, SqlFragment>> queries =
+        std::any_of(fills.begin(), fills.end(),
+                    [](const SPaneFill& f) { return !f.mNames && f.mPane != EFilterPane::kCount; })
+            ? BuildNarrowingQueries(conditions)
+            : std::vector<std::pair<EFilterPane, SqlFragment>>{};
+    for (const SPaneFill& fill : fills) {
+        if (fill.mPane == EFilterPane::kCount) {
+            EnableCategoryButtons(*mBrowserView, fill.mInstruments);
+            continue;
+        }
+        IFilterPaneView* view = mFilterViews[size_t(fill.mPane)];
+        if (fill.mNames) {
+            view->SetMatchingItems(*fill.mNames);
+            continue;
+        }
+        for (const auto& [pane, query] : queries)
+            if (pane == fill.mPane) {
+                std::vector<std::string> names;
+                query.Execute(GetDatabase(), &Database::AppendAllValues, &names);
+                view->SetMatchingItems(names);
+            }
+    }
+    return true;
 }
 
 void PresetBrowserController::RepeatFilter()

@@ -39,6 +39,8 @@ namespace Norvane::JuceNorvaneLib {
     X(sqlite3_finalize)                                                                                                \
     X(sqlite3_reset)                                                                                                   \
     X(sqlite3_changes)                                                                                                 \
+    X(sqlite3_last_insert_rowid)                                                                                       \
+    X(sqlite3_stmt_readonly)                                                                                           \
     X(sqlite3_get_autocommit)
 
 // One loaded SQLite library with its bound functions. The addresses never
@@ -329,6 +331,20 @@ int64_t Database::GetChangeCount() const
     return IsUsable() ? mSharedSQLite->sqlite3_changes(mHandle) : 0;
 }
 
+int64_t Database::GetLastInsertKey() const
+{
+    return IsUsable() ? mSharedSQLite->sqlite3_last_insert_rowid(mHandle) : 0;
+}
+
+int64_t Database::DataVersion()
+{
+    std::string version;
+    Execute("PRAGMA data_version", &StoreSingleValue, &version);
+    int64_t value = 0;
+    std::from_chars(version.data(), version.data() + version.size(), value);
+    return value;
+}
+
 bool Database::IsInTransaction() const
 {
     return IsUsable() && mSharedSQLite->sqlite3_get_autocommit(mHandle) == 0;
@@ -446,6 +462,10 @@ int Database::Step(sqlite3_stmt* statement, const SqlValues* values, RowHandler 
         return result;
     }
 
+    // Read-only statements with result columns (queries) are the only ones
+    // that leave what the connection reads as it was.
+    if (!api.sqlite3_stmt_readonly(statement) || api.sqlite3_column_count(statement) == 0)
+        mWriteGeneration.fetch_add(1, std::memory_order_acq_rel);
     std::vector<char*> columnValues;
     std::vector<char*> columnNames;
     result = api.sqlite3_step(statement);

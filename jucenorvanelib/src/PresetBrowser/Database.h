@@ -13,6 +13,7 @@
 // Every statement runs as exactly one prepared statement. Values that come from
 // users or files are passed as bound parameters ("?" placeholders), never
 // written into the statement text.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -104,6 +105,16 @@ class Database {
 
     // Rows changed by the last INSERT, UPDATE or DELETE of this connection.
     int64_t GetChangeCount() const;
+    // The rowid of the last row this connection inserted (0 before any).
+    int64_t GetLastInsertKey() const;
+    // Counts the statements of this connection that may have changed what it
+    // reads: every statement that is not read-only, and every transaction
+    // control (a ROLLBACK takes back what the transaction wrote). Together
+    // with DataVersion it tells a reader whether what it read is still so.
+    uint64_t GetWriteGeneration() const { return mWriteGeneration.load(std::memory_order_acquire); }
+    // SQLite's data_version: changes when another connection commits; 0 when
+    // not usable.
+    int64_t DataVersion();
     // True while an explicit transaction of this connection is open.
     bool IsInTransaction() const;
 
@@ -162,6 +173,7 @@ class Database {
     std::string mPath;
     uint32_t mBusyTimeoutMs = kDefaultBusyTimeoutMs;
     bool mUsable = false;
+    std::atomic<uint64_t> mWriteGeneration{0};
 };
 
 // Scope guard of one transaction on one connection. A guard whose BEGIN failed

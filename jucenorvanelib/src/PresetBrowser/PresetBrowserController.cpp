@@ -1,4 +1,5 @@
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/BrowseCache.h"
 
 #include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/StatusTable.h"

@@ -73,6 +73,10 @@ struct SFilterConditions {
 // Stored file path -> {save time text, key text} of every Preset_Id row, read
 // once per complete update; the folder scans remove the entries they meet.
 using KnownPresetFiles = std::map<std::string, std::pair<std::string, std::string>>;
+// One product folder's scan in progress (PresetPopulation.cpp).
+struct SFolderScan;
+// The browser's rows read once per change of the database (BrowseCache.h).
+struct SBrowseCache;
 
 // What the last complete update did (for the views' log and for tools).
 struct SPopulationStats {
@@ -497,6 +501,12 @@ class PresetBrowserController : public juce::MultiTimer {
     void RemoveOldTemporaryFiles();
     bool OnUpdateTask() const;
     void LogScanTime(const std::string& folder, std::chrono::high_resolution_clock::time_point start);
+    // A product folder's scan in two steps, so that the next folder's files
+    // are read while this one's rows are written: the walk lists the
+    // folder's preset files with their known rows and starts reading them
+    // (null when the folder is missing); the write takes what was read.
+    std::unique_ptr<SFolderScan> BeginFolderScan(const std::string& folder, const KnownPresetFiles& knownFiles);
+    void WriteFolderScan(SFolderScan& scan, KnownPresetFiles& knownFiles, bool useTransactions);
     void OnUpdateWatch();
     void RunIdleChecks();
     void RefreshViews();
@@ -511,6 +521,21 @@ class PresetBrowserController : public juce::MultiTimer {
     std::vector<std::string> CategoryProductKeys() const;
     SFilterPaneSql PaneSql(EFilterPane pane) const;
     void NarrowFilterPanes(const SFilterConditions& conditions);
+    // The where part (joins of the conditions excluded) of each narrowing
+    // query, with its pane; the last one (kCount) is the category buttons'.
+    std::vector<std::pair<EFilterPane, SqlFragment>> NarrowingWheres(const SFilterConditions& conditions) const;
+    // filterPresetList through the browse cache: the rows and the panes'
+    // names the SQL path gives, from one key query per distinct condition.
+    // False, with nothing changed, where the cache cannot answer (inside a
+    // transaction of this connection, a condition that needs the row joins,
+    // a failed read); the caller then runs the SQL path.
+    bool FilterFromBrowseCache(const SFilterConditions& conditions, bool narrowPanes);
+    // The cache, read again when the database changed; null when it cannot be read.
+    const SBrowseCache* UpToDateBrowseCache();
+    // The cache rows of the presets that "SELECT pi.key_id FROM Preset_Id pi"
+    // with the conditions' joins and where selects, in key order, each once.
+    bool MatchingCacheRows(const SBrowseCache& cache, const SqlFragment& joins, const SqlFragment& where,
+                           std::vector<size_t>& rows);
     PresetDataId SelectPresetId(const SqlFragment& condition);
     void ScanForCurrent(int32_t start, int32_t step);
     void SelectTabThroughView(uint32_t tab);
@@ -537,6 +562,7 @@ class PresetBrowserController : public juce::MultiTimer {
     IPlaylistPaneView* mPlaylistPane = nullptr;
     bool mSoundDesignMode = false;
     SFilterArguments mFilterArguments;
+    std::unique_ptr<SBrowseCache> mBrowseCache;
     int32_t mCurrentPlaylistIndex = -1;
     std::future<void> mUpdateTask;
     std::atomic<bool> mDatabaseChanged{false};

@@ -20,12 +20,16 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -41,6 +45,8 @@ constexpr const char* kFeaturedFileName = "presets.featured.xml";
 // save in another instance) waits for the open transaction, so it stays
 // shorter than a frame of the interface.
 constexpr std::chrono::milliseconds kBatchDuration{30};
+// Threads that read the preset files of one folder scan, the update task's own included.
+constexpr size_t kMaxScanReaders = 8;
 
 struct SPendingPreset {
     uint64_t mFileTime = 0;
@@ -64,12 +70,117 @@ std::optional<uint64_t> ParseUnsigned(const std::string& text)
     return value;
 }
 
-// Whole seconds since 1970, the same clock as the save time stored by the preset writers.
-uint64_t FileTimeOf(const fs::path& path)
+// A preset file met by a folder scan, and what its read found.
+struct SScanCandidate {
+    enum EAction { kNotRead, kUnchanged, kKeptAside, kUpdate, kAdd };
+    fs::path mFile;
+    std::string mStored;  // its path as rows store it, to find its row
+    std::string mPath;    // its path as the scan names it
+    std::string mRowPath; // the stored form a new row keeps
+    bool mSideFolder = false;
+    EAction mAction = kNotRead;
+    // Its row's save time and key, found by the walk: the readers never look
+    // into the known rows, which the write of the folder before changes.
+    std::optional<std::pair<std::string, std::string>> mKnown;
+    bool mLoaded = false;
+    SPendingPreset mPending;
+};
+
+// Reads one candidate: its time and, for a new or changed file, its identifier.
+void ReadScanCandidate(SScanCandidate& candidate)
 {
-    const std::time_t written = boost::filesystem::last_write_time(boost::filesystem::path(path.string()));
-    return written < 0 ? 0 : static_cast<uint64_t>(written);
+    // Whole seconds since 1970, the clock of the save time the preset
+    // writers store. A file that went away since the walk is left for the
+    // next update.
+    boost::system::error_code missing;
+    const std::time_t written =
+        boost::filesystem::last_write_time(boost::filesystem::path(candidate.mFile.string()), missing);
+    if (missing) {
+        candidate.mAction = SScanCandidate::kKeptAside;
+        return;
+    }
+    const uint64_t fileTime = written < 0 ? 0 : static_cast<uint64_t>(written);
+    if (candidate.mKnown) {
+        const auto saved = ParseUnsigned(candidate.mKnown->first);
+        if (!saved) {
+            candidate.mAction = SScanCandidate::kKeptAside; // a row without a usable save time is left alone
+            return;
+        }
+        if (*saved == fileTime) {
+            candidate.mAction = SScanCandidate::kUnchanged;
+            return;
+        }
+        candidate.mPending = {fileTime, candidate.mKnown->second, {}, {}};
+        candidate.mAction = SScanCandidate::kUpdate;
+    } else {
+        candidate.mPending = {fileTime, candidate.mPath, {}, candidate.mRowPath};
+        candidate.mAction = SScanCandidate::kAdd;
+    }
+    try {
+        candidate.mLoaded = candidate.mPending.mId.LoadFromPresetFile(candidate.mFile.string(), candidate.mSideFolder);
+    } catch (...) {
+        candidate.mLoaded = false; // read again by the next update
+    }
 }
+
+} // namespace
+
+// The candidates of one folder, read by a few threads from the walk on while
+// the update task writes the folder before; Finish reads on the calling
+// thread too until all are read. Candidates left unread when a stop is asked
+// for keep kNotRead.
+struct SFolderScan {
+    SFolderScan(const std::string& folder, std::vector<SScanCandidate> candidates, const std::atomic<bool>& stop)
+        : mFolder(folder), mCandidates(std::move(candidates)), mStop(stop)
+    {
+        // A small library is read on the update task alone.
+        constexpr size_t kFilesPerWorker = 64;
+        const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+        const size_t helpers =
+            std::min<size_t>({kMaxScanReaders - 1, hardware - 1, mCandidates.size() / kFilesPerWorker});
+        mThreads.reserve(helpers);
+        for (size_t t = 0; t < helpers; ++t)
+            mThreads.emplace_back([this] { Work(); });
+    }
+    ~SFolderScan()
+    {
+        mAbandoned = true;
+        Join();
+    }
+    SFolderScan(const SFolderScan&) = delete;
+    SFolderScan& operator=(const SFolderScan&) = delete;
+
+    void Finish()
+    {
+        Work();
+        Join();
+    }
+
+    const std::string mFolder;
+    std::vector<SScanCandidate> mCandidates;
+    const std::chrono::high_resolution_clock::time_point mStart = std::chrono::high_resolution_clock::now();
+
+  private:
+    void Work()
+    {
+        for (size_t i = mNext++; i < mCandidates.size() && !mStop.load(std::memory_order_relaxed) && !mAbandoned;
+             i = mNext++)
+            ReadScanCandidate(mCandidates[i]);
+    }
+    void Join()
+    {
+        for (std::thread& thread : mThreads)
+            thread.join();
+        mThreads.clear();
+    }
+
+    const std::atomic<bool>& mStop;
+    std::atomic<bool> mAbandoned{false};
+    std::atomic<size_t> mNext{0};
+    std::vector<std::thread> mThreads;
+};
+
+namespace {
 
 int StoreKnownFile(void* context, int columnCount, char** values, char**)
 {
@@ -96,9 +207,10 @@ class ScanWriter {
   public:
     ScanWriter(PresetBrowserController& controller, Database& database)
         : mController(controller),
+          mDatabase(database),
           mInsertRow(database, "INSERT OR IGNORE INTO Preset_Id (name, type, instrument_key, sound_designer, pack, "
                                "instrument_variation_key_id, file_path, time_last_save, comment, mode, favorite, "
-                               "hide_in_browser) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING key_id"),
+                               "hide_in_browser) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
           mUpdateRow(database,
                      "UPDATE Preset_Id SET time_last_save = ?, sound_designer = ?, favorite = ?, comment = ?, "
                      "type = ?, pack = ?, instrument_variation_key_id = ?, mode = ?, hide_in_browser = 0 "
@@ -120,19 +232,21 @@ class ScanWriter {
     bool Add(const SPendingPreset& pending)
     {
         const PresetDataId& id = pending.mId;
-        std::string key;
-        mInsertRow.Run({id.mName, TypeKey(id), int64_t(id.mInstrumentId), DesignerKey(id), PackKey(id),
-                        int64_t(VariationKey(id)), pending.mRowPath,
-                        std::to_string(pending.mFileTime), id.mComment, int64_t(id.mMode),
-                        int64_t(id.mIsFavorite ? 1 : 0)},
-                       &Database::StoreSingleValue, &key);
-        const auto parsed = ControllerSql::ParseKey(key);
-        if (!parsed)
+        // The new row's key is the connection's last inserted rowid (key_id
+        // is the table's rowid); an ignored insert changes no row. A
+        // RETURNING clause would gather its result in a temporary table per
+        // row, a fifth of the statement's time.
+        const int result = mInsertRow.Run({id.mName, TypeKey(id), int64_t(id.mInstrumentId), DesignerKey(id),
+                                           PackKey(id), int64_t(VariationKey(id)), pending.mRowPath,
+                                           std::to_string(pending.mFileTime), id.mComment, int64_t(id.mMode),
+                                           int64_t(id.mIsFavorite ? 1 : 0)});
+        if (result != 0 || mDatabase.GetChangeCount() != 1)
             return false;
+        const int64_t key = mDatabase.GetLastInsertKey();
         if (!id.mMetadata.empty())
-            WriteMetadata(*parsed, id.mMetadata);
+            WriteMetadata(key, id.mMetadata);
         // Keys are never given twice, so a new row has no links to replace.
-        Link(*parsed, id, false);
+        Link(key, id, false);
         return true;
     }
 
@@ -222,6 +336,7 @@ class ScanWriter {
     }
 
     PresetBrowserController& mController;
+    Database& mDatabase;
     Database::Statement mInsertRow, mUpdateRow, mDeleteLinks, mInsertLink, mDeleteMetadata, mInsertMetadata;
     std::map<std::pair<std::string, bool>, int64_t> mPacks;
     std::map<std::string, int64_t> mTypes;
@@ -314,24 +429,50 @@ void PresetBrowserController::RunCompleteUpdate()
     const fs::path hostFolder = rootPath / ProductTableAccess::GetProductLabel(mHostProductId);
     std::error_code error;
     const bool hostScanned = fs::is_directory(hostFolder, error);
-    if (hostScanned) {
-        processPresetsFiles(NormalizePresetPath(hostFolder.string()), knownFiles, true);
-        if (!mStopRequest) {
-            populateFeatured();
-            populateVariations();
-        }
+    // The host's folder first, then the other products' folders in the
+    // order the root lists them.
+    std::vector<std::string> folders;
+    if (hostScanned)
+        folders.push_back(NormalizePresetPath(hostFolder.string()));
+    for (const fs::directory_entry& entry : fs::directory_iterator(rootPath)) {
+        if (entry.path() == hostFolder || !entry.is_directory())
+            continue;
+        folders.push_back(NormalizePresetPath(entry.path().string()));
     }
 
     SPlaylistFileContent playlists;
-    const bool parsed = SyncPlaylistsWithFile(playlists);
-
-    for (const fs::directory_entry& entry : fs::directory_iterator(rootPath)) {
-        if (mStopRequest)
-            break;
-        if (entry.path() == hostFolder || !entry.is_directory())
-            continue;
-        processPresetsFiles(NormalizePresetPath(entry.path().string()), knownFiles, true);
+    bool parsed = false, synced = false;
+    const auto syncPlaylists = [&] {
+        parsed = SyncPlaylistsWithFile(playlists);
+        synced = true;
+    };
+    if (!hostScanned)
+        syncPlaylists();
+    // Each folder's files are read while the folder before has its rows
+    // written; the rows are written in the folders' order.
+    std::unique_ptr<SFolderScan> scan;
+    for (size_t i = 0; i < folders.size() && !mStopRequest; ++i) {
+        if (!scan)
+            scan = BeginFolderScan(folders[i], knownFiles);
+        std::unique_ptr<SFolderScan> next;
+        if (scan) {
+            scan->Finish();
+            if (i + 1 < folders.size() && !mStopRequest)
+                next = BeginFolderScan(folders[i + 1], knownFiles);
+            WriteFolderScan(*scan, knownFiles, true);
+        }
+        scan = std::move(next);
+        if (i == 0 && hostScanned) {
+            if (!mStopRequest) {
+                populateFeatured();
+                populateVariations();
+            }
+            syncPlaylists();
+        }
     }
+    scan.reset();
+    if (!synced)
+        syncPlaylists();
 
     // Entries of other products' presets are placed once those have rows.
     if (parsed && mHostProductId == 1) {
@@ -391,50 +532,29 @@ void PresetBrowserController::removeMissingPresets()
 void PresetBrowserController::processPresetsFiles(const std::string& folder, KnownPresetFiles& knownFiles,
                                                   bool useTransactions)
 {
+    if (mStopRequest)
+        return;
+    if (const std::unique_ptr<SFolderScan> scan = BeginFolderScan(folder, knownFiles)) {
+        scan->Finish();
+        WriteFolderScan(*scan, knownFiles, useTransactions);
+    }
+}
+
+std::unique_ptr<SFolderScan> PresetBrowserController::BeginFolderScan(const std::string& folder,
+                                                                      const KnownPresetFiles& knownFiles)
+{
     std::error_code error;
     if (!fs::is_directory(fs::path(folder), error)) {
         NV_LOG_LOC("preset", kLogError, "[DIR NOT FOUND] Cannot process presets ", folder);
-        return;
+        return nullptr;
     }
-    // Each folder's changes are shown before the next folder is scanned.
-    WaitUntilChangesShown();
-    if (mStopRequest)
-        return;
-    const auto start = std::chrono::high_resolution_clock::now();
     const std::string storedFolder = StoredPresetPath(folder);
 
-    std::vector<SPendingPreset> toUpdate;
-    std::vector<SPendingPreset> toAdd;
-    std::set<int32_t> instruments;
-    std::set<std::string> types;
-    std::set<std::string> designers;
-    std::set<std::string> characteristics;
-    std::map<std::string, bool> packs;
-
-    // Whether the bank being walked has a folder of factory side files; looked
-    // at once per bank, not once per factory preset.
-    std::optional<bool> sideFolder;
-    auto take = [&](std::vector<SPendingPreset>& list, SPendingPreset pending, const fs::path& file, bool added) {
-        ++mPopulationStats.mFilesRead;
-        const std::string path = file.string();
-        if (!sideFolder) {
-            std::error_code missing;
-            sideFolder = fs::exists(fs::path(GetFactoryModifiedInfoPath(path)).parent_path(), missing) || missing;
-        }
-        if (!pending.mId.LoadFromPresetFile(path, *sideFolder))
-            return;
-        ++mPopulationStats.mPresetsRead;
-        PresetDataId& id = pending.mId;
-        if (added && id.mSoundDesigner.empty())
-            id.mSoundDesigner = file.filename().string();
-        instruments.insert(id.mInstrumentId);
-        types.insert(id.mType);
-        designers.insert(id.mSoundDesigner);
-        characteristics.insert(id.mCharacteristics.begin(), id.mCharacteristics.end());
-        packs.emplace(id.mPack, id.mIsFactory);
-        list.push_back(std::move(pending));
-    };
-
+    // The walk lists the candidate files; their times and identifiers are
+    // then read by a few threads at once (reading and parsing ten thousand
+    // files is a good part of a first population), and taken in the walk's
+    // order.
+    std::vector<SScanCandidate> candidates;
     for (const fs::directory_entry& level : fs::directory_iterator(fs::path(folder))) {
         if (!level.is_directory())
             continue;
@@ -449,28 +569,75 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             storedBank.append("/").append(levelName).append("/").append(bankName);
             // A file name adds one plain component: the bank's stored form serves all its files.
             const std::string rowBank = StoredPresetPath(bankFolder);
-            sideFolder.reset();
+            // Whether the bank has a folder of factory side files; looked at
+            // once per bank, not once per factory preset.
+            std::optional<bool> sideFolder;
             for (const fs::directory_entry& file : fs::directory_iterator(bank.path())) {
                 const std::string fileName = file.path().filename().string();
                 if (IsHiddenName(fileName) || !file.is_regular_file())
                     continue;
-                ++mPopulationStats.mFilesSeen;
-                const std::string stored = storedBank + "/" + fileName;
-                const uint64_t fileTime = FileTimeOf(file.path());
-
-                const auto known = knownFiles.find(stored);
-                if (known != knownFiles.end()) {
-                    const auto saved = ParseUnsigned(known->second.first);
-                    if (!saved)
-                        continue; // a row without a usable save time is left alone
-                    if (*saved != fileTime)
-                        take(toUpdate, {fileTime, known->second.second, {}, {}}, file.path(), false);
-                    knownFiles.erase(known);
-                    continue;
+                if (!sideFolder) {
+                    std::error_code missing;
+                    sideFolder =
+                        fs::exists(fs::path(GetFactoryModifiedInfoPath(file.path().string())).parent_path(), missing) ||
+                        missing;
                 }
-                take(toAdd, {fileTime, bankFolder + "/" + fileName, {}, rowBank + "/" + fileName}, file.path(), true);
+                SScanCandidate candidate;
+                candidate.mFile = file.path();
+                candidate.mStored = storedBank + "/" + fileName;
+                candidate.mPath = bankFolder + "/" + fileName;
+                candidate.mRowPath = rowBank + "/" + fileName;
+                candidate.mSideFolder = *sideFolder;
+                if (const auto known = knownFiles.find(candidate.mStored); known != knownFiles.end())
+                    candidate.mKnown = known->second;
+                candidates.push_back(std::move(candidate));
             }
         }
+    }
+
+    return std::make_unique<SFolderScan>(folder, std::move(candidates), mStopRequest);
+}
+
+void PresetBrowserController::WriteFolderScan(SFolderScan& scan, KnownPresetFiles& knownFiles, bool useTransactions)
+{
+    // Each folder's changes are shown before the next folder's are written.
+    WaitUntilChangesShown();
+    if (mStopRequest)
+        return;
+
+    const std::string& folder = scan.mFolder;
+    const auto start = scan.mStart;
+    std::vector<SPendingPreset> toUpdate;
+    std::vector<SPendingPreset> toAdd;
+    std::set<int32_t> instruments;
+    std::set<std::string> types;
+    std::set<std::string> designers;
+    std::set<std::string> characteristics;
+    std::map<std::string, bool> packs;
+
+    for (SScanCandidate& candidate : scan.mCandidates) {
+        if (candidate.mAction == SScanCandidate::kNotRead)
+            break; // the update was asked to stop
+        ++mPopulationStats.mFilesSeen;
+        if (candidate.mKnown && candidate.mAction != SScanCandidate::kKeptAside)
+            knownFiles.erase(candidate.mStored);
+        if (candidate.mAction != SScanCandidate::kAdd && candidate.mAction != SScanCandidate::kUpdate)
+            continue;
+        ++mPopulationStats.mFilesRead;
+        if (!candidate.mLoaded)
+            continue;
+        ++mPopulationStats.mPresetsRead;
+        SPendingPreset& pending = candidate.mPending;
+        PresetDataId& id = pending.mId;
+        const bool added = candidate.mAction == SScanCandidate::kAdd;
+        if (added && id.mSoundDesigner.empty())
+            id.mSoundDesigner = candidate.mFile.filename().string();
+        instruments.insert(id.mInstrumentId);
+        types.insert(id.mType);
+        designers.insert(id.mSoundDesigner);
+        characteristics.insert(id.mCharacteristics.begin(), id.mCharacteristics.end());
+        packs.emplace(id.mPack, id.mIsFactory);
+        (added ? toAdd : toUpdate).push_back(std::move(pending));
     }
 
     Database& database = GetDatabase();

@@ -394,4 +394,101 @@ TEST_F(TextSearchTest, TheRecordedSearchHitsGiveWhatTheNameTestGives)
     EXPECT_EQ(TableNames(Db()), SchemaTableNames());
 }
 
+// The filter answers from its rows read once per change of the database: for
+// each search, selection and choice of sort keys its rows are those of the
+// filter statement (ties in the statement's order by key), and each pane
+// gets the names of its narrowing query, in its order; a preset whose type has no row is
+// left out as the statement's joins leave it out.
+TEST_F(TextSearchTest, ListAndPanesFromTheReadRowsAreThoseOfTheStatements)
+{
+    Db().Execute("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, "
+                 "time_last_save) VALUES ('Preset orphan', 999, 1, 1, 1, '/library/orphan', '0')");
+    Db().Execute("UPDATE Preset_Id SET favorite = 1, featured_idx = key_id % 4 WHERE key_id % 3 = 0");
+    struct Case {
+        const char* text;
+        std::vector<std::string> characteristics;
+        std::vector<std::string> types;
+    };
+    const Case cases[] = {{"e", {}, {}},         {"", {}, {}},
+                          {"_", {"Char 3"}, {}}, {"1", {}, {"Type 2", "Type 5"}},
+                          {"zz", {}, {}},        {"s%1", {"Char 1", "Char 2"}, {"Type 1"}}};
+    struct Order {
+        int32_t first;
+        bool firstDescending;
+        int32_t second;
+        bool secondDescending;
+        bool favoritesFirst;
+    };
+    const Order orders[] = {{1, false, 2, false, false}, {2, true, 1, false, true},   {3, false, 0, false, true},
+                            {4, false, 5, true, false},  {5, false, 3, false, false}, {6, false, 1, true, false},
+                            {6, true, 2, false, true}};
+    for (const Case& c : cases)
+        for (const Order& o : orders) {
+            SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(o.first) + "," + std::to_string(o.second));
+            Pane(EFilterPane::kCharacteristics).mSelected = c.characteristics;
+            Pane(EFilterPane::kTypes).mSelected = c.types;
+            const SFilterConditions conditions = Controller().BuildFilterConditions(c.text, 2, false);
+            SFilterArguments arguments{c.text,   o.favoritesFirst,  2, o.first, o.firstDescending,
+                                       o.second, o.secondDescending};
+            SqlFragment statement = Controller().BuildFilterStatement(conditions, arguments);
+            statement += ", pi.key_id";
+            std::vector<std::string> cells;
+            ASSERT_EQ(statement.Execute(Db(), &Database::AppendAllValues, &cells), 0);
+            std::vector<std::string> expected;
+            for (size_t i = 0; i < cells.size(); i += 17)
+                expected.push_back(cells[i]);
+            std::map<EFilterPane, std::vector<std::string>> expectedPanes;
+            for (const auto& [pane, query] : Controller().BuildNarrowingQueries(conditions))
+                if (pane != EFilterPane::kCount)
+                    query.Execute(Db(), &Database::AppendAllValues, &expectedPanes[pane]);
+
+            Controller().filterPresetList(c.text, o.favoritesFirst, 2, o.first, o.firstDescending, o.second,
+                                          o.secondDescending);
+            std::vector<std::string> keys;
+            for (const auto& row : Controller().GetResultRows())
+                keys.push_back(std::to_string(row.mKeyId));
+            EXPECT_EQ(keys, expected);
+            // The packs' query orders factory packs first and leaves the
+            // order among them open; the panes take the names as a set.
+            for (auto& [pane, names] : expectedPanes) {
+                std::vector<std::string> shown = Pane(pane).mAvailable;
+                if (pane == EFilterPane::kPacks) {
+                    std::sort(shown.begin(), shown.end());
+                    std::sort(names.begin(), names.end());
+                }
+                EXPECT_EQ(shown, names) << int(pane);
+            }
+        }
+}
+
+// What another connection commits, what this one writes, and what an open
+// transaction of this one holds are all in the next filter's rows.
+TEST_F(TextSearchTest, TheReadRowsFollowEveryChangeOfTheDatabase)
+{
+    const auto names = [&] {
+        Controller().filterPresetList("zebra", false, 2, 1, false, 0, false);
+        std::vector<std::string> listed;
+        for (const auto& row : Controller().GetResultRows())
+            listed.push_back(row.mId.mName + "|" + row.mId.mType);
+        return listed;
+    };
+    EXPECT_TRUE(names().empty());
+    {
+        Database other(mDatabasePath);
+        other.Execute("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, "
+                      "time_last_save) VALUES ('Zebra', 1, 1, 1, 1, '/library/zebra', '0')");
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"Zebra|Type 0"});
+    Db().Execute("UPDATE Preset_Id SET type = 2 WHERE name = 'Zebra'");
+    EXPECT_EQ(names(), std::vector<std::string>{"Zebra|Type 1"});
+    {
+        Transaction transaction(Db());
+        Db().Execute("UPDATE Preset_Id SET name = 'Zebra Two' WHERE name = 'Zebra'");
+        EXPECT_EQ(names(), std::vector<std::string>{"Zebra Two|Type 1"});
+    } // rolled back
+    EXPECT_EQ(names(), std::vector<std::string>{"Zebra|Type 1"});
+    Db().Execute("UPDATE Types SET name = 'Renamed' WHERE key_id = 2");
+    EXPECT_EQ(names(), std::vector<std::string>{"Zebra|Renamed"});
+}
+
 } // namespace

@@ -306,6 +306,46 @@ TEST_F(PopulationTest, ChangedFileIsReReadAndRemovedFileLosesItsRows)
               "Pad");
 }
 
+// Banks large enough that several threads read their files, in two product
+// folders, the second read while the first is written: every file gets its
+// own row with what it holds, its link names its own row, and a later update
+// rereads only the files whose time changed.
+TEST_F(PopulationTest, ALargeBankReadBySeveralThreadsGivesEachFileItsRow)
+{
+    const std::string host = ProductTableAccess::GetProductLabel(kHost);
+    const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+    constexpr int kCount = 600;
+    std::vector<fs::path> written;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string name = "Preset " + std::to_string(i);
+        const bool hosted = i < kCount / 2;
+        written.push_back(WriteAt(fs::path(hosted ? host : synth) / "User" / "Big" / name,
+                                  {.mName = name, .mInstrument = hosted ? kHost : kSynth, .mPack = "Big",
+                                   .mType = i % 2 ? "Pad" : "Lead", .mCharacteristics = {i % 3 ? "Warm" : "Dark"}}));
+    }
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(Controller().GetPopulationStats().mRowsAdded, size_t(kCount));
+    EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Id pi JOIN Types t ON t.key_id = pi.type WHERE "
+                          "pi.file_path LIKE '%/Big/' || pi.name AND t.name = (CASE WHEN CAST(SUBSTR(pi.name, 8) "
+                          "AS INTEGER) % 2 = 1 THEN 'Pad' ELSE 'Lead' END)"),
+              std::to_string(kCount));
+    EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Characteristics"), std::to_string(kCount));
+    EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM Preset_Characteristics pc JOIN Preset_Id pi ON pi.key_id = "
+                          "pc.preset_key JOIN Characteristics c ON c.key_id = pc.characteristic_key WHERE c.name = "
+                          "(CASE WHEN CAST(SUBSTR(pi.name, 8) AS INTEGER) % 3 = 0 THEN 'Dark' ELSE 'Warm' END)"),
+              std::to_string(kCount));
+
+    for (int i = 0; i < kCount; i += 10)
+        boost::filesystem::last_write_time(boost::filesystem::path(written[size_t(i)].string()),
+                                           std::time(nullptr) + 100);
+    Controller().RunCompleteUpdate();
+    const SPopulationStats& stats = Controller().GetPopulationStats();
+    EXPECT_EQ(stats.mFilesSeen, size_t(kCount));
+    EXPECT_EQ(stats.mPresetsRead, size_t(kCount / 10));
+    EXPECT_EQ(stats.mRowsUpdated, size_t(kCount / 10));
+    EXPECT_EQ(stats.mRowsAdded, 0u);
+}
+
 // The folder scan writes, through its statements compiled once per scan, the
 // rows that the single-preset writers give the same files: every column, link
 // and metadata value, for new files and for changed ones, including a pack

@@ -1,0 +1,67 @@
+#pragma once
+// The browser's rows of every preset the filter query can list, read in one
+// statement once per change of the database. A filter then asks SQLite only
+// for the keys of its matches (one scan of the presets, without the joins of
+// the row columns) and takes the rows, their order and the panes' value keys
+// from here: listing ten thousand rows through SQL for each typed letter
+// cost several times the search itself.
+#include "PresetBrowser/BrowserRows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Norvane::JuceNorvaneLib {
+
+struct SBrowseCacheRow {
+    SPresetResultRow mRow; // as the filter query's row gives it
+    // The list's sort keys, as SQLite computes them: LOWER() of the names,
+    // and the integers (NULL below every number, as SQLite orders it).
+    std::string mLowerName, mLowerType, mLowerDesigner, mLowerInstrument, mLowerPack;
+    int64_t mFeaturedIndex = 0;
+    int64_t mFavorite = 0;
+    // The keys the panes list the names of.
+    int64_t mTypeKey = 0, mPackKey = 0, mVariationKey = 0;
+    // The category buttons' instrument: none for NULL, an empty value for a
+    // text that is no number.
+    std::optional<std::optional<int64_t>> mVariationInstrument;
+    std::vector<int64_t> mCharacteristicKeys;
+};
+
+struct SBrowseCache {
+    static constexpr int64_t kNull = std::numeric_limits<int64_t>::min();
+
+    bool mValid = false;
+    // What the rows were read under: the connection's write generation and
+    // the database's data version.
+    uint64_t mGeneration = 0;
+    int64_t mDataVersion = 0;
+    std::vector<SBrowseCacheRow> mRows; // by key
+    std::vector<int64_t> mKeys;         // of the rows, ascending
+
+    static constexpr size_t kNoRow = std::numeric_limits<size_t>::max();
+    // The row of a key, or kNoRow. `hint` is the row after the last one
+    // found: keys asked for in ascending order (as a scan of the presets
+    // gives them) are found at once.
+    size_t RowOfKey(int64_t key, size_t& hint) const
+    {
+        size_t row = hint;
+        if (row >= mKeys.size() || mKeys[row] != key) {
+            row = static_cast<size_t>(std::lower_bound(mKeys.begin(), mKeys.end(), key) - mKeys.begin());
+            if (row == mKeys.size() || mKeys[row] != key)
+                return kNoRow;
+        }
+        hint = row + 1;
+        return row;
+    }
+    // Every row in the order of a choice of sort keys, made when first asked
+    // for: a filter keeps its matches in it.
+    std::map<std::tuple<int32_t, bool, int32_t, bool, bool>, std::vector<size_t>> mOrders;
+};
+
+} // namespace Norvane::JuceNorvaneLib
