@@ -120,14 +120,35 @@ TEST(PolyEngineSound, ARateChangeKeepsTheMasterGlideInSamples)
     EXPECT_EQ(gains[0], gains[2]);
 }
 
-// The engine-wide rate belongs to every engine of the process: setting up
-// an engine leaves it as it stands.
-TEST(PolyEngineSound, InitEngineLeavesTheProcessWideRateAlone)
+// Each engine keeps its own rate: engines made or set to other rates on the
+// way (another instance of the instrument in the session, at the host's rate
+// or still at its default) leave the pitch of its notes alone, and the
+// process default with them.
+TEST(PolyEngineSound, EnginesAtOtherRatesLeaveAnEnginesNotesInTune)
 {
     RestoreRate restore;
-    SetEngineSampleRate(48000.0f);
+    const float rate = 48000.0f;
     auto engine = MakeEngine();
-    EXPECT_EQ(EngineRate().sampleRate, 48000.0f);
+    engine->SetSampleRate(rate);
+    PlaySawPatch(*engine);
+    const double expected = 440.0 * (1.0 + kVoiceSpread[0] * 0.0001);
+    const auto measure = [&] {
+        engine->Core().PushNote(69, 100);
+        std::vector<float> out;
+        for (int b = 0; b < static_cast<int>(0.5f * rate / kBlock); ++b) {
+            const Stereo block = Render(*engine, 1);
+            out.insert(out.end(), block.left.begin(), block.left.end());
+        }
+        engine->Core().PushNote(-69, 0);
+        Render(*engine, static_cast<int>(0.2f * rate / kBlock));
+        return Cents(CrossingFrequency(out, static_cast<size_t>(0.1f * rate), rate), expected);
+    };
+    EXPECT_NEAR(measure(), 0.0, 1.0);
+    auto other = MakeEngine();
+    EXPECT_NEAR(measure(), 0.0, 1.0) << "after another engine was made at the default rate";
+    other->SetSampleRate(96000.0f);
+    EXPECT_NEAR(measure(), 0.0, 1.0) << "after another engine was set to 96 kHz";
+    EXPECT_EQ(EngineRate().sampleRate, 44100.0f);
 }
 
 // Chorus and echo follow a rate change: a delay keeps its time in ms, and
