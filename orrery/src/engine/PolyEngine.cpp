@@ -111,6 +111,7 @@ int CPolyEngine::InitEngine()
         mOut75[v] = AcquireOutput(voice, 75);
     }
     mGainTarget = mGain = 0.0f;
+    mGainStarted = false;
     mReferenceTone = 0;
     mTonePhase = 0.0f;
     // The master glide is counted in samples (40 ms at 44.1 kHz) whatever the rate.
@@ -169,6 +170,12 @@ void CPolyEngine::RenderBlock(float* left, float* right)
             right[i] += s;
         }
     }
+    // The first block after a set-up or a reset starts the glide at the
+    // setting, so a note there is as loud as later.
+    if (!mGainStarted) {
+        mGain = mGainTarget;
+        mGainStarted = true;
+    }
     for (int i = 0; i < kBlock; ++i) {
         mGain -= (mGain - mGainTarget) * mGainCoef;
         left[i] *= mGain;
@@ -200,6 +207,7 @@ void CPolyEngine::ResetPolyEngine()
 {
     for (CPolyVoice& voice : mCore.mVoice)
         voice.ResetVoice();
+    mGainStarted = false;
     mChorus.Reset();
     mEcho[0].Reset();
     mEcho[1].Reset();

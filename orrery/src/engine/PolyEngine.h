@@ -100,6 +100,7 @@ class CPolyEngine {
     CParamInterface mParams;
     float mGainTarget = 0.0f;
     float mGain = 0.0f;
+    bool mGainStarted = false; // the glide has run since the set-up or the last reset
     int32_t mReferenceTone = 0;
     float mTonePhase = 0.0f;
     PortSignal* mOut72[kVoices] = {};

@@ -103,6 +103,28 @@ TEST(PolyEngineSound, AllNotesOffStopsEveryVoiceInTheSameBlock)
         EXPECT_EQ(left[i], 0.0f);
 }
 
+// A note in the first block after the set-up is as loud as the same note
+// later: the master gain starts at its setting, and glides from
+// there on.
+TEST(PolyEngineSound, TheFirstBlockStartsAtTheMasterGain)
+{
+    const auto firstFiftyMs = [](int wait) {
+        auto engine = MakeEngine();
+        PlaySawPatch(*engine);
+        Render(*engine, wait);
+        engine->Core().PushNote(69, 100);
+        double sum = 0.0;
+        const int blocks = static_cast<int>(0.05f * EngineRate().sampleRate / kBlock);
+        for (int b = 0; b < blocks; ++b)
+            for (float x : Render(*engine, 1).left)
+                sum += double(x) * x;
+        return std::sqrt(sum / (blocks * kBlock));
+    };
+    const double later = firstFiftyMs(400);
+    ASSERT_GT(later, 0.01);
+    EXPECT_NEAR(20.0 * std::log10(firstFiftyMs(0) / later), 0.0, 0.5);
+}
+
 TEST(PolyEngineSound, ARateChangeKeepsTheMasterGlideInSamples)
 {
     RestoreRate restore;
@@ -111,6 +133,7 @@ TEST(PolyEngineSound, ARateChangeKeepsTheMasterGlideInSamples)
     for (int r = 0; r < 3; ++r) {
         auto engine = MakeEngine();
         SetRate(*engine, rates[r]);
+        Render(*engine, 1);
         engine->SetMasterGain(1.0f);
         Render(*engine, 40);
         gains[r] = engine->mGain;
