@@ -444,8 +444,7 @@ void Measure(Job& job)
 
     const juce::AudioBuffer<float> mainOut = RenderOffline(*job.mMain, take, take.mEnd);
     const juce::AudioBuffer<float> laterOut = RenderOffline(*job.mLater, later, later.mEnd);
-    const juce::AudioBuffer<float> quietOut =
-        RenderOffline(*job.mQuiet, Take{}, Frames(kQuietSeconds));
+    const juce::AudioBuffer<float> quietOut = RenderOffline(*job.mQuiet, Take{}, Frames(kQuietSeconds));
     f.mSeconds = (take.mEnd + later.mEnd + Frames(kQuietSeconds)) / kRate;
     const int liveFrames = later.mHard.mStartFrame;
     if (job.mLive) {
@@ -503,8 +502,10 @@ void Measure(Job& job)
     std::vector<double> loudnesses;
     for (size_t k = 0; k < take.mSingles.size(); ++k) {
         const PvHost::Note& n = take.mSingles[k];
-        const int next = k + 1 < take.mSingles.size() ? take.mSingles[k + 1].mStartFrame : take.mRepeats.front().mStartFrame;
-        loudnesses.push_back(loudness.MomentaryMax(size_t(n.mStartFrame), size_t(std::max(n.mStartFrame, next - Frames(0.4)))));
+        const int next =
+            k + 1 < take.mSingles.size() ? take.mSingles[k + 1].mStartFrame : take.mRepeats.front().mStartFrame;
+        loudnesses.push_back(
+            loudness.MomentaryMax(size_t(n.mStartFrame), size_t(std::max(n.mStartFrame, next - Frames(0.4)))));
         if (!d.mCheck.mPitched || (d.mCheck.mDrone && k > 0))
             continue;
         // A one-note preset may glide from the previous key: measured past it.
@@ -515,8 +516,8 @@ void Measure(Job& job)
         const double hz = SoundMeasure::StrongestPitch(s.mMono, size_t(a), size_t(b), kRate);
         const double cents = hz > 0.0 ? 1200.0 * std::log2(hz / expected) : 9999.0;
         if (verbose)
-            std::printf("    %s note %d: %.2f Hz, %+.1f cents, %.1f LUFS (%.2f to %.2f s)\n", d.mName.c_str(),
-                        n.mPitch, hz, cents, loudnesses.back(), a / kRate, b / kRate);
+            std::printf("    %s note %d: %.2f Hz, %+.1f cents, %.1f LUFS (%.2f to %.2f s)\n", d.mName.c_str(), n.mPitch,
+                        hz, cents, loudnesses.back(), a / kRate, b / kRate);
         if (std::fabs(cents) > std::fabs(f.mWorstCents)) {
             f.mWorstCents = cents;
             f.mWorstKey = n.mPitch;
@@ -531,7 +532,8 @@ void Measure(Job& job)
     std::vector<double> repeats;
     for (const PvHost::Note& n : take.mRepeats)
         repeats.push_back(s.NoteLevelDb(n));
-    f.mRepeatSpreadDb = *std::max_element(repeats.begin(), repeats.end()) - *std::min_element(repeats.begin(), repeats.end());
+    f.mRepeatSpreadDb =
+        *std::max_element(repeats.begin(), repeats.end()) - *std::min_element(repeats.begin(), repeats.end());
 
     const int tenMs = Frames(0.01);
     const int half = take.mLastOff + Frames(0.5 * d.mCheck.mReleaseSeconds);
@@ -712,8 +714,8 @@ Library PlayLibrary()
         const Figures& f = library.mFigures[Named(d)];
         if (f.mError.empty())
             renders.getChildFile(Named(d) + ".txt")
-                .replaceWithText(FiguresText(d, f) + "library median loudness LUFS = " +
-                                 std::to_string(library.mMedianLoudness) + "\n");
+                .replaceWithText(FiguresText(d, f) +
+                                 "library median loudness LUFS = " + std::to_string(library.mMedianLoudness) + "\n");
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("[ LIBRARY  ] %zu presets, %.0f s of sound rendered in %.0f s on %u threads, median loudness %.1f "
@@ -869,8 +871,8 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
     std::printf("[ SOUND    ] %-16s %-18s peak %5.1f hard %5.1f chord %5.1f dBFS  pitch %+7.1f c (key %d)  "
                 "first %+5.1f dB  repeats %4.1f dB  rise %4.2f s  release %4.2f s  %5.1f LUFS (%+4.1f)%s\n",
                 d.mProduct.c_str(), d.mName.c_str(), f.mPeakDb, f.mHardPeakDb, f.mChordPeakDb, f.mWorstCents,
-                f.mWorstKey, f.mFirstDb - f.mLaterDb, f.mRepeatSpreadDb, f.mRiseSeconds, f.mReleaseSeconds,
-                f.mLoudness, f.mLoudness - library.mMedianLoudness, f.mRealTime ? "  real time" : "");
+                f.mWorstKey, f.mFirstDb - f.mLaterDb, f.mRepeatSpreadDb, f.mRiseSeconds, f.mReleaseSeconds, f.mLoudness,
+                f.mLoudness - library.mMedianLoudness, f.mRealTime ? "  real time" : "");
     Verdicts verdicts(d);
     verdicts.Check("finite", f.mFinite, "the output is finite");
     verdicts.Check("dc", f.mDc < 1e-3, "DC of " + std::to_string(f.mDc));
@@ -892,12 +894,13 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
                        "notes of the chord that sound: " + std::to_string(f.mChordVoices));
     }
     if (d.mCheck.mVelocitySensitive)
-        verdicts.Check("velocity", f.mVelocityDb >= 6.0, "velocity 127 against 30: " + std::to_string(f.mVelocityDb) + " dB");
+        verdicts.Check("velocity", f.mVelocityDb >= 6.0,
+                       "velocity 127 against 30: " + std::to_string(f.mVelocityDb) + " dB");
     if (f.mFirstDb > kSilenceDb || f.mLaterDb > kSilenceDb)
         verdicts.Check("first", std::fabs(f.mFirstDb - f.mLaterDb) <= kFirstNoteDb,
                        "the first 50 ms of the note in the first block (" + std::to_string(f.mFirstDb) +
-                           " dBFS) against the same note half a second after the load (" +
-                           std::to_string(f.mLaterDb) + " dBFS)");
+                           " dBFS) against the same note half a second after the load (" + std::to_string(f.mLaterDb) +
+                           " dBFS)");
     if (!d.mCheck.mVaries)
         verdicts.Check("repeats", f.mRepeatSpreadDb <= kRepeatSpreadDb,
                        "levels of twelve repeats of one note spread over " + std::to_string(f.mRepeatSpreadDb) + " dB");
@@ -918,9 +921,9 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
                        "seconds to silence after the last note-off: " + std::to_string(f.mReleaseSeconds));
     }
     if (ShapesTimbre(d) && d.mName != "Init")
-        verdicts.Check("timbre", f.mTimbreDb >= kTimbreDb,
-                       "spectral envelope against the instrument's Init, its level aside: " +
-                           std::to_string(f.mTimbreDb) + " dB");
+        verdicts.Check(
+            "timbre", f.mTimbreDb >= kTimbreDb,
+            "spectral envelope against the instrument's Init, its level aside: " + std::to_string(f.mTimbreDb) + " dB");
     verdicts.Check("loudness", std::fabs(f.mLoudness - library.mMedianLoudness) <= kLoudnessSpreadDb,
                    "K-weighted loudness of " + std::to_string(f.mLoudness) + " LUFS against the library's median of " +
                        std::to_string(library.mMedianLoudness) + " LUFS");
@@ -986,8 +989,8 @@ TEST_P(FactoryLibrary, KeyboardsAreSilentUntilPlayedAndStrikeAlike)
         std::vector<double> levels;
         for (const PvHost::Note& n : strikes)
             levels.push_back(Db(sound.Rms(n.mStartFrame, n.mStartFrame + n.mLengthFrames)));
-        const double range = *std::max_element(levels.begin(), levels.end()) -
-                             *std::min_element(levels.begin(), levels.end());
+        const double range =
+            *std::max_element(levels.begin(), levels.end()) - *std::min_element(levels.begin(), levels.end());
         if (!d.mCheck.mVaries)
             EXPECT_LT(range, 2.0) << "level range of twelve strikes of C4";
     }

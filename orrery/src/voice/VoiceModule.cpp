@@ -104,8 +104,8 @@ float SampleCoefficient(const RateValues& rate, float ms)
 
 float BlockCoefficient(const RateValues& rate, float ms)
 {
-    return static_cast<float>(
-        1.0 - std::exp(-static_cast<double>(kBlock) / (static_cast<double>(rate.samplesPerMs) * ms)));
+    return static_cast<float>(1.0 -
+                              std::exp(-static_cast<double>(kBlock) / (static_cast<double>(rate.samplesPerMs) * ms)));
 }
 
 float SampleCoefficient(float ms)
