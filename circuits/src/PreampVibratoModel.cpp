@@ -186,6 +186,7 @@ void PreampVibratoModel::SetSampleRate(float fs) noexcept
     for (float& v : mLast)
         v = -1.0f;
     UpdateParameters(true);
+    mTakeControlsAtOnce = true;
 }
 
 void PreampVibratoModel::Reset() noexcept
@@ -198,6 +199,9 @@ void PreampVibratoModel::Reset() noexcept
     mSL = mSR = 0.0f;
     std::fill(std::begin(mState), std::end(mState), 0.0);
     mPosition = 0;
+    // The controls start where they are set instead of gliding up from 0, so
+    // a note in the first block after a reset sounds at its level.
+    mTakeControlsAtOnce = true;
 }
 
 void PreampVibratoModel::UpdateParameters(bool full) noexcept
@@ -251,10 +255,13 @@ void PreampVibratoModel::UpdateParameters(bool full) noexcept
         mBassTarget = raw[kBass];
     if (changed[kTreble])
         mTrebleTarget = raw[kTreble];
+    // Every slewed control lies in 0..1, so a step of 1 takes it at once.
+    const double step = mTakeControlsAtOnce ? 1.0 : mStep;
+    mTakeControlsAtOnce = false;
     if (full || mVolume != mVolumeTarget || mBass != mBassTarget || mTreble != mTrebleTarget) {
-        mVolume = SlewToward(mVolume, mVolumeTarget, mStep);
-        mBass = SlewToward(mBass, mBassTarget, mStep);
-        mTreble = SlewToward(mTreble, mTrebleTarget, mStep);
+        mVolume = SlewToward(mVolume, mVolumeTarget, step);
+        mBass = SlewToward(mBass, mBassTarget, step);
+        mTreble = SlewToward(mTreble, mTrebleTarget, step);
         UpdateToneNetwork();
     }
 }

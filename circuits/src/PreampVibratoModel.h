@@ -86,6 +86,7 @@ class PreampVibratoModel {
     double mNum[6] = {}, mA[6] = {}, mState[5] = {};
     double mVolumeTarget = 0, mBassTarget = 0, mTrebleTarget = 0;
     double mVolume = 0, mBass = 0, mTreble = 0;
+    bool mTakeControlsAtOnce = true; // the first update after a reset
     int32_t mPosition = 0;
 };
 

@@ -33,7 +33,17 @@ void ToneCircuitFilter::SetSampleRate(float fs) noexcept
     for (int i = 0; i < kNumControls; ++i)
         mControls.Bind(kControlNames[i], nullptr, i);
     mPosition = 0;
+    mStarted = false;
     Update(true);
+}
+
+void ToneCircuitFilter::Start() noexcept
+{
+    Update(true);
+    mVolume = mVolumeTarget;
+    mTone = mToneTarget;
+    Update(true);
+    mStarted = true;
 }
 
 void ToneCircuitFilter::Update(bool full) noexcept
@@ -67,6 +77,8 @@ void ToneCircuitFilter::Update(bool full) noexcept
 void ToneCircuitFilter::Process(const float* in, float* out, int32_t frames, float& state) noexcept
 {
     mControls.Refresh();
+    if (!mStarted)
+        Start();
     float s = state;
     for (int32_t i = 0; i < frames; ++i) {
         if ((mPosition++ & kBlockMask) == 0)
@@ -101,7 +113,17 @@ void VolumeBassToneFilter::SetSampleRate(float fs) noexcept
     for (int i = 0; i < kNumControls; ++i)
         mControls.Bind(kControlNames[i], nullptr, i);
     mPosition = 0;
+    mStarted = false;
     Update(true);
+}
+
+void VolumeBassToneFilter::Start() noexcept
+{
+    Update(true);
+    mVolume = mVolumeTarget;
+    mBass = mBassTarget;
+    Update(true);
+    mStarted = true;
 }
 
 void VolumeBassToneFilter::Update(bool full) noexcept
@@ -131,6 +153,8 @@ void VolumeBassToneFilter::Update(bool full) noexcept
 void VolumeBassToneFilter::Process(const float* in, float* out, int32_t frames, float& state) noexcept
 {
     mControls.Refresh();
+    if (!mStarted)
+        Start();
     float s = state;
     for (int32_t i = 0; i < frames; ++i) {
         if ((mPosition++ & kBlockMask) == 0)

@@ -24,6 +24,7 @@ class ToneCircuitFilter {
     ToneCircuitFilter();
 
     // Rate constants, controls bound to themselves, a full update. No allocation.
+    // The next Process starts at the controls' values without gliding.
     void SetSampleRate(float fs) noexcept;
     // Recomputes the coefficients: only what changed, everything when `full`.
     void Update(bool full) noexcept;
@@ -46,11 +47,15 @@ class ToneCircuitFilter {
     float ToneTarget() const { return mToneTarget; }
 
   private:
+    // The glides start where the controls stand: a first note is not faded in.
+    void Start() noexcept;
+
     BoundControls<kNumControls> mControls{kControlNames};
     float mLastVolume = -1.0f, mLastTone = -1.0f;
     float mStep = 0.0f, mK1 = 0.0f, mK2 = 0.0f, mK3 = 0.0f;
     float mVolumeTarget = 0.0f, mToneTarget = 1.0f;
     float mVolume = 0.0f, mTone = 1.0f;
+    bool mStarted = false; // a Process has run since the rate was set
     float mQ0 = 0.0f, mQ1 = 0.0f;
     float mC0 = 0.0f, mC1 = 0.0f, mP = 0.0f;
     int32_t mPosition = 0;
@@ -85,11 +90,14 @@ class VolumeBassToneFilter {
     static float BassGain(float bass);
 
   private:
+    void Start() noexcept;
+
     BoundControls<kNumControls> mControls{kControlNames};
     float mLastVolume = -1.0f, mLastBass = -1.0f;
     float mStep = 0.0f, mB = 0.0f, mWc = 0.0f;
     float mVolumeTarget = 0.0f, mBassTarget = 1.0f;
     float mVolume = 0.0f, mBass = 1.0f;
+    bool mStarted = false; // a Process has run since the rate was set
     float mC0 = 0.0f, mC1 = 0.0f, mP = 0.0f;
     int32_t mPosition = 0;
 };

@@ -1,3 +1,4 @@
+#include "CircuitControls.h"
 #include "PreampVibratoModel.h"
 
 #include <gtest/gtest.h>
@@ -98,15 +99,38 @@ TEST(PreampVibratoModel, SpeedSetsTheSeriesResistance)
     }
 }
 
+// A reset takes the controls at once in the next block: a note there is not
+// faded in.
+TEST(PreampVibratoModel, TheFirstBlockAfterAResetTakesTheControlsAtOnce)
+{
+    PreampVibratoModel p;
+    p.SetSampleRate(48000.0f);
+    p.Control(PreampVibratoModel::kVolume) = 0.8f;
+    p.Control(PreampVibratoModel::kBass) = 0.3f;
+    p.Control(PreampVibratoModel::kTreble) = 0.9f;
+    std::vector<float> in(32, 0.0f), l(32), r(32);
+    p.Process(in.data(), l.data(), r.data(), 32);
+    EXPECT_NEAR(p.WorkingVolume(), TaperVt(0.8f), 1e-6);
+    EXPECT_NEAR(p.WorkingBass(), 0.3, 1e-6);
+    p.Control(PreampVibratoModel::kVolume) = 0.1f;
+    p.Reset();
+    p.Process(in.data(), l.data(), r.data(), 32);
+    EXPECT_NEAR(p.WorkingVolume(), TaperVt(0.1f), 1e-6);
+}
+
 TEST(PreampVibratoModel, VolumeBassAndTrebleGlideOverTwoTenthsOfASecond)
 {
     const float fs = 44100.0f;
     PreampVibratoModel p;
     p.SetSampleRate(fs);
+    std::vector<float> in(32, 0.0f), l(32), r(32);
+    // The first block takes the controls as they stand (all at 0 here); a
+    // change after it glides.
+    p.Process(in.data(), l.data(), r.data(), 32);
+    EXPECT_EQ(p.WorkingVolume(), 0.0);
     p.Control(PreampVibratoModel::kVolume) = 1.0f;
     p.Control(PreampVibratoModel::kBass) = 1.0f;
     p.Control(PreampVibratoModel::kTreble) = 1.0f;
-    std::vector<float> in(32, 0.0f), l(32), r(32);
     int blocks = 0;
     while (p.WorkingVolume() < 1.0 || p.WorkingBass() < 1.0 || p.WorkingTreble() < 1.0) {
         // Halfway, all three have moved by the same step.

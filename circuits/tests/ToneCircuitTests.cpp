@@ -160,3 +160,34 @@ TEST(ToneCircuits, ControlsOutsideTheirRangeAreClamped)
         EXPECT_LT(std::fabs(v.P()), 1.0f);
     }
 }
+
+// The first block after the rate was set starts at the controls' values (a
+// first note is not faded in); a later change of a control glides.
+TEST(ToneCircuitFilter, TheFirstBlockStartsAtTheControlsAndLaterChangesGlide)
+{
+    std::vector<float> block(32, 1.0f), out(32);
+    float state = 0.0f;
+    ToneCircuitFilter tone;
+    tone.SetSampleRate(48000.0f);
+    tone.Control(ToneCircuitFilter::kVolume) = 0.7f;
+    tone.Control(ToneCircuitFilter::kTone) = 0.4f;
+    tone.Process(block.data(), out.data(), 32, state);
+    EXPECT_NEAR(tone.WorkingVolume(), TaperVt(0.7f), 1e-6f);
+    tone.Control(ToneCircuitFilter::kVolume) = 0.2f;
+    tone.Process(block.data(), out.data(), 32, state);
+    EXPECT_GT(tone.WorkingVolume(), TaperVt(0.2f));
+    EXPECT_LT(tone.WorkingVolume(), TaperVt(0.7f));
+
+    VolumeBassToneFilter bass, settled;
+    for (VolumeBassToneFilter* f : {&bass, &settled}) {
+        f->SetSampleRate(48000.0f);
+        f->Control(VolumeBassToneFilter::kVolume) = 0.7f;
+        f->Control(VolumeBassToneFilter::kBass) = 0.8f;
+    }
+    for (int i = 0; i < 300; ++i)
+        settled.Update(false);
+    state = 0.0f;
+    bass.Process(block.data(), out.data(), 32, state);
+    EXPECT_NEAR(bass.C0(), settled.C0(), 1e-6f);
+    EXPECT_NEAR(bass.C1(), settled.C1(), 1e-6f);
+}

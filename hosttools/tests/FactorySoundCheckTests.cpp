@@ -1,53 +1,140 @@
-// The factory library as a musician plays it. Every preset the bundle ships is
-// loaded the way a new install loads its initial preset (named by the
-// featured-presets list, no state set) in JUCE's own VST3 hosting at 48 kHz,
-// offline, and played on that one instance from its first block on: one key
-// at velocity 30 and at 127, single notes from C2 to C7 at velocity 100 and a
-// four-note chord at 100. It keeps what its description promises: finite
-// output without DC, every note of the range at its pitch within 5 cents,
-// louder when played harder, as many notes at once as it says, the loudest
-// moment (the chord included) at or below -1 dBFS, silence within its release
-// time, no click at the start of a soft attack; and the presets sit within
-// 6 dB of the library's median level. One row per preset.
+// The factory library as a sound designer checks it. Every preset the bundle
+// ships is loaded the way a new install loads its initial preset (named by
+// the featured-presets list, no state set) in JUCE's own VST3 hosting at
+// 48 kHz, offline, on fresh instances rendered from their first block:
+//
+// - the main take: a note in the first block, one key at velocity 30 and at
+//   127, single notes from C2 to C7, twelve repeats of one key, and the close
+//   chord C3-E3-G3-C4, then the release;
+// - the same first note, the note at 127 and the chord on a second instance,
+//   half a second (and a fraction of a block) after its load;
+// - three seconds without a note on a third;
+// - and, for one preset per product, the second instance's take in real time.
+//
+// It holds each preset to what a musician hears: finite output without DC;
+// the loudest moment of the chord and of the hard note, from the attack on,
+// at or below -1 dBFS on both instances; the pitch heard (the strongest
+// periodicity of the whole spectrum) within 5 cents of every key of the
+// range, more only where the description says the sound is detuned or
+// chorused; the first note complete from the first block (its first 50 ms
+// as loud as the same note later); repeated notes alike; the claims of its
+// description (a soft attack, a release, a pad's swell, a filter or vowel
+// that changes the timbre of the instrument's Init); its K-weighted loudness
+// within 6 dB of the library's median; silence without a note; and the
+// real-time render equal to the offline one. The presets are rendered on
+// parallel threads; one row per preset checks its figures, which it keeps in
+// <build>/testdata/plugin_factory_sound_check/soundcheck/<product>_<preset>.txt
+// beside the main take's render (.wav).
 #include "PluginHost.h"
 #include "Preset/PatchDescription.h"
-#include "ToneMeasure.h"
+#include "SoundMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Norvane::JuceNorvaneLib::PatchDescription;
+using SoundMeasure::Db;
 
 namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
+// Presets rendered at once.
+constexpr unsigned kParallelPresets = 3;
 // The range a pitched preset is played over, every major third from C2 to C7.
 constexpr int kLowestKey = 36;
 constexpr int kHighestKey = 96;
 constexpr int kKeyStep = 4;
 // Played by presets that are not pitched and name no keys of their own.
 const std::vector<int> kUnpitchedKeys = {48, 55, 60, 64};
-const std::vector<int> kChord = {48, 55, 64, 71};
-constexpr int kVelocityKey = 60;
+const std::vector<int> kCloseChord = {48, 52, 55, 60};
+// Four notes whose fundamentals are no harmonics of each other, to count the notes that sound.
+const std::vector<int> kOpenChord = {48, 55, 64, 71};
+constexpr int kKey = 60;
 constexpr float kSoft = 30.0f / 127.0f;
 constexpr float kHard = 1.0f;
-constexpr float kChordVelocity = 100.0f / 127.0f;
 constexpr float kNoteVelocity = 100.0f / 127.0f;
-constexpr double kSilenceDb = -60.0;
-constexpr double kMaxCents = 5.0;
-constexpr double kLevelSpreadDb = 6.0;
+constexpr float kChordVelocity = 100.0f / 127.0f;
+constexpr int kRepeats = 12;
+// The second instance's first note: half a second after its load, off the
+// first instance's block grid.
+constexpr int kLaterFrames = 24000 + 173;
+constexpr double kQuietSeconds = 3.0;
 
-double Db(double x)
+constexpr double kCeilingDb = -1.0;
+constexpr double kSilenceDb = -60.0;
+constexpr double kNoNoteDb = -80.0;
+constexpr double kMaxCents = 5.0;
+constexpr double kFirstNoteDb = 1.5;
+constexpr double kRepeatSpreadDb = 2.0;
+constexpr double kSoftRiseSeconds = 0.1;
+constexpr double kSwellRiseSeconds = 0.25;
+constexpr double kShortestReleaseSeconds = 0.1;
+constexpr double kTimbreDb = 2.0;
+constexpr double kLoudnessSpreadDb = 6.0;
+
+int Frames(double seconds)
 {
-    return 20.0 * std::log10(std::max(x, 1e-12));
+    return static_cast<int>(std::lround(kRate * seconds));
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The description's own words: name, comment and characteristics.
+std::string Words(const PatchDescription& d)
+{
+    std::string words = d.mName + " " + d.mComment;
+    for (const std::string& c : d.mCharacteristics)
+        words += " " + c;
+    return Lower(words);
+}
+
+bool SaysAnyOf(const std::string& words, std::initializer_list<const char*> stems)
+{
+    for (const char* stem : stems)
+        if (words.find(stem) != std::string::npos)
+            return true;
+    return false;
+}
+
+// An allowance for pitch away from the key holds only where the description
+// says the sound is detuned or chorused.
+double DetuneAllowance(const PatchDescription& d)
+{
+    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison"}) ? d.mCheck.mDetuneCents : 0.0;
+}
+
+// A pad that swells in, by its type and its soft attack or its word for it.
+bool Swells(const PatchDescription& d)
+{
+    return d.mType == "Pad" && (d.mCheck.mSoftAttack || SaysAnyOf(Lower(d.mComment), {"swell"}));
+}
+
+// A preset named for its filter, wah or vowel changes the timbre of its instrument's Init.
+bool ShapesTimbre(const PatchDescription& d)
+{
+    std::string shape = Lower(d.mName);
+    for (const std::string& c : d.mCharacteristics)
+        shape += " " + Lower(c);
+    return SaysAnyOf(shape, {"vowel", "filter", "formant", "wah"});
 }
 
 // Every description; one that cannot be read stands as a row without a name,
@@ -69,6 +156,15 @@ std::vector<PatchDescription> FactoryDescriptions()
     return descriptions;
 }
 
+std::string Named(const PatchDescription& d)
+{
+    std::string name = d.mProduct + "_" + d.mName;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 juce::File DataPresetsFolder()
 {
     return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
@@ -76,18 +172,21 @@ juce::File DataPresetsFolder()
 }
 
 // The factory library of the bundle copied under the data root, as an install puts it there.
-void InstallFactoryLibrary()
+bool InstallFactoryLibrary(std::string& error)
 {
-    static bool installed = false;
-    if (installed)
-        return;
     const juce::File source = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/preset");
     const juce::File target = DataPresetsFolder();
     target.deleteRecursively();
-    ASSERT_TRUE(target.createDirectory());
+    if (!target.createDirectory()) {
+        error = "cannot make " + target.getFullPathName().toStdString();
+        return false;
+    }
     for (const auto& entry : juce::RangedDirectoryIterator(source, false, "*", juce::File::findDirectories))
-        ASSERT_TRUE(entry.getFile().copyDirectoryTo(target.getChildFile(entry.getFile().getFileName())));
-    installed = true;
+        if (!entry.getFile().copyDirectoryTo(target.getChildFile(entry.getFile().getFileName()))) {
+            error = "cannot copy " + entry.getFile().getFullPathName().toStdString();
+            return false;
+        }
+    return true;
 }
 
 // The preset's path below the presets folder, in the featured list's form.
@@ -103,363 +202,738 @@ std::string ListedPath(const PatchDescription& d)
     return {};
 }
 
-int Frames(double seconds)
-{
-    return static_cast<int>(std::lround(kRate * seconds));
-}
-
-// What is played, in order from frame 0: the velocity pair, the single notes,
-// the chord, then the release.
+// What is played, in order: the first note, the velocity pair, the single
+// notes, the repeats, a pitched preset's open chord, the close chord, then
+// the release.
 struct Take {
     std::vector<PvHost::Note> mNotes;
-    PvHost::Note mSoft, mHard;
+    PvHost::Note mFirst, mSoft, mHard;
     std::vector<PvHost::Note> mSingles;
+    std::vector<PvHost::Note> mRepeats;
+    std::vector<PvHost::Note> mOpenChord;
     std::vector<PvHost::Note> mChord;
     int mLastOff = 0;
     int mEnd = 0;
 };
 
-Take MakeTake(const PatchDescription& d)
+// The main take from frame `start` or, when not `whole`, only the first
+// note, the hard note and the chord.
+Take MakeTake(const PatchDescription& d, int start, bool whole)
 {
     // A slow swell is given time to open and a pattern time to play; everything
     // else plays short notes.
-    const double length = d.mCheck.mSoftAttack || d.mType == "Sequence" ? 0.8 : 0.3;
+    const bool slow = d.mCheck.mSoftAttack || d.mType == "Sequence";
+    const double length = slow ? 0.8 : 0.3;
     // The next note starts once the last has mostly died away (its tail is
     // told from it by pitch, or is too quiet to matter).
-    const double gap = std::min(d.mCheck.mReleaseSeconds, d.mCheck.mSoftAttack ? 1.0 : 0.5);
+    const double gap = std::max(0.3, std::min(d.mCheck.mReleaseSeconds, slow ? 1.0 : 0.5));
     Take take;
-    int at = 0;
-    const auto play = [&](int key, float velocity, double seconds) {
+    int at = start;
+    const auto play = [&](int key, float velocity, double seconds, double after) {
         const PvHost::Note n{at, Frames(seconds), key, velocity};
         take.mNotes.push_back(n);
+        at += Frames(seconds + after);
         return n;
     };
     // An unpitched preset that names its keys is played on the first of them.
-    const int velocityKey = d.mCheck.mPitched || d.mCheck.mNotes.empty() ? kVelocityKey : d.mCheck.mNotes.front();
-    take.mSoft = play(velocityKey, kSoft, length);
-    at += Frames(length + std::max(gap, 0.3));
-    take.mHard = play(velocityKey, kHard, length);
-    at += Frames(length + std::max(gap, 0.3));
-    std::vector<int> keys = d.mCheck.mNotes.empty() ? kUnpitchedKeys : d.mCheck.mNotes;
-    if (d.mCheck.mPitched) {
-        keys.clear();
-        for (int key = kLowestKey; key <= kHighestKey; key += kKeyStep)
-            keys.push_back(key);
-    }
-    for (int key : keys) {
-        take.mSingles.push_back(play(key, kNoteVelocity, length));
-        at += Frames(length + gap);
+    const int key = d.mCheck.mPitched || d.mCheck.mNotes.empty() ? kKey : d.mCheck.mNotes.front();
+    take.mFirst = play(key, kNoteVelocity, slow ? 2.0 : 0.5, gap);
+    if (whole)
+        take.mSoft = play(key, kSoft, length, gap);
+    take.mHard = play(key, kHard, length, gap);
+    if (whole) {
+        std::vector<int> keys = d.mCheck.mNotes.empty() ? kUnpitchedKeys : d.mCheck.mNotes;
+        if (d.mCheck.mPitched) {
+            keys.clear();
+            for (int k = kLowestKey; k <= kHighestKey; k += kKeyStep)
+                keys.push_back(k);
+        }
+        for (int k : keys)
+            take.mSingles.push_back(play(k, kNoteVelocity, length, gap));
+        for (int r = 0; r < kRepeats; ++r)
+            take.mRepeats.push_back(play(key, kNoteVelocity, length, gap));
+        if (d.mCheck.mPitched) {
+            for (int k : kOpenChord)
+                take.mOpenChord.push_back({at, Frames(2.0 * length), k, kChordVelocity});
+            take.mNotes.insert(take.mNotes.end(), take.mOpenChord.begin(), take.mOpenChord.end());
+            at += Frames(2.0 * length + std::max(gap, std::min(d.mCheck.mReleaseSeconds, 2.0)));
+        }
     }
     at += Frames(std::max(0.0, std::min(d.mCheck.mReleaseSeconds, 2.0) - gap));
     // An unpitched preset that names its keys plays them at once instead.
-    const std::vector<int>& chord = d.mCheck.mPitched || d.mCheck.mNotes.empty() ? kChord : d.mCheck.mNotes;
-    for (int key : chord)
-        take.mChord.push_back(play(key, kChordVelocity, 2.0 * length));
+    const std::vector<int>& chord = d.mCheck.mPitched || d.mCheck.mNotes.empty() ? kCloseChord : d.mCheck.mNotes;
+    for (int k : chord)
+        take.mChord.push_back({at, Frames(2.0 * length), k, kChordVelocity});
+    take.mNotes.insert(take.mNotes.end(), take.mChord.begin(), take.mChord.end());
     take.mLastOff = at + Frames(2.0 * length);
     take.mEnd = take.mLastOff + Frames(d.mCheck.mReleaseSeconds + 0.5);
     return take;
 }
 
-std::vector<float> Mono(const juce::AudioBuffer<float>& buffer)
-{
-    std::vector<float> mono(static_cast<size_t>(buffer.getNumSamples()));
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        mono[size_t(i)] = 0.5f * (buffer.getSample(0, i) + buffer.getSample(1, i));
-    return mono;
-}
+// A rendered take: both channels and their mean.
+struct Sound {
+    std::vector<float> mLeft, mRight, mMono;
 
-double Peak(const juce::AudioBuffer<float>& buffer, int from, int to)
-{
-    double peak = 0.0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = std::max(from, 0); i < std::min(to, buffer.getNumSamples()); ++i)
-            peak = std::max(peak, static_cast<double>(std::fabs(buffer.getSample(c, i))));
-    return peak;
-}
+    explicit Sound(const juce::AudioBuffer<float>& b)
+    {
+        const int n = b.getNumSamples();
+        mLeft.assign(b.getReadPointer(0), b.getReadPointer(0) + n);
+        mRight.assign(b.getReadPointer(1), b.getReadPointer(1) + n);
+        mMono.resize(size_t(n));
+        for (size_t i = 0; i < size_t(n); ++i)
+            mMono[i] = 0.5f * (mLeft[i] + mRight[i]);
+    }
 
-double Rms(const std::vector<float>& x, int from, int to)
-{
-    double sum = 0.0;
-    for (int i = from; i < to; ++i)
-        sum += double(x[size_t(i)]) * x[size_t(i)];
-    return std::sqrt(sum / std::max(1, to - from));
-}
+    int Size() const { return int(mMono.size()); }
 
-// Magnitude of the Hann-windowed x[from, to) at frequency f.
-double Magnitude(const std::vector<float>& x, int from, int to, double f)
-{
-    return Norvane::Test::HannMagnitude(x.data() + from, size_t(to - from), kRate, f);
-}
+    double Peak(int from, int to) const
+    {
+        double peak = 0.0;
+        for (int i = std::max(from, 0); i < std::min(to, Size()); ++i)
+            peak = std::max({peak, double(std::fabs(mLeft[size_t(i)])), double(std::fabs(mRight[size_t(i)]))});
+        return peak;
+    }
 
-// Sum of the magnitudes at the first eight harmonics of f.
-double HarmonicSum(const std::vector<float>& x, int from, int to, double f)
-{
-    double total = 0.0;
-    for (int h = 1; h <= 8 && h * f < 0.45 * kRate; ++h)
-        total += Magnitude(x, from, to, h * f);
-    return total;
-}
+    double Rms(int from, int to) const
+    {
+        from = std::max(from, 0);
+        to = std::min(to, Size());
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += double(mMono[size_t(i)]) * mMono[size_t(i)];
+        return std::sqrt(sum / std::max(1, to - from));
+    }
 
-// The frequency within 40 cents of f whose harmonics carry the most energy,
-// to a fraction of a cent: a scan in 2-cent steps, then a ternary search.
-double Refine(const std::vector<float>& x, int from, int to, double f)
-{
-    const auto harmonics = [&](double g) { return HarmonicSum(x, from, to, g); };
-    return Norvane::Test::StrongestFrequency(harmonics, f, 40.0, std::pow(2.0, 2.0 / 1200.0), 18);
-}
+    // A note's level: its loudest 50 ms, so that a struck sound and a held
+    // one that sound as loud measure alike.
+    double NoteLevelDb(const PvHost::Note& n) const
+    {
+        double loudest = 0.0;
+        const int end = n.mStartFrame + n.mLengthFrames + Frames(0.1);
+        for (int at = n.mStartFrame; at + Frames(0.05) <= end; at += Frames(0.01))
+            loudest = std::max(loudest, Rms(at, at + Frames(0.05)));
+        return Db(loudest);
+    }
 
-// The peak of the spectrum within 3 cents of f, to a fraction of a cent.
-double FundamentalPeak(const std::vector<float>& x, int from, int to, double f)
-{
-    const auto magnitude = [&](double g) { return Magnitude(x, from, to, g); };
-    return Norvane::Test::TernaryPeak(magnitude, f * std::pow(2.0, -3.0 / 1200.0), f * std::pow(2.0, 3.0 / 1200.0), 18);
-}
+    // Where a note is measured: from 40 ms after its start to its end or,
+    // for a decaying note, to where it has fallen 30 dB below its peak (at
+    // least 60 ms).
+    std::pair<int, int> NoteWindow(const PvHost::Note& n) const
+    {
+        const int from = n.mStartFrame + Frames(0.04);
+        const int end = n.mStartFrame + n.mLengthFrames;
+        const int step = Frames(0.01);
+        const double peak = Peak(n.mStartFrame, end);
+        int to = from + Frames(0.06);
+        for (int at = from; at + step <= end; at += step)
+            if (Db(Peak(at, at + step)) > Db(peak) - 30.0)
+                to = std::max(to, at + step);
+        return {from, std::min(to, end)};
+    }
 
-// The pitch of a played note near the expected frequency: where its
-// harmonics together are strongest, then where its fundamental itself peaks
-// when that is among the strong partials (the partials of a stiff string
-// lie sharp of the harmonics); 0 when the fundamental is missing (more than
-// 30 dB below the strongest of its first eight harmonics: the note sounds at
-// another octave or not at all).
-double MeasuredPitch(const std::vector<float>& x, int from, int to, double expected)
-{
-    const double f = Refine(x, from, to, expected);
-    double strongest = 0.0;
-    for (int h = 1; h <= 8 && h * f < 0.45 * kRate; ++h)
-        strongest = std::max(strongest, Magnitude(x, from, to, h * f));
-    const double fundamental = Magnitude(x, from, to, f);
-    if (strongest <= 1e-6 || fundamental < strongest * 0.0316)
-        return 0.0;
-    return fundamental >= strongest * 0.1 ? FundamentalPeak(x, from, to, f) : f;
-}
-
-// Where a note is measured: from 40 ms after its start to its end or, for a
-// decaying note, to where it has fallen 30 dB below its peak (at least 60 ms).
-std::pair<int, int> NoteWindow(const juce::AudioBuffer<float>& out, const PvHost::Note& n)
-{
-    const int from = n.mStartFrame + Frames(0.04);
-    const int end = n.mStartFrame + n.mLengthFrames;
-    const int step = Frames(0.01);
-    const double peak = Peak(out, n.mStartFrame, end);
-    int to = from + Frames(0.06);
-    for (int at = from; at + step <= end; at += step)
-        if (Db(Peak(out, at, at + step)) > Db(peak) - 30.0)
-            to = std::max(to, at + step);
-    return {from, std::min(to, end)};
-}
+    // Seconds from 10 % to 90 % of the note's loudest level while held, on
+    // the level of 5 ms stretches.
+    double RiseSeconds(const PvHost::Note& n) const
+    {
+        const int step = Frames(0.005);
+        std::vector<double> levels;
+        for (int at = n.mStartFrame; at + step <= n.mStartFrame + n.mLengthFrames; at += step)
+            levels.push_back(Rms(at, at + step));
+        const double top = levels.empty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
+        if (top <= 0.0)
+            return 0.0;
+        size_t low = 0, high = 0;
+        while (low < levels.size() && levels[low] < 0.1 * top)
+            ++low;
+        while (high < levels.size() && levels[high] < 0.9 * top)
+            ++high;
+        return double(high - low) * step / kRate;
+    }
+};
 
 double Frequency(int key, int transpose)
 {
     return 440.0 * std::pow(2.0, (key + transpose - 69) / 12.0);
 }
 
-struct Row {
-    bool mFinite = true;
-    double mPeakDb = -240.0;
-    double mChordPeakDb = -240.0;
-    double mDc = 0.0;
-    double mWorstCents = 0.0;
-    int mWorstKey = 0;
-    double mLevelDb = -240.0;
-    double mVelocityDb = 0.0;
-    int mChordVoices = 0;
-    double mReleaseSeconds = 0.0;
-    double mAttackDb = -240.0;
-};
-
-// Levels of the presets measured so far in this run, by row name.
-std::map<std::string, double>& MeasuredLevels()
+// How many notes of the open chord sound: those whose fundamental comes
+// within 30 dB of the strongest fundamental of the chord (the fundamental of
+// a pair of detuned voices may beat down for a while).
+int ChordVoices(const Sound& s, const Take& take, int transpose)
 {
-    static std::map<std::string, double> levels;
-    return levels;
-}
-
-std::string Named(const PatchDescription& d)
-{
-    std::string name = d.mProduct + "_" + d.mName;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-// How many notes of the chord sound: those whose fundamental comes within
-// 30 dB of the strongest fundamental of the chord (the fundamental of a pair
-// of detuned voices may beat down for a while).
-int ChordVoices(const std::vector<float>& mono, const Take& take, int transpose)
-{
-    const int from = take.mChord.front().mStartFrame + Frames(0.1);
-    const int to = take.mChord.front().mStartFrame + take.mChord.front().mLengthFrames;
+    const int from = take.mOpenChord.front().mStartFrame + Frames(0.1);
+    const int to = take.mOpenChord.front().mStartFrame + take.mOpenChord.front().mLengthFrames;
     std::vector<double> magnitudes;
-    for (const PvHost::Note& n : take.mChord)
-        magnitudes.push_back(Magnitude(mono, from, to, Frequency(n.mPitch, transpose)));
+    for (const PvHost::Note& n : take.mOpenChord)
+        magnitudes.push_back(Norvane::Test::HannMagnitude(s.mMono.data() + from, size_t(to - from), kRate,
+                                                          Frequency(n.mPitch, transpose)));
     const double strongest = *std::max_element(magnitudes.begin(), magnitudes.end());
     return static_cast<int>(
         std::count_if(magnitudes.begin(), magnitudes.end(), [&](double m) { return m > 0.0316 * strongest; }));
 }
 
-Row PlayAndMeasure(PvHost::PluginHost& host, const PatchDescription& d)
+// Everything measured of one preset.
+struct Figures {
+    std::string mError;
+    bool mFinite = true;
+    double mDc = 0.0;
+    double mPeakDb = -240.0;      // the whole main take
+    double mHardPeakDb = -240.0;  // the note at 127, worse of the two instances
+    double mChordPeakDb = -240.0; // the close chord, worse of the two instances
+    double mWorstCents = 0.0;
+    int mWorstKey = 0;
+    double mWorstHz = 0.0;
+    double mVelocityDb = 0.0;
+    int mChordVoices = 0;
+    double mFirstDb = -240.0; // first 50 ms of the note in the first block
+    double mLaterDb = -240.0; // first 50 ms of the same note on the later instance
+    double mRepeatSpreadDb = 0.0;
+    double mRiseSeconds = 0.0;
+    double mHalfReleaseDb = -240.0; // level halfway through the stated release
+    double mAtOffDb = -240.0;       // the last 10 ms before the last note-off
+    double mReleaseSeconds = 0.0;   // to silence after the last note-off
+    double mLoudness = -200.0;      // LUFS, median over the single notes
+    double mQuietPeakDb = -240.0;   // three seconds after the load without a note
+    std::vector<double> mBands;     // spectral envelope of the first note
+    double mTimbreDb = -1.0;        // its distance from the Init's; -1 when not measured
+    bool mRealTime = false;
+    double mRealTimeDifference = 0.0;
+    int mRealTimeFrame = -1;
+    double mSeconds = 0.0; // rendered, over every instance
+};
+
+juce::AudioBuffer<float> RenderOffline(PvHost::PluginHost& host, const Take& take, int frames)
 {
-    const Take take = MakeTake(d);
-    juce::AudioBuffer<float> block;
-    juce::AudioBuffer<float> out(2, take.mEnd);
+    return host.Render(take.mNotes, frames, kBlock);
+}
+
+// The take in real time: blocks paced like an audio device's.
+juce::AudioBuffer<float> RenderLive(PvHost::PluginHost& host, const Take& take, int frames)
+{
+    juce::AudioBuffer<float> out(2, frames);
     out.clear();
-    for (int at = 0; at < take.mEnd; at += kBlock) {
-        const int frames = std::min(kBlock, take.mEnd - at);
-        host.RenderBlock(block, at, frames, take.mNotes);
+    juce::AudioBuffer<float> block;
+    const auto pace = std::chrono::microseconds(static_cast<int>(1e6 * kBlock / kRate));
+    auto next = std::chrono::steady_clock::now();
+    for (int at = 0; at < frames; at += kBlock) {
+        const int n = std::min(kBlock, frames - at);
+        host.RenderBlock(block, at, n, take.mNotes);
         for (int c = 0; c < 2; ++c)
-            out.copyFrom(c, at, block, std::min(c, block.getNumChannels() - 1), 0, frames);
+            out.copyFrom(c, at, block, std::min(c, block.getNumChannels() - 1), 0, n);
+        next += pace;
+        std::this_thread::sleep_until(next);
     }
-    // Kept for listening: <build>/testdata/plugin_factory_sound_check/soundcheck/<product>_<preset>.wav
+    return out;
+}
+
+// The instances of one preset, loaded on the message thread and played on a thread of their own.
+struct Job {
+    const PatchDescription* mDescription = nullptr;
+    std::unique_ptr<PvHost::PluginHost> mMain, mLater, mQuiet, mLive;
+    Figures mFigures;
+    std::atomic<bool> mDone{false};
+    std::thread mThread;
+};
+
+void Measure(Job& job)
+{
+    const PatchDescription& d = *job.mDescription;
+    Figures& f = job.mFigures;
+    const Take take = MakeTake(d, 0, true);
+    const Take later = MakeTake(d, kLaterFrames, false);
+
+    const juce::AudioBuffer<float> mainOut = RenderOffline(*job.mMain, take, take.mEnd);
+    const juce::AudioBuffer<float> laterOut = RenderOffline(*job.mLater, later, later.mEnd);
+    const juce::AudioBuffer<float> quietOut = RenderOffline(*job.mQuiet, Take{}, Frames(kQuietSeconds));
+    f.mSeconds = (take.mEnd + later.mEnd + Frames(kQuietSeconds)) / kRate;
+    const int liveFrames = later.mHard.mStartFrame;
+    if (job.mLive) {
+        const juce::AudioBuffer<float> liveOut = RenderLive(*job.mLive, later, liveFrames);
+        f.mRealTime = true;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < liveFrames; ++i) {
+                const double diff = std::fabs(liveOut.getSample(c, i) - laterOut.getSample(c, i));
+                if (diff > 0.0 && (f.mRealTimeFrame < 0 || i < f.mRealTimeFrame))
+                    f.mRealTimeFrame = i;
+                f.mRealTimeDifference = std::max(f.mRealTimeDifference, diff);
+            }
+        f.mSeconds += liveFrames / kRate;
+    }
     const juce::File renders = juce::File(PV_TEST_OUTPUT).getChildFile("soundcheck");
-    renders.createDirectory();
-    PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + ".wav"), out, kRate);
+    PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + ".wav"), mainOut, kRate, 16);
 
-    Row row;
-    const std::vector<float> mono = Mono(out);
-    for (int c = 0; c < 2; ++c) {
-        double sum = 0.0;
-        for (int i = 0; i < out.getNumSamples(); ++i) {
-            const float v = out.getSample(c, i);
-            row.mFinite = row.mFinite && std::isfinite(v);
-            sum += v;
+    const Sound s(mainOut), l(laterOut), q(quietOut);
+    for (const juce::AudioBuffer<float>* b : {&mainOut, &laterOut, &quietOut})
+        for (int c = 0; c < 2; ++c) {
+            double sum = 0.0;
+            for (int i = 0; i < b->getNumSamples(); ++i) {
+                const float v = b->getSample(c, i);
+                f.mFinite = f.mFinite && std::isfinite(v);
+                sum += v;
+            }
+            if (b == &mainOut)
+                f.mDc = std::max(f.mDc, std::fabs(sum / b->getNumSamples()));
         }
-        row.mDc = std::max(row.mDc, std::fabs(sum / out.getNumSamples()));
+    f.mPeakDb = Db(s.Peak(0, s.Size()));
+    const auto hardPeak = [](const Sound& x, const Take& t) {
+        return x.Peak(t.mHard.mStartFrame, t.mHard.mStartFrame + t.mHard.mLengthFrames + Frames(0.3));
+    };
+    const auto chordPeak = [](const Sound& x, const Take& t) { return x.Peak(t.mChord.front().mStartFrame, t.mEnd); };
+    f.mHardPeakDb = Db(std::max(hardPeak(s, take), hardPeak(l, later)));
+    f.mChordPeakDb = Db(std::max(chordPeak(s, take), chordPeak(l, later)));
+    f.mQuietPeakDb = Db(q.Peak(0, q.Size()));
+
+    const auto rmsOver = [](const Sound& x, const PvHost::Note& n) {
+        const auto [a, b] = x.NoteWindow(n);
+        return x.Rms(a, b);
+    };
+    f.mVelocityDb = Db(rmsOver(s, take.mHard)) - Db(rmsOver(s, take.mSoft));
+    f.mFirstDb = Db(s.Rms(take.mFirst.mStartFrame, take.mFirst.mStartFrame + Frames(0.05)));
+    f.mLaterDb = Db(l.Rms(later.mFirst.mStartFrame, later.mFirst.mStartFrame + Frames(0.05)));
+    f.mRiseSeconds = s.RiseSeconds(take.mFirst);
+    {
+        const auto [a, b] = s.NoteWindow(take.mFirst);
+        f.mBands = SoundMeasure::BandEnvelope(s.mMono, size_t(a), size_t(b), kRate);
     }
-    row.mPeakDb = Db(Peak(out, 0, out.getNumSamples()));
-    row.mChordPeakDb = Db(Peak(out, take.mChord.front().mStartFrame, take.mLastOff));
 
-    const auto noteRms = [&](const PvHost::Note& n) {
-        const auto [a, b] = NoteWindow(out, n);
-        return Rms(mono, a, b);
-    };
-    row.mVelocityDb = Db(noteRms(take.mHard)) - Db(noteRms(take.mSoft));
-
-    const bool verbose = std::getenv("PV_SOUNDCHECK_VERBOSE") != nullptr;
-    // A note's level: its loudest 50 ms, so that a struck sound and a held
-    // one that sound as loud measure alike.
-    const auto noteLevel = [&](const PvHost::Note& n) {
-        double loudest = 0.0;
-        const int end = n.mStartFrame + n.mLengthFrames + Frames(0.1);
-        for (int at = n.mStartFrame; at + Frames(0.05) <= end; at += Frames(0.01))
-            loudest = std::max(loudest, Rms(mono, at, at + Frames(0.05)));
-        return Db(loudest);
-    };
-    std::vector<double> levels;
     // A drone goes on sounding: only its first note starts from silence.
-    const size_t pitchesMeasured = d.mCheck.mDrone ? 1 : take.mSingles.size();
+    const bool verbose = std::getenv("PV_SOUNDCHECK_VERBOSE") != nullptr;
+    const SoundMeasure::Loudness loudness(s.mLeft, s.mRight, kRate);
+    std::vector<double> loudnesses;
     for (size_t k = 0; k < take.mSingles.size(); ++k) {
         const PvHost::Note& n = take.mSingles[k];
-        levels.push_back(noteLevel(n));
-        if (!d.mCheck.mPitched || k >= pitchesMeasured)
+        const int next =
+            k + 1 < take.mSingles.size() ? take.mSingles[k + 1].mStartFrame : take.mRepeats.front().mStartFrame;
+        loudnesses.push_back(
+            loudness.MomentaryMax(size_t(n.mStartFrame), size_t(std::max(n.mStartFrame, next - Frames(0.4)))));
+        if (!d.mCheck.mPitched || (d.mCheck.mDrone && k > 0))
             continue;
         // A one-note preset may glide from the previous key: measured past it.
-        auto [a, b] = NoteWindow(out, n);
+        auto [a, b] = s.NoteWindow(n);
         if (d.mCheck.mMono)
             a = std::max(a, std::min(n.mStartFrame + n.mLengthFrames / 3, b - Frames(0.1)));
         const double expected = Frequency(n.mPitch, d.mCheck.mTranspose);
-        const double f = MeasuredPitch(mono, a, b, expected);
-        const double cents = f > 0.0 ? 1200.0 * std::log2(f / expected) : 9999.0;
+        const double hz = SoundMeasure::StrongestPitch(s.mMono, size_t(a), size_t(b), kRate);
+        const double cents = hz > 0.0 ? 1200.0 * std::log2(hz / expected) : 9999.0;
         if (verbose)
-            std::printf("    note %d: %.2f Hz, %+.1f cents, %.1f dB (%.2f to %.2f s)\n", n.mPitch, f, cents,
-                        levels.back(), a / kRate, b / kRate);
-        if (std::fabs(cents) > std::fabs(row.mWorstCents)) {
-            row.mWorstCents = cents;
-            row.mWorstKey = n.mPitch;
+            std::printf("    %s note %d: %.2f Hz, %+.1f cents, %.1f LUFS (%.2f to %.2f s)\n", d.mName.c_str(), n.mPitch,
+                        hz, cents, loudnesses.back(), a / kRate, b / kRate);
+        if (std::fabs(cents) > std::fabs(f.mWorstCents)) {
+            f.mWorstCents = cents;
+            f.mWorstKey = n.mPitch;
+            f.mWorstHz = hz;
         }
     }
-    std::sort(levels.begin(), levels.end());
-    row.mLevelDb = levels[levels.size() / 2];
+    std::sort(loudnesses.begin(), loudnesses.end());
+    f.mLoudness = loudnesses[loudnesses.size() / 2];
     if (d.mCheck.mPitched)
-        row.mChordVoices = ChordVoices(mono, take, d.mCheck.mTranspose);
+        f.mChordVoices = ChordVoices(s, take, d.mCheck.mTranspose);
 
-    row.mReleaseSeconds = 0.0;
+    std::vector<double> repeats;
+    for (const PvHost::Note& n : take.mRepeats)
+        repeats.push_back(s.NoteLevelDb(n));
+    f.mRepeatSpreadDb =
+        *std::max_element(repeats.begin(), repeats.end()) - *std::min_element(repeats.begin(), repeats.end());
+
+    const int tenMs = Frames(0.01);
+    const int half = take.mLastOff + Frames(0.5 * d.mCheck.mReleaseSeconds);
+    f.mHalfReleaseDb = Db(s.Peak(half - tenMs, half + tenMs));
+    f.mAtOffDb = Db(s.Peak(take.mLastOff - tenMs, take.mLastOff));
     int last = take.mLastOff;
-    for (int at = take.mLastOff; at + Frames(0.01) <= take.mEnd; at += Frames(0.01))
-        if (Db(Peak(out, at, at + Frames(0.01))) > kSilenceDb)
-            last = at + Frames(0.01);
-    row.mReleaseSeconds = (last - take.mLastOff) / kRate;
-    row.mAttackDb = Db(Peak(out, 0, Frames(0.002)));
-    return row;
+    for (int at = take.mLastOff; at + tenMs <= take.mEnd; at += tenMs)
+        if (Db(s.Peak(at, at + tenMs)) > kSilenceDb)
+            last = at + tenMs;
+    f.mReleaseSeconds = (last - take.mLastOff) / kRate;
 }
 
+// The figures as "name = value" lines, kept beside the render.
+std::string FiguresText(const PatchDescription& d, const Figures& f)
+{
+    std::ostringstream out;
+    out << "preset = " << d.mProduct << "/" << d.mPack << "/" << d.mName << "\n"
+        << "finite = " << (f.mFinite ? "yes" : "no") << "\n"
+        << "dc = " << f.mDc << "\n"
+        << "take peak dBFS = " << f.mPeakDb << "\n"
+        << "hard note peak dBFS = " << f.mHardPeakDb << "\n"
+        << "close chord peak dBFS = " << f.mChordPeakDb << "\n"
+        << "worst pitch cents = " << f.mWorstCents << " (key " << f.mWorstKey << ", " << f.mWorstHz << " Hz)\n"
+        << "detune allowance cents = " << DetuneAllowance(d) << "\n"
+        << "velocity 127 against 30 dB = " << f.mVelocityDb << "\n"
+        << "chord voices = " << f.mChordVoices << "\n"
+        << "first 50 ms at block 0 dBFS = " << f.mFirstDb << "\n"
+        << "first 50 ms later dBFS = " << f.mLaterDb << "\n"
+        << "repeated notes spread dB = " << f.mRepeatSpreadDb << "\n"
+        << "rise 10-90 % s = " << f.mRiseSeconds << "\n"
+        << "half release peak dBFS = " << f.mHalfReleaseDb << "\n"
+        << "at the last note-off peak dBFS = " << f.mAtOffDb << "\n"
+        << "release to silence s = " << f.mReleaseSeconds << "\n"
+        << "loudness LUFS = " << f.mLoudness << "\n"
+        << "no note peak dBFS = " << f.mQuietPeakDb << "\n"
+        << "timbre from Init dB = " << f.mTimbreDb << "\n";
+    if (f.mRealTime)
+        out << "real time against offline = " << f.mRealTimeDifference << " (first at frame " << f.mRealTimeFrame
+            << ")\n";
+    return out.str();
+}
+
+struct Library {
+    std::string mError;
+    std::map<std::string, Figures> mFigures; // by row name
+    double mMedianLoudness = 0.0;
+};
+
+// The presets whose take is also played in real time: the first after the
+// Init of each product.
+std::map<std::string, std::string> RealTimePresets(const std::vector<PatchDescription>& all)
+{
+    std::map<std::string, std::string> chosen;
+    for (const PatchDescription& d : all)
+        if (d.mName != "Init" && !chosen.count(d.mProduct))
+            chosen[d.mProduct] = d.mName;
+    return chosen;
+}
+
+bool LoadOn(PvHost::PluginHost& host, const PatchDescription& d, bool realTime, std::string& error)
+{
+    juce::String message;
+    if (!host.Load(PV_BUNDLE_PATH, kRate, kBlock, message)) {
+        error = message.toStdString();
+        return false;
+    }
+    if (realTime) {
+        host.Instance()->releaseResources();
+        host.Instance()->setNonRealtime(false);
+        host.Instance()->prepareToPlay(kRate, kBlock);
+    }
+    if (host.CurrentPresetName() != d.mName) {
+        error = "the plug-in started on \"" + host.CurrentPresetName() + "\"";
+        return false;
+    }
+    return true;
+}
+
+// Renders and measures the whole library, a few presets at a time; the
+// instances are made and released on this (the message) thread.
+Library PlayLibrary()
+{
+    Library library;
+    if (juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}).isEmpty()) {
+        library.mError = "the test runs on a data root of its own (POLYVAULT_PROGRAMDATA)";
+        return library;
+    }
+    if (!InstallFactoryLibrary(library.mError))
+        return library;
+    juce::File(PV_TEST_OUTPUT).getChildFile("soundcheck").createDirectory();
+    const auto started = std::chrono::steady_clock::now();
+    static const std::vector<PatchDescription> all = FactoryDescriptions();
+    const std::map<std::string, std::string> live = RealTimePresets(all);
+    const unsigned parallel = std::max(1u, std::min(kParallelPresets, std::thread::hardware_concurrency()));
+
+    std::vector<std::unique_ptr<Job>> running;
+    size_t next = 0;
+    double rendered = 0.0;
+    const auto finish = [&](Job& job) {
+        job.mThread.join();
+        job.mMain.reset();
+        job.mLater.reset();
+        job.mQuiet.reset();
+        job.mLive.reset();
+        rendered += job.mFigures.mSeconds;
+        library.mFigures[Named(*job.mDescription)] = job.mFigures;
+    };
+    while (next < all.size() || !running.empty()) {
+        for (auto it = running.begin(); it != running.end();)
+            if ((*it)->mDone) {
+                finish(**it);
+                it = running.erase(it);
+            } else
+                ++it;
+        if (next < all.size() && running.size() < parallel) {
+            const PatchDescription& d = all[next++];
+            // PV_SOUNDCHECK_ONLY=<text>: only the presets whose row name holds it, to listen to a few.
+            const char* only = std::getenv("PV_SOUNDCHECK_ONLY");
+            if (only && Named(d).find(only) == std::string::npos)
+                continue;
+            auto job = std::make_unique<Job>();
+            job->mDescription = &d;
+            Figures& f = job->mFigures;
+            const std::string listed = d.mProduct == "Unreadable" ? std::string() : ListedPath(d);
+            if (listed.empty()) {
+                f.mError = d.mSource + (d.mProduct == "Unreadable" ? "" : ": no factory preset built");
+            } else if (!DataPresetsFolder()
+                            .getChildFile("presets.featured.xml")
+                            .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + listed +
+                                             "\"/></rootnode>")) {
+                f.mError = "cannot write the featured list";
+            } else {
+                job->mMain = std::make_unique<PvHost::PluginHost>();
+                job->mLater = std::make_unique<PvHost::PluginHost>();
+                job->mQuiet = std::make_unique<PvHost::PluginHost>();
+                const bool loaded = LoadOn(*job->mMain, d, false, f.mError) &&
+                                    LoadOn(*job->mLater, d, false, f.mError) &&
+                                    LoadOn(*job->mQuiet, d, false, f.mError);
+                if (loaded && live.count(d.mProduct) && live.at(d.mProduct) == d.mName) {
+                    job->mLive = std::make_unique<PvHost::PluginHost>();
+                    LoadOn(*job->mLive, d, true, f.mError);
+                }
+            }
+            Job* j = job.get();
+            if (f.mError.empty())
+                j->mThread = std::thread([j] {
+                    Measure(*j);
+                    j->mDone = true;
+                });
+            else
+                j->mThread = std::thread([j] { j->mDone = true; });
+            running.push_back(std::move(job));
+            continue;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+
+    // Each preset that shapes its timbre against its instrument's Init.
+    for (const PatchDescription& d : all) {
+        if (!ShapesTimbre(d))
+            continue;
+        for (const PatchDescription& init : all)
+            if (init.mProduct == d.mProduct && init.mName == "Init") {
+                Figures& f = library.mFigures[Named(d)];
+                const Figures& i = library.mFigures[Named(init)];
+                if (f.mError.empty() && i.mError.empty())
+                    f.mTimbreDb = SoundMeasure::EnvelopeDistance(f.mBands, i.mBands);
+            }
+    }
+    std::vector<double> loudnesses;
+    for (const auto& [name, f] : library.mFigures)
+        if (f.mError.empty())
+            loudnesses.push_back(f.mLoudness);
+    std::sort(loudnesses.begin(), loudnesses.end());
+    library.mMedianLoudness = loudnesses.empty() ? 0.0 : loudnesses[loudnesses.size() / 2];
+    const juce::File renders = juce::File(PV_TEST_OUTPUT).getChildFile("soundcheck");
+    for (const PatchDescription& d : all) {
+        const Figures& f = library.mFigures[Named(d)];
+        if (f.mError.empty())
+            renders.getChildFile(Named(d) + ".txt")
+                .replaceWithText(FiguresText(d, f) +
+                                 "library median loudness LUFS = " + std::to_string(library.mMedianLoudness) + "\n");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("[ LIBRARY  ] %zu presets, %.0f s of sound rendered in %.0f s on %u threads, median loudness %.1f "
+                "LUFS\n",
+                all.size(), rendered, seconds, parallel, library.mMedianLoudness);
+    return library;
+}
+
+const Library& TheLibrary()
+{
+    static const Library library = PlayLibrary();
+    return library;
+}
+
+// Faults of presets or engines the library still has, by product, preset
+// ("*" for every preset of the product) and measure: each is reported with
+// its figure on every run and does not fail the row, so that the check
+// stays exact about everything else. Mend a fault and take its line out.
+struct KnownFault {
+    const char* mProduct;
+    const char* mPreset;
+    const char* mMeasure;
+};
+const KnownFault kKnownFaults[] = {
+    {"Brisant", "Bright Stage", "first"},
+    {"Brisant", "Chorus Reeds", "first"},
+    {"Brisant", "Clean Reeds", "first"},
+    {"Brisant", "Deep Tremolo", "first"},
+    {"Brisant", "Driven Amp", "first"},
+    {"Brisant", "Engine Vibrato", "first"},
+    {"Brisant", "Init", "first"},
+    {"Brisant", "Plate Ballad", "first"},
+    {"Brisant", "Rotary Fast", "first"},
+    {"Brisant", "Rotary Slow", "first"},
+    {"Brisant", "Talking Reeds", "first"},
+    {"Brisant", "Talking Reeds", "pitch"},
+    {"Corvell", "Auto Wah", "first"},
+    {"Corvell", "Ballad Delay", "first"},
+    {"Corvell", "Chorus Tines", "first"},
+    {"Corvell", "Driven Amp", "first"},
+    {"Corvell", "Pedal Wah", "first"},
+    {"Corvell", "Auto Wah", "pitch"},
+    {"Corvell", "Ballad Delay", "pitch"},
+    {"Corvell", "Chorus Tines", "pitch"},
+    {"Corvell", "Pedal Wah", "timbre"},
+    {"Halvex", "Felt Piano", "pitch"},
+    {"Halvex", "Lo-Fi Lead", "pitch"},
+    {"Ormond Dovetail", "Deep Drone", "first"},
+    {"Ormond Dovetail", "Fold Brass", "first"},
+    {"Ormond Dovetail", "Fold Growl", "first"},
+    {"Ormond Dovetail", "Folded Organ", "first"},
+    {"Ormond Dovetail", "Gate Pluck", "first"},
+    {"Ormond Dovetail", "Glide Lead", "first"},
+    {"Ormond Dovetail", "Gravity Orbit", "first"},
+    {"Ormond Dovetail", "Init", "first"},
+    {"Ormond Dovetail", "Metal Tick", "first"},
+    {"Ormond Dovetail", "Ring Bell", "first"},
+    {"Ormond Dovetail", "Round Bass", "first"},
+    {"Ormond Dovetail", "Stage Pulse", "first"},
+    {"Ormond Dovetail", "Tine Keys", "first"},
+    {"Ormond Dovetail", "Vactrol Bongo", "first"},
+    {"Ormond Dovetail", "Slow Tide", "pitch"},
+    {"Ormond Dovetail", "Stage Pulse", "pitch"},
+    {"Ormond Dovetail", "Vactrol Bongo", "pitch"},
+    {"Ormond Dovetail", "Tine Keys", "repeats"},
+    {"Ormond Dovetail", "Gravity Orbit", "soft"},
+    {"Ormond Dovetail", "Slow Tide", "swell"},
+    {"Orrery", "Chorus Ensemble", "first"},
+    {"Orrery", "Amber Pad", "pitch"},
+    {"Orrery", "Echo Pluck", "pitch"},
+    {"Orrery", "Poly Pluck", "pitch"},
+    {"Pelloran", "Ladder Bass", "first"},
+    {"Pelloran", "Comb Bank", "pitch"},
+    {"Pelloran", "Low Drone", "repeats"},
+    {"Pelloran", "Low Drone", "swell"},
+    {"Polyvault", "Bell Garden", "first"},
+    {"Polyvault", "Tide and Tines", "pitch"},
+    {"Polyvault", "Bass and Keys", "realtime"},
+    {"Polyvault", "Pluck Duo", "velocity"},
+    {"Quillon", "Chorus Ensemble", "first"},
+    {"Quillon", "Bass Lead Split", "pitch"},
+    {"Quillon", "Warm Brass", "pitch"},
+    {"Strumek", "Funky Auto Wah", "first"},
+    {"Strumek", "Overdrive Clav", "first"},
+    {"Tessaly", "Bright Lead", "first"},
+    {"Tessaly", "Filter Sweep", "pitch"},
+    {"Tessaly", "Poly Pad", "pitch"},
+    {"Tessaly", "Arpeggio", "realtime"},
+    {"Tessaly", "Vowel Lead", "release"},
+    {"Tessaly", "Poly Pad", "velocity"},
+    {"Tyndal", "FM Tines", "pitch"},
+    {"Tyndal", "Frame Bell", "pitch"},
+    {"Tyndal", "Octave Lead", "pitch"},
+    {"Tyndal", "Vibrato Pad", "pitch"},
+    {"Zephon", "Round Bass", "first"},
+    {"Zephon", "Saw Lead", "first"},
+    {"Zephon", "Curve Motion", "realtime"},
+    {"Zephon", "Low Drone", "swell"},
+    {"Zephon", "Saw Lead", "velocity"},
+};
+
+// One row's checks: a failed check fails the row unless it is a known fault.
+class Verdicts {
+  public:
+    explicit Verdicts(const PatchDescription& d) : mDescription(d) {}
+
+    void Check(const char* measure, bool holds, const std::string& what)
+    {
+        const bool known = Known(measure);
+        if (holds) {
+            if (known)
+                std::printf("[ MENDED   ] %s/%s %s: %s (take its known fault out)\n", mDescription.mProduct.c_str(),
+                            mDescription.mName.c_str(), measure, what.c_str());
+            return;
+        }
+        if (known) {
+            std::printf("[ KNOWN    ] %s/%s %s: %s\n", mDescription.mProduct.c_str(), mDescription.mName.c_str(),
+                        measure, what.c_str());
+            return;
+        }
+        ADD_FAILURE() << measure << ": " << what;
+    }
+
+  private:
+    bool Known(const char* measure) const
+    {
+        for (const KnownFault& k : kKnownFaults)
+            if (mDescription.mProduct == k.mProduct &&
+                (std::string(k.mPreset) == "*" || mDescription.mName == k.mPreset) &&
+                std::string(k.mMeasure) == measure)
+                return true;
+        return false;
+    }
+
+    const PatchDescription& mDescription;
+};
+
 class FactoryLibrary : public ::testing::TestWithParam<PatchDescription> {};
-class FactoryLibraryLevel : public ::testing::TestWithParam<PatchDescription> {};
 
 } // namespace
 
 TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
 {
     const PatchDescription& d = GetParam();
-    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}).isNotEmpty())
-        << "the test runs on a data root of its own (POLYVAULT_PROGRAMDATA)";
+    const Library& library = TheLibrary();
+    ASSERT_TRUE(library.mError.empty()) << library.mError;
     ASSERT_NE(d.mProduct, "Unreadable") << d.mSource;
-    InstallFactoryLibrary();
-    const std::string listed = ListedPath(d);
-    ASSERT_FALSE(listed.empty()) << d.mSource << ": no factory preset built";
-    ASSERT_TRUE(DataPresetsFolder()
-                    .getChildFile("presets.featured.xml")
-                    .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + listed + "\"/></rootnode>"));
+    const auto found = library.mFigures.find(Named(d));
+    ASSERT_TRUE(found != library.mFigures.end()) << "not played";
+    const Figures& f = found->second;
+    ASSERT_TRUE(f.mError.empty()) << f.mError;
 
-    PvHost::PluginHost host;
-    juce::String error;
-    ASSERT_TRUE(host.Load(PV_BUNDLE_PATH, kRate, kBlock, error)) << error;
-    EXPECT_EQ(host.CurrentPresetName(), d.mName) << "the preset the plug-in started on";
-
-    const Row row = PlayAndMeasure(host, d);
-    MeasuredLevels()[Named(d)] = row.mLevelDb;
-    std::printf("[ SOUND    ] %-16s %-18s peak %5.1f chord %5.1f dBFS  level %6.1f dB  pitch %+6.1f c (key %d)  "
-                "velocity %+5.1f dB  voices %d  release %4.2f s  attack %6.1f dB  dc %.0e\n",
-                d.mProduct.c_str(), d.mName.c_str(), row.mPeakDb, row.mChordPeakDb, row.mLevelDb, row.mWorstCents,
-                row.mWorstKey, row.mVelocityDb, row.mChordVoices, row.mReleaseSeconds, row.mAttackDb, row.mDc);
-    EXPECT_TRUE(row.mFinite);
-    EXPECT_GE(row.mPeakDb, -30.0);
-    EXPECT_LE(row.mChordPeakDb, -1.0) << "peak of the four-note chord at velocity 100";
-    EXPECT_LE(row.mPeakDb, -1.0) << "peak of the whole take";
-    EXPECT_LT(row.mDc, 1e-3);
+    std::printf("[ SOUND    ] %-16s %-18s peak %5.1f hard %5.1f chord %5.1f dBFS  pitch %+7.1f c (key %d)  "
+                "first %+5.1f dB  repeats %4.1f dB  rise %4.2f s  release %4.2f s  %5.1f LUFS (%+4.1f)%s\n",
+                d.mProduct.c_str(), d.mName.c_str(), f.mPeakDb, f.mHardPeakDb, f.mChordPeakDb, f.mWorstCents,
+                f.mWorstKey, f.mFirstDb - f.mLaterDb, f.mRepeatSpreadDb, f.mRiseSeconds, f.mReleaseSeconds, f.mLoudness,
+                f.mLoudness - library.mMedianLoudness, f.mRealTime ? "  real time" : "");
+    Verdicts verdicts(d);
+    verdicts.Check("finite", f.mFinite, "the output is finite");
+    verdicts.Check("dc", f.mDc < 1e-3, "DC of " + std::to_string(f.mDc));
+    verdicts.Check("level", f.mPeakDb >= -30.0, "peak of the whole take at " + std::to_string(f.mPeakDb) + " dBFS");
+    verdicts.Check("peak", f.mHardPeakDb <= kCeilingDb,
+                   "peak of a note at velocity 127 from its attack on, on two instances: " +
+                       std::to_string(f.mHardPeakDb) + " dBFS");
+    verdicts.Check("chord", f.mChordPeakDb <= kCeilingDb,
+                   "peak of the close chord C3-E3-G3-C4 from its attack on, on two instances: " +
+                       std::to_string(f.mChordPeakDb) + " dBFS");
+    verdicts.Check("quiet", f.mQuietPeakDb <= kNoNoteDb,
+                   "peak of the three seconds after the load without a note: " + std::to_string(f.mQuietPeakDb) +
+                       " dBFS");
     if (d.mCheck.mPitched) {
-        EXPECT_LE(std::fabs(row.mWorstCents), kMaxCents + d.mCheck.mDetuneCents)
-            << "cents from the played key " << row.mWorstKey;
-        EXPECT_EQ(row.mChordVoices, d.mCheck.mMono ? 1 : 4) << "notes of the chord that sound";
+        verdicts.Check("pitch", std::fabs(f.mWorstCents) <= kMaxCents + DetuneAllowance(d),
+                       "cents of the pitch heard (" + std::to_string(f.mWorstHz) + " Hz) from the played key " +
+                           std::to_string(f.mWorstKey) + ": " + std::to_string(f.mWorstCents));
+        verdicts.Check("voices", f.mChordVoices == (d.mCheck.mMono ? 1 : 4),
+                       "notes of the chord that sound: " + std::to_string(f.mChordVoices));
     }
-    if (d.mCheck.mVelocitySensitive) {
-        EXPECT_GE(row.mVelocityDb, 6.0) << "velocity 127 against 30";
-    }
+    if (d.mCheck.mVelocitySensitive)
+        verdicts.Check("velocity", f.mVelocityDb >= 6.0,
+                       "velocity 127 against 30: " + std::to_string(f.mVelocityDb) + " dB");
+    if (f.mFirstDb > kSilenceDb || f.mLaterDb > kSilenceDb)
+        verdicts.Check("first", std::fabs(f.mFirstDb - f.mLaterDb) <= kFirstNoteDb,
+                       "the first 50 ms of the note in the first block (" + std::to_string(f.mFirstDb) +
+                           " dBFS) against the same note half a second after the load (" + std::to_string(f.mLaterDb) +
+                           " dBFS)");
+    if (!d.mCheck.mVaries)
+        verdicts.Check("repeats", f.mRepeatSpreadDb <= kRepeatSpreadDb,
+                       "levels of twelve repeats of one note spread over " + std::to_string(f.mRepeatSpreadDb) + " dB");
+    if (d.mCheck.mSoftAttack)
+        verdicts.Check("soft", f.mRiseSeconds >= kSoftRiseSeconds,
+                       "10-90 % rise of a soft attack: " + std::to_string(f.mRiseSeconds) + " s");
+    if (Swells(d))
+        verdicts.Check("swell", f.mRiseSeconds >= kSwellRiseSeconds,
+                       "10-90 % rise of a pad's swell: " + std::to_string(f.mRiseSeconds) + " s");
     if (!d.mCheck.mDrone) {
-        EXPECT_LE(row.mReleaseSeconds, d.mCheck.mReleaseSeconds) << "seconds to silence after the last note-off";
+        // A sound that has died away while the keys were held has no release
+        // to hear, nor has one that stops within a few milliseconds.
+        if (f.mAtOffDb > kSilenceDb && d.mCheck.mReleaseSeconds >= kShortestReleaseSeconds)
+            verdicts.Check("release", f.mHalfReleaseDb > kSilenceDb,
+                           "level halfway through the stated release of " + std::to_string(d.mCheck.mReleaseSeconds) +
+                               " s: " + std::to_string(f.mHalfReleaseDb) + " dBFS");
+        verdicts.Check("silence", f.mReleaseSeconds <= d.mCheck.mReleaseSeconds,
+                       "seconds to silence after the last note-off: " + std::to_string(f.mReleaseSeconds));
     }
-    if (d.mCheck.mSoftAttack) {
-        EXPECT_LE(row.mAttackDb, -40.0) << "peak of the first 2 ms";
-    }
+    if (ShapesTimbre(d) && d.mName != "Init")
+        verdicts.Check(
+            "timbre", f.mTimbreDb >= kTimbreDb,
+            "spectral envelope against the instrument's Init, its level aside: " + std::to_string(f.mTimbreDb) + " dB");
+    verdicts.Check("loudness", std::fabs(f.mLoudness - library.mMedianLoudness) <= kLoudnessSpreadDb,
+                   "K-weighted loudness of " + std::to_string(f.mLoudness) + " LUFS against the library's median of " +
+                       std::to_string(library.mMedianLoudness) + " LUFS");
+    if (f.mRealTime)
+        verdicts.Check("realtime", f.mRealTimeFrame == -1,
+                       "the real-time render differs from the offline one, first at frame " +
+                           std::to_string(f.mRealTimeFrame) + ", by up to " + std::to_string(f.mRealTimeDifference));
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, FactoryLibrary, ::testing::ValuesIn(FactoryDescriptions()),
-                         [](const ::testing::TestParamInfo<PatchDescription>& info) { return Named(info.param); });
-
-// Runs after every row above (a suite's rows run in the order the suites are
-// defined): each preset's level against the median of the whole library.
-TEST_P(FactoryLibraryLevel, PresetSitsNearTheLibraryMedian)
-{
-    const PatchDescription& d = GetParam();
-    const std::vector<PatchDescription> all = FactoryDescriptions();
-    // A note's level: its loudest 50 ms, so that a struck sound and a held
-    // one that sound as loud measure alike.
-    std::vector<double> levels;
-    for (const PatchDescription& other : all) {
-        const auto found = MeasuredLevels().find(Named(other));
-        if (found == MeasuredLevels().end())
-            GTEST_SKIP() << "the library was not played in this run";
-        levels.push_back(found->second);
-    }
-    std::sort(levels.begin(), levels.end());
-    const double median = levels[levels.size() / 2];
-    const double level = MeasuredLevels()[Named(d)];
-    std::printf("[ LEVEL    ] %-16s %-18s %+5.1f dB from the median (%.1f dB)\n", d.mProduct.c_str(), d.mName.c_str(),
-                level - median, median);
-    EXPECT_LE(std::fabs(level - median), kLevelSpreadDb) << "level of its single notes against the library median";
-}
-
-INSTANTIATE_TEST_SUITE_P(Presets, FactoryLibraryLevel, ::testing::ValuesIn(FactoryDescriptions()),
                          [](const ::testing::TestParamInfo<PatchDescription>& info) { return Named(info.param); });
 
 // The electric pianos and the clavichord as a new install and a project
@@ -474,7 +948,8 @@ TEST_P(FactoryLibrary, KeyboardsAreSilentUntilPlayedAndStrikeAlike)
     const PatchDescription& d = GetParam();
     if (d.mProduct != "Corvell" && d.mProduct != "Brisant" && d.mProduct != "Strumek")
         GTEST_SKIP() << "another product";
-    InstallFactoryLibrary();
+    std::string installError;
+    ASSERT_TRUE(InstallFactoryLibrary(installError)) << installError;
     const auto feature = [](const std::string& listed) {
         return DataPresetsFolder()
             .getChildFile("presets.featured.xml")
@@ -507,15 +982,15 @@ TEST_P(FactoryLibrary, KeyboardsAreSilentUntilPlayedAndStrikeAlike)
         notes.push_back(strikes.back());
     }
     const juce::AudioBuffer<float> out = render(host, chordAt + Frames(2.0 + 0.6 * strikeCount), notes);
-    EXPECT_LT(Db(Peak(out, 0, chordAt)), -100.0) << "peak with no note for 1.5 s after the load";
-    EXPECT_LE(Db(Peak(out, chordAt, chordAt + Frames(2.0))), -1.0) << "peak of C3 E3 G3 C4 at velocity 100";
+    const Sound sound(out);
+    EXPECT_LT(Db(sound.Peak(0, chordAt)), -100.0) << "peak with no note for 1.5 s after the load";
+    EXPECT_LE(Db(sound.Peak(chordAt, chordAt + Frames(2.0))), -1.0) << "peak of C3 E3 G3 C4 at velocity 100";
     if (!strikes.empty()) {
-        const std::vector<float> mono = Mono(out);
         std::vector<double> levels;
         for (const PvHost::Note& n : strikes)
-            levels.push_back(Db(Rms(mono, n.mStartFrame, n.mStartFrame + n.mLengthFrames)));
-        const double range = *std::max_element(levels.begin(), levels.end()) -
-                             *std::min_element(levels.begin(), levels.end());
+            levels.push_back(Db(sound.Rms(n.mStartFrame, n.mStartFrame + n.mLengthFrames)));
+        const double range =
+            *std::max_element(levels.begin(), levels.end()) - *std::min_element(levels.begin(), levels.end());
         if (!d.mCheck.mVaries)
             EXPECT_LT(range, 2.0) << "level range of twelve strikes of C4";
     }

@@ -16,6 +16,7 @@ void Compressor::Open()
     mInputGainValue = mOutputGainValue = mRatioValue = mThresholdDb = 0.0f;
     mAttackCoefficient = mReleaseCoefficient = 0.0f;
     mInputPosition = mOutputPosition = mRatioPosition = mThresholdPosition = 0.0f;
+    mStarted = false;
 }
 
 void Compressor::Init(float sampleRate)
@@ -23,6 +24,7 @@ void Compressor::Init(float sampleRate)
     mFs = sampleRate;
     mSmoothing = 1.0f - std::exp(-640.0f / sampleRate);
     mCountdown = 0;
+    mStarted = false;
     ControlUpdate(true);
 }
 
@@ -61,6 +63,17 @@ void Compressor::ControlUpdate(bool force)
 int32_t Compressor::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
     TakeOverParameters();
+    if (!mStarted) {
+        // The first block after the set-up starts the smoothed controls at
+        // their settings: a first note is not faded in from the gains' zero.
+        mStarted = true;
+        mInputPosition = mParams[kInputGain];
+        mOutputPosition = mParams[kOutputGain];
+        mRatioPosition = mParams[kRatio];
+        mThresholdPosition = mParams[kThreshold];
+        ControlUpdate(true);
+        mCountdown = kControlInterval;
+    }
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];

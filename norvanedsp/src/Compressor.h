@@ -37,6 +37,7 @@ class Compressor : public ModuleParams<7> {
     float mInputPosition = 0.0f, mOutputPosition = 0.0f, mRatioPosition = 0.0f, mThresholdPosition = 0.0f;
     float mAttackUsed = -1.0f, mReleaseUsed = -1.0f;
     float mEnvelope = 0.0f;
+    bool mStarted = false; // a block has run since Open or Init
 };
 
 } // namespace Norvane::dsp

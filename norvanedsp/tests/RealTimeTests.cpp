@@ -90,7 +90,10 @@ TEST(RealTime, AnyBlockSizeWithoutAllocation)
         EXPECT_EQ(allocations, 0);
         EXPECT_EQ(processed, blockSizes.size());
         EXPECT_TRUE(finite);
-        EXPECT_LT(peak, 64.0f);
+        // The compressor's output gain reaches +48 dB, which its first block
+        // plays at once: its bound is that gain on the input's 0.5.
+        const float bound = std::string(id) == "compressor" ? 0.5f * 251.2f : 64.0f;
+        EXPECT_LT(peak, bound);
     }
 }
 

@@ -180,9 +180,11 @@ TEST(Compressor, GainsBelowThresholdAndReductionAbove)
     Set(*c, "threshold", 1.0f);
     Set(*c, "ratio", 1.0f);
     Stereo in = Sine(size_t(kFs), 300.0f, kFs, 0.25f), out;
-    ASSERT_TRUE(RunSignal(*c, in, out, 32)); // gains settle with a 1/20 s constant at 32-frame blocks
-    for (size_t i = 24000; i < 48000; i += 11)
-        ASSERT_NEAR(out.l[i], in.l[i], 1e-3f);
+    ASSERT_TRUE(RunSignal(*c, in, out, 32));
+    // The first block already plays at the settings' gains (no fade-in from
+    // the gains' zero).
+    for (size_t i = 0; i < 48000; i += 11)
+        ASSERT_NEAR(out.l[i], in.l[i], 1e-3f) << i;
     EXPECT_EQ(effect.GetGainReduction(), 0.0f);
 
     // Ratio 1 never reduces, whatever the threshold.

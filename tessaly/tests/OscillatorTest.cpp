@@ -339,3 +339,29 @@ TEST(TessalyOscillator, TriangleAndSilenceFill)
 }
 
 } // namespace
+
+// Two oscillators of a voice at one pitch start every note at the same
+// phase, so that their sum sounds alike whenever the note comes.
+TEST(TessalyOscillator, OscillatorsOfAVoiceStartEachNoteInPhase)
+{
+    Osc one(1), two(2);
+    one.Wave(0.0f, 1.0f, 0.0f);
+    two.Wave(0.0f, 1.0f, 0.0f);
+    for (int32_t note = 0; note < 3; ++note) {
+        SCOPED_TRACE(note);
+        one.Play(110.0f, 0.5f);
+        two.Play(110.0f, 0.5f);
+        const std::vector<float> a = one.Render(2000), b = two.Render(2000);
+        double difference = 0.0, energy = 0.0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            difference += std::fabs(a[i] - b[i]);
+            energy += std::fabs(a[i]);
+        }
+        EXPECT_LT(difference, 0.01 * energy);
+        // The key let go for a while, with a different wait each time.
+        for (Osc* s : {&one, &two}) {
+            s->c.gateState = kGateSilent;
+            s->Render(kBlock * (4 + 7 * note));
+        }
+    }
+}

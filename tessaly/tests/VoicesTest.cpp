@@ -271,4 +271,28 @@ TEST(TessalyArpeggiator, OctavesAboveTheKeyboardAreNotPlayed)
     EXPECT_EQ(arp.a.keys.events.size(), 5u); // 100, 112, 124, 110, 122
 }
 
+// The first key after the engine is set to its rate plays the arpeggio's
+// first step at once, at every rate: the phrase counter follows the rate's
+// block length.
+TEST(TessalyArpeggiator, FirstStepAtTheFirstKeyAtEveryRate)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        Engine a(rate);
+        a.Mode(6, 1);
+        a.Send(96, [&](EngineCommand& c) {
+            c.arpeggioOn = 1;
+            c.arpeggioHold = 0;
+            c.syncOn = 0;
+            c.timeMs = 300.0f;
+            c.arpeggioOctaves = 1;
+            c.arpeggioRepeats = 1;
+            c.arpeggioMode = 0;
+        });
+        a.On(60);
+        a.Block();
+        EXPECT_EQ(a.keys.downs(), std::vector<int>{60});
+    }
+}
+
 } // namespace

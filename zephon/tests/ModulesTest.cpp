@@ -477,20 +477,26 @@ TEST(ZephonSwitch, StepsHoldsAndResets)
 {
     struct Case {
         const char* name;
-        bool withA, withB;
+        bool withA, withB, gate;
         std::vector<float> control;
         std::vector<float> out; // settled output after each block
     };
+    // A note sounds from its first block: a control that has not moved yet
+    // stands on A, and a clock's 0 or 1 chooses at once.
     const Case cases[] = {
-        {"a constant control stays inside its band", true, true, {0.7f, 0.7f, 0.7f}, {0, 0, 0}},
-        {"high picks A, low picks B", true, true, {0.0f, 1.0f, 0.0f, 1.0f}, {0, 1, -1, 1}},
-        {"inside the band the last choice holds", true, true, {0.0f, 1.0f, 0.52f, 0.48f, 0.0f}, {0, 1, 1, 1, -1}},
-        {"only B patched: high is silent", false, true, {0.0f, 1.0f, 0.0f}, {0, 0, -1}},
-        {"only A patched: low is silent", true, false, {0.0f, 1.0f, 0.0f}, {0, 1, 0}},
+        {"a constant control stands on A", true, true, false, {0.7f, 0.7f, 0.7f}, {1, 1, 1}},
+        {"high picks A, low picks B", true, true, false, {0.0f, 1.0f, 0.0f, 1.0f}, {1, 1, -1, 1}},
+        {"inside the band the last choice holds", true, true, false, {0.0f, 1.0f, 0.52f, 0.48f, 0.0f}, {1, 1, 1, 1, -1}},
+        {"only B patched: high is silent", false, true, false, {0.0f, 1.0f, 0.0f}, {0, 0, -1}},
+        {"only A patched: low is silent", true, false, false, {0.0f, 1.0f, 0.0f}, {1, 1, 0}},
+        {"a clock low from the start picks B", true, true, true, {0.0f, 0.0f, 1.0f, 0.0f}, {-1, -1, 1, -1}},
+        {"a clock high from the start picks A", true, true, true, {1.0f, 0.0f}, {1, -1}},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         SwitchRig rig(t.withA, t.withB);
+        if (t.gate)
+            rig.control.port.kind = Norvane::Tessaly::kPortGate;
         for (size_t i = 0; i < t.control.size(); ++i)
             EXPECT_NEAR(rig.Step(t.control[i]), t.out[i], 1e-5f) << "block " << i;
     }
@@ -506,10 +512,12 @@ TEST(ZephonSwitch, StepsHoldsAndResets)
     rig.sw->AttachControl(0, &rig.control.port);
     EXPECT_EQ(rig.sw->minimum[0], 1.0f);
     EXPECT_EQ(rig.sw->maximum[0], -1.0f);
-    EXPECT_NEAR(rig.Step(1.0f), -1.0f, 1e-5f); // a fresh range: 1 is its own midpoint, held
-    // A silent voice clears its output.
+    EXPECT_NEAR(rig.Step(1.0f), 1.0f, 1e-5f); // a fresh range that has not moved stands on A
+    // A silent voice clears its output, and its next note starts on A.
     rig.sw->SetGate(0, kGateSilent);
     EXPECT_EQ(rig.Step(1.0f), 0.0f);
+    rig.sw->SetGate(0, kGateSounding);
+    EXPECT_NEAR(rig.Step(1.0f), 1.0f, 1e-5f);
 }
 
 TEST(ZephonModules, JoinTheEngineThroughItsHooks)

@@ -24,14 +24,16 @@
 // (the name is everything before " = ", so names may hold spaces). The
 // "check" words are the sound check's expectations: the preset sounds at the
 // played note ("pitched", shifted by "transpose" semitones), gets louder with
-// velocity ("velocity"), starts without a click ("soft-attack"), is silent
-// "release" seconds after the last note-off unless it is a "drone", strays
-// at most "detune" cents from the note (an ensemble, a bending strike), plays
-// one note at a time ("mono") or else every note of a chord, sounds otherwise
-// when a key is struck again ("varies": a sweep, echoes); "notes" are the
+// velocity ("velocity"), rises over at least 100 ms ("soft-attack"), still
+// sounds halfway through and is silent "release" seconds after the last
+// note-off unless it is a "drone", strays at most "detune" cents from the
+// note (a detuned or chorused sound, as its description says), plays
+// one note at a time ("mono") or else every note of a chord, sounds
+// otherwise when a key is struck again ("varies": a sweep, echoes, a random
+// or free-running modulation the description promises); "notes" are the
 // keys an unpitched preset is played on (a pitched one is played over the
-// keyboard). Parameters that are not named keep their content
-// defaults.
+// keyboard).
+// Parameters that are not named keep their content defaults.
 #include "Preset/PatchDescription.h"
 
 #include <algorithm>

@@ -127,8 +127,7 @@ bool OrreryProcessor::Setup(float* sampleRate)
     if (!std::isfinite(given) || given < 0.0f)
         given = 0.0f;
     mSampleRate = Legacy::SampleRateForSetup(&given);
-    SetEngineSampleRate(mSampleRate);
-    mEngine->UpdateSampleRate();
+    mEngine->SetSampleRate(mSampleRate);
     return true;
 }
 

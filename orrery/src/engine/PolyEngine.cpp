@@ -16,16 +16,17 @@ const float kVoiceSpread[kVoices] = {
 
 void CSynthCore::InitCore()
 {
-    // The engine-wide rate is left as it stands: another engine of the
-    // process may be running at it.
+    // The rate is left as it stands; the modules read it from here.
     mWrite = mRead = 0;
     for (int i = 0; i < kRingSize; ++i) {
         mRingKey[i] = -1;
         mRingVelocity[i] = 0;
     }
     mPool.Init();
-    for (CLfo& lfo : mLfo)
+    for (CLfo& lfo : mLfo) {
+        lfo.BindRate(&mRate);
         lfo.InitLfo(&mPool);
+    }
     mNoise.InitNoise(&mPool);
     mLfoCount = 0;
     mNoiseOn = 0;
@@ -110,14 +111,15 @@ int CPolyEngine::InitEngine()
         mOut75[v] = AcquireOutput(voice, 75);
     }
     mGainTarget = mGain = 0.0f;
+    mGainStarted = false;
     mReferenceTone = 0;
     mTonePhase = 0.0f;
     // The master glide is counted in samples (40 ms at 44.1 kHz) whatever the rate.
     mGainCoef = 1.0f - std::exp(-1.0f / (44.1f * 40.0f));
-    if (mChorus.InitChorus(EngineRate().sampleRate) != 0)
+    if (mChorus.InitChorus(mCore.mRate.sampleRate) != 0)
         return 1;
     mChorusOn = 0;
-    if (mEcho[0].InitEcho(EngineRate().sampleRate) != 0 || mEcho[1].InitEcho(EngineRate().sampleRate) != 0)
+    if (mEcho[0].InitEcho(mCore.mRate.sampleRate) != 0 || mEcho[1].InitEcho(mCore.mRate.sampleRate) != 0)
         return 1;
     mEchoOn = 0;
     mReady = true;
@@ -157,7 +159,7 @@ void CPolyEngine::RenderBlock(float* left, float* right)
     }
     if (mReferenceTone == 1) {
         const float* sine = EngineSineTable();
-        const float step = 8192.0f * 440.0f * EngineRate().samplePeriod;
+        const float step = 8192.0f * 440.0f * mCore.mRate.samplePeriod;
         for (int i = 0; i < kBlock; ++i) {
             mTonePhase += step;
             mTonePhase -= 8192.0f * std::trunc(mTonePhase / 8192.0f);
@@ -168,6 +170,12 @@ void CPolyEngine::RenderBlock(float* left, float* right)
             right[i] += s;
         }
     }
+    // The first block after a set-up or a reset starts the glide at the
+    // setting, so a note there is as loud as later.
+    if (!mGainStarted) {
+        mGain = mGainTarget;
+        mGainStarted = true;
+    }
     for (int i = 0; i < kBlock; ++i) {
         mGain -= (mGain - mGainTarget) * mGainCoef;
         left[i] *= mGain;
@@ -175,14 +183,21 @@ void CPolyEngine::RenderBlock(float* left, float* right)
     }
 }
 
+void CPolyEngine::SetSampleRate(float rate)
+{
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return;
+    mCore.mRate = RateValues::For(rate);
+    UpdateSampleRate();
+}
+
 void CPolyEngine::UpdateSampleRate()
 {
-    SetEngineSampleRate(EngineRate().sampleRate);
     for (CPolyVoice& voice : mCore.mVoice)
         voice.UpdateVoiceRate();
     for (CLfo& lfo : mCore.mLfo)
         lfo.RecomputeLevelCoefficient();
-    const float rate = EngineRate().sampleRate;
+    const float rate = mCore.mRate.sampleRate;
     mChorus.SetRate(rate);
     mEcho[0].SetRate(rate);
     mEcho[1].SetRate(rate);
@@ -192,6 +207,7 @@ void CPolyEngine::ResetPolyEngine()
 {
     for (CPolyVoice& voice : mCore.mVoice)
         voice.ResetVoice();
+    mGainStarted = false;
     mChorus.Reset();
     mEcho[0].Reset();
     mEcho[1].Reset();

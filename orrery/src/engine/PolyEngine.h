@@ -47,6 +47,8 @@ class CSynthCore {
     // Drains the ring, runs the note assigner and the engine-wide modules.
     void RunCoreBlock();
 
+    // This engine's rate, which its modules read.
+    RateValues mRate;
     BufferPool mPool;
     CPolyVoice mVoice[kVoices];
     CNoteAssigner mAssigner;
@@ -72,7 +74,9 @@ class CPolyEngine {
     int InitEngine();
     // 32 frames into left and right.
     void RenderBlock(float* left, float* right);
-    // After the engine-wide sample rate was set (SetEngineSampleRate).
+    // Sets the engine's rate (a rate that is not positive is ignored) and
+    // recomputes what depends on it.
+    void SetSampleRate(float rate);
     void UpdateSampleRate();
     void ResetPolyEngine();
     void AllNotesOff();
@@ -96,6 +100,7 @@ class CPolyEngine {
     CParamInterface mParams;
     float mGainTarget = 0.0f;
     float mGain = 0.0f;
+    bool mGainStarted = false; // the glide has run since the set-up or the last reset
     int32_t mReferenceTone = 0;
     float mTonePhase = 0.0f;
     PortSignal* mOut72[kVoices] = {};

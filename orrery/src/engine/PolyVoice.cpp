@@ -27,6 +27,23 @@ void CPolyVoice::InitVoice(int32_t index, float spread, CSynthCore* core)
     mActive = 0;
     mActivityMode = 0;
     BufferPool* pool = core ? &core->mPool : nullptr;
+    const RateValues* rate = core ? &core->mRate : nullptr;
+    for (CAnalogOsc& osc : mAnalogOsc)
+        osc.BindRate(rate);
+    for (CWaveOsc& osc : mWaveOsc)
+        osc.BindRate(rate);
+    for (CEnvelopeADSR& env : mAdsr)
+        env.BindRate(rate);
+    for (CPointEnvelope& env : mPointEnv)
+        env.BindRate(rate);
+    for (CVoiceAmp& amp : mAmp)
+        amp.BindRate(rate);
+    for (CLfo& lfo : mLfo)
+        lfo.BindRate(rate);
+    for (CVoiceFilter& filter : mFilter)
+        filter.BindRate(rate);
+    mMixer.BindRate(rate);
+    mPan.BindRate(rate);
 
     for (int i = 0; i < kAnalogOscs; ++i)
         mAnalogOsc[i].InitAnalogOsc(index, i + 1, pool);
@@ -57,9 +74,14 @@ void CPolyVoice::InitVoice(int32_t index, float spread, CSynthCore* core)
     for (CLfo& lfo : mLfo)
         lfo.InitLfo(pool);
     for (CVoiceFilter& filter : mFilter)
-        filter.InitFilter(EngineRate().sampleRate, pool);
+        filter.InitFilter(Rate().sampleRate, pool);
     mMixer.Init(pool);
     mBase = kBaseFrequency;
+}
+
+RateValues CPolyVoice::Rate() const
+{
+    return mCore ? mCore->mRate : EngineRate();
 }
 
 void CPolyVoice::StopSoundModules()
@@ -157,7 +179,7 @@ void CPolyVoice::ResetVoice()
 
 void CPolyVoice::UpdateVoiceRate()
 {
-    const float rate = EngineRate().sampleRate;
+    const float rate = Rate().sampleRate;
     for (CAnalogOsc& osc : mAnalogOsc)
         osc.SampleRateChanged();
     mPan.RecomputeRate();

@@ -93,6 +93,8 @@ class CPolyVoice {
     float mWaveDetune[kWaveOscs] = {1.0f, 1.0f, 1.0f, 1.0f};
 
   private:
+    // The engine's rate (the process default for a voice without one).
+    RateValues Rate() const;
     void StopSoundModules();
     void RestartSoundModules();
 };

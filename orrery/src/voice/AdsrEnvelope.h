@@ -8,7 +8,7 @@
 
 namespace Norvane::Orrery {
 
-class CEnvelopeADSR {
+class CEnvelopeADSR : public RateUser {
   public:
     enum State : int32_t {
         kStart = 0,

@@ -14,7 +14,7 @@ struct StepTable;
 
 namespace Norvane::Orrery {
 
-class CAnalogOsc {
+class CAnalogOsc : public RateUser {
   public:
     static constexpr int32_t kRestart = 18;
     static constexpr int32_t kRunning = 16;

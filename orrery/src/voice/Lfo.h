@@ -13,7 +13,7 @@ namespace Norvane::Orrery {
 constexpr int kSineTableSize = 8192;
 const float* EngineSineTable();
 
-class CLfo {
+class CLfo : public RateUser {
   public:
     static constexpr int32_t kSine = 0;
     static constexpr int32_t kSquare = 1;

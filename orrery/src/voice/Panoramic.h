@@ -6,7 +6,7 @@
 
 namespace Norvane::Orrery {
 
-class CPanoramic {
+class CPanoramic : public RateUser {
   public:
     static constexpr int kListCapacity = 16;
 

@@ -19,7 +19,7 @@ constexpr int32_t kRepeatLimit[kLoopRepeats] = {kUnlimitedLoops, 1, 2, 3, 4, 5, 
 int32_t ClampLoopMode(int32_t mode);
 int32_t ClampLoopRepeat(int32_t repeat);
 
-class CPointEnvelope {
+class CPointEnvelope : public RateUser {
   public:
     enum State : int32_t {
         kSegment1 = 0,

@@ -7,7 +7,7 @@
 
 namespace Norvane::Orrery {
 
-class CMixerVS {
+class CMixerVS : public RateUser {
   public:
     enum State : int32_t {
         kSeg01 = 0,

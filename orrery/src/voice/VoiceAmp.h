@@ -6,7 +6,7 @@
 
 namespace Norvane::Orrery {
 
-class CVoiceAmp {
+class CVoiceAmp : public RateUser {
   public:
     static constexpr int32_t kRunning = 16;
     static constexpr int32_t kStopped = 18;

@@ -57,7 +57,6 @@ void CVoiceFilter::InitFilter(float sampleRate, BufferPool* pool)
     *this = CVoiceFilter{};
     mPool = pool;
     mRate = sampleRate > 0.0f ? sampleRate : 44100.0f;
-    SetEngineSampleRate(mRate);
     mFsms = mRate / 1000.0f;
     mHalfPeriod = 0.5 / mRate;
     RecomputeCoefficients();

@@ -9,7 +9,7 @@
 
 namespace Norvane::Orrery {
 
-class CVoiceFilter {
+class CVoiceFilter : public RateUser {
   public:
     static constexpr int32_t kRestart = 18;
     static constexpr int32_t kRunning = 16;

@@ -97,15 +97,25 @@ RateValues EngineRate()
             gSamplePeriod.load(std::memory_order_relaxed)};
 }
 
+float SampleCoefficient(const RateValues& rate, float ms)
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(rate.samplesPerMs) * ms)));
+}
+
+float BlockCoefficient(const RateValues& rate, float ms)
+{
+    return static_cast<float>(1.0 -
+                              std::exp(-static_cast<double>(kBlock) / (static_cast<double>(rate.samplesPerMs) * ms)));
+}
+
 float SampleCoefficient(float ms)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (static_cast<double>(SamplesPerMs()) * ms)));
+    return SampleCoefficient(EngineRate(), ms);
 }
 
 float BlockCoefficient(float ms)
 {
-    return static_cast<float>(1.0 -
-                              std::exp(-static_cast<double>(kBlock) / (static_cast<double>(SamplesPerMs()) * ms)));
+    return BlockCoefficient(EngineRate(), ms);
 }
 
 float PitchRatioCutoff(float semitones)

@@ -198,13 +198,17 @@ template <int Capacity> struct InputList {
     }
 };
 
-// The engine-wide rate values, set when the engine's sample rate is set and
-// read by the modules when they compute their coefficients.
+// The rate values of an engine, set when its sample rate is set and read by
+// its modules when they compute their coefficients.
 struct RateValues {
-    float sampleRate;
-    float samplesPerMs;
-    float samplePeriod;
+    float sampleRate = 44100.0f;
+    float samplesPerMs = 44.1f;
+    float samplePeriod = 1.0f / 44100.0f;
+
+    static RateValues For(float rate) { return {rate, rate / 1000.0f, 1.0f / rate}; }
 };
+// The process default, which modules that no engine has bound read (the
+// module tests set it).
 void SetEngineSampleRate(float rate);
 RateValues EngineRate();
 inline float SamplesPerMs()
@@ -215,6 +219,31 @@ inline float SamplesPerMs()
 // One-pole coefficient of a time constant in ms, per sample and per block.
 float SampleCoefficient(float ms);
 float BlockCoefficient(float ms);
+float SampleCoefficient(const RateValues& rate, float ms);
+float BlockCoefficient(const RateValues& rate, float ms);
+
+// What a module reads its rate from: its engine's rate values once the
+// engine binds it, the process default before. Its members hide the free
+// functions above, so that a module's code reads its own engine's rate
+// (instances of the engine at other rates, or being made on another thread,
+// leave it alone).
+class RateUser {
+  public:
+    RateUser() = default;
+    RateUser(const RateUser&) = default;
+    // A module reset by assigning a fresh one stays bound to its engine.
+    RateUser& operator=(const RateUser&) { return *this; }
+    void BindRate(const RateValues* rate) { mRateValues = rate; }
+
+  protected:
+    RateValues EngineRate() const { return mRateValues ? *mRateValues : ::Norvane::Orrery::EngineRate(); }
+    float SamplesPerMs() const { return EngineRate().samplesPerMs; }
+    float SampleCoefficient(float ms) const { return ::Norvane::Orrery::SampleCoefficient(EngineRate(), ms); }
+    float BlockCoefficient(float ms) const { return ::Norvane::Orrery::BlockCoefficient(EngineRate(), ms); }
+
+  private:
+    const RateValues* mRateValues = nullptr;
+};
 
 // Pitch ratio 2^(n/12) from the shared 313-entry table (n = -120..192).
 // Cutoff form: clamped to the table at both ends.

@@ -14,7 +14,7 @@ constexpr int32_t kNoiseWave = 95;
 // The wave bank, 95 x 128 floats, built once per process.
 const float* WaveBank();
 
-class CWaveOsc {
+class CWaveOsc : public RateUser {
   public:
     static constexpr int32_t kRestart = 18;
     static constexpr int32_t kRunning = 16;

@@ -103,6 +103,28 @@ TEST(PolyEngineSound, AllNotesOffStopsEveryVoiceInTheSameBlock)
         EXPECT_EQ(left[i], 0.0f);
 }
 
+// A note in the first block after the set-up is as loud as the same note
+// later: the master gain starts at its setting, and glides from
+// there on.
+TEST(PolyEngineSound, TheFirstBlockStartsAtTheMasterGain)
+{
+    const auto firstFiftyMs = [](int wait) {
+        auto engine = MakeEngine();
+        PlaySawPatch(*engine);
+        Render(*engine, wait);
+        engine->Core().PushNote(69, 100);
+        double sum = 0.0;
+        const int blocks = static_cast<int>(0.05f * EngineRate().sampleRate / kBlock);
+        for (int b = 0; b < blocks; ++b)
+            for (float x : Render(*engine, 1).left)
+                sum += double(x) * x;
+        return std::sqrt(sum / (blocks * kBlock));
+    };
+    const double later = firstFiftyMs(400);
+    ASSERT_GT(later, 0.01);
+    EXPECT_NEAR(20.0 * std::log10(firstFiftyMs(0) / later), 0.0, 0.5);
+}
+
 TEST(PolyEngineSound, ARateChangeKeepsTheMasterGlideInSamples)
 {
     RestoreRate restore;
@@ -111,6 +133,7 @@ TEST(PolyEngineSound, ARateChangeKeepsTheMasterGlideInSamples)
     for (int r = 0; r < 3; ++r) {
         auto engine = MakeEngine();
         SetRate(*engine, rates[r]);
+        Render(*engine, 1);
         engine->SetMasterGain(1.0f);
         Render(*engine, 40);
         gains[r] = engine->mGain;
@@ -120,14 +143,35 @@ TEST(PolyEngineSound, ARateChangeKeepsTheMasterGlideInSamples)
     EXPECT_EQ(gains[0], gains[2]);
 }
 
-// The engine-wide rate belongs to every engine of the process: setting up
-// an engine leaves it as it stands.
-TEST(PolyEngineSound, InitEngineLeavesTheProcessWideRateAlone)
+// Each engine keeps its own rate: engines made or set to other rates on the
+// way (another instance of the instrument in the session, at the host's rate
+// or still at its default) leave the pitch of its notes alone, and the
+// process default with them.
+TEST(PolyEngineSound, EnginesAtOtherRatesLeaveAnEnginesNotesInTune)
 {
     RestoreRate restore;
-    SetEngineSampleRate(48000.0f);
+    const float rate = 48000.0f;
     auto engine = MakeEngine();
-    EXPECT_EQ(EngineRate().sampleRate, 48000.0f);
+    engine->SetSampleRate(rate);
+    PlaySawPatch(*engine);
+    const double expected = 440.0 * (1.0 + kVoiceSpread[0] * 0.0001);
+    const auto measure = [&] {
+        engine->Core().PushNote(69, 100);
+        std::vector<float> out;
+        for (int b = 0; b < static_cast<int>(0.5f * rate / kBlock); ++b) {
+            const Stereo block = Render(*engine, 1);
+            out.insert(out.end(), block.left.begin(), block.left.end());
+        }
+        engine->Core().PushNote(-69, 0);
+        Render(*engine, static_cast<int>(0.2f * rate / kBlock));
+        return Cents(CrossingFrequency(out, static_cast<size_t>(0.1f * rate), rate), expected);
+    };
+    EXPECT_NEAR(measure(), 0.0, 1.0);
+    auto other = MakeEngine();
+    EXPECT_NEAR(measure(), 0.0, 1.0) << "after another engine was made at the default rate";
+    other->SetSampleRate(96000.0f);
+    EXPECT_NEAR(measure(), 0.0, 1.0) << "after another engine was set to 96 kHz";
+    EXPECT_EQ(EngineRate().sampleRate, 44100.0f);
 }
 
 // Chorus and echo follow a rate change: a delay keeps its time in ms, and

@@ -23,12 +23,12 @@ inline std::unique_ptr<CPolyEngine> MakeEngine()
     return engine;
 }
 
-// Sets the rate the way the processor does: the process-wide values first,
-// then the engine's rate update.
+// Sets the engine's rate, and the process default that the kit's block
+// counts read.
 inline void SetRate(CPolyEngine& engine, float rate)
 {
     SetEngineSampleRate(rate);
-    engine.UpdateSampleRate();
+    engine.SetSampleRate(rate);
 }
 
 inline Stereo Render(CPolyEngine& engine, int blocks)

@@ -335,11 +335,16 @@ TEST(FxProcessor, RepeatedTypesStayFiniteAndBounded)
                 for (size_t i = 0; i < x.size(); ++i)
                     input[i] = x[i] + 0.5f * std::sin(0.05f * static_cast<float>(i));
                 chain.Run(input, input, 32, &l, &r);
+                // A compressor takes its gains at once and its envelope starts
+                // from silence: at its largest gains the first attack passes
+                // at full gain, so its bound holds after 0.1 s.
+                const size_t from = type == FxProcessor::kCompressor ? 4410 : 0;
                 double peak = 0.0;
                 for (size_t i = 0; i < l.size(); ++i) {
                     ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))
                         << "type " << type << " in " << count << " slots at " << value << ", frame " << i;
-                    peak = std::max({peak, std::fabs(double(l[i])), std::fabs(double(r[i]))});
+                    if (i >= from)
+                        peak = std::max({peak, std::fabs(double(l[i])), std::fabs(double(r[i]))});
                 }
                 EXPECT_LT(peak, 1e4) << "type " << type << " x" << count << " at " << value;
             }

@@ -92,7 +92,6 @@ int32_t TessalyOscillator::Init(int32_t oscillatorNumber, const OscillatorComman
         syncOutputs[v].port.kind = kPortSync;
         OscillatorVoice& o = voices[v];
         o = OscillatorVoice{};
-        o.logistic = 0.1 * number + 0.013 * v;
         o.pulseHigh = 0;
     }
     running = clearPending = useCount = 0;
@@ -317,10 +316,10 @@ void TessalyOscillator::Generate(int32_t v)
     if (o.restart) {
         o.width = widthTarget;
         SetPeriod(o, base * SemitoneRatio(fixedMod + (perFrame ? mod->data[0] * o.modulationGain : 0.0f)));
-        o.logistic = Logistic(o.logistic);
-        double start = 0.5 - o.logistic;
-        if (start < 0.0)
-            start += 1.0;
+        // Every oscillator of a voice starts a note at the voice's own phase,
+        // so that two of them at one pitch always sum alike; the voices of a
+        // chord start apart.
+        const double start = std::fmod(0.6180339887498949 * static_cast<double>(v), 1.0);
         o.phase = static_cast<int64_t>(start * static_cast<double>(o.period));
         o.pulseHigh = o.phase < o.duty ? 1 : 0;
         o.sinceSync = 0;

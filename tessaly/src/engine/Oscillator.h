@@ -70,7 +70,6 @@ struct OscillatorVoice {
     double triangleSum = 0.0; // the integrated pulse, over up to 2^31 steps
     float triangleLow = 0.0f;
     int32_t restart = 1, cleared = 0, computedLast = 0;
-    double logistic = 0.1;
     int64_t sinceSync = 0;
     int32_t readers = 0, syncReaders = 0;
     const SignalPort* modulation = nullptr;

@@ -439,6 +439,10 @@ void CTessaly::SetSampleRate(float rate)
     delay.SetSampleRate(rate);
     chorus.SetSampleRate(rate);
     CoefficientsForRate();
+    // Every key was let go above: the next one starts a phrase (and the
+    // arpeggio's first step), whatever the counter stood at in the old
+    // rate's blocks.
+    chordCounter = chordWindow + 1;
 }
 
 void CTessaly::Free()

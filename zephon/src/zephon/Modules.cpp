@@ -803,6 +803,7 @@ int32_t SwitchModule::Prepare(const ModuleInit& setup)
         y[v] = target[v] = 0.0f;
         minimum[v] = 1.0f;
         maximum[v] = -1.0f;
+        side[v] = -1;
         inputA[v] = inputB[v] = control[v] = nullptr;
     }
     uses = inUse = wasInUse = 0;
@@ -845,6 +846,7 @@ void SwitchModule::AttachControl(int32_t voice, const SignalPort* port)
     control[v] = port;
     minimum[v] = 1.0f;
     maximum[v] = -1.0f;
+    side[v] = -1;
 }
 
 void SwitchModule::Silence(int32_t v)
@@ -855,6 +857,7 @@ void SwitchModule::Silence(int32_t v)
     y[v] = target[v] = 0.0f;
     minimum[v] = 1.0f;
     maximum[v] = -1.0f;
+    side[v] = -1;
 }
 
 void SwitchModule::ProcessBlock()
@@ -887,16 +890,29 @@ void SwitchModule::ProcessBlock()
         const float c0 = c->data[0];
         maximum[v] = std::fmax(maximum[v], c0);
         minimum[v] = std::fmin(minimum[v], c0);
-        const float mid = 0.5f * (maximum[v] + minimum[v]);
+        // A clock or gate swings between 0 and 1: its threshold is known from
+        // the first frame. Any other control's threshold follows the range it
+        // has shown, and until it has moved the switch stands on input A, so
+        // that a note sounds from its start rather than from the control's
+        // first edge. Between the two thresholds the last choice holds.
+        const bool gate = c->kind == Tessaly::kPortGate;
+        const float mid = gate ? 0.5f : 0.5f * (maximum[v] + minimum[v]);
         const float upper = mid + 0.05f, lower = mid - 0.05f;
+        if (side[v] < 0 && !gate && maximum[v] - minimum[v] < 0.1f)
+            side[v] = 1;
         outputs[v].constant = (!a || a->constant) && (!b || b->constant) ? 1 : 0;
         outputs[v].shared = (!a || a->shared) && (!b || b->shared) ? 1 : 0;
         float t = target[v], yv = y[v];
+        int32_t chosen = side[v];
         for (int32_t j = 0; j < block; ++j) {
             const float cv = Tessaly::FrameValue(c, j);
             if (cv > upper)
-                t = a ? Tessaly::FrameValue(a, j) : 0.0f;
+                chosen = 1;
             else if (cv < lower)
+                chosen = 0;
+            if (chosen == 1)
+                t = a ? Tessaly::FrameValue(a, j) : 0.0f;
+            else if (chosen == 0)
                 t = b ? Tessaly::FrameValue(b, j) : 0.0f;
             yv -= (yv - t) * coefficient;
             out[j] = yv;
@@ -906,6 +922,7 @@ void SwitchModule::ProcessBlock()
             outputs[v].constant = 0;
         target[v] = t;
         y[v] = yv;
+        side[v] = chosen;
     }
 }
 

@@ -215,6 +215,8 @@ struct SwitchModule {
     int32_t gateState[kVoices] = {};
     float smoothingMs = 0.01f, coefficient = 0.0f;
     float y[kVoices] = {}, target[kVoices] = {}, minimum[kVoices] = {}, maximum[kVoices] = {};
+    // The input each voice follows: 1 for A, 0 for B, -1 before the control chose.
+    int32_t side[kVoices] = {};
 
     SwitchModule() = default;
     ~SwitchModule() { Free(); }

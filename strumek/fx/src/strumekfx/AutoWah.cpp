@@ -20,6 +20,7 @@ void AutoWah::SetSampleRate(float fs) noexcept
     mLfoPhase = 0.0f;
     mEnvelope = 0.0f;
     mWah.Reset();
+    mStarted = false;
     UpdateParameters(true);
 }
 
@@ -28,6 +29,7 @@ void AutoWah::Restart() noexcept
     mLfoPhase = 0.0f;
     mEnvelope = 0.0f;
     mWah.Reset();
+    mStarted = false;
 }
 
 void AutoWah::UpdateParameters(bool force) noexcept
@@ -54,6 +56,14 @@ void AutoWah::UpdateParameters(bool force) noexcept
 void AutoWah::Process(const float* in, float* out, int32_t frames) noexcept
 {
     mParams.Refresh();
+    if (!mStarted) {
+        // The first block after the set-up or a restart takes the depth and
+        // the sensitivity as they are set, without gliding from 0.
+        mStarted = true;
+        mDepthState = mParams[kDepth];
+        mSensitivityState = mParams[kSensitivity];
+        UpdateParameters(true);
+    }
     UpdateParameters(false);
 
     mLfoPhase += mLfoIncrement;

@@ -60,6 +60,7 @@ class AutoWah {
     float mEnvelope = 0.0f;
     float mDepthState = 0.0f, mSensitivityState = 0.0f, mRateApplied = 0.0f;
     float mSmoothingCoef = 0.0f;
+    bool mStarted = false; // a block has run since the set-up or the last restart
 };
 
 } // namespace Norvane::Strumek
