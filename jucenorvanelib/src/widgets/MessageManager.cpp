@@ -191,26 +191,42 @@ void MessageManagerControlled::WatchView(IViewControlled* view)
 {
     if (!view) {
         mWatchedParamId = -1;
+        mWatchedEngineId = -1;
         mEngineText.clear();
         MessageManager::ShowNotification({});
         stopTimer();
         return;
     }
-    const int32_t id = view->GetParameterController(-1).GetId();
+    IParameterController& controller = view->GetParameterController(-1);
+    const int32_t id = controller.GetId();
     if (id == mWatchedParamId)
         return;
     mWatchedParamId = id;
-    mEngineText = kWaitingText;
     mWatchedName = view->GetDisplayName(-1);
+    // The engine knows its parameters by its own numbers, not by the
+    // interface's ids; a parameter that goes to no engine gets no answer, so
+    // its widget's own tooltip is shown instead of waiting for one.
+    mWatchedEngineId = controller.GetProcessorParamId();
+    if (mWatchedEngineId < 0) {
+        mEngineText.clear();
+        stopTimer();
+        ShowText(view->GetTooltipText());
+        return;
+    }
+    // The line held another control's text: it goes, so that nothing stale
+    // stands beside this control while the engine is asked (and when the
+    // engine has no text for it).
+    mEngineText = kWaitingText;
+    MessageManager::ShowNotification({});
     startTimer(kPollMs);
 }
 
 void MessageManagerControlled::timerCallback()
 {
     std::vector<ParamBinding>& bindings = GetBindings();
-    if (bindings.empty() || !bindings[0].mController)
+    if (bindings.empty() || !bindings[0].mController || mWatchedEngineId < 0)
         return;
-    bindings[0].mController->SetValue(static_cast<float>(mWatchedParamId), false);
+    bindings[0].mController->SetValue(static_cast<float>(mWatchedEngineId), false);
 }
 
 void MessageManagerControlled::UpdateViewFromModel(int32_t paramId)

@@ -13,8 +13,9 @@
 // Slots: "show-msg-window" (text), "show-msg-notif" (text).
 //
 // MessageManagerControlled (the element with "multiple_params" children):
-// binding 0 receives the id of the parameter under the mouse every 20 ms,
-// binding 1 carries the engine's text about it, shown as "<display name>:
+// binding 0 receives the engine's number of the parameter under the mouse
+// every 20 ms (a parameter that goes to no engine shows its widget's tooltip
+// instead), binding 1 carries the engine's text about it, shown as "<display name>:
 // <text>". While the engine has not answered ("waitingforengine") other
 // notifications are ignored; an answer ending with "@" is completed by the
 // next notification.
@@ -99,6 +100,8 @@ class MessageManagerControlled : public MessageManager, public DeclarativeUI::IV
 
   private:
     int32_t mWatchedParamId = -1;
+    // The engine's number of the watched parameter, the value of each request.
+    int32_t mWatchedEngineId = -1;
     std::string mWatchedName;
     std::string mEngineText;
 };

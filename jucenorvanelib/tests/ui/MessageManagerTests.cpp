@@ -29,6 +29,8 @@ constexpr int32_t kCutoff = 1;
 constexpr int32_t kTipId = 2;
 constexpr int32_t kTipText = 3;
 constexpr int32_t kResonance = 4;
+// The engine's own number of the cutoff, unlike the interface's id.
+constexpr int32_t kCutoffEngineId = 17;
 constexpr const char* kPlain = R"(<messagemanager x="20" y="150" w="300" h="24" fontsize="14" text-color="ffe8edf2"
                                    bg-color="ff0f1318"/>)";
 constexpr const char* kBound = R"(<messagemanager x="20" y="150" w="300" h="24" fontsize="14">
@@ -50,6 +52,7 @@ class MessageManagerTest : public ::testing::Test {
     {
         StartGuiFramework();
         mBuilder.AddContinuous(kCutoff, "Cutoff", 0.5f);
+        mBuilder.Find(kCutoff)->mProcessorParamId = kCutoffEngineId;
         mBuilder.AddContinuous(kResonance, "Resonance", 0.5f);
         mBuilder.AddContinuous(kTipId, "Tip_Id", 0.0f);
         mBuilder.AddData(kTipText, "Tip_Text", 32);
@@ -174,10 +177,12 @@ TEST_F(MessageManagerTest, TheBoundFormShowsTheEngineText)
     EXPECT_EQ(manager.GetWatchedParamId(), kCutoff);
     EXPECT_EQ(manager.GetEngineText(), "waitingforengine");
     EXPECT_EQ(manager.getTimerInterval(), 20);
+    EXPECT_EQ(Shown(), "") << "the earlier text does not stand beside the watched widget";
     manager.ShowNotification("ignored while waiting");
-    EXPECT_EQ(Shown(), "idle");
+    EXPECT_EQ(Shown(), "");
     ASSERT_TRUE(FireTimer(manager));
-    EXPECT_FLOAT_EQ(mBuilder.Find(kTipId)->mValue, static_cast<float>(kCutoff)) << "the id goes to the engine";
+    EXPECT_FLOAT_EQ(mBuilder.Find(kTipId)->mValue, static_cast<float>(kCutoffEngineId))
+        << "the engine is asked by its own number of the parameter";
 
     EngineAnswers("1.2 kHz");
     EXPECT_EQ(Shown(), "Cutoff: 1.2 kHz");
@@ -206,6 +211,17 @@ TEST_F(MessageManagerTest, TheBoundFormShowsTheEngineText)
     EXPECT_EQ(Shown(), "") << "answers while nothing is watched are ignored";
     manager.ShowNotification("free again");
     EXPECT_EQ(Shown(), "free again");
+
+    // A parameter that goes to no engine is not asked about: its widget's own
+    // tooltip shows, and the line stays free for other notifications.
+    BoundWidget resonance(&mBuilder, kResonance);
+    mBuilder.Find(kTipId)->mValue = 0.0f;
+    manager.WatchView(&resonance);
+    EXPECT_FALSE(manager.isTimerRunning());
+    EXPECT_EQ(Shown(), resonance.GetTooltipText());
+    EXPECT_FLOAT_EQ(mBuilder.Find(kTipId)->mValue, 0.0f);
+    manager.ShowNotification("not blocked");
+    EXPECT_EQ(Shown(), "not blocked");
 }
 
 } // namespace

@@ -210,6 +210,7 @@ TEST_F(TooltipTest, TheBoundManagerWatchesTheWidgetUnderTheMouse)
 {
     TestUIBuilder builder;
     builder.AddContinuous(1, "Cutoff", 0.25f);
+    builder.Find(1)->mProcessorParamId = 9; // an engine's parameter: it is asked about
     builder.AddContinuous(2, "Tip_Id", 0.0f);
     builder.AddData(3, "Tip_Text", 32);
     XmlFromString xml(R"(<messagemanager x="10" y="10" w="280" h="24" fontsize="13">

@@ -16,6 +16,7 @@
 #include "GUI/JucedUIBuilder.h"
 #include "ImageProbes.h"
 #include "PolyvaultController.h"
+#include "widgets/MessageManager.h"
 #include "widgets/ParamLabel.h"
 #include "widgets/XYParameterPin.h"
 
@@ -49,20 +50,31 @@ struct Synth {
     std::vector<std::string> mPages;
     // Parameters the factory presets set that the screen leaves to the engine.
     std::set<std::string> mOffScreen;
+    // A knob on the first page and the name the hover line gives it; none
+    // for a screen without a hover line.
+    const char* mHoverKnob = nullptr;
+    const char* mHoverName = nullptr;
 };
 
 const Synth kSynths[] = {
     {2, "Pelloran Zorv3", "Pelloran", "Pelloran",
      {"Osc 1-3", "Osc 4-6", "Osc 7-9", "Filters", "Bank", "Envelopes", "Outputs", "Mixer", "LFOs", "Followers",
       "Shapers", "Sequence", "Seq steps", "Pads", "Effects"},
-     {}},
-    {3, "Tessaly Zorv3", "Tessaly", "Tessaly", {"Oscillators", "Filter", "Modulation", "Motion", "Play", "Effects"}, {}},
+     {},
+     "Pelloran Osc 1-3 Oscillator 1 WIDTH_OSC1",
+     "WIDTH_OSC1"},
+    {3, "Tessaly Zorv3", "Tessaly", "Tessaly", {"Oscillators", "Filter", "Modulation", "Motion", "Play", "Effects"}, {},
+     "Tessaly Oscillators Oscillator 1 WIDTH_OSC1", "WIDTH_OSC1"},
     {5, "Zephon Zorv3", "Zephon", "Zephon",
      {"Oscillators", "Filter", "Mixer", "Modulators", "Voltages", "Curves", "Sequencer", "Keyboard"},
-     {}},
+     {},
+     "Zephon Oscillators Oscillator 1 COARSE_TUNE_OSC1",
+     "COARSE_TUNE_OSC1"},
     {6, "Orrery Zorv3", "Orrery", "Orrery",
      {"Oscillators", "Filters", "Vector", "Envelopes", "Modulation", "Matrix", "Voices", "Effects"},
-     {}},
+     {},
+     "Orrery Oscillators Oscillator A WIDTH_OSC1",
+     "WIDTH_OSC1"},
     {17, "Corvell Zorv", "Corvell", "Corvell", {"Piano", "Effects", "Amp"}, {}},
     {9, "Brisant Zorv2", "Brisant", "Brisant", {"Piano", "Effects", "More effects", "Output"}, {}},
     {23, "Strumek Zorv", "Strumek", "Strumek", {"Clavichord", "Playing", "Effects", "Amp and filter"}, {}},
@@ -70,7 +82,9 @@ const Synth kSynths[] = {
     // content does not declare; their assignments and ranges have controls.
     {8, "Quillon Zorv2", "Quillon", "Quillon", {"Voice", "Modulation", "Programmer", "Assign", "Effects"},
      {"Quillon_Kbd_Follow_values_1", "Quillon_Kbd_Follow_values_2", "Quillon_Kbd_Follow_values_3",
-      "Quillon_Kbd_Follow_values_4", "Quillon_Kbd_Follow_values_5", "Quillon_Kbd_Follow_values_6"}},
+      "Quillon_Kbd_Follow_values_4", "Quillon_Kbd_Follow_values_5", "Quillon_Kbd_Follow_values_6"},
+     "Quillon Voice VCO1 Quillon_VCO1_Freq__fine_",
+     "VCO1 Freq (fine)"},
 };
 
 void PrintTo(const Synth& synth, std::ostream* out)
@@ -439,6 +453,53 @@ TEST_P(SynthScreen, EachFactoryPresetPutsItsValuesOnTheControls)
         EXPECT_GT(checked, 20);
     }
     EXPECT_GT(moved, static_cast<int>(presets.size())) << "the presets hardly move the screen's controls";
+}
+
+// The hover line: with the mouse over a knob the screen asks the instrument's
+// processor for its text of the knob's value and shows it after the knob's
+// name; the text follows the value.
+TEST_P(SynthScreen, TheHoverLineShowsTheProcessorsTextOfTheKnob)
+{
+    if (!GetParam().mHoverKnob)
+        GTEST_SKIP() << "this screen has no hover line";
+    auto* line = dynamic_cast<Norvane::JuceNorvaneLib::MessageManagerControlled*>(
+        mScreen->FindComponent("Message Manager"));
+    ASSERT_NE(line, nullptr);
+    ShowPage(GetParam().mPages.front());
+    ASSERT_FALSE(HasFatalFailure());
+    UI::SmartComponent* knob = mScreen->FindComponent(GetParam().mHoverKnob);
+    ASSERT_NE(knob, nullptr);
+    const std::string prefix = std::string(GetParam().mHoverName) + ": ";
+    // The line once it shows a text of the knob other than `other` (answers
+    // to the requests before a change may still be on their way).
+    const auto answer = [&](const std::string& other) {
+        std::string shown;
+        for (int i = 0; i < 40; ++i) {
+            Process();
+            Norvane::Test::RunDispatchLoopFor(25);
+            shown = line->GetNotificationArea().GetText();
+            if (shown.rfind(prefix, 0) == 0 && shown.size() > prefix.size() && shown != other)
+                break;
+        }
+        return shown;
+    };
+    mMouse->MoveTo(*knob, knob->getLocalBounds().getCentre());
+    const std::string first = answer({});
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << "shown: \"" << first << "\"";
+    EXPECT_GT(first.size(), prefix.size()) << "the processor's text is empty";
+    EXPECT_EQ(first.find(Norvane::JuceNorvaneLib::MessageManagerControlled::kWaitingText), std::string::npos);
+
+    // Another value of the knob gives the processor's text of that value.
+    mMouse->Leave();
+    Norvane::Test::RunDispatchLoopFor(30);
+    auto* view = dynamic_cast<UI::IViewControlled*>(knob);
+    ASSERT_NE(view, nullptr);
+    Norvane::JuceNorvaneLib::IParameterController& controller = view->GetParameterController(-1);
+    controller.SetValue(controller.GetValue() < 0.5f ? 0.9f : 0.1f, true);
+    mMouse->MoveTo(*knob, knob->getLocalBounds().getCentre());
+    const std::string second = answer(first);
+    EXPECT_EQ(second.rfind(prefix, 0), 0u) << "shown: \"" << second << "\"";
+    EXPECT_NE(second, first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Synths, SynthScreen, ::testing::ValuesIn(kSynths),
