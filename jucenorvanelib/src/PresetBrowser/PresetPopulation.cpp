@@ -71,6 +71,33 @@ uint64_t FileTimeOf(const fs::path& path)
     return written < 0 ? 0 : static_cast<uint64_t>(written);
 }
 
+// The kinds of entry the scan walks: folders and regular files, links followed.
+enum class EntryKind { kFolder, kFile, kOther };
+
+// Calls visit(entry, kind) for each entry of a folder of the presets tree. A
+// folder that cannot be read, and an entry that cannot be looked at (a link
+// loop, a link to nothing, no permission), is left out with one record: the
+// rest of the scan goes on without it.
+template <typename Visit> void ForEachPresetEntry(const fs::path& folder, Visit visit)
+{
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        const fs::file_status status = it->status(entryError);
+        if (entryError) {
+            NV_LOG(kCategory, kLogError, "Preset entry left out of the scan: ", it->path().string(), ": ",
+                   entryError.message());
+            continue;
+        }
+        visit(*it, fs::is_directory(status)      ? EntryKind::kFolder
+                   : fs::is_regular_file(status) ? EntryKind::kFile
+                                                 : EntryKind::kOther);
+    }
+    if (error)
+        NV_LOG(kCategory, kLogError, "Presets folder not read to its end: ", folder.string(), ": ", error.message());
+}
+
 int StoreKnownFile(void* context, int columnCount, char** values, char**)
 {
     if (columnCount == 3 && values[0])
@@ -325,13 +352,11 @@ void PresetBrowserController::RunCompleteUpdate()
     SPlaylistFileContent playlists;
     const bool parsed = SyncPlaylistsWithFile(playlists);
 
-    for (const fs::directory_entry& entry : fs::directory_iterator(rootPath)) {
-        if (mStopRequest)
-            break;
-        if (entry.path() == hostFolder || !entry.is_directory())
-            continue;
+    ForEachPresetEntry(rootPath, [&](const fs::directory_entry& entry, EntryKind kind) {
+        if (mStopRequest || entry.path() == hostFolder || kind != EntryKind::kFolder)
+            return;
         processPresetsFiles(NormalizePresetPath(entry.path().string()), knownFiles, true);
-    }
+    });
 
     // Entries of other products' presets are placed once those have rows.
     if (parsed && mHostProductId == 1) {
@@ -373,11 +398,17 @@ void PresetBrowserController::removeMissingPresets()
             const auto key = ControllerSql::ParseKey(keyText);
             if (!key)
                 continue;
-            // Only a path reported as not found loses its rows; any other
-            // file-system error ends the update with this transaction rolled back.
-            const fs::file_status status = fs::status(fs::path(PresetFilePath(path)));
-            if (status.type() != fs::file_type::not_found)
+            // Only a path reported as not found loses its rows; a path that
+            // cannot be looked at (a link loop, no permission) keeps them.
+            std::error_code error;
+            const fs::file_status status = fs::status(fs::path(PresetFilePath(path)), error);
+            if (status.type() != fs::file_type::not_found) {
+                if (error)
+                    NV_LOG(kCategory, kLogError,
+                           "Preset kept in the database, its file cannot be looked at: ", PresetFilePath(path), ": ",
+                           error.message());
                 continue;
+            }
             database.ExecuteBound("DELETE FROM `Preset_Id` WHERE key_id = ?", {*key});
             database.ExecuteBound("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {*key});
             ++mPopulationStats.mRowsRemoved;
@@ -435,13 +466,13 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
         list.push_back(std::move(pending));
     };
 
-    for (const fs::directory_entry& level : fs::directory_iterator(fs::path(folder))) {
-        if (!level.is_directory())
-            continue;
+    ForEachPresetEntry(fs::path(folder), [&](const fs::directory_entry& level, EntryKind levelKind) {
+        if (levelKind != EntryKind::kFolder)
+            return;
         const std::string levelName = level.path().filename().string();
-        for (const fs::directory_entry& bank : fs::directory_iterator(level.path())) {
-            if (!bank.is_directory())
-                continue;
+        ForEachPresetEntry(level.path(), [&](const fs::directory_entry& bank, EntryKind bankKind) {
+            if (bankKind != EntryKind::kFolder)
+                return;
             const std::string bankName = bank.path().filename().string();
             std::string bankFolder = folder;
             bankFolder.append("/").append(levelName).append("/").append(bankName);
@@ -450,28 +481,35 @@ void PresetBrowserController::processPresetsFiles(const std::string& folder, Kno
             // A file name adds one plain component: the bank's stored form serves all its files.
             const std::string rowBank = StoredPresetPath(bankFolder);
             sideFolder.reset();
-            for (const fs::directory_entry& file : fs::directory_iterator(bank.path())) {
+            ForEachPresetEntry(bank.path(), [&](const fs::directory_entry& file, EntryKind fileKind) {
                 const std::string fileName = file.path().filename().string();
-                if (IsHiddenName(fileName) || !file.is_regular_file())
-                    continue;
+                if (IsHiddenName(fileName) || fileKind != EntryKind::kFile)
+                    return;
+                uint64_t fileTime = 0;
+                try {
+                    fileTime = FileTimeOf(file.path());
+                } catch (const std::exception& e) {
+                    NV_LOG(kCategory, kLogError, "Preset entry left out of the scan: ", file.path().string(), ": ",
+                           e.what());
+                    return;
+                }
                 ++mPopulationStats.mFilesSeen;
                 const std::string stored = storedBank + "/" + fileName;
-                const uint64_t fileTime = FileTimeOf(file.path());
 
                 const auto known = knownFiles.find(stored);
                 if (known != knownFiles.end()) {
                     const auto saved = ParseUnsigned(known->second.first);
                     if (!saved)
-                        continue; // a row without a usable save time is left alone
+                        return; // a row without a usable save time is left alone
                     if (*saved != fileTime)
                         take(toUpdate, {fileTime, known->second.second, {}, {}}, file.path(), false);
                     knownFiles.erase(known);
-                    continue;
+                    return;
                 }
                 take(toAdd, {fileTime, bankFolder + "/" + fileName, {}, rowBank + "/" + fileName}, file.path(), true);
-            }
-        }
-    }
+            });
+        });
+    });
 
     Database& database = GetDatabase();
     {
@@ -554,7 +592,7 @@ void PresetBrowserController::populateFeatured()
     std::string text;
     const rapidxml::xml_node<char>* list = nullptr;
     try {
-        if (ReadFileToString(path, document, text, false))
+        if (ReadFileToString(path, document, text, false, kMaxSettingsFileBytes))
             list = document.first_node("rootnode");
     } catch (const std::exception& e) {
         NV_LOG(kCategory, kLogError, "Cannot read the featured presets from ", path, " : ", e.what());
