@@ -789,6 +789,23 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
               "Polyvault 3/Factory/Factory/Other");
 }
 
+// Each featured item is a start-up candidate that may be tried and logged: a
+// list of junk items is read up to its cap, and the items past it are not tried.
+TEST(FeaturedPresets, AListOfManyItemsIsReadUpToItsCap)
+{
+    WritePresetProduct();
+    LogCapture log;
+    boost::filesystem::remove_all(PresetsRoot());
+    std::string list = "<rootnode version=\"2\">";
+    for (int i = 0; i < 1500; ++i)
+        list += "<item path=\"Polyvault 3/Factory/Factory/Junk " + std::to_string(i) + "\"/>";
+    WriteText(PresetsRoot() + "/presets.featured.xml", list + "</rootnode>");
+    const std::vector<std::string> paths = FindInitPresetPaths("Polyvault 3", PresetsRoot(), "presets.featured.xml", {});
+    ASSERT_EQ(paths.size(), 1000u);
+    EXPECT_EQ(paths.back(), "Polyvault 3/Factory/Factory/Junk 999");
+    EXPECT_TRUE(log.Contains("featured presets list of more than 1000 items: the rest is ignored"));
+}
+
 // Every instance starts on the same featured preset: it is read once and held
 // by all of them (its value maps cost megabytes per copy), the waiting preset
 // of a load is that one and not a copy, and a file whose bytes change is read
