@@ -36,7 +36,7 @@ import sys
 # CI runs one slice per landing beside the readers: three slices of the
 # left-out programs keep each under about a third of their whole time.
 SLICES = 3
-DEFAULT_MINUTES = 5.0
+DEFAULT_MINUTES = 1.0
 
 
 def changed_folders(repo, base):
@@ -157,7 +157,7 @@ def record_minutes(repo, tests, costs):
     with open(minutes_path(repo), "w", encoding="utf-8") as f:
         f.writelines(header)
         for test in sorted(minutes):
-            f.write(f"{test} {minutes[test]:.1f}\n")
+            f.write(f"{test} {minutes[test]:.2f}\n")
     print(f"touched_tests: minutes recorded for {' '.join(sorted(measured)) or 'no test'}", file=sys.stderr)
 
 
