@@ -11,14 +11,26 @@
 # test programs of the readers; no interface tests, host tools or standalone
 # program) and runs the replay of every fuzz corpus, then those test programs,
 # then the test programs of every top-level folder changed since the commit in
-# scripts/sanitizers/changes-since (the hosted plug-in tests of hosttools/ and
-# the programs listed in scripts/sanitizers/ci-leave-out are left to the whole
-# run). CI runs this one after scripts/test.sh.
+# scripts/sanitizers/changes-since (the hosted plug-in tests of hosttools/
+# excepted), then one slice of the programs listed in
+# scripts/sanitizers/ci-leave-out, too long to run whole beside the rest: the
+# slice of the commit, so that three consecutive landings run all of them (see
+# scripts/sanitizers/touched_tests.py). CI runs this one after scripts/test.sh.
+#   scripts/test-sanitizers.sh --left-out
+# builds and runs every program of ci-leave-out, each slice at once. It and the
+# whole run write the minutes each of those programs took into
+# scripts/sanitizers/left-out-minutes, which deals the slices: commit the file
+# when its times have moved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 READERS=0
+LEFT_OUT_ONLY=0
 if [ "${1:-}" = "--readers" ]; then
   READERS=1
+  shift
+elif [ "${1:-}" = "--left-out" ]; then
+  READERS=1
+  LEFT_OUT_ONLY=1
   shift
 fi
 # The test programs of the readers: XML, the portable binary archive, content
@@ -49,8 +61,16 @@ CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DPOLYVAULT_SANITIZE="$SANITIZE" -DPOLYVAULT_BUILD_BENCH=OFF
 if [ "$READERS" = 1 ]; then
-  # The tests the change touched, as "<test> <target>" lines.
-  mapfile -t TOUCHED < <(python3 scripts/sanitizers/touched_tests.py "$BUILD_DIR" --exclude hosttools)
+  TOUCHED=()
+  SLICE=()
+  if [ "$LEFT_OUT_ONLY" = 1 ]; then
+    mapfile -t SLICE < <(python3 scripts/sanitizers/touched_tests.py "$BUILD_DIR" --exclude hosttools --left-out-slice all)
+  else
+    # The tests the change touched and the left-out slice of this commit, as
+    # "<test> <target>" lines.
+    mapfile -t TOUCHED < <(python3 scripts/sanitizers/touched_tests.py "$BUILD_DIR" --exclude hosttools)
+    mapfile -t SLICE < <(python3 scripts/sanitizers/touched_tests.py "$BUILD_DIR" --exclude hosttools --left-out-slice)
+  fi
   TOUCHED_TESTS=()
   TOUCHED_TARGETS=()
   for line in "${TOUCHED[@]}"; do
@@ -64,7 +84,18 @@ if [ "$READERS" = 1 ]; then
     TOUCHED_TESTS+=("${line%% *}")
     TOUCHED_TARGETS+=("${line##* }")
   done
-  cmake --build "$BUILD_DIR" -j "$JOBS" --target fuzz_targets "${READER_TESTS[@]}" "${TOUCHED_TARGETS[@]}"
+  SLICE_TESTS=()
+  SLICE_TARGETS=()
+  for line in "${SLICE[@]}"; do
+    SLICE_TESTS+=("${line%% *}")
+    SLICE_TARGETS+=("${line##* }")
+  done
+  if [ "$LEFT_OUT_ONLY" = 1 ]; then
+    cmake --build "$BUILD_DIR" -j "$JOBS" --target "${SLICE_TARGETS[@]}"
+  else
+    cmake --build "$BUILD_DIR" -j "$JOBS" --target fuzz_targets "${READER_TESTS[@]}" "${TOUCHED_TARGETS[@]}" \
+      "${SLICE_TARGETS[@]}"
+  fi
 else
   cmake --build "$BUILD_DIR" -j "$JOBS"
 fi
@@ -125,17 +156,33 @@ run_ctest() {
     "${with_driver[@]}" ctest --output-on-failure -j "$JOBS" "$@"
   fi
 }
+# The slices are dealt by the times of CI's own sanitizers.
+record_minutes() {
+  if [ "$SANITIZE" = "address,undefined" ]; then
+    python3 "$supp/touched_tests.py" "$PWD" --exclude hosttools --record-minutes
+  fi
+}
 if [ "$READERS" = 1 ]; then
   # The readers' tests run even when a replay fails, so that one run shows
   # every report; either failing fails the script.
   status=0
-  run_ctest --no-tests=error -R '^fuzz_.*_corpus$' "$@" || status=$?
-  names=$(IFS='|'; echo "${READER_TESTS[*]}")
-  run_ctest --no-tests=error -R "^($names)\$" "$@" || status=$?
+  if [ "$LEFT_OUT_ONLY" = 0 ]; then
+    run_ctest --no-tests=error -R '^fuzz_.*_corpus$' "$@" || status=$?
+    names=$(IFS='|'; echo "${READER_TESTS[*]}")
+    run_ctest --no-tests=error -R "^($names)\$" "$@" || status=$?
+  fi
   if [ "${#TOUCHED_TESTS[@]}" -gt 0 ]; then
     touched=$(IFS='|'; echo "${TOUCHED_TESTS[*]}")
     echo "The tests of the folders changed since $(grep -v '^#' "$supp/changes-since" | head -1): ${TOUCHED_TESTS[*]}"
     run_ctest --no-tests=error -R "^($touched)\$" "$@" || status=$?
+  fi
+  if [ "${#SLICE_TESTS[@]}" -gt 0 ]; then
+    slice=$(IFS='|'; echo "${SLICE_TESTS[*]}")
+    echo "The left-out programs of this run: ${SLICE_TESTS[*]}"
+    run_ctest --no-tests=error -R "^($slice)\$" "$@" || status=$?
+  fi
+  if [ "$LEFT_OUT_ONLY" = 1 ]; then
+    record_minutes
   fi
   exit "$status"
 fi
@@ -144,4 +191,7 @@ fi
 # longer: the strict host's alone about 18 minutes).
 # shellcheck source=hosted-apart.sh
 . "$supp/../hosted-apart.sh"
-run_hosted_apart run_ctest "$@"
+status=0
+run_hosted_apart run_ctest "$@" || status=$?
+record_minutes
+exit "$status"

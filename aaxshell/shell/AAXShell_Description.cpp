@@ -77,9 +77,9 @@ AAX_Result GetEffectDescriptions(AAX_ICollection* collection)
     std::printf(" Entry point on our plugin %s \n", VST_PLUGIN_NAME);
     if (!collection)
         return AAX_ERROR_NULL_OBJECT;
-    std::string folder;
-    if (Norvane::Resources::GetInstance().FindFile("log.conf", folder, false)) {
-        CLog::GetInstance().LoadConfFile(folder + "log.conf", "");
+    std::string conf;
+    if (CLog::FindConfFile(conf)) {
+        CLog::GetInstance().LoadConfFile(conf, "");
         NV_LOG("description", kLogInfo, "GetEffectDescriptions");
     }
     AAX_Result result = AAX_ERROR_NULL_OBJECT;

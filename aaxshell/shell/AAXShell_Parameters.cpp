@@ -25,10 +25,10 @@ const char* kHashLine = "########################################";
 
 void LoadLogConfiguration(const char* category)
 {
-    std::string folder;
-    if (Norvane::Resources::GetInstance().FindFile("log.conf", folder, false)) {
-        CLog::GetInstance().LoadConfFile(folder + "log.conf", "");
-        NV_LOG(category, kLogInfo, "Config file : ", folder + "log.conf");
+    std::string conf;
+    if (CLog::FindConfFile(conf)) {
+        CLog::GetInstance().LoadConfFile(conf, "");
+        NV_LOG(category, kLogInfo, "Config file : ", conf);
     }
 }
 

@@ -164,6 +164,11 @@ class CLog : public CLogBuffers, public CSingleton<CLog> {
     Output* GetOutput() const { return mOutput.load(); }
 
     // Configuration (log.conf).
+    // The configuration a plug-in instance reads: the file $POLYVAULT_LOG_CONF
+    // names when it is set, else "log.conf" in the bundle's folders
+    // (Resources::FindBundleFile). Never the working folder or the per-user
+    // data folder: a file planted there would choose which file the log writes.
+    static bool FindConfFile(std::string& confPath);
     static void InitFromConfFile();
     static void ReleaseConfFile(); // lowers the use count; destroys the logger at zero
     static int GetConfUseCount();

@@ -6,11 +6,17 @@
 #include "Resources.h"
 #include "platform/Platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
+#include <set>
 #include <vector>
 
 namespace {
@@ -85,6 +91,63 @@ bool LeadingNumberIsPositive(const std::string& text)
     return end != begin && value > 0;
 }
 
+constexpr const char* kRedirectedLine = "#### Stdout redirected to file ";
+
+// The log files this process has opened: a later use cycle (the host made and
+// dropped an instance, then makes another) adds to its file rather than
+// starting it again, so the earlier cycle's lines stay. Taken under the
+// output mutex.
+std::set<std::string>& OpenedLogFiles()
+{
+    static std::set<std::string> files;
+    return files;
+}
+
+// Whether the log may write (and truncate) the file: one it creates now, an
+// empty one, or one that an earlier run of this log wrote (it starts with the
+// log's first line). A file of anyone else's, a link or anything but a
+// regular file stays untouched; reason says why.
+bool MayWriteLogFile(const std::string& fileName, std::string& reason)
+{
+    const int created = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (created >= 0) {
+        ::close(created);
+        return true;
+    }
+    if (errno != EEXIST) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = "it exists and is not a regular file";
+        return false;
+    }
+    if (info.st_size == 0)
+        return true;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const size_t length = std::strlen(kRedirectedLine);
+    std::string head(length, '\0');
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::read(fd, &head[got], length - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got == length && head == kRedirectedLine)
+        return true;
+    reason = "it exists and is no log file of this product";
+    return false;
+}
+
 } // namespace
 
 int CLog::GetConfUseCount()
@@ -93,13 +156,30 @@ int CLog::GetConfUseCount()
     return gConfUseCount;
 }
 
+bool CLog::FindConfFile(std::string& confPath)
+{
+    if (const char* named = std::getenv("POLYVAULT_LOG_CONF"); named && *named) {
+        if (!CanOpenForReading(named)) {
+            NV_LOG("description", kLogWarning, "[CONF] POLYVAULT_LOG_CONF names no file: ", named);
+            return false;
+        }
+        confPath = named;
+        return true;
+    }
+    std::string folder;
+    if (!Norvane::Resources::GetInstance().FindBundleFile("log.conf", folder))
+        return false;
+    confPath = folder + "log.conf";
+    return true;
+}
+
 void CLog::InitFromConfFile()
 {
     std::lock_guard<std::mutex> lock(gConfMutex);
     if (gConfUseCount == 0) {
-        std::string folder;
-        if (Norvane::Resources::GetInstance().FindFile("log.conf", folder, true))
-            CLog::GetInstance().LoadConfFile(folder + "log.conf", "");
+        std::string confPath;
+        if (FindConfFile(confPath))
+            CLog::GetInstance().LoadConfFile(confPath, "");
     }
     ++gConfUseCount;
 }
@@ -194,16 +274,25 @@ void CLog::LoadConfFile(const std::string& confPath, const std::string& outputFi
         fileName = mOutputFileName;
     }
 
-    std::lock_guard<std::mutex> lock(OutputMutex());
+    std::unique_lock<std::mutex> lock(OutputMutex());
     // A second configuration replaces the file of the first one.
     CloseLogFileLocked();
     if (fileName.empty())
         return;
-    mLogFile.open(fileName, std::ios::out | std::ios::trunc);
+    std::string reason;
+    if (!MayWriteLogFile(fileName, reason)) {
+        lock.unlock();
+        // Only a file that cannot be created at all goes unmentioned.
+        if (reason.rfind("it exists", 0) == 0)
+            Print("#### Log file " + fileName + " not used: " + reason + ".", true);
+        return;
+    }
+    const bool opened = !OpenedLogFiles().insert(fileName).second;
+    mLogFile.open(fileName, std::ios::out | (opened ? std::ios::app : std::ios::trunc));
     if (!mLogFile.is_open())
         return;
     mSavedStdout = std::cout.rdbuf(mLogFile.rdbuf());
-    std::cout << "#### Stdout redirected to file " << fileName << '\n';
+    std::cout << kRedirectedLine << fileName << '\n';
     std::cout.flush();
 }
 

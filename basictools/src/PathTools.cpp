@@ -1,11 +1,14 @@
 #include "PathTools.h"
 
+#include "CLog.h"
 #include "platform/Platform.h"
 #include "xml_tools.h"
 
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utf8.h>
 
@@ -119,10 +122,100 @@ std::string GetFileName(const std::string& path)
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
+namespace {
+
+// Opens path for reading without waiting on it and only when, links followed,
+// it is a regular file; -1 with the status and reason otherwise. The type is
+// looked at before the open (opening some devices acts on them) and again on
+// the descriptor (the path may have changed in between).
+int OpenRegularFile(const std::string& path, struct stat& info, FileReadStatus& status, std::string& errorText)
+{
+    if (::stat(path.c_str(), &info) != 0) {
+        status = errno == ENOENT || errno == ENOTDIR ? FileReadStatus::kMissing : FileReadStatus::kFailed;
+        errorText = "cannot read " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    const auto notRegular = [&] {
+        status = FileReadStatus::kNotRegular;
+        errorText = "cannot read " + path + ": " +
+                    (S_ISDIR(info.st_mode)    ? "a folder"
+                     : S_ISFIFO(info.st_mode) ? "a FIFO"
+                                              : "not a regular file");
+        return -1;
+    };
+    if (!S_ISREG(info.st_mode))
+        return notRegular();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        status = errno == ENOENT || errno == ENOTDIR ? FileReadStatus::kMissing : FileReadStatus::kFailed;
+        errorText = "cannot read " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return notRegular();
+    }
+    status = FileReadStatus::kRead;
+    return fd;
+}
+
+} // namespace
+
 bool CanOpenForReading(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return file.is_open();
+    struct stat info {};
+    FileReadStatus status = FileReadStatus::kFailed;
+    std::string errorText;
+    const int fd = OpenRegularFile(path, info, status, errorText);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& errorText)
+{
+    bytes.clear();
+    struct stat info {};
+    FileReadStatus status = FileReadStatus::kFailed;
+    const int fd = OpenRegularFile(path, info, status, errorText);
+    if (fd < 0)
+        return status;
+    const auto tooLarge = [&] {
+        ::close(fd);
+        bytes.clear();
+        errorText = "cannot read " + path + ": larger than " + std::to_string(maxBytes) + " bytes";
+        return FileReadStatus::kTooLarge;
+    };
+    if (static_cast<uint64_t>(info.st_size) > maxBytes)
+        return tooLarge();
+    try {
+        bytes.reserve(static_cast<size_t>(info.st_size));
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                errorText = "cannot read " + path + ": " + std::strerror(errno);
+                ::close(fd);
+                bytes.clear();
+                return FileReadStatus::kFailed;
+            }
+            if (got == 0)
+                break;
+            if (bytes.size() + static_cast<size_t>(got) > maxBytes)
+                return tooLarge();
+            bytes.append(buffer, static_cast<size_t>(got));
+        }
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        bytes.clear();
+        errorText = "cannot read " + path + ": out of memory";
+        return FileReadStatus::kFailed;
+    }
+    ::close(fd);
+    return FileReadStatus::kRead;
 }
 
 std::string TemporaryPathBeside(const std::string& path)
@@ -160,14 +253,21 @@ bool IsProductTemporaryName(const std::string& fileName)
     return part != std::string::npos && part > 1 && IsNumberPair(fileName, part + 6);
 }
 
-int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, bool (*stop)(void*),
-                              void* stopContext)
+int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, bool (*stop)(void*), void* stopContext,
+                              const std::vector<std::string>& leftOut)
 {
     namespace bfs = boost::filesystem;
     int removed = 0;
     boost::system::error_code ec;
     if (folder.empty() || !bfs::is_directory(folder, ec))
         return removed;
+    // The folders left out, by device and inode: however the walk spells their paths.
+    std::vector<std::pair<dev_t, ino_t>> skipped;
+    for (const std::string& path : leftOut) {
+        struct stat info {};
+        if (!path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            skipped.emplace_back(info.st_dev, info.st_ino);
+    }
     const std::time_t now = std::time(nullptr);
     // Removed once the walk is over: the walk looks at each entry again after it.
     std::vector<bfs::path> stale;
@@ -176,13 +276,18 @@ int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, 
         if (stop && stop(stopContext))
             return removed;
         const bfs::path& path = it->path();
-        if (!IsProductTemporaryName(path.filename().string()))
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
             continue;
-        boost::system::error_code fileError;
-        if (!bfs::is_regular_file(bfs::symlink_status(path, fileError)))
+        if (S_ISDIR(info.st_mode)) {
+            for (const auto& [device, inode] : skipped)
+                if (info.st_dev == device && info.st_ino == inode)
+                    it.disable_recursion_pending();
             continue;
-        const std::time_t written = bfs::last_write_time(path, fileError);
-        if (!fileError && now - written > maxAgeSeconds)
+        }
+        if (!S_ISREG(info.st_mode) || !IsProductTemporaryName(path.filename().string()))
+            continue;
+        if (now - info.st_mtime > maxAgeSeconds)
             stale.push_back(path);
     }
     for (const bfs::path& path : stale) {
@@ -219,19 +324,36 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
     return true;
 }
 
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText)
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText, uint64_t maxBytes)
 {
-    std::ifstream in(from, std::ios::binary);
-    if (!in.is_open()) {
-        errorText = "cannot read " + from + ": " + std::strerror(errno);
+    std::string bytes;
+    if (ReadRegularFile(from, maxBytes, bytes, errorText) != FileReadStatus::kRead)
         return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        errorText = "cannot read " + from;
-        return false;
-    }
     return WriteFileReplacing(to, bytes, errorText);
+}
+
+std::string KeepUnreadableFile(const std::string& path, std::string& errorText)
+{
+    // The copy is read with the largest cap of the user's files: a file past
+    // its own kind's cap is kept aside as well.
+    std::string bytes;
+    if (ReadRegularFile(path, kMaxPlaylistFileBytes, bytes, errorText) != FileReadStatus::kRead)
+        return {};
+    for (int n = 0; n < 1000; ++n) {
+        const std::string copy = path + ".bad" + (n == 0 ? std::string() : "-" + std::to_string(n));
+        struct stat info {};
+        if (::lstat(copy.c_str(), &info) == 0) {
+            std::string held, ignored;
+            if (ReadRegularFile(copy, bytes.size(), held, ignored) == FileReadStatus::kRead && held == bytes)
+                return copy;
+            continue;
+        }
+        if (WriteFileReplacing(copy, bytes, errorText))
+            return copy;
+        return {};
+    }
+    errorText = "cannot keep a copy of " + path + ": every name from .bad to .bad-999 is taken";
+    return {};
 }
 
 std::string RemoveExtension(const std::string& path)
@@ -347,16 +469,27 @@ boost::filesystem::path UserFolderName()
 }
 
 bool ReadFileToString(const std::string& filePath, rapidxml::xml_document<char>& document, std::string& outText,
-                      bool fullMode)
+                      bool fullMode, uint64_t maxBytes)
 {
-    std::ifstream file(filePath);
-    if (!file.is_open())
+    std::string bytes, errorText;
+    const FileReadStatus status = ReadRegularFile(filePath, maxBytes, bytes, errorText);
+    if (status != FileReadStatus::kRead) {
+        if (status != FileReadStatus::kMissing)
+            NV_LOG("description", kLogError, "[XML] ", errorText);
         return false;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        outText += line;
+    }
+    // Lines joined without their breaks; a carriage return before a break goes with it.
+    outText.reserve(outText.size() + bytes.size());
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start && bytes[end - 1] == '\r')
+            --end;
+        outText.append(bytes, start, end - start);
+        start = next;
     }
     if (outText.empty())
         return false;

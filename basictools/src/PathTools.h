@@ -4,6 +4,7 @@
 #include <boost/filesystem/path.hpp>
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,41 @@ std::string ParentFolder(const std::string& path);
 bool ResolvePluginModulePath(const std::string& path, std::string& modulePath, std::string& errorText);
 std::string GetFileName(const std::string& path);
 std::string RemoveExtension(const std::string& path);
-// True when the file opens for reading.
+// True when the path names, links followed, a regular file that opens for
+// reading. A FIFO, device or folder there is no file to read: answered false
+// at once, never waited on.
 bool CanOpenForReading(const std::string& path);
+
+// Size caps of the files the product reads from the per-user data root (where
+// anything may have been put), by kind.
+inline constexpr uint64_t kMaxPresetFileBytes = 8ull << 20;
+// Preferences, MIDI configurations, the featured list, the factory stamp.
+inline constexpr uint64_t kMaxSettingsFileBytes = 4ull << 20;
+// Playlists, whose entries a large library counts by the hundred thousand.
+inline constexpr uint64_t kMaxPlaylistFileBytes = 64ull << 20;
+// What a caller that names no cap of its own reads at most (the content files).
+inline constexpr uint64_t kMaxReadFileBytes = 64ull << 20;
+
+enum class FileReadStatus { kRead, kMissing, kNotRegular, kTooLarge, kFailed };
+// Reads the whole file at path into bytes when, links followed, it is a
+// regular file of at most maxBytes. Nothing at the path is waited on: a FIFO,
+// device, socket or folder is refused at once, and a file that grows past the
+// cap while it is read is refused as well. errorText says why otherwise.
+FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& errorText);
 // Writes a file the way an installer does: into a temporary file beside the
 // target, renamed onto it once complete, so a reader sees the old file or the
 // new one and a failure leaves the old one. The target's folder must exist.
 // False with the reason in errorText on failure.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText);
-bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText);
+// Copies a regular file of at most maxBytes (see ReadRegularFile) onto the
+// target the way WriteFileReplacing writes it.
+bool CopyFileReplacing(const std::string& from, const std::string& to, std::string& errorText,
+                       uint64_t maxBytes = kMaxReadFileBytes);
+// Keeps a copy of an unreadable user file beside it before anything replaces
+// it: "<file>.bad", or the first free "<file>.bad-<n>" when an older copy holds
+// other bytes; an older copy with the same bytes is reused. The copy's path, or
+// empty (errorText says why) when the file is missing or no copy could be made.
+std::string KeepUnreadableFile(const std::string& path, std::string& errorText);
 // A name beside the target that no other writer, in this or another process,
 // uses at the same time: "<folder>/.<name>.part-<process>-<number>".
 std::string TemporaryPathBeside(const std::string& path);
@@ -46,9 +74,11 @@ std::string TemporaryPathBeside(const std::string& path);
 bool IsProductTemporaryName(const std::string& fileName);
 // Removes, below the folder, the product's temporary files last written more
 // than maxAgeSeconds ago (left by a process that was killed while writing).
-// Stops early when stop answers true. The number removed.
+// Links are not followed, and the folders in leftOut (the user's own, which
+// the product never writes) are not entered. Stops early when stop answers
+// true. The number removed.
 int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, bool (*stop)(void*) = nullptr,
-                              void* stopContext = nullptr);
+                              void* stopContext = nullptr, const std::vector<std::string>& leftOut = {});
 
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to, bool& replaced);
@@ -62,7 +92,8 @@ boost::filesystem::path UserFolderName();
 
 // Reads a text file, joining its lines without their breaks, and parses the
 // text in place into the document. The text must outlive the document.
-// False for a missing or empty file; a malformed text, or one nested deeper
-// than XmlTools::kMaxXmlDepth, throws rapidxml::parse_error.
+// False for a missing or empty file, and (logged) for what is no regular file
+// or holds more than maxBytes (see ReadRegularFile); a malformed text, or one
+// nested deeper than XmlTools::kMaxXmlDepth, throws rapidxml::parse_error.
 bool ReadFileToString(const std::string& filePath, rapidxml::xml_document<char>& document, std::string& outText,
-                      bool fullMode);
+                      bool fullMode, uint64_t maxBytes = kMaxReadFileBytes);

@@ -184,7 +184,41 @@ bool Resources::IsInUserDataFolder(const std::string& path) const
     return true;
 }
 
+namespace {
+
+bool FindInBundleFolders(Resources& resources, const std::vector<std::string>& folders, const std::string& relativeName,
+                         std::string& outFolder, const char* what)
+{
+    std::string tried;
+    for (const std::string& folder : folders) {
+        if (folder.empty() || folder.front() != '/' || resources.IsInUserDataFolder(folder))
+            continue;
+        const std::string candidate = folder + relativeName;
+        boost::system::error_code ec;
+        if (boost::filesystem::is_regular_file(candidate, ec) && !resources.IsInUserDataFolder(candidate)) {
+            outFolder = folder;
+            NV_LOG("description", kLogInfo, "[CONF] ", what, " found on ", candidate);
+            return true;
+        }
+        tried += candidate + "\n";
+    }
+    NV_LOG("description", kLogWarning, "[CONF] ", what, " not found in the product's folders: ", tried);
+    return false;
+}
+
+} // namespace
+
 bool Resources::FindLibraryFile(const std::string& relativeName, std::string& outFolder)
+{
+    return FindInBundleFolders(*this, ResourcesThenSearchFolders(), relativeName, outFolder, "Library");
+}
+
+bool Resources::FindBundleFile(const std::string& relativeName, std::string& outFolder)
+{
+    return FindInBundleFolders(*this, ResourcesThenSearchFolders(), relativeName, outFolder, "File");
+}
+
+std::vector<std::string> Resources::ResourcesThenSearchFolders()
 {
     std::vector<std::string> folders;
     {
@@ -193,21 +227,7 @@ bool Resources::FindLibraryFile(const std::string& relativeName, std::string& ou
     }
     for (const std::string& folder : GetSearchFolders())
         folders.push_back(folder);
-    std::string tried;
-    for (const std::string& folder : folders) {
-        if (folder.empty() || folder.front() != '/' || IsInUserDataFolder(folder))
-            continue;
-        const std::string candidate = folder + relativeName;
-        boost::system::error_code ec;
-        if (boost::filesystem::is_regular_file(candidate, ec) && !IsInUserDataFolder(candidate)) {
-            outFolder = folder;
-            NV_LOG("description", kLogInfo, "[CONF] Library found on ", candidate);
-            return true;
-        }
-        tried += candidate + "\n";
-    }
-    NV_LOG("description", kLogWarning, "[CONF] Library not found in the product's folders: ", tried);
-    return false;
+    return folders;
 }
 
 void Resources::SetResourcesFolder(const std::string& path)

@@ -51,6 +51,9 @@ class Resources : public CSingleton<Resources> {
     // writes (<data root>/Norvane), so no library a user could plant there is
     // loaded. Folders are full paths.
     bool FindLibraryFile(const std::string& relativeName, std::string& outFolder);
+    // The same search for a regular file that decides what the product does
+    // beyond its data (the log configuration names where the log is written).
+    bool FindBundleFile(const std::string& relativeName, std::string& outFolder);
     // True when the path lies inside <data root>/Norvane.
     bool IsInUserDataFolder(const std::string& path) const;
     // Computes the search folders once per process; later calls keep the list.
@@ -99,6 +102,7 @@ class Resources : public CSingleton<Resources> {
     bool MigrateOnce(const std::string& oldPath, const std::string& newPath);
 
   private:
+    std::vector<std::string> ResourcesThenSearchFolders();
     bool ProbeUserDataFolder() const;
     bool IsMigrated(const std::string& oldPath) const;
 

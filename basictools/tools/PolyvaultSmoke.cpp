@@ -13,8 +13,8 @@ int main()
     std::cout << "Product folder: " << resources.GetProductDataFolder() << "\n";
     for (const std::string& folder : resources.GetSearchFolders())
         std::cout << "search folder: '" << folder << "'\n";
-    std::string folder;
-    const bool found = resources.FindFile("log.conf", folder, false);
-    std::cout << "log.conf: " << (found ? folder + "log.conf" : std::string("not found")) << "\n";
+    std::string conf;
+    const bool found = CLog::FindConfFile(conf);
+    std::cout << "log.conf: " << (found ? conf : std::string("not found")) << "\n";
     return 0;
 }

@@ -1,8 +1,10 @@
 // The user's preferences file, read at every start. A file that reads is
-// written back and must read again, with the same entries.
+// written back and must read again, with the same entries; one that does not
+// is kept beside it, byte for byte, before anything could replace it.
 #include "FuzzSupport.h"
 #include "Params/Preferences.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 using Norvane::WrapperLib::Preferences;
@@ -24,9 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Norvane::Fuzz::Prepare();
     const std::string path = Norvane::Fuzz::WriteInput("plugin.pref.xml", data, size);
+    const std::string kept = path + ".bad";
+    std::remove(kept.c_str());
     ScratchPreferences read(path);
-    if (!read.Load())
+    if (!read.Load()) {
+        if (size > 0 && Norvane::Fuzz::ReadAll(kept) != std::string(reinterpret_cast<const char*>(data), size))
+            std::abort();
         return 0;
+    }
     if (!read.Save())
         std::abort();
     ScratchPreferences again(path);

@@ -277,21 +277,22 @@ inline size_t Occurrences(const std::string& text, const std::string& what)
 
 // A logging set-up for the plug-in instances created while it exists: the
 // processor's state loads and the controller's record of each value it takes
-// from the processor, in a file of the test's own. The plug-in reads it when
-// its first instance starts and closes the file when its last one ends.
+// from the processor, in a file of the test's own. The plug-in reads the
+// configuration $POLYVAULT_LOG_CONF names when its first instance starts and
+// closes the file when its last one ends.
 class ControllerLog {
   public:
     ControllerLog()
     {
-        const juce::String root = juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {});
-        mConf = juce::File(root).getChildFile("Norvane/polyvault2_vst3/log.conf");
+        mConf = juce::File::createTempFile(".conf");
         mLog = juce::File::createTempFile(".log");
-        mReady = root.isNotEmpty() && mConf.getParentDirectory().createDirectory().wasOk() &&
-                 mConf.replaceWithText("OutputFile " + mLog.getFullPathName() +
+        mReady = mConf.replaceWithText("OutputFile " + mLog.getFullPathName() +
                                        "\nExtendedFilename 0\nparameters debug\ninternal notice\nstate notice\n");
+        ::setenv("POLYVAULT_LOG_CONF", mConf.getFullPathName().toRawUTF8(), 1);
     }
     ~ControllerLog()
     {
+        ::unsetenv("POLYVAULT_LOG_CONF");
         mConf.deleteFile();
         mLog.deleteFile();
     }

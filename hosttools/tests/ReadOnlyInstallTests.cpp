@@ -19,6 +19,8 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,14 +84,16 @@ struct PvhostRun {
     float mPeak = 0.0f;
 };
 
-// pvhost in a process of its own, run in the folder `work`, with the data root `root`.
-PvhostRun RunPvhost(const fs::path& bundle, const fs::path& root, const fs::path& work, const std::string& args)
+// pvhost in a process of its own, run in the folder `work`, with the data root
+// `root` and the further environment settings given.
+PvhostRun RunPvhost(const fs::path& bundle, const fs::path& root, const fs::path& work, const std::string& args,
+                    const std::string& environment = "")
 {
     fs::create_directories(work);
     const fs::path output = work / "pvhost.out";
-    const std::string command = "cd '" + work.string() + "' && POLYVAULT_PROGRAMDATA='" + root.string() + "' '" +
-                                PV_PVHOST_PATH + "' '" + bundle.string() + "' --seconds 0.5 " + args + " > '" +
-                                output.string() + "' 2>&1";
+    const std::string command = "cd '" + work.string() + "' && POLYVAULT_PROGRAMDATA='" + root.string() + "' " +
+                                environment + " '" + PV_PVHOST_PATH + "' '" + bundle.string() + "' --seconds 0.5 " +
+                                args + " > '" + output.string() + "' 2>&1";
     PvhostRun run;
     const int status = std::system(command.c_str());
     run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -358,9 +362,10 @@ TEST_F(ReadOnlyInstall, AnUnwritableDataRootIsOneClearErrorAndThePluginStillPlay
     WriteBytes(blocker, "in the way");
     const fs::path work = Work("unwritable");
     const fs::path log = work / "plugin.log";
-    WriteBytes(work / "log.conf", "OutputFile " + log.string() + "\nExtendedFilename 0\n");
+    WriteBytes(work / "plugin.conf", "OutputFile " + log.string() + "\nExtendedFilename 0\n");
     // No presets folder, so no initial preset: an instrument is put on slot 1.
-    const PvhostRun run = RunPvhost(sReadOnly, blocker / "root", work, "--instrument 27");
+    const PvhostRun run = RunPvhost(sReadOnly, blocker / "root", work, "--instrument 27",
+                                    "POLYVAULT_LOG_CONF='" + (work / "plugin.conf").string() + "'");
     ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
     EXPECT_GT(run.mPeak, 1e-3f);
     const std::string text = ReadBytes(log);
@@ -375,6 +380,37 @@ TEST_F(ReadOnlyInstall, AnUnwritableDataRootIsOneClearErrorAndThePluginStillPlay
     for (const char* noise : {"Failed to save", "could not be opened", "no presets folder", "Unable to create"})
         EXPECT_EQ(text.find(noise), std::string::npos) << noise << "\n" << text;
     EXPECT_EQ(Listing(sReadOnly), sReadOnlyListing);
+}
+
+// What stands at the initial preset's path in place of a file (a folder, a
+// FIFO, a link to /dev/zero) is passed over at once, never waited on or read
+// without end: the plug-in starts on the next featured preset, and the thing
+// stays as it was.
+TEST_F(ReadOnlyInstall, WhatIsNoFileAtTheInitialPresetIsPassedOverForTheNextFeaturedPreset)
+{
+    for (const std::string kind : {"folder", "fifo", "zero"}) {
+        SCOPED_TRACE(kind);
+        const fs::path root = Root("no-file-" + kind);
+        fs::remove_all(root);
+        const fs::path initial = Presets(root) / kFactoryPreset;
+        fs::create_directories(initial.parent_path());
+        if (kind == "folder")
+            fs::create_directories(initial);
+        else if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(initial.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", initial);
+        const fs::file_type type = fs::symlink_status(initial).type();
+        WriteBytes(Presets(root) / "Polyvault 3/User/Mine/Second", pvtest::Named(sPreset, "Second", "Mine"));
+        WriteBytes(Presets(root) / "presets.featured.xml",
+                   "<rootnode version=\"1\"><item path=\"/" + std::string(kFactoryPreset) +
+                       "\"/><item path=\"/Polyvault 3/User/Mine/Second\"/></rootnode>");
+        const PvhostRun run = RunPvhost(sWritable, root, Work("no-file-" + kind), "");
+        ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
+        EXPECT_NE(run.mOutput.find("pvhost: played preset \"Second\""), std::string::npos) << run.mOutput;
+        EXPECT_GT(run.mPeak, 1e-3f);
+        EXPECT_EQ(fs::symlink_status(initial).type(), type);
+    }
 }
 
 TEST_F(ReadOnlyInstall, FilesAnOlderVersionLeftInItsBundleAreBroughtOverOnce)

@@ -72,13 +72,15 @@ void StandaloneVST3Application::initialise(const juce::String& commandLine)
     resources.AddNewResourcesPath(root + "/data", Resources::PathPlacement::kFront);
     resources.AddNewResourcesPath(root + "/data/resources", Resources::PathPlacement::kFront);
 
+    // The program's resources are the folder of its own log.conf (never one
+    // of the working folder or the data folder); the configuration read is
+    // that one or the one $POLYVAULT_LOG_CONF names.
     std::string folder;
+    const bool shipped = resources.FindBundleFile("log.conf", folder);
     std::string confPath;
-    if (resources.FindFile("log.conf", folder, true)) {
-        confPath = folder + "log.conf";
+    if (CLog::FindConfFile(confPath))
         CLog::GetInstance().LoadConfFile(confPath, "");
-    }
-    resources.SetResourcesFolder(ParentFolder(confPath));
+    resources.SetResourcesFolder(shipped ? ParentFolder(folder + "log.conf") : std::string());
     CLog::InitFromConfFile();
     NV_LOG_LOC("description", kLogNotice, GetSystemReport());
 

@@ -65,6 +65,38 @@ Vst3Host::~Vst3Host()
     mRunLoopPump.reset();
 }
 
+namespace {
+
+// The settings file at start: true when the settings of this session may be
+// written over it (it reads as settings, is empty or missing, or a copy of
+// its unreadable bytes is kept beside it).
+bool SettingsFileMayBeReplaced(const std::string& path)
+{
+    std::string bytes, errorText;
+    const FileReadStatus status = ReadRegularFile(path, kMaxSettingsFileBytes, bytes, errorText);
+    if (status == FileReadStatus::kMissing)
+        return true;
+    if (status == FileReadStatus::kRead) {
+        if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
+            return true;
+        const std::unique_ptr<juce::XmlElement> xml =
+            juce::parseXML(juce::String::fromUTF8(bytes.data(), int(bytes.size())));
+        if (xml && xml->hasTagName("PROPERTIES"))
+            return true;
+    }
+    const std::string kept = KeepUnreadableFile(path, errorText);
+    if (kept.empty()) {
+        NV_LOG_LOC("init", kLogError, "[STANDALONE] the settings file ", path,
+                   " cannot be read and no copy of it can be kept (", errorText, "): the settings are not saved");
+        return false;
+    }
+    NV_LOG_LOC("init", kLogError, "[STANDALONE] the settings file ", path, " cannot be read: kept as ", kept,
+               "; the settings of this session are written to ", path);
+    return true;
+}
+
+} // namespace
+
 std::string Vst3Host::SettingsFolder()
 {
     // The resources folder is read-only once installed: the settings live in
@@ -114,7 +146,7 @@ int Vst3Host::run()
     options.osxLibrarySubFolder = {};
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = folder.empty();
+    options.doNotSave = folder.empty() || !SettingsFileMayBeReplaced(mSettingsPath);
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;

@@ -31,17 +31,37 @@ class RunLoopPump : public juce::Timer {
     ::Norvane::Vst3Host::RunLoop& mLoop;
 };
 
+// The states the program keeps are those a host would: at most what a plug-in state may hold.
+constexpr uint64_t kMaxStateFileBytes = 64ull << 20;
+
 bool ReadFileToStream(const std::string& path, MemoryStream& stream)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
+    std::string bytes, errorText;
+    if (ReadRegularFile(path, kMaxStateFileBytes, bytes, errorText) != FileReadStatus::kRead) {
+        NV_LOG_LOC("init", kLogError, "The state file is not read: ", errorText);
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
     int32 written = 0;
     if (!bytes.empty())
         stream.write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
     int64 at = 0;
     stream.seek(0, IBStream::kIBSeekSet, &at);
+    return true;
+}
+
+// A state file the plug-in refused is kept beside itself before the states of
+// this session replace it at close; false (logged) when no copy can be made.
+bool KeepRefusedState(const std::string& path)
+{
+    std::string errorText;
+    const std::string kept = KeepUnreadableFile(path, errorText);
+    if (kept.empty()) {
+        NV_LOG_LOC("init", kLogError, "The state file ", path, " was refused and no copy of it can be kept (",
+                   errorText, "): the states are not written at close");
+        return false;
+    }
+    NV_LOG_LOC("init", kLogError, "The state file ", path, " was refused: kept as ", kept,
+               "; the states of this session are written to ", path, " at close");
     return true;
 }
 
@@ -244,11 +264,15 @@ bool Vst3Plugin::ConnectAndRestore()
             streamP.seek(0, IBStream::kIBSeekSet, &at);
             const bool setComponent = mController->setComponentState(&streamP) == kResultOk;
             NV_LOG_ASSERT("init", setComponent, "Steinberg::kResultOk== mController->setComponentState(&stream_p)");
+            if (!set && !KeepRefusedState(processorFile))
+                mStatesReplaceable = false;
         }
         MemoryStream streamC;
         if (ReadFileToStream(controllerFile, streamC)) {
             const bool set = mController->setState(&streamC) == kResultOk;
             NV_LOG_ASSERT("init", set, "Steinberg::kResultOk== mController->setState(&stream_c)");
+            if (!set && !KeepRefusedState(controllerFile))
+                mStatesReplaceable = false;
         }
     } else {
         NV_LOG_LOC("exit", kLogNotice, "No states files recorded");
@@ -259,7 +283,7 @@ bool Vst3Plugin::ConnectAndRestore()
 
 bool Vst3Plugin::SaveStates()
 {
-    if (!mComponent || !mController)
+    if (!mComponent || !mController || !mStatesReplaceable)
         return false;
     const std::string folder = StateFolder();
     if (folder.empty())

@@ -105,6 +105,9 @@ class Vst3Plugin : public Steinberg::IPlugFrame {
     IPluginWindow* mWindow = nullptr;
     bool mResizing = false;
     bool mViewAttached = false;
+    // False while a state file the plug-in refused could not be kept aside:
+    // the states are then not written over it at close.
+    bool mStatesReplaceable = true;
     GuiParamQueue mGuiParamQueue;
 
     Steinberg::Vst::IMidiMapping* mMidiMapping = nullptr;

@@ -436,3 +436,24 @@ TEST(DeviceManagerPreferences, MalformedValuesFallBack)
         EXPECT_EQ(rig.Device()->getActiveOutputChannels(), juce::BigInteger(3));
     }
 }
+
+// The test programs keep the machine's audio and MIDI services out of reach
+// (testsupport/src/HermeticDevices.cpp), as they keep its display: the
+// system's device types, which a device manager without scripted types scans,
+// find no device even where a sound card or a JACK server is there, so no
+// device's thread can drive a plug-in beside the test.
+TEST(HermeticDevices, TheSystemsDeviceTypesFindNoDeviceOfTheMachine)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::AudioDeviceManager manager;
+    juce::OwnedArray<juce::AudioIODeviceType> types;
+    manager.createAudioDeviceTypes(types);
+    EXPECT_FALSE(types.isEmpty());
+    for (juce::AudioIODeviceType* type : types) {
+        type->scanForDevices();
+        EXPECT_TRUE(type->getDeviceNames(false).isEmpty()) << type->getTypeName();
+        EXPECT_TRUE(type->getDeviceNames(true).isEmpty()) << type->getTypeName();
+    }
+    EXPECT_TRUE(juce::MidiInput::getAvailableDevices().isEmpty());
+    EXPECT_TRUE(juce::MidiOutput::getAvailableDevices().isEmpty());
+}

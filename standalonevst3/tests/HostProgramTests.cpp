@@ -213,6 +213,35 @@ TEST(Vst3HostProgram, RegistersOnControllerAndViewAndServesTheirRequests)
     EXPECT_EQ(MissingInOrder(run.mEnv.Lines(), {"view removed", "component terminate", "module exit"}), "");
 }
 
+// The states the plug-in refused at start and a settings file that no longer
+// reads are kept beside themselves before the program writes its own at close.
+TEST(Vst3HostProgram, RefusedStatesAndUnreadableSettingsAreKeptBesideThemselves)
+{
+    if (NeedsDisplay())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    HostRun run("refusesetstate");
+    const std::string processor = FixtureEnv::StateFile(Vst3Plugin::kProcessorStateFile);
+    const std::string controller = FixtureEnv::StateFile(Vst3Plugin::kControllerStateFile);
+    const std::string settings = HostRun::SettingsPath();
+    const std::string junk = "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"AudioDevi";
+    boost::system::error_code ec;
+    for (const std::string& file : {processor, controller, settings})
+        boost::filesystem::remove(file + ".bad", ec);
+    StandaloneTest::WriteFile(processor, "session processor state");
+    StandaloneTest::WriteFile(controller, "session controller state");
+    StandaloneTest::WriteFile(settings, junk);
+    ASSERT_EQ(run.Start(FixtureLine()), 0) << run.mLog.All();
+    EXPECT_TRUE(run.mLog.Contains("the settings file " + settings + " cannot be read: kept as " + settings + ".bad"))
+        << run.mLog.All();
+    run.Quit();
+    EXPECT_EQ(StandaloneTest::ReadFile(processor + ".bad"), "session processor state");
+    EXPECT_EQ(StandaloneTest::ReadFile(controller + ".bad"), "session controller state");
+    EXPECT_EQ(StandaloneTest::ReadFile(processor), "fixture-processor-state");
+    EXPECT_EQ(StandaloneTest::ReadFile(settings + ".bad"), junk);
+    for (const std::string& file : {processor, controller, settings})
+        boost::filesystem::remove(file + ".bad", ec);
+}
+
 TEST(Vst3HostProgram, TheViewsSettingsRequestReachesTheHostDuringStartUp)
 {
     if (NeedsDisplay())

@@ -130,9 +130,10 @@ TEST_F(ProgramFixture, ALibraryWithoutFactoryEndsStartUpWithAnError)
 
 TEST_F(ProgramFixture, WithoutAudioDeviceItRunsSilentAndTheFirstStartOpensTheSettingsAfterTheView)
 {
-    // The working folder's log.conf lets the start-up records through.
-    std::ofstream((mRoot / "work" / "log.conf").string()) << "init debug\n";
-    const ProgramRun run = Run("--dead-line 2 " + Fixture());
+    // The configuration the environment names lets the start-up records through.
+    const std::string conf = (mRoot / "init.conf").string();
+    std::ofstream(conf) << "init debug\n";
+    const ProgramRun run = Run("--dead-line 2 " + Fixture(), "POLYVAULT_LOG_CONF='" + conf + "'");
     EXPECT_EQ(run.mExitCode, 0) << run.mOutput;
     const std::string& out = run.mOutput;
     const size_t firstStart = out.find("FIRST START - Cannot find Standalone pref file - ");

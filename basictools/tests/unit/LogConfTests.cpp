@@ -345,3 +345,96 @@ TEST(LogConf, InitFromConfFileCountsUses)
 
     resources.SetResourcesFolder(savedResources);
 }
+
+// The log writes a file it creates, or one an earlier run of it wrote; a file
+// of the user's at the configured path, or a link to one, stays as it is.
+TEST(LogConf, TheLogNeverTruncatesAFileItDidNotWrite)
+{
+    const std::filesystem::path folder = TestFolder();
+    const std::string victim = WriteFile(folder / "victim.txt", "the user's text\n");
+    std::filesystem::create_symlink(victim, folder / "link.log");
+    const std::string earlier = WriteFile(folder / "earlier.log", "#### Stdout redirected to file " +
+                                                                      (folder / "earlier.log").string() + "\nold\n");
+    const std::string empty = WriteFile(folder / "empty.log", "");
+    const struct {
+        const char* name;
+        std::string path;
+        bool used;
+    } cases[] = {
+        {"a new file", (folder / "new.log").string(), true},
+        {"an earlier log", earlier, true},
+        {"an empty file", empty, true},
+        {"a file of the user's", victim, false},
+        {"a link to it", (folder / "link.log").string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string conf = WriteFile(folder / "log.conf", "OutputFile " + c.path + "\nExtendedFilename 0\n");
+        CoutCapture capture;
+        {
+            CLog log;
+            log.LoadConfFile(conf, "");
+            EXPECT_EQ(log.IsLogFileOpen(), c.used);
+            log.Log("victimtest", kLogError, "a line");
+        }
+        if (c.used) {
+            EXPECT_EQ(ReadFile(c.path).rfind("#### Stdout redirected to file ", 0), 0u);
+            EXPECT_EQ(ReadFile(c.path).find("old\n"), std::string::npos) << "an earlier log starts again";
+        } else {
+            EXPECT_NE(capture.Text().find("#### Log file " + c.path + " not used: it exists and "), std::string::npos)
+                << capture.Text();
+        }
+        EXPECT_EQ(ReadFile(victim), "the user's text\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.log"));
+    }
+}
+
+// A plug-in instance reads the configuration of the bundle or the one the
+// environment names: a log.conf in the working folder or in the per-user data
+// folder (resources folder or not) could make any file the user can write
+// the log, and is never read.
+TEST(LogConf, InitFromConfFileReadsNeitherTheWorkingFolderNorTheDataFolder)
+{
+    ASSERT_EQ(CLog::GetConfUseCount(), 0);
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const std::filesystem::path folder = TestFolder();
+    const std::string victim = WriteFile(folder / "victim.txt", "the user's text\n");
+    const std::string planted = "plantedcat debug\nOutputFile " + victim + "\nExtendedFilename 0\n";
+    const std::filesystem::path dataFolder = resources.GetProductDataFolder();
+    ASSERT_FALSE(resources.GetProgramDataFolder().empty());
+    std::filesystem::create_directories(dataFolder / "resources");
+    WriteFile(dataFolder / "log.conf", planted);
+    WriteFile(dataFolder / "resources" / "log.conf", planted);
+    std::filesystem::create_directories(folder / "work");
+    WriteFile(folder / "work" / "log.conf", planted);
+    const std::filesystem::path savedWorkingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "work");
+    const std::string savedResources = resources.GetResourcesFolder();
+
+    auto readsPlanted = [] {
+        CLog::DestroyInstance();
+        CLog::InitFromConfFile();
+        const bool read = CLog::GetInstance().GetThresholds().count("plantedcat") > 0;
+        CLog::ReleaseConfFile();
+        return read;
+    };
+    CoutCapture capture;
+    for (const std::string& resourcesFolder : {std::string(), (dataFolder / "resources").string()}) {
+        SCOPED_TRACE(resourcesFolder);
+        resources.SetResourcesFolder(resourcesFolder);
+        EXPECT_FALSE(readsPlanted());
+        EXPECT_EQ(ReadFile(victim), "the user's text\n");
+    }
+    {
+        const std::string named = WriteFile(folder / "named.conf", "namedcat info\n");
+        ScopedEnv env("POLYVAULT_LOG_CONF", named.c_str());
+        CLog::DestroyInstance();
+        CLog::InitFromConfFile();
+        EXPECT_EQ(CLog::GetInstance().GetThresholds().at("namedcat"), kLogInfo);
+        CLog::ReleaseConfFile();
+    }
+    std::filesystem::current_path(savedWorkingFolder);
+    resources.SetResourcesFolder(savedResources);
+    std::filesystem::remove(dataFolder / "log.conf");
+    std::filesystem::remove_all(dataFolder / "resources");
+}

@@ -6,6 +6,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
@@ -295,12 +297,20 @@ TEST(PathTools, OnlyOldTemporaryFilesOfTheProductAreRemoved)
         {"Presets/User/.plugin.playlist.xml.part-4242-1", 600, false}, // a writer may still use it
         {"Presets/Polyvault 3/User/Bank/Old preset", 5 * 86400, false},
         {"Presets/Polyvault 3/User/Bank/.hidden", 5 * 86400, false},
+        // The user's own folder is left out, whatever its files are called.
+        {"Samples/Kit/.take.wav.part-12-3", 5 * 86400, false},
     };
     for (const auto& c : cases) {
         ResTest::WriteFile(tmp / c.path, "bytes");
         boost::filesystem::last_write_time(tmp / c.path, now - c.age);
     }
-    EXPECT_EQ(RemoveStaleTemporaryFiles(tmp.Str(), 86400), 3);
+    // A folder reached through a link only is not the product's.
+    ResTest::TempDir outside;
+    ResTest::WriteFile(outside / ".plugin.playlist.xml.part-1-1", "bytes");
+    boost::filesystem::last_write_time(outside / ".plugin.playlist.xml.part-1-1", now - 5 * 86400);
+    boost::filesystem::create_symlink(outside.Str(), tmp / "Linked");
+    EXPECT_EQ(RemoveStaleTemporaryFiles(tmp.Str(), 86400, nullptr, nullptr, {tmp / "Samples"}), 3);
+    EXPECT_TRUE(boost::filesystem::exists(outside / ".plugin.playlist.xml.part-1-1"));
     for (const auto& c : cases)
         EXPECT_EQ(boost::filesystem::exists(tmp / c.path), !c.removed) << c.path;
 
@@ -350,4 +360,60 @@ TEST(PathTools, PluginModulePathOfBundlesAndLibraries)
         EXPECT_EQ(module, "unchanged");
         EXPECT_NE(error.find("no plug-in library at " + dir.Str()), std::string::npos) << error;
     }
+}
+
+// What sits at a path the product reads is read only when, links followed,
+// it is a regular file within the cap: a FIFO is not waited on, a link to a
+// device is not read without end. Copies and XML reads go through the same gate.
+TEST(PathTools, OnlyRegularFilesWithinTheCapAreRead)
+{
+    ResTest::TempDir tmp;
+    ResTest::WriteFile(tmp / "file", "<rootnode/>");
+    boost::filesystem::create_directories(tmp / "folder");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    boost::filesystem::create_symlink("/dev/zero", tmp / "zero");
+    boost::filesystem::create_symlink(tmp / "file", tmp / "link");
+    const struct {
+        const char* name;
+        uint64_t cap;
+        FileReadStatus status;
+    } cases[] = {
+        {"file", 64, FileReadStatus::kRead},         {"link", 64, FileReadStatus::kRead},
+        {"file", 10, FileReadStatus::kTooLarge},     {"missing", 64, FileReadStatus::kMissing},
+        {"folder", 64, FileReadStatus::kNotRegular}, {"fifo", 64, FileReadStatus::kNotRegular},
+        {"zero", 64, FileReadStatus::kNotRegular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp / c.name;
+        std::string bytes = "left over", errorText;
+        EXPECT_EQ(ReadRegularFile(path, c.cap, bytes, errorText), c.status);
+        const bool read = c.status == FileReadStatus::kRead;
+        EXPECT_EQ(bytes, read ? "<rootnode/>" : "");
+        EXPECT_EQ(errorText.empty(), read) << errorText;
+        EXPECT_EQ(CanOpenForReading(path), read || c.status == FileReadStatus::kTooLarge);
+        EXPECT_EQ(CopyFileReplacing(path, tmp / "copy", errorText, c.cap), read);
+        rapidxml::xml_document<char> document;
+        std::string text;
+        EXPECT_EQ(ReadFileToString(path, document, text, false, c.cap), read);
+    }
+}
+
+// An unreadable user file is copied beside itself before anything replaces
+// it; a copy of other bytes is never overwritten, one of the same bytes is reused.
+TEST(PathTools, UnreadableFilesAreKeptBesideThemselves)
+{
+    ResTest::TempDir tmp;
+    const std::string file = tmp / "plugin.prefmidi.xml";
+    ResTest::WriteFile(file, "<rootnode><midiconfig name=\"My Set");
+    std::string errorText;
+    EXPECT_EQ(KeepUnreadableFile(file, errorText), file + ".bad");
+    EXPECT_EQ(KeepUnreadableFile(file, errorText), file + ".bad") << "the same bytes: the same copy";
+    ResTest::WriteFile(file, "<rootnode><midiconfig name=\"Live R");
+    EXPECT_EQ(KeepUnreadableFile(file, errorText), file + ".bad-1");
+    std::string kept;
+    ASSERT_EQ(ReadRegularFile(file + ".bad", 1024, kept, errorText), FileReadStatus::kRead);
+    EXPECT_EQ(kept, "<rootnode><midiconfig name=\"My Set");
+    EXPECT_EQ(KeepUnreadableFile(tmp / "missing", errorText), "");
+    EXPECT_FALSE(errorText.empty());
 }

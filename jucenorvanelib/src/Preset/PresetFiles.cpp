@@ -13,6 +13,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -179,11 +180,17 @@ bool PresetData::CheckPresetDataAgainstFileSystem(const std::string& path, Prese
 bool PresetData::ReadPresetFile(const std::string& path, PresetData& preset, bool checkAgainstPath,
                                 bool updateTypeNames)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string bytes, errorText;
+    const FileReadStatus status = ReadRegularFile(path, kMaxPresetFileBytes, bytes, errorText);
+    if (status == FileReadStatus::kMissing) {
         NV_LOG_LOC(kLogCategory, kLogError, "Could not read preset. File not found: ", path);
         return false;
     }
+    if (status != FileReadStatus::kRead) {
+        NV_LOG_LOC(kLogCategory, kLogError, "Could not read preset: ", errorText);
+        return false;
+    }
+    std::istringstream file(std::move(bytes));
     try {
         LoadPresetDataFromStream(preset, file);
         if (checkAgainstPath)
@@ -215,6 +222,9 @@ bool PresetDataId::LoadFromPresetFile(const std::string& path)
 
 bool PresetDataId::LoadFromPresetFile(const std::string& path, bool readSideFile)
 {
+    // Only the beginning of the file is read: a FIFO or a device in its place is no preset.
+    if (!CanOpenForReading(path))
+        return false;
     try {
         std::ifstream file(path, std::ios::binary);
         PresetDataId read;
@@ -233,7 +243,7 @@ bool PresetDataId::LoadFromPresetFile(const std::string& path, bool readSideFile
 bool PresetDataId::ReadFactoryModifiedInfo(const std::string& presetPath)
 {
     const std::string sidePath = GetFactoryModifiedInfoPath(presetPath);
-    if (sidePath.empty())
+    if (sidePath.empty() || !CanOpenForReading(sidePath))
         return false;
     std::ifstream file(sidePath, std::ios::binary);
     if (!file)

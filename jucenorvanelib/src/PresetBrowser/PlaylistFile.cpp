@@ -67,38 +67,15 @@ bool HasParentComponent(const std::string& path)
     return false;
 }
 
-bool SameBytes(const std::string& a, const std::string& b)
-{
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    if (!first || !second)
-        return false;
-    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
-}
-
-// A copy of the file's bytes beside it: "<file>.bad", or the first free
-// "<file>.bad-<n>" when an older copy holds other bytes. The copy's path, or
-// empty when none could be made.
+// The unreadable file's bytes kept beside it (see ::KeepUnreadableFile); the
+// copy's path, or empty when none could be made.
 std::string KeepUnreadableFile(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return {};
-    for (int n = 0; n < 1000; ++n) {
-        const std::string copy = path + ".bad" + (n == 0 ? std::string() : "-" + std::to_string(n));
-        if (std::filesystem::exists(copy, error)) {
-            if (SameBytes(path, copy))
-                return copy;
-            continue;
-        }
-        std::string errorText;
-        if (CopyFileReplacing(path, copy, errorText))
-            return copy;
+    std::string errorText;
+    const std::string copy = ::KeepUnreadableFile(path, errorText);
+    if (copy.empty() && !errorText.empty())
         NV_LOG_LOC("gui", kLogError, "Cannot keep a copy of the unreadable playlist file ", path, " : ", errorText);
-        return {};
-    }
-    return {};
+    return copy;
 }
 
 const char* AddString(rapidxml::xml_document<char>& document, const std::string& text)
@@ -192,7 +169,7 @@ bool PlaylistFile::ParseFromFile(SPlaylistFileContent& content)
         rapidxml::xml_document<char> document;
         std::string text;
         const rapidxml::xml_node<char>* root = nullptr;
-        if (ReadFileToString(path, document, text, false))
+        if (ReadFileToString(path, document, text, false, kMaxPlaylistFileBytes))
             root = document.first_node("rootnode");
         if (!root) {
             NV_LOG_LOC("gui", kLogError, " Error on opening playlist XML file : ", path);

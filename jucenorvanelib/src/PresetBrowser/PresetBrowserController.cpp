@@ -271,10 +271,13 @@ void PresetBrowserController::RemoveOldTemporaryFiles()
     // The presets root usually lies inside the data folder: walked once.
     if (!resources.IsInUserDataFolder(GetPresetsRootFolder()))
         folders.push_back(GetPresetsRootFolder());
+    // The user's samples folder holds the user's own files, never one the
+    // product writes: a file there that looks like a temporary one is the user's.
+    const std::vector<std::string> leftOut = {resources.GetUserDataPath(Norvane::UserData::kSamplesFolder)};
     auto stop = [](void* self) { return static_cast<PresetBrowserController*>(self)->mStopRequest.load(); };
     int removed = 0;
     for (const std::string& folder : folders)
-        removed += RemoveStaleTemporaryFiles(folder, kOneDaySeconds, stop, this);
+        removed += RemoveStaleTemporaryFiles(folder, kOneDaySeconds, stop, this, leftOut);
     if (removed > 0)
         NV_LOG(kCategory, kLogNotice, "Removed ", removed, " temporary files left by interrupted writes");
 }

@@ -182,6 +182,33 @@ struct SFolderScan {
 
 namespace {
 
+// The kinds of entry the scan walks: folders and regular files, links followed.
+enum class EntryKind { kFolder, kFile, kOther };
+
+// Calls visit(entry, kind) for each entry of a folder of the presets tree. A
+// folder that cannot be read, and an entry that cannot be looked at (a link
+// loop, a link to nothing, no permission), is left out with one record: the
+// rest of the scan goes on without it.
+template <typename Visit> void ForEachPresetEntry(const fs::path& folder, Visit visit)
+{
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        const fs::file_status status = it->status(entryError);
+        if (entryError) {
+            NV_LOG(kCategory, kLogError, "Preset entry left out of the scan: ", it->path().string(), ": ",
+                   entryError.message());
+            continue;
+        }
+        visit(*it, fs::is_directory(status)      ? EntryKind::kFolder
+                   : fs::is_regular_file(status) ? EntryKind::kFile
+                                                 : EntryKind::kOther);
+    }
+    if (error)
+        NV_LOG(kCategory, kLogError, "Presets folder not read to its end: ", folder.string(), ": ", error.message());
+}
+
 int StoreKnownFile(void* context, int columnCount, char** values, char**)
 {
     if (columnCount == 3 && values[0])
@@ -434,11 +461,10 @@ void PresetBrowserController::RunCompleteUpdate()
     std::vector<std::string> folders;
     if (hostScanned)
         folders.push_back(NormalizePresetPath(hostFolder.string()));
-    for (const fs::directory_entry& entry : fs::directory_iterator(rootPath)) {
-        if (entry.path() == hostFolder || !entry.is_directory())
-            continue;
-        folders.push_back(NormalizePresetPath(entry.path().string()));
-    }
+    ForEachPresetEntry(rootPath, [&](const fs::directory_entry& entry, EntryKind kind) {
+        if (entry.path() != hostFolder && kind == EntryKind::kFolder)
+            folders.push_back(NormalizePresetPath(entry.path().string()));
+    });
 
     SPlaylistFileContent playlists;
     bool parsed = false, synced = false;
@@ -514,11 +540,17 @@ void PresetBrowserController::removeMissingPresets()
             const auto key = ControllerSql::ParseKey(keyText);
             if (!key)
                 continue;
-            // Only a path reported as not found loses its rows; any other
-            // file-system error ends the update with this transaction rolled back.
-            const fs::file_status status = fs::status(fs::path(PresetFilePath(path)));
-            if (status.type() != fs::file_type::not_found)
+            // Only a path reported as not found loses its rows; a path that
+            // cannot be looked at (a link loop, no permission) keeps them.
+            std::error_code error;
+            const fs::file_status status = fs::status(fs::path(PresetFilePath(path)), error);
+            if (status.type() != fs::file_type::not_found) {
+                if (error)
+                    NV_LOG(kCategory, kLogError,
+                           "Preset kept in the database, its file cannot be looked at: ", PresetFilePath(path), ": ",
+                           error.message());
                 continue;
+            }
             database.ExecuteBound("DELETE FROM `Preset_Id` WHERE key_id = ?", {*key});
             database.ExecuteBound("DELETE FROM Preset_Characteristics WHERE preset_key = ?", {*key});
             ++mPopulationStats.mRowsRemoved;
@@ -555,13 +587,13 @@ std::unique_ptr<SFolderScan> PresetBrowserController::BeginFolderScan(const std:
     // files is a good part of a first population), and taken in the walk's
     // order.
     std::vector<SScanCandidate> candidates;
-    for (const fs::directory_entry& level : fs::directory_iterator(fs::path(folder))) {
-        if (!level.is_directory())
-            continue;
+    ForEachPresetEntry(fs::path(folder), [&](const fs::directory_entry& level, EntryKind levelKind) {
+        if (levelKind != EntryKind::kFolder)
+            return;
         const std::string levelName = level.path().filename().string();
-        for (const fs::directory_entry& bank : fs::directory_iterator(level.path())) {
-            if (!bank.is_directory())
-                continue;
+        ForEachPresetEntry(level.path(), [&](const fs::directory_entry& bank, EntryKind bankKind) {
+            if (bankKind != EntryKind::kFolder)
+                return;
             const std::string bankName = bank.path().filename().string();
             std::string bankFolder = folder;
             bankFolder.append("/").append(levelName).append("/").append(bankName);
@@ -572,10 +604,10 @@ std::unique_ptr<SFolderScan> PresetBrowserController::BeginFolderScan(const std:
             // Whether the bank has a folder of factory side files; looked at
             // once per bank, not once per factory preset.
             std::optional<bool> sideFolder;
-            for (const fs::directory_entry& file : fs::directory_iterator(bank.path())) {
+            ForEachPresetEntry(bank.path(), [&](const fs::directory_entry& file, EntryKind fileKind) {
                 const std::string fileName = file.path().filename().string();
-                if (IsHiddenName(fileName) || !file.is_regular_file())
-                    continue;
+                if (IsHiddenName(fileName) || fileKind != EntryKind::kFile)
+                    return;
                 if (!sideFolder) {
                     std::error_code missing;
                     sideFolder =
@@ -591,9 +623,9 @@ std::unique_ptr<SFolderScan> PresetBrowserController::BeginFolderScan(const std:
                 if (const auto known = knownFiles.find(candidate.mStored); known != knownFiles.end())
                     candidate.mKnown = known->second;
                 candidates.push_back(std::move(candidate));
-            }
-        }
-    }
+            });
+        });
+    });
 
     return std::make_unique<SFolderScan>(folder, std::move(candidates), mStopRequest);
 }
@@ -721,7 +753,7 @@ void PresetBrowserController::populateFeatured()
     std::string text;
     const rapidxml::xml_node<char>* list = nullptr;
     try {
-        if (ReadFileToString(path, document, text, false))
+        if (ReadFileToString(path, document, text, false, kMaxSettingsFileBytes))
             list = document.first_node("rootnode");
     } catch (const std::exception& e) {
         NV_LOG(kCategory, kLogError, "Cannot read the featured presets from ", path, " : ", e.what());

@@ -112,6 +112,37 @@ TEST_F(PopulationTest, FixtureLibraryGivesExactlyItsPresetsAndASecondRunReadsNot
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A link loop at any level of the tree (a product, a bank, a preset), or a
+// preset replaced by one, is left out with one record: every other preset is
+// read, and a row whose file cannot be looked at is kept. A link to a device
+// is no preset file and is passed over.
+TEST_F(PopulationTest, LinkLoopsAreLeftOutWithOneRecordEachAndTheScanGoesOn)
+{
+    WriteLibrary();
+    const std::string host = ProductTableAccess::GetProductLabel(kHost);
+    const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
+    const fs::path loops[] = {mRoot / "Looping product", mRoot / host / "Looping level",
+                              mRoot / synth / "Factory" / "Looping bank", mRoot / host / "User" / "Bank A" / "Looping"};
+    for (const fs::path& loop : loops)
+        fs::create_symlink(loop.filename(), loop);
+    fs::create_symlink("/dev/zero", mRoot / host / "User" / "Bank A" / "Zero");
+    {
+        LogRecorder log;
+        Controller().RunCompleteUpdate();
+        EXPECT_EQ(Rows(), ExpectedRows());
+        for (const fs::path& loop : loops)
+            EXPECT_EQ(log.Count("Preset entry left out of the scan: " + loop.string() + ": "), 1u) << log.All();
+    }
+
+    const fs::path b = mRoot / host / "User" / "Bank A" / "B";
+    fs::remove(b);
+    fs::create_symlink(b.filename(), b);
+    LogRecorder log;
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(Rows(), ExpectedRows()) << "the row of a file that cannot be looked at is kept";
+    EXPECT_TRUE(log.Contains("Preset kept in the database, its file cannot be looked at: ")) << log.All();
+}
+
 TEST_F(PopulationTest, FactoryFavouritesComeFromTheSideFilesOfTheirOwnBank)
 {
     const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
@@ -537,6 +568,7 @@ TEST_F(PopulationTest, PlaylistAndFeaturedFilesNestedTooDeepAreRefusedWithTheDep
         const char* name;
         fs::path file;
         std::function<bool()> refuses;
+        size_t deepest; // the featured list is refused past 4 MB before it is parsed
     };
     const Reader readers[] = {
         {"playlists", mPlaylistFile,
@@ -544,15 +576,17 @@ TEST_F(PopulationTest, PlaylistAndFeaturedFilesNestedTooDeepAreRefusedWithTheDep
              SPlaylistFileContent content;
              return !PlaylistFile::ParseFromFile(content) &&
                     content.mStatus == SPlaylistFileContent::Status::kUnreadable;
-         }},
+         },
+         1000000},
         {"featured list", mRoot / "presets.featured.xml",
          [this] {
              Controller().populateFeatured();
              return true; // refused when logged
-         }},
+         },
+         600000},
     };
     for (const Reader& reader : readers) {
-        for (const size_t depth : {size_t(10000), size_t(1000000)}) {
+        for (const size_t depth : {size_t(10000), reader.deepest}) {
             SCOPED_TRACE(std::string(reader.name) + " at " + std::to_string(depth));
             std::string text = "<rootnode>";
             for (size_t i = 0; i < depth; ++i)

@@ -7,6 +7,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -208,6 +210,20 @@ TEST_F(PresetFiles, ReadFailures)
     EXPECT_TRUE(log.Contains("Could not read preset. File not found: " + missing));
     PresetDataId id;
     EXPECT_FALSE(id.LoadFromPresetFile(missing));
+
+    // What is no file in a preset's place is refused at once, never waited on or read without end.
+    const std::string fifo = mRoot + "/presets/X/User/Bank/Fifo";
+    const std::string zero = mRoot + "/presets/X/User/Bank/Zero";
+    fs::create_directories(mRoot + "/presets/X/User/Bank");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", zero);
+    for (const std::string& path : {fifo, zero}) {
+        EXPECT_FALSE(PresetData::ReadPresetFile(path, preset, true, true)) << path;
+        EXPECT_TRUE(log.Contains("Could not read preset: cannot read " + path)) << path;
+        EXPECT_FALSE(id.LoadFromPresetFile(path)) << path;
+    }
+    fs::remove(fifo);
+    fs::remove(zero);
 
     const struct {
         const char* name;

@@ -113,10 +113,10 @@ WrapperlibV1Processor::WrapperlibV1Processor(const WrapperlibV1Layout& layout)
     const std::string root = Platform::ProgramDataFolder();
     if (!root.empty())
         resources.AddNewResourcesPath(root + "/" + mLayout.resourcesFolder, Resources::PathPlacement::kFront);
-    std::string folder;
-    std::string conf = "../../../basictools/logger/log.conf";
-    if (resources.FindFile("log.conf", folder, false))
-        conf = folder + "log.conf";
+    // The configuration of the bundle or the one $POLYVAULT_LOG_CONF names;
+    // without one the library's logger keeps its default thresholds.
+    std::string conf;
+    CLog::FindConfFile(conf);
     CLog::GetInstance().LoadConfFile(conf, "");
 }
 

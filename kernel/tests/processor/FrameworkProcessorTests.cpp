@@ -256,24 +256,35 @@ namespace Norvane::Processor {
 namespace {
 
 // The processor's resource folder under the data root comes first in the
-// search, and the log configuration found there is loaded.
-TEST(FrameworkProcessor, LoadsLogConfFromItsResourceFolder)
+// search; a log configuration planted there is not read (it could name any
+// file the user can write as the log), the one $POLYVAULT_LOG_CONF names is.
+TEST(FrameworkProcessor, PutsItsResourceFolderFirstAndReadsTheLogConfOfTheEnvironmentOnly)
 {
     const std::string root = Platform::ProgramDataFolder();
     ASSERT_FALSE(root.empty());
     const std::filesystem::path folder = std::filesystem::path(root) / "Norvane" / "Corvell V" / "resources";
     std::filesystem::create_directories(folder);
+    std::ofstream(folder / "log.conf") << "// planted\ntinecategory debug\n";
+    const std::filesystem::path named = std::filesystem::path(root) / ".." / "named-log.conf";
+    std::ofstream(named) << "tinecategory notice\n";
+    auto threshold = [] {
+        const auto thresholds = CLog::GetInstance().GetThresholds();
+        const auto it = thresholds.find("tinecategory");
+        return it == thresholds.end() ? -1 : it->second;
+    };
     {
-        std::ofstream conf(folder / "log.conf");
-        conf << "// test configuration\ntinecategory debug\n";
+        TestInstrument p;
+        EXPECT_EQ(Resources::GetInstance().GetSearchFolders().front(), folder.string() + "/");
+        EXPECT_EQ(threshold(), -1);
     }
-    TestInstrument p;
-    EXPECT_EQ(Resources::GetInstance().GetSearchFolders().front(), folder.string() + "/");
-    const auto thresholds = CLog::GetInstance().GetThresholds();
-    const auto it = thresholds.find("tinecategory");
-    ASSERT_NE(it, thresholds.end());
-    EXPECT_EQ(it->second, kLogDebug);
+    ::setenv("POLYVAULT_LOG_CONF", named.string().c_str(), 1);
+    {
+        TestInstrument p;
+        EXPECT_EQ(threshold(), kLogNotice);
+    }
+    ::unsetenv("POLYVAULT_LOG_CONF");
     std::filesystem::remove_all(folder);
+    std::filesystem::remove(named);
 }
 
 } // namespace

@@ -116,12 +116,14 @@ namespace {
 
 // XML 1.0 holds no control character but tab, line feed and carriage return,
 // so a name with another one (a "&#0;" reads as a NUL) could not be written
-// back into a file that reads again.
+// back into a file that reads again. A line feed (a "&#10;") is written as it
+// is, and the file's lines are joined when it is read: the name would come
+// back without it.
 bool XmlCanHold(const std::string& text)
 {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+        if (u < 0x20 && u != '\t' && u != '\r')
             return false;
     }
     return true;
@@ -185,22 +187,38 @@ void Preferences::Clear()
 bool Preferences::Load()
 {
     Clear();
+    mUnreadableFile = false;
     const std::string path = GetFilePath();
-    // Set again below once the file has been read whole.
-    mUnreadableFile = HasContent(path);
+    if (!CanOpenForReading(path) && !HasContent(path)) {
+        // The first start has no file yet; the first save writes it.
+        NV_LOG_LOC("gui", kLogInfo, " No preferences file yet: ", path);
+        return false;
+    }
+    // A file that cannot be read whole is kept aside before the first save
+    // replaces it; while no copy can be made, nothing replaces it.
+    auto keepAside = [&](const std::string& why) {
+        std::string errorText;
+        const std::string kept = HasContent(path) ? KeepUnreadableFile(path, errorText) : std::string();
+        if (!kept.empty()) {
+            NV_LOG_LOC("gui", kLogError, " The preferences file ", path, " cannot be read (", why, "): kept as ", kept,
+                       "; the preferences in use are written to ", path);
+        } else if (HasContent(path)) {
+            mUnreadableFile = true;
+            NV_LOG_LOC("gui", kLogError, " The preferences file ", path, " cannot be read (", why,
+                       ") and no copy of it can be kept (", errorText, "): it is not replaced");
+        } else {
+            NV_LOG_LOC("gui", kLogError, " Error on opening preferences XML file : ", path, " (", why, ")");
+        }
+        Clear();
+        return false;
+    };
     try {
-        boost::system::error_code error;
-        const auto size = boost::filesystem::file_size(path, error);
         auto document = std::make_unique<XmlTools::Document>();
         std::string text;
-        bool parsed = false;
-        if (!error && size <= kMaxFileSize)
-            parsed = ReadFileToString(path, *document, text, false);
+        const bool parsed = ReadFileToString(path, *document, text, false, kMaxSettingsFileBytes);
         XmlTools::Element* root = parsed ? document->first_node("rootnode") : nullptr;
-        if (!root) {
-            NV_LOG_LOC("gui", kLogError, " Error on opening preferences XML file : ", path);
-            return false;
-        }
+        if (!root)
+            return keepAside(parsed ? "no rootnode" : "empty, too large or not a regular file");
         for (XmlTools::Element* child = root->first_node(); child; child = child->next_sibling()) {
             if (child->type() != rapidxml::node_element)
                 continue;
@@ -228,12 +246,11 @@ bool Preferences::Load()
         }
     } catch (const std::exception& e) {
         NV_LOG("gui", kLogError, "[XML] Error on parse preferences file ", path, " : ", e.what());
-        return false;
+        return keepAside(e.what());
     } catch (...) {
         NV_LOG("gui", kLogError, "[XML] Error on parse preferences file ", path);
-        return false;
+        return keepAside("unknown error");
     }
-    mUnreadableFile = false;
     return true;
 }
 
@@ -251,7 +268,7 @@ bool Preferences::Save()
             boost::filesystem::create_directories(GetParentFolder(path), folderError);
         if (mUnreadableFile && HasContent(path)) {
             NV_LOG_LOC("gui", kLogError, " Failed to save preferences on file ", path,
-                       " (the file could not be read and is kept as it is)");
+                       " (the file could not be read, no copy of it could be kept, and it is kept as it is)");
             return false;
         }
         auto document = std::make_unique<XmlTools::Document>();

@@ -16,17 +16,17 @@ class Preferences {
     using ValueEntry = std::pair<std::string, float>;
     using DataEntry = std::pair<std::string, std::vector<uint8_t>>;
 
-    // Files larger than this are refused as not being a preferences file.
-    static constexpr uint64_t kMaxFileSize = 16ull << 20;
-
     Preferences() = default;
     virtual ~Preferences() = default;
 
-    // Replaces the whole content from the file.
+    // Replaces the whole content from the file. A file that cannot be read
+    // (malformed, or past kMaxSettingsFileBytes) is first kept aside as
+    // "<file>.bad" (see KeepUnreadableFile) and the content stays empty, so the
+    // next Save writes the preferences in use beside the kept copy.
     bool Load();
     // Writes the whole content to the file. Refuses to replace a file that the
-    // last Load could not read, so that a bad or half-read file is never
-    // overwritten with what little was read of it.
+    // last Load could neither read nor keep a copy of, so that no bad or
+    // half-read file is lost.
     bool Save();
     void SetValue(const std::string& name, float value);
     void SetData(const std::string& name, const void* bytes, uint64_t count);

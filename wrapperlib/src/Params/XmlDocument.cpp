@@ -109,12 +109,9 @@ bool ReadBoolAttribute(const XmlAttribute* attribute, const std::string& nodeNam
 
 XMLReader::XMLReader(const std::string& path)
 {
-    {
-        std::ifstream probe(path);
-        if (!probe.is_open()) {
-            NV_LOG_LOC("gui", kLogError, " File not found : ", path);
-            return;
-        }
+    if (!CanOpenForReading(path)) {
+        NV_LOG_LOC("gui", kLogError, " File not found : ", path);
+        return;
     }
     mDocument = std::make_unique<XmlTools::Document>();
     bool parsed = false;

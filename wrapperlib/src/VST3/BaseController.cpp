@@ -34,6 +34,33 @@ std::vector<void*>& GuiRegistry()
     return registry;
 }
 
+// The user's MIDI configurations file at initialize: true when what the
+// controller writes at terminate may replace it (it read, it is missing or
+// empty, or a copy of its unreadable bytes is kept beside it).
+bool UserMidiFileMayBeReplaced(IMidiAssignmentTable& table, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    boost::system::error_code error;
+    const auto status = boost::filesystem::status(path, error);
+    if (!boost::filesystem::exists(status))
+        return true;
+    if (boost::filesystem::is_regular_file(status) && boost::filesystem::file_size(path, error) == 0 && !error)
+        return true;
+    if (CanOpenForReading(path) && table.LoadMIDIConfigs(path))
+        return true;
+    std::string errorText;
+    const std::string kept = KeepUnreadableFile(path, errorText);
+    if (kept.empty()) {
+        NV_LOG("midi", kLogError, "The MIDI configurations file ", path,
+               " cannot be read and no copy of it can be kept (", errorText, "): it is not replaced at close");
+        return false;
+    }
+    NV_LOG("midi", kLogError, "The MIDI configurations file ", path, " cannot be read: kept as ", kept,
+           "; the configurations in use are written to ", path, " at close");
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -244,9 +271,9 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
 
         if (mMidiTable) {
             const std::string shipped = resources.empty() ? std::string() : FactoryMidiConfigPath(resources);
-            for (const std::string& path : {shipped, UserMidiConfigPath()})
-                if (!path.empty() && CanOpenForReading(path))
-                    mMidiTable->LoadMIDIConfigs(path);
+            if (!shipped.empty() && CanOpenForReading(shipped))
+                mMidiTable->LoadMIDIConfigs(shipped);
+            mUserMidiFileReplaceable = UserMidiFileMayBeReplaced(*mMidiTable, UserMidiConfigPath());
         }
 
         if (mMacroMapping) {
@@ -409,7 +436,7 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
         RemoveSlotGui(2);
         ReleaseGui();
 
-        if (mMidiTable) {
+        if (mMidiTable && mUserMidiFileReplaceable) {
             const std::string user = Resources::GetInstance().PrepareUserFile(UserData::kMidiConfigurations);
             if (!user.empty())
                 mMidiTable->SaveMIDIConfigs(user);

@@ -583,6 +583,9 @@ class BaseController : public IBaseController,
     std::unique_ptr<IHardwareOutput> mHardwareOutput;
     std::unique_ptr<IHardwareDisplay> mHardwareDisplay;
     std::unique_ptr<IMidiAssignmentTable> mMidiTable;
+    // False while the user's MIDI configurations file could neither be read
+    // nor kept aside: terminate then leaves it as it is.
+    bool mUserMidiFileReplaceable = true;
     ControllerLink* mProcessorLink = nullptr;
     // A block still held the mapping manager after a withdrawal's whole wait.
     bool mMappingStillRead = false;

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -90,12 +90,13 @@ bool IsFactoryFile(const std::string& relative)
 
 bool ReadsAsPreset(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string bytes, errorText;
+    if (ReadRegularFile(path, kMaxPresetFileBytes, bytes, errorText) != FileReadStatus::kRead)
         return false;
     try {
+        std::istringstream text(std::move(bytes));
         JuceNorvaneLib::PresetData preset;
-        JuceNorvaneLib::LoadPresetDataFromStream(preset, file);
+        JuceNorvaneLib::LoadPresetDataFromStream(preset, text);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -111,6 +112,50 @@ bool IsDamagedPreset(const std::string& target, const std::string& source)
     if (parts.size() < 4 || parts[parts.size() - 3] != "Factory")
         return false;
     return !ReadsAsPreset(target) && ReadsAsPreset(source);
+}
+
+// Keeps the damaged target's bytes hidden beside it (".<name>.damaged"), so
+// that the bundle's copy can replace it. False (logged) when they cannot be kept.
+bool KeepDamagedBytes(const std::string& target)
+{
+    std::string error;
+    const std::string kept = GetParentFolder(target) + "/." + GetFileName(target) + ".damaged";
+    if (CopyFileReplacing(target, kept, error, kMaxPresetFileBytes))
+        return true;
+    NV_LOG(kLogCategory, kLogError, "Factory presets: the damaged ", target,
+           " cannot be kept aside and stays: ", error);
+    return false;
+}
+
+// With the installed library current, the stamped factory presets that no
+// longer read while the bundle's copy does are repaired; files the user
+// changed into other presets, removed or replaced by something else stay.
+void RepairStampedPresets(const std::string& bundlePresets, const std::string& presetsRoot, const FactoryStamp& stamp,
+                          FactoryInstallReport& report)
+{
+    boost::system::error_code ec;
+    for (const auto& [relative, digest] : stamp.mDigests) {
+        if (!IsFactoryFile(relative))
+            continue;
+        const std::string source = bundlePresets + "/" + relative;
+        const std::string target = presetsRoot + "/" + relative;
+        if (!fs::is_regular_file(target, ec) || !fs::is_regular_file(source, ec) ||
+            SamplesManager::FileMd5(target) == digest || !IsDamagedPreset(target, source))
+            continue;
+        if (!KeepDamagedBytes(target)) {
+            ++report.mFailed;
+            continue;
+        }
+        std::string error;
+        if (!CopyFileReplacing(source, target, error, kMaxPresetFileBytes)) {
+            NV_LOG(kLogCategory, kLogError, "Factory presets: the damaged ", target, " could not be repaired: ", error);
+            ++report.mFailed;
+            continue;
+        }
+        NV_LOG(kLogCategory, kLogWarning, "Factory presets: ", target,
+               " cannot be read and is replaced by the bundle's copy");
+        ++report.mRepaired;
+    }
 }
 
 bool WriteFactoryStamp(const std::string& presetsRoot, const FactoryStamp& stamp)
@@ -141,7 +186,16 @@ int CompareVersions(const std::string& a, const std::string& b)
 FactoryStamp ReadFactoryStamp(const std::string& presetsRoot)
 {
     FactoryStamp stamp;
-    std::ifstream file(presetsRoot + "/" + kFactoryStampFileName, std::ios::binary);
+    const std::string path = presetsRoot + "/" + kFactoryStampFileName;
+    std::string bytes, errorText;
+    const FileReadStatus status = ReadRegularFile(path, kMaxSettingsFileBytes, bytes, errorText);
+    if (status != FileReadStatus::kRead) {
+        // Without a stamp the library installs again, keeping every file that differs.
+        if (status != FileReadStatus::kMissing)
+            NV_LOG(kLogCategory, kLogError, "Factory presets: the stamp is not read: ", errorText);
+        return stamp;
+    }
+    std::istringstream file(std::move(bytes));
     std::string line;
     if (!std::getline(file, line))
         return stamp;
@@ -164,6 +218,7 @@ FactoryInstallReport InstallFactoryPresets(const std::string& bundlePresets, con
     FactoryStamp stamp = ReadFactoryStamp(presetsRoot);
     if (CompareVersions(stamp.mVersion, version) >= 0) {
         NV_LOG(kLogCategory, kLogInfo, "Factory presets ", stamp.mVersion, " are installed in ", presetsRoot);
+        RepairStampedPresets(bundlePresets, presetsRoot, stamp, report);
         return report;
     }
     report.mInstalled = true;
@@ -174,6 +229,11 @@ FactoryInstallReport InstallFactoryPresets(const std::string& bundlePresets, con
         const std::string target = presetsRoot + "/" + relative;
         const std::string digest = SamplesManager::FileMd5(source);
         const auto installed = stamp.mDigests.find(relative);
+        if (fs::exists(fs::symlink_status(target, ec)) && !fs::is_regular_file(target, ec)) {
+            NV_LOG(kLogCategory, kLogNotice, "Factory presets: ", target, " is not a regular file and is kept");
+            ++report.mKept;
+            continue;
+        }
         if (fs::exists(target, ec)) {
             const std::string current = SamplesManager::FileMd5(target);
             if (current == digest) {
@@ -189,11 +249,7 @@ FactoryInstallReport InstallFactoryPresets(const std::string& bundlePresets, con
             if (installed == stamp.mDigests.end() || installed->second != current) {
                 // A changed file that no longer reads is no edit of the user's: the
                 // bundle's copy replaces it, its bytes kept beside it, hidden.
-                std::string error;
-                const std::string kept = GetParentFolder(target) + "/." + GetFileName(target) + ".damaged";
-                if (!CopyFileReplacing(target, kept, error)) {
-                    NV_LOG(kLogCategory, kLogError, "Factory presets: the damaged ", target,
-                           " cannot be kept aside and stays: ", error);
+                if (!KeepDamagedBytes(target)) {
                     ++report.mFailed;
                     continue;
                 }

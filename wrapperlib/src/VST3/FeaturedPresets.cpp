@@ -13,7 +13,6 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -49,18 +48,34 @@ bool ReadVersion(const XMLReader& reader, const std::string& path, long& version
     return false;
 }
 
+// The list's items read at most: the shipped list has about ten, and each item
+// of the product is a start-up candidate that may be tried and logged.
+constexpr size_t kMaxFeaturedItems = 1000;
+
 // The featured items of the product in the list at path, in list order.
 std::vector<std::string> FeaturedItems(const std::string& productLabel, const std::string& path)
 {
     std::vector<std::string> items;
-    boost::system::error_code error;
-    if (!fs::is_regular_file(path, error))
+    if (!CanOpenForReading(path))
         return items;
+    boost::system::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error || size > kMaxSettingsFileBytes) {
+        NV_LOG("init", kLogError, "featured presets list ignored: larger than ", kMaxSettingsFileBytes,
+               " bytes: ", path);
+        return items;
+    }
     XMLReader reader(path);
     if (!reader.mOk || !reader.mRoot)
         return items;
     const std::string hostLabel = GetProductLabel(GetHostProductId());
+    size_t read = 0;
     for (const auto* item = reader.mRoot->first_node("item"); item; item = item->next_sibling("item")) {
+        if (++read > kMaxFeaturedItems) {
+            NV_LOG("init", kLogError, "featured presets list of more than ", kMaxFeaturedItems,
+                   " items: the rest is ignored: ", path);
+            break;
+        }
         const auto* attribute = item->first_attribute("path");
         if (!attribute)
             continue;
@@ -79,7 +94,8 @@ void RefreshRootList(const std::string& productCopy, const std::string& rootCopy
     try {
         if (!fs::exists(rootCopy, error)) {
             std::string errorText;
-            if (fs::exists(productCopy, error) && !CopyFileReplacing(productCopy, rootCopy, errorText))
+            if (fs::exists(productCopy, error) &&
+                !CopyFileReplacing(productCopy, rootCopy, errorText, kMaxSettingsFileBytes))
                 NV_LOG("init", kLogError, "featured presets list not copied: ", errorText);
         } else if (fs::exists(productCopy, error)) {
             XMLReader root(rootCopy);
@@ -89,7 +105,7 @@ void RefreshRootList(const std::string& productCopy, const std::string& rootCopy
                 ReadVersion(product, productCopy, productVersion) && rootVersion < productVersion) {
                 // The newer list goes beside the old one first: a failed copy keeps the old list.
                 std::string errorText;
-                if (!CopyFileReplacing(productCopy, rootCopy, errorText))
+                if (!CopyFileReplacing(productCopy, rootCopy, errorText, kMaxSettingsFileBytes))
                     NV_LOG("init", kLogError, "featured presets list not refreshed: ", errorText);
             }
         }
@@ -122,11 +138,16 @@ std::string RelativeListedPath(const std::string& listedPath)
 
 // A factory file missing from a presets folder where the factory library is
 // installed: the user renamed or removed it, a choice never undone.
-bool RemovedByUser(const std::string& presetsFolder, const std::string& listedPath)
+bool RemovedByUser(const std::string& presetsFolder, const std::string& listedPath, bool factoryInstalled)
 {
     const std::string relative = RelativeListedPath(listedPath);
     boost::system::error_code error;
-    return !fs::exists(presetsFolder + "/" + relative, error) && !ReadFactoryStamp(presetsFolder).mVersion.empty();
+    return factoryInstalled && !fs::exists(presetsFolder + "/" + relative, error);
+}
+
+bool FactoryInstalled(const std::string& presetsFolder)
+{
+    return !ReadFactoryStamp(presetsFolder).mVersion.empty();
 }
 
 // Puts the bundle's intact copy of a listed preset in place of the presets
@@ -140,15 +161,22 @@ bool RepairFromBundle(const std::string& presetsFolder, const std::string& bundl
     const std::string source = bundlePresets + "/" + relative;
     boost::system::error_code error;
     std::string errorText;
-    if (fs::exists(target, error)) {
+    if (fs::exists(fs::symlink_status(target, error))) {
+        // What the user put there in place of a file (a folder, a FIFO, a link
+        // to a device) is no damaged preset: it stays, and the next item plays.
+        if (!fs::is_regular_file(target, error)) {
+            NV_LOG("init", kLogError, "the initial preset ", target,
+                   " is not a regular file: left as it is, not replaced from the bundle");
+            return false;
+        }
         const std::string kept = GetParentFolder(target) + "/." + GetFileName(target) + ".damaged";
-        if (!CopyFileReplacing(target, kept, errorText)) {
+        if (!CopyFileReplacing(target, kept, errorText, kMaxPresetFileBytes)) {
             NV_LOG("init", kLogError, "the damaged initial preset ", target, " cannot be kept aside: ", errorText);
             return false;
         }
     }
     fs::create_directories(fs::path(target).parent_path(), error);
-    if (!CopyFileReplacing(source, target, errorText)) {
+    if (!CopyFileReplacing(source, target, errorText, kMaxPresetFileBytes)) {
         NV_LOG("init", kLogError, "the initial preset ", target, " cannot be replaced from the bundle: ", errorText);
         return false;
     }
@@ -171,7 +199,8 @@ std::vector<std::string> FindInitPresetPaths(const std::string& productLabel, co
     // A presets folder without a readable list (empty, or not writable) still
     // starts on the bundle's featured presets.
     // A list the user removed after it was installed stays removed.
-    if (paths.empty() && !bundlePresets.empty() && !RemovedByUser(presetsFolder, fileName))
+    if (paths.empty() && !bundlePresets.empty() &&
+        !RemovedByUser(presetsFolder, fileName, FactoryInstalled(presetsFolder)))
         paths = FeaturedItems(productLabel, bundlePresets + "/" + fileName);
     const std::string first = FirstFactoryPreset(productLabel, presetsFolder);
     if (!first.empty() && std::find(paths.begin(), paths.end(), first) == paths.end())
@@ -191,6 +220,7 @@ bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bund
                        std::string* chosen)
 {
     std::shared_ptr<const PresetData> intact;
+    const bool factoryInstalled = !presetsFolder.empty() && FactoryInstalled(presetsFolder);
     for (const std::string& candidate : candidates) {
         if (presetsFolder.empty())
             break;
@@ -199,7 +229,7 @@ bool LoadInitialPreset(const std::string& presetsFolder, const std::string& bund
                 *chosen = presetsFolder + "/" + RelativeListedPath(candidate);
             return true;
         }
-        if (!folderWritable || bundlePresets.empty() || RemovedByUser(presetsFolder, candidate) ||
+        if (!folderWritable || bundlePresets.empty() || RemovedByUser(presetsFolder, candidate, factoryInstalled) ||
             !LoadInitPreset(bundlePresets, candidate, intact))
             continue;
         if (RepairFromBundle(presetsFolder, bundlePresets, candidate) &&
@@ -284,22 +314,16 @@ bool LoadInitPreset(const std::string& presetsFolder, const std::string& listedP
                "Load preset failed [Path outside the presets folder] \n[LOG] ## initPresetPath = ", listedPath);
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (relativePath.empty() || !file) {
+    std::string bytes, errorText;
+    const FileReadStatus status =
+        relativePath.empty() ? FileReadStatus::kMissing : ReadRegularFile(path, kMaxPresetFileBytes, bytes, errorText);
+    if (status == FileReadStatus::kMissing) {
         NV_LOG("init", kLogError, "Load preset failed [File not found] \n[LOG] ## initPresetPath = ", listedPath,
                "\n[LOG] ## path = ", path);
         return false;
     }
-    std::string bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::exception& e) {
-        NV_LOG("init", kLogError, "Read preset failed : ", e.what(), " \n[LOG] ## initPresetPath = ", listedPath,
-               "\n[LOG] ## path = ", path);
-        return false;
-    }
-    if (file.bad()) {
-        NV_LOG("init", kLogError, "Read preset failed [Read error] \n[LOG] ## initPresetPath = ", listedPath,
+    if (status != FileReadStatus::kRead) {
+        NV_LOG("init", kLogError, "Read preset failed : ", errorText, " \n[LOG] ## initPresetPath = ", listedPath,
                "\n[LOG] ## path = ", path);
         return false;
     }

@@ -865,6 +865,9 @@ std::string SamplesManager::StreamMd5(std::istream& stream)
 
 std::string SamplesManager::FileMd5(const std::string& path)
 {
+    // A FIFO or device at the path has no digest: it would be waited on or read without end.
+    if (!CanOpenForReading(path))
+        return {};
     std::ifstream stream(path, std::ios::binary);
     if (!stream.is_open())
         return {};

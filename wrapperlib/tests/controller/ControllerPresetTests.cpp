@@ -13,6 +13,8 @@
 
 #include <public.sdk/source/common/memorystream.h>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -787,6 +789,23 @@ TEST(FeaturedPresets, UnversionedListIsIgnoredAndTheInitialPresetStillLoads)
               "Polyvault 3/Factory/Factory/Other");
 }
 
+// Each featured item is a start-up candidate that may be tried and logged: a
+// list of junk items is read up to its cap, and the items past it are not tried.
+TEST(FeaturedPresets, AListOfManyItemsIsReadUpToItsCap)
+{
+    WritePresetProduct();
+    LogCapture log;
+    boost::filesystem::remove_all(PresetsRoot());
+    std::string list = "<rootnode version=\"2\">";
+    for (int i = 0; i < 1500; ++i)
+        list += "<item path=\"Polyvault 3/Factory/Factory/Junk " + std::to_string(i) + "\"/>";
+    WriteText(PresetsRoot() + "/presets.featured.xml", list + "</rootnode>");
+    const std::vector<std::string> paths = FindInitPresetPaths("Polyvault 3", PresetsRoot(), "presets.featured.xml", {});
+    ASSERT_EQ(paths.size(), 1000u);
+    EXPECT_EQ(paths.back(), "Polyvault 3/Factory/Factory/Junk 999");
+    EXPECT_TRUE(log.Contains("featured presets list of more than 1000 items: the rest is ignored"));
+}
+
 // Every instance starts on the same featured preset: it is read once and held
 // by all of them (its value maps cost megabytes per copy), the waiting preset
 // of a load is that one and not a copy, and a file whose bytes change is read
@@ -883,6 +902,7 @@ TEST(FeaturedPresets, TheInitialPresetFallsBackToTheBundleAndTheNextItem)
         std::string expectedName;
         std::string expectedFolder; // "root" or "bundle"
         std::string repairedDamage;  // bytes kept beside the repaired file
+        const char* atInit = "";     // what stands at the initial preset's path in place of a file
     };
     const Case cases[] = {
         {"a truncated copy", {init, next}, {{init, truncated}, {next, bytesOf("Second")}}, true, true, "Init", "root",
@@ -893,6 +913,14 @@ TEST(FeaturedPresets, TheInitialPresetFallsBackToTheBundleAndTheNextItem)
         {"a truncated copy in an unwritable folder", {init, next}, {{init, truncated}, {next, bytesOf("Second")}},
          true, false, "Second", "root", ""},
         {"nothing readable in an unwritable folder", {init}, {{init, truncated}}, true, false, "Init", "bundle", ""},
+        // Never read (a FIFO would block the start, /dev/zero fill the memory) nor replaced.
+        {"a folder at the initial preset", {init, next}, {{next, bytesOf("Second")}}, true, true, "Second", "root", "",
+         "folder"},
+        {"a FIFO at the initial preset", {init, next}, {{next, bytesOf("Second")}}, true, true, "Second", "root", "",
+         "fifo"},
+        {"a link to /dev/zero at the initial preset", {init, next}, {{next, bytesOf("Second")}}, true, true, "Second",
+         "root", "", "zero"},
+        {"a FIFO at the only item", {init}, {}, true, true, "Init", "bundle", "", "fifo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -909,6 +937,16 @@ TEST(FeaturedPresets, TheInitialPresetFallsBackToTheBundleAndTheNextItem)
             WriteText(root + "/presets.featured.xml", list(c.rootList));
         for (const auto& [relative, bytes] : c.rootFiles)
             WriteText(root + "/" + relative, bytes);
+        const std::string atInit = c.atInit;
+        const std::string initPath = root + "/" + init;
+        if (!atInit.empty())
+            fs::create_directories(fs::path(initPath).parent_path());
+        if (atInit == "folder")
+            fs::create_directories(initPath);
+        else if (atInit == "fifo")
+            ASSERT_EQ(::mkfifo(initPath.c_str(), 0600), 0);
+        else if (atInit == "zero")
+            fs::create_symlink("/dev/zero", initPath);
 
         const std::vector<std::string> candidates =
             FindInitPresetPaths("Polyvault 3", root, "presets.featured.xml", bundle);
@@ -917,8 +955,16 @@ TEST(FeaturedPresets, TheInitialPresetFallsBackToTheBundleAndTheNextItem)
         ASSERT_TRUE(LoadInitialPreset(root, bundle, c.writable, candidates, preset, &chosen));
         EXPECT_EQ(preset.mId.mName, c.expectedName);
         EXPECT_EQ(chosen.rfind(c.expectedFolder == "root" ? root : bundle, 0), 0u) << chosen;
-        if (c.writable && c.expectedFolder == "root" && c.name != std::string("a junk first item")) {
+        if (c.writable && c.expectedFolder == "root" && c.name != std::string("a junk first item") && atInit.empty()) {
             EXPECT_EQ(ReadText(root + "/" + init), initBytes) << "the copy is replaced from the bundle";
+        }
+        if (!atInit.empty()) {
+            const fs::file_status left = fs::symlink_status(initPath);
+            EXPECT_EQ(left.type(), atInit == "folder" ? fs::directory_file
+                                   : atInit == "fifo" ? fs::fifo_file
+                                                      : fs::symlink_file)
+                << "left as it is";
+            EXPECT_FALSE(fs::exists(root + "/Polyvault 3/Factory/Factory/.Init.damaged"));
         }
         if (!c.repairedDamage.empty()) {
             EXPECT_EQ(ReadText(root + "/Polyvault 3/Factory/Factory/.Init.damaged"), c.repairedDamage);

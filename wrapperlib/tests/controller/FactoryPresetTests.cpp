@@ -193,3 +193,39 @@ TEST_F(FactoryPresetsTest, ADamagedFactoryPresetIsReplacedAnEditedOneIsKept)
     EXPECT_EQ(RootText("Prod/Factory/Bank/.Damaged.damaged"), whole.substr(0, whole.size() / 2));
     EXPECT_EQ(RootText("Prod/Factory/Bank/Edited"), bytesOf("Edited by me"));
 }
+
+// While the installed library is current, every stamped factory preset is
+// looked at at start: a damaged one is repaired from the bundle (its bytes
+// kept hidden beside it), an edited, a removed one or what is no file stays.
+TEST_F(FactoryPresetsTest, WithTheLibraryCurrentEveryDamagedStampedPresetIsRepaired)
+{
+    auto bytesOf = [](const std::string& name) {
+        Norvane::JuceNorvaneLib::PresetData preset;
+        preset.mId.mName = name;
+        preset.mId.mPack = "Bank";
+        preset.mId.mInstrumentId = 1;
+        std::ostringstream text;
+        Norvane::JuceNorvaneLib::SavePresetDataToStream(text, preset);
+        return text.str();
+    };
+    for (const char* name : {"A", "Damaged", "Edited", "Removed", "Special"})
+        Bundle(std::string("Prod/Factory/Bank/") + name, bytesOf(name));
+    ASSERT_EQ(InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509").mCopied, 5);
+
+    const std::string whole = RootText("Prod/Factory/Bank/Damaged");
+    Root("Prod/Factory/Bank/Damaged", whole.substr(0, whole.size() / 3));
+    Root("Prod/Factory/Bank/Edited", bytesOf("Edited by me"));
+    fs::remove(mRoot + "/Prod/Factory/Bank/Removed");
+    fs::remove(mRoot + "/Prod/Factory/Bank/Special");
+    fs::create_directories(mRoot + "/Prod/Factory/Bank/Special");
+    const FactoryInstallReport report = InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509");
+    EXPECT_FALSE(report.mInstalled);
+    EXPECT_EQ(report.mRepaired, 1);
+    EXPECT_EQ(report.mFailed, 0);
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Damaged"), whole);
+    EXPECT_EQ(RootText("Prod/Factory/Bank/.Damaged.damaged"), whole.substr(0, whole.size() / 3));
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Edited"), bytesOf("Edited by me"));
+    EXPECT_FALSE(InRoot("Prod/Factory/Bank/Removed"));
+    EXPECT_TRUE(fs::is_directory(mRoot + "/Prod/Factory/Bank/Special"));
+    EXPECT_EQ(InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509").mRepaired, 0) << "repaired once";
+}

@@ -164,3 +164,50 @@ TEST(MidiConfigRoundTrip, AFreshControllerReadsBackWhatTheLastOneWroteAndTheProc
     EXPECT_EQ(third.ProcessorTarget(11, 1), kVolume);
     EXPECT_EQ(third.ProcessorTarget(20, 0), kWide);
 }
+
+// A user file the controller cannot read at initialize (truncated by a crash,
+// say) is kept beside it as "<file>.bad" before terminate writes what is in
+// use in its place: the user's configurations and preferences stay on disk.
+TEST(MidiConfigRoundTrip, AnUnreadableFileIsKeptAsideBeforeTheCloseWritesInItsPlace)
+{
+    CtrlTest::PrepareProduct();
+    CtrlTest::RemoveUserFiles();
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const std::string midi = resources.GetUserDataPath(Norvane::UserData::kMidiConfigurations);
+    const std::string preferences = resources.GetUserDataPath(Norvane::UserData::kPreferences);
+    {
+        Instance first;
+        ASSERT_TRUE(first.mOk);
+        ASSERT_TRUE(first.Model().SetMIDICCAssigned(kVolume, 7, 0));
+        SaveAs(first.Model(), "My Setup");
+        SaveAs(first.Model(), "Live Rig");
+    }
+    const std::string written = CtrlTest::ReadText(midi);
+    ASSERT_NE(written.find("Live Rig"), std::string::npos) << written;
+    const std::string truncated = written.substr(0, written.find("Live Rig"));
+    const std::string truncatedPreferences = "<?xml version=\"1.0\"?>\n<rootnode>\n<param name=\"Volu";
+    for (const std::string& file : {midi + ".bad", preferences + ".bad"})
+        boost::filesystem::remove(file);
+    CtrlTest::WriteText(midi, truncated);
+    CtrlTest::WriteText(preferences, truncatedPreferences);
+
+    CtrlTest::LogCapture log;
+    {
+        Instance second;
+        ASSERT_TRUE(second.mOk);
+        EXPECT_FALSE(second.Model().HasMIDIConfig("Live Rig"));
+    }
+    EXPECT_EQ(CtrlTest::ReadText(midi + ".bad"), truncated);
+    EXPECT_EQ(CtrlTest::ReadText(preferences + ".bad"), truncatedPreferences);
+    EXPECT_TRUE(log.Contains("The MIDI configurations file " + midi + " cannot be read: kept as " + midi + ".bad"));
+    EXPECT_TRUE(log.Contains("The preferences file " + preferences + " cannot be read"));
+    // What terminate wrote reads again, beside the kept copies.
+    Instance third;
+    ASSERT_TRUE(third.mOk);
+    EXPECT_TRUE(CanOpenForReading(midi));
+    EXPECT_NE(CtrlTest::ReadText(midi), truncated);
+    EXPECT_NE(CtrlTest::ReadText(preferences), truncatedPreferences);
+    EXPECT_FALSE(log.Contains("The MIDI configurations file " + midi + " cannot be read and no copy"));
+    for (const std::string& file : {midi + ".bad", preferences + ".bad"})
+        boost::filesystem::remove(file);
+}

@@ -22,7 +22,8 @@ class PreferencesTest : public ::testing::Test {
         CtrlTest::PrepareProduct();
         mPath = mPrefs.GetFilePath();
         boost::system::error_code error;
-        boost::filesystem::remove(mPath, error);
+        for (const std::string& file : {mPath, mPath + ".bad", mPath + ".bad-1"})
+            boost::filesystem::remove(file, error);
     }
     Preferences mPrefs;
     std::string mPath;
@@ -63,10 +64,10 @@ TEST_F(PreferencesTest, RoundTripKeepsValuesGuiTableAndData)
     ASSERT_EQ(other.GetDatas().size(), 1u);
     EXPECT_EQ(other.GetDatas()[0].second, std::vector<uint8_t>(bytes, bytes + 5));
     // No temporary file is left beside the file.
-    int files = 0;
+    int temporaries = 0;
     for (const auto& entry : boost::filesystem::directory_iterator(GetParentFolder(mPath)))
-        files += entry.path().filename().string().rfind("plugin.pref.xml", 0) == 0;
-    EXPECT_EQ(files, 1);
+        temporaries += IsProductTemporaryName(entry.path().filename().string());
+    EXPECT_EQ(temporaries, 0);
 }
 
 TEST_F(PreferencesTest, Base64)
@@ -103,54 +104,90 @@ TEST_F(PreferencesTest, ReadingAcceptsAnyOrderAndSkipsUnknownElements)
     EXPECT_TRUE(mLog.Contains(" Error while reading preference (bad data for data pref bad)"));
 }
 
-TEST_F(PreferencesTest, LoadFailuresAreReported)
+// A file that does not read whole gives no preferences at all, and is kept
+// beside itself (a missing or empty one has nothing to keep).
+TEST_F(PreferencesTest, LoadFailuresAreReportedAndTheFileIsKeptAside)
 {
     struct Case {
         const char* text; // null: no file
         const char* report;
-        size_t valuesKept;
+        bool kept;
     } cases[] = {
-        {nullptr, " Error on opening preferences XML file : ", 0},
-        {"", " Error on opening preferences XML file : ", 0},
-        {"<other/>", " Error on opening preferences XML file : ", 0},
-        {"<rootnode><param name=\"a\" value=\"1\"", "[XML] Error on parse preferences file ", 0},
+        {nullptr, " No preferences file yet: ", false},
+        {"", " Error on opening preferences XML file : ", false},
+        {"<other/>", "cannot be read (no rootnode): kept as ", true},
+        {"<rootnode><param name=\"a\" value=\"1\"", "[XML] Error on parse preferences file ", true},
         {"<rootnode><param name=\"a\" value=\"1\"/><param value=\"2\"/></rootnode>",
-         "Attribute (name) required not defined", 1},
+         "Attribute (name) required not defined", true},
         {"<rootnode><param name=\"a\" value=\"1\"/><param name=\"b\"/></rootnode>",
-         "Attribute (value) required not defined", 1},
+         "Attribute (value) required not defined", true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
         boost::system::error_code error;
-        boost::filesystem::remove(mPath, error);
+        for (const std::string& file : {mPath, mPath + ".bad"})
+            boost::filesystem::remove(file, error);
         if (c.text)
             WriteText(mPath, c.text);
         mLog.Clear();
-        EXPECT_FALSE(mPrefs.Load()) << c.report;
-        EXPECT_TRUE(mLog.Contains(c.report)) << c.report;
-        EXPECT_EQ(mPrefs.GetValues().size(), c.valuesKept) << c.report;
+        EXPECT_FALSE(mPrefs.Load());
+        EXPECT_TRUE(mLog.Contains(c.report));
+        EXPECT_TRUE(mPrefs.GetValues().empty());
+        EXPECT_EQ(boost::filesystem::exists(mPath + ".bad"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(ReadText(mPath + ".bad"), c.text);
+            EXPECT_TRUE(mLog.Contains("kept as " + mPath + ".bad; the preferences in use are written to " + mPath));
+        }
     }
 }
 
-TEST_F(PreferencesTest, AFileThatCouldNotBeReadIsNeverOverwritten)
+TEST_F(PreferencesTest, AFileThatCouldNotBeReadIsKeptBesideWhatReplacesIt)
 {
     const std::string damaged =
         "<rootnode><param name=\"a\" value=\"1\"/><param value=\"2\"/><param name=\"c\" value=\"3\"/></rootnode>";
     WriteText(mPath, damaged);
     EXPECT_FALSE(mPrefs.Load());
     mPrefs.SetValue("GUI Size", 0.5f);
+    EXPECT_TRUE(mPrefs.Save());
+    EXPECT_EQ(ReadText(mPath + ".bad"), damaged);
+    Preferences again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.GetValues(), (std::vector<Preferences::ValueEntry>{{"GUI Size", 0.5f}}));
+
+    // A file of which no copy can be made (past the largest cap of a kept
+    // copy; sparse, so it costs no disk) is never replaced.
+    boost::filesystem::remove(mPath + ".bad");
+    WriteText(mPath, "<rootnode>");
+    boost::filesystem::resize_file(mPath, kMaxPlaylistFileBytes + 1);
+    EXPECT_FALSE(mPrefs.Load());
+    EXPECT_TRUE(mLog.Contains("no copy of it can be kept"));
+    mPrefs.SetValue("GUI Size", 0.5f);
     EXPECT_FALSE(mPrefs.Save());
     EXPECT_TRUE(mLog.Contains(" Failed to save preferences on file "));
-    EXPECT_EQ(ReadText(mPath), damaged);
+    EXPECT_EQ(boost::filesystem::file_size(mPath), kMaxPlaylistFileBytes + 1);
+    EXPECT_FALSE(boost::filesystem::exists(mPath + ".bad"));
 
-    // Once the file reads again, saving works again.
-    WriteText(mPath, "<rootnode/>");
-    EXPECT_TRUE(mPrefs.Load());
-    mPrefs.SetValue("GUI Size", 0.5f);
-    EXPECT_TRUE(mPrefs.Save());
     // A missing file is no reason to refuse.
     boost::filesystem::remove(mPath);
     EXPECT_FALSE(mPrefs.Load());
     EXPECT_TRUE(mPrefs.Save());
+}
+
+// A name with a line feed (a "&#10;") would come back without it, the file's
+// lines being joined when it is read: it is left out, so that what is written
+// reads back the same.
+TEST_F(PreferencesTest, ANameWithALineFeedIsLeftOut)
+{
+    WriteText(mPath, "<rootnode><a name=\"&#10;\" data=\"\"/><param name=\"x&#10;\" value=\"1\"/>"
+                     "<param name=\"x\" value=\"2\"/></rootnode>");
+    ASSERT_TRUE(mPrefs.Load());
+    EXPECT_TRUE(mPrefs.GetDatas().empty());
+    EXPECT_EQ(mPrefs.GetValues(), (std::vector<Preferences::ValueEntry>{{"x", 2.0f}}));
+    ASSERT_TRUE(mPrefs.Save());
+    Preferences again;
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.GetValues(), mPrefs.GetValues());
+    EXPECT_EQ(again.GetDatas(), mPrefs.GetDatas());
 }
 
 TEST_F(PreferencesTest, SaveMakesTheTmpFolderAndReportsAFailedWrite)
