@@ -803,7 +803,6 @@ const KnownFault kKnownFaults[] = {
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},
-    {"Tessaly", "Arpeggio", "realtime"},
     {"Tessaly", "Vowel Lead", "release"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Tyndal", "FM Tines", "pitch"},

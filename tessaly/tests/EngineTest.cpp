@@ -5,6 +5,7 @@
 
 #include "RealTimeGuard.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -132,6 +133,29 @@ TEST(TessalyEngine, RateChangeSilencesEveryVoice)
     // A key played again sounds again.
     a.On(64);
     EXPECT_GT(Rms(a.Capture(40)), 0.01);
+}
+
+// Setting the rate the engine already runs at (a host re-activating it)
+// renders no block of its own: a mono voice's free-running oscillator keeps
+// the phase a render without the call has, and the next key sounds alike.
+TEST(TessalyEngine, SameRateSetAgainKeepsTheFreeRunningPhase)
+{
+    for (float rate : {44100.0f, 48000.0f}) {
+        SCOPED_TRACE(rate);
+        Engine once(rate), again(rate);
+        for (Engine* e : {&once, &again}) {
+            e->Mode(6, 1);
+            e->Capture(600); // past every glide, which a new set-up ends at once
+        }
+        again.Send(2, [&](EngineCommand& c) { c.sampleRate = rate; });
+        EXPECT_EQ(once.Capture(30), again.Capture(30));
+        once.On(60);
+        again.On(60);
+        const std::vector<float> a = once.Capture(40), b = again.Capture(40);
+        EXPECT_GT(Rms(a), 0.01);
+        const auto first = std::mismatch(a.begin(), a.end(), b.begin());
+        EXPECT_EQ(first.first, a.end()) << "first differs at frame " << (first.first - a.begin());
+    }
 }
 
 TEST(TessalyEngine, CoreCommandRules)

@@ -101,3 +101,23 @@ TEST(TessalyFactoryPatches, LoadAndKeepTheirPromisesAtTheProcessor)
         EXPECT_LE(Db(PeakOf(chord.Render(0.8))), -1.0) << patch.name;
     }
 }
+
+// A host that sets the rate again on re-activation (as a real-time host does
+// after the load) plays every patch sample for sample as one that does not:
+// the free-running oscillators, the noise and the LFO keep their phase.
+TEST(TessalyFactoryPatches, SameRateSetAgainPlaysTheSameSamples)
+{
+    for (const fs::path& path : Patches()) {
+        const Patch patch = pvtest::ReadPatchFile(path);
+        SCOPED_TRACE(patch.name);
+        Player once(patch), again(patch);
+        float rate = static_cast<float>(kRate);
+        ASSERT_TRUE(again.p->Setup(&rate));
+        EXPECT_EQ(once.Render(0.5), again.Render(0.5));
+        once.Key(60, 100);
+        again.Key(60, 100);
+        const std::vector<float> a = once.Render(0.5), b = again.Render(0.5);
+        const auto first = std::mismatch(a.begin(), a.end(), b.begin());
+        EXPECT_EQ(first.first, a.end()) << "first differs at frame " << (first.first - a.begin());
+    }
+}

@@ -387,6 +387,7 @@ void CTessaly::SetSampleRate(float rate)
 {
     if (!std::isfinite(rate) || rate <= 0.0f)
         return;
+    const bool newRate = rate != sampleRate;
     sampleRate = rate;
     inverseRate = 1.0f / rate;
     samplesPerMs = rate * 0.001f;
@@ -412,16 +413,28 @@ void CTessaly::SetSampleRate(float rate)
     for (EnvelopeBank& e : envelopes)
         if (!e.running && e.clearPending)
             e.ClearAll();
+    // The stopped modules clear here. A running one that keeps time of its
+    // own (a free-running oscillator, the noise, the LFO, a mono voice's
+    // filter with its drift) renders no block here: its phase stays a count
+    // of the blocks played, so a host that sets the rate again when it
+    // re-activates the engine hears what a render without that hears.
     for (TessalyOscillator& o : oscillators)
-        o.Process();
-    noise.Process();
-    filter.Process();
+        if (!o.running)
+            o.Process();
+    if (!noise.running)
+        noise.Process();
+    if (!filter.running)
+        filter.Process();
     mixer.Process();
     attenuators.Process();
     amplifier.Process();
-    lfo.Process();
+    if (!lfo.running)
+        lfo.Process();
 
-    filter.SetSampleRate(rate);
+    // A new rate restarts the filter (its coefficients and oversampling
+    // change); the same rate leaves it, and its drift, as they run.
+    if (newRate)
+        filter.SetSampleRate(rate);
     formant->SetSampleRate(rate);
     for (MotionRecorder* r : recorders)
         r->SetSampleRate(rate);
