@@ -117,10 +117,11 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     Steinberg::tresult PLUGIN_API onWheel(float) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
                                             Steinberg::int16 modifiers) override;
-    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
-    {
-        return Steinberg::kResultFalse;
-    }
+    // Keys the host passes on while it holds the window system's focus go to
+    // the field that shows the caret (the component that had the focus last);
+    // a key that reached the window itself is answered as consumed once.
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool) override { return Steinberg::kResultFalse; }
@@ -187,6 +188,8 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     BaseController* mController;
     bool mKeyConsumed = false;
     bool mKeyDownPending = false;
+    // The host's key that went down and was taken, until it comes up.
+    int mRoutedKeyDown = 0;
     float mContentScale = 1.0f;
     bool mTakingHostSize = false;
     HostRunLoopPump mFramePump;

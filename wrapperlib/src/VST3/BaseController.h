@@ -218,6 +218,7 @@ class BaseController : public IBaseController,
     void BeginEdit(int32_t origin, uint32_t id) override;
     void EndEdit(int32_t origin, uint32_t id) override;
     bool SetParam(int32_t origin, uint32_t id, const ParamValue& value) override;
+    bool SetParamFromMapping(int32_t origin, uint32_t id, const ParamValue& value) override;
     void NotifyViewParamSet(uint32_t id, void* source) override;
     void NotifyViewBeginEdit(uint32_t id, void* source) override;
     void NotifyViewEndEdit(uint32_t id, void* source) override;
@@ -540,6 +541,8 @@ class BaseController : public IBaseController,
     // host offers one.
     HostRunLoopPump mRunLoopPump;
     bool mSettingState = false;
+    // Nesting of the macro mapping's own writes (SetParamFromMapping).
+    int mMappingWrites = 0;
     int32_t mSynchronisationPhase = 0;
     // Host values given while the engines of a preset load: applied once it ends.
     struct HeldHostValue {

@@ -163,6 +163,19 @@ Steinberg::tresult PLUGIN_API BaseController::setComponentHandler(Steinberg::Vst
 }
 
 // ---------------------------------------------------------------------------
+bool BaseController::SetParamFromMapping(int32_t origin, uint32_t id, const ParamValue& value)
+{
+    // Off the message thread the change is posted and applied as any other.
+    if (!IsMessageThread())
+        return SetParam(origin, id, value);
+    struct Nesting {
+        int& mDepth;
+        explicit Nesting(int& depth) : mDepth(depth) { ++mDepth; }
+        ~Nesting() { --mDepth; }
+    } nesting(mMappingWrites);
+    return SetParam(origin, id, value);
+}
+
 bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& value)
 {
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
@@ -186,7 +199,7 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
     uint32_t slot = 0;
     const bool slotKnown = mParamDescriptors.GetSlotIdFromParamId(id, slot);
 
-    if ((origin == kOriginHost || origin == kOriginMidiLearn || origin >= 7) &&
+    if ((origin == kOriginHost || origin == kOriginMidiLearn || origin >= 7) && mMappingWrites == 0 &&
         (descriptor.mFlags & (kFlagSavedInState | kFlagSavedInPreset | kFlagSavedInPrefFile)) != 0 &&
         !descriptor.HasFlag(kFlagNotSetModified) && mPresetManager && !mPresetManager->IsPresetLoading() &&
         parameter->GetValue() != value)

@@ -3,6 +3,7 @@
 #include "ControllerTestSupport.h"
 
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/WindowFocus.h"
 #include "GUI/JucedBaseView.h"
 #include "HostX11.h"
 #include "GUI/JucedGuiParamController.h"
@@ -706,6 +707,60 @@ TEST_F(GuiFixture, AttachedRunsOnTheFramesLoopAndRemovedStopsEverything)
     view->release();
     view->release();
     mController = nullptr;
+}
+
+// A host that keeps the window system's focus passes the keys on through the
+// view: they reach the field that asked for the focus last (characters,
+// Backspace with its virtual code, Return), the key's release is answered as
+// taken, and keys with no field to take them stay the host's.
+TEST_F(GuiFixture, KeysTheHostPassesOnReachTheFieldThatShowsTheCaret)
+{
+#if defined(POLYVAULT_SANITIZER_BUILD)
+    GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
+#endif
+    PvHost::PrepareX11();
+    juce::Component content;
+    content.setSize(400, 300);
+    auto host = std::make_unique<Norvane::Test::TestWindow>("host", content, juce::Point<int>{1100, 80});
+    void* parent = host->getWindowHandle();
+    ASSERT_NE(parent, nullptr);
+    Steinberg::IPlugView* view = mController->createView("editor");
+    auto* juced = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(juced, nullptr);
+    LoopFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultFalse) << "no field asked for the keys";
+    juce::TextEditor field;
+    field.setBounds(10, 10, 200, 24);
+    mController->GetViewComponent()->addAndMakeVisible(field);
+    int returns = 0;
+    field.onReturnKey = [&] { ++returns; };
+    Norvane::JuceNorvaneLib::DeclarativeUI::RequestKeyboardFocus(field);
+    // The host takes the focus back for its window.
+    PvHost::FocusWindow(reinterpret_cast<unsigned long>(parent));
+    Norvane::Test::RunDispatchLoopFor(200);
+    ASSERT_FALSE(Norvane::JuceNorvaneLib::DeclarativeUI::WindowHasKeyboardFocus(*juced));
+    for (const char c : std::string("Live Sez"))
+        EXPECT_EQ(view->onKeyDown(static_cast<Steinberg::char16>(c), 0, c == 'L' || c == 'S' ? 1 : 0),
+                  Steinberg::kResultOk)
+            << c;
+    EXPECT_EQ(view->onKeyUp('z', 0, 0), Steinberg::kResultOk);
+    EXPECT_EQ(view->onKeyUp('z', 0, 0), Steinberg::kResultFalse) << "one release per press";
+    constexpr Steinberg::int16 kBack = 1, kReturn = 4;
+    EXPECT_EQ(view->onKeyDown(0, kBack, 0), Steinberg::kResultOk);
+    EXPECT_EQ(view->onKeyDown('t', 0, 0), Steinberg::kResultOk);
+    EXPECT_EQ(field.getText(), "Live Set");
+    EXPECT_EQ(view->onKeyDown(0, kReturn, 0), Steinberg::kResultOk);
+    Norvane::Test::RunDispatchLoopFor(50);
+    EXPECT_EQ(returns, 1);
+
+    // The field gone, the keys are the host's again.
+    mController->GetViewComponent()->removeChildComponent(&field);
+    EXPECT_EQ(view->onKeyDown('b', 0, 0), Steinberg::kResultFalse);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
 }
 
 // Each open of the editor refreshes every parameter, the anti-aliasing one
