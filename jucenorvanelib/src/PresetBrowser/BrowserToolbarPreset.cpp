@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "Preset/PresetFolders.h"
 #include "Preset/PresetVocabulary.h"
 #include "Preset/ProductTableAccess.h"
@@ -577,9 +578,19 @@ void BrowserToolbarPreset::ShowSettingsMenu()
 
 std::vector<std::string> BrowserToolbarPreset::GetWindowSizeNames() const
 {
+    // The sizes that fit the display the window is on (its frame's title bar
+    // counted), and the current one.
+    constexpr int kFrameHeight = 40;
+    const juce::Component* root = mBuilder.GetRootView();
+    const juce::Rectangle<int> area =
+        root && root->isShowing() ? DeclarativeUI::GetWindowMetrics(root->getScreenBounds().getCentre()).mUserArea
+                                  : juce::Rectangle<int>();
+    const std::string& current = mBuilder.GetContext().mCurrentResolution;
     std::vector<std::string> names;
     for (const Resolution& resolution : mBuilder.GetResolutions())
-        names.push_back(resolution.mName);
+        if (area.isEmpty() || resolution.mName == current ||
+            (resolution.mWidth <= area.getWidth() && resolution.mHeight + kFrameHeight <= area.getHeight()))
+            names.push_back(resolution.mName);
     return names;
 }
 

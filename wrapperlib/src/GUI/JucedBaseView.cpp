@@ -178,9 +178,18 @@ void JucedViewComp::UpdateHostBounds()
     if (Steinberg::IPlugFrame* frame = view->GetFrame()) {
         Steinberg::IPtr<Steinberg::IPlugFrame> to(frame);
         Steinberg::IPtr<Steinberg::IPlugView> of(view);
-        HostCalls::Run(view, [to, of, width, height] {
+        // The size the host had: a refusal puts the interface back at it.
+        const Steinberg::ViewRect before = view->GetHostRect();
+        HostCalls::Run(view, [to, of, width, height, before] {
             Steinberg::ViewRect rect(0, 0, width, height);
-            to->resizeView(of, &rect);
+            auto* asking = dynamic_cast<JucedBaseView*>(of.get());
+            if (to->resizeView(of, &rect) != Steinberg::kResultOk) {
+                if (asking)
+                    asking->TakeHostSize(before);
+            } else if (asking) {
+                // A host that agreed without telling the size (onSize) has it now.
+                asking->NoteHostSize(Steinberg::ViewRect(0, 0, width, height));
+            }
         });
     }
 }
@@ -478,10 +487,24 @@ const JuceNorvaneLib::DeclarativeUI::Resolution* JucedBaseView::NearestWindowSiz
 
 Steinberg::tresult PLUGIN_API JucedBaseView::canResize()
 {
+    // The interface sizes itself (its window sizes) and asks the host to
+    // follow: a host told the view can resize keeps its window at the size
+    // the user or the window system gave it and sizes the view back to it.
+    return Steinberg::kResultFalse;
+}
+
+void JucedBaseView::NoteHostSize(const Steinberg::ViewRect& size)
+{
     const MessageThreadGuard onMessageThread;
-    const JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
-    return builder && builder->GetContext().mResolutions.size() > 1 ? Steinberg::kResultTrue
-                                                                     : Steinberg::kResultFalse;
+    rect = size;
+}
+
+void JucedBaseView::TakeHostSize(const Steinberg::ViewRect& size)
+{
+    const MessageThreadGuard onMessageThread;
+    NV_LOG("gui", kLogNotice, "the host kept its window at ", size.getWidth(), " x ", size.getHeight());
+    Steinberg::ViewRect kept = size;
+    onSize(&kept);
 }
 
 Steinberg::tresult PLUGIN_API JucedBaseView::onSize(Steinberg::ViewRect* newSize)

@@ -126,9 +126,10 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
-    // With more than one window size the host may resize the view: a size it
-    // proposes becomes the window size of the nearest width (all sizes keep
-    // the skin's aspect), which the view then takes.
+    // The view is not resizable by the host: it changes its size itself (the
+    // window sizes of the skin) and asks the host to follow. A host that
+    // resizes it anyway gets the window size of the nearest width (all sizes
+    // keep the skin's aspect), which the view then takes.
     Steinberg::tresult PLUGIN_API canResize() override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
     // IPlugViewContentScaleSupport
@@ -165,6 +166,12 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     float GetContentScale() const { return mContentScale; }
     // Inside onSize: the view takes the host's size and does not ask for it again.
     bool IsTakingHostSize() const { return mTakingHostSize; }
+    // The size the host last gave the view.
+    Steinberg::ViewRect GetHostRect() const { return rect; }
+    // The host refused a size the view asked for: the view takes the window
+    // size of the host's size again.
+    void TakeHostSize(const Steinberg::ViewRect& size);
+    void NoteHostSize(const Steinberg::ViewRect& size);
 
   private:
     JucedViewComp* ViewCompOf() const;

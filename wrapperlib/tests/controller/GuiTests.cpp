@@ -170,9 +170,10 @@ TEST_F(GuiFixture, ASecondViewBuildsNothingAndHasTheSameSize)
     EXPECT_EQ(b.getWidth(), a.getWidth());
     EXPECT_EQ(b.getHeight(), a.getHeight());
 
-    // The host may resize it to the window size of the nearest width: a
-    // proposal beyond the largest gets the largest, one near the smaller that one.
-    EXPECT_EQ(second->canResize(), Steinberg::kResultTrue);
+    // The host cannot resize it (it sizes itself); a host that resizes it
+    // anyway gets the window size of the nearest width: a proposal beyond
+    // the largest gets the largest, one near the smaller that one.
+    EXPECT_EQ(second->canResize(), Steinberg::kResultFalse);
     Steinberg::ViewRect proposed(10, 20, 900, 900);
     ASSERT_EQ(second->checkSizeConstraint(&proposed), Steinberg::kResultOk);
     EXPECT_EQ(proposed.left, 10);
@@ -478,8 +479,9 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
         Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* rect) override
         {
             mSizes.emplace_back(rect->getWidth(), rect->getHeight());
-            return Steinberg::kResultOk;
+            return mRefuse ? Steinberg::kResultFalse : Steinberg::kResultOk;
         }
+        bool mRefuse = false;
         Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
         {
             *obj = nullptr;
@@ -505,6 +507,13 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
     EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
     ASSERT_FALSE(frame.mSizes.empty());
     EXPECT_EQ(frame.mSizes.back(), std::make_pair(280, 210));
+    // A size the host refuses is not kept: the window stays at the one it agreed to.
+    frame.mRefuse = true;
+    mController->SetParam(kOriginController, kGuiSize, ParamValue(1.0f));
+    EXPECT_EQ(frame.mSizes.back(), std::make_pair(400, 300));
+    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+    EXPECT_EQ(mController->GetParamInterface(kGuiSize)->GetValue(), ParamValue(0.0f));
+    frame.mRefuse = false;
     view->setFrame(nullptr);
     view->release();
     const auto& values = mController->GetPreferences().GetValues();
