@@ -168,11 +168,7 @@ bool BaseController::SetParamFromMapping(int32_t origin, uint32_t id, const Para
     // Off the message thread the change is posted and applied as any other.
     if (!IsMessageThread())
         return SetParam(origin, id, value);
-    struct Nesting {
-        int& mDepth;
-        explicit Nesting(int& depth) : mDepth(depth) { ++mDepth; }
-        ~Nesting() { --mDepth; }
-    } nesting(mMappingWrites);
+    const NestingScope nesting(mMappingWrites);
     return SetParam(origin, id, value);
 }
 
@@ -200,10 +196,12 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
     const bool slotKnown = mParamDescriptors.GetSlotIdFromParamId(id, slot);
 
     if ((origin == kOriginHost || origin == kOriginMidiLearn || origin >= 7) && mMappingWrites == 0 &&
-        (descriptor.mFlags & (kFlagSavedInState | kFlagSavedInPreset | kFlagSavedInPrefFile)) != 0 &&
+        mGuiBuilds == 0 && (descriptor.mFlags & (kFlagSavedInState | kFlagSavedInPreset | kFlagSavedInPrefFile)) != 0 &&
         !descriptor.HasFlag(kFlagNotSetModified) && mPresetManager && !mPresetManager->IsPresetLoading() &&
-        parameter->GetValue() != value)
+        parameter->GetValue() != value) {
+        NV_LOG("parameters", kLogNotice, "the preset is modified by ", descriptor.mName, " (origin ", origin, ")");
         mPresetManager->NotifyChildSelected(slotKnown ? slot : 0, descriptor.mSingleId);
+    }
 
     if (origin == kOriginPreview)
         parameter->NotifyListenersWithValue(value, kOriginPreview);
