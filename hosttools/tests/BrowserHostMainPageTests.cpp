@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace pvtest::browserhost;
 using pvtest::Rms;
@@ -291,6 +292,14 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     const Loaded loaded = LoadSearched("bass and keys");
     ASSERT_EQ(loaded.mName, "Bass and Keys");
     RenderUntilTakenOver();
+    // The host lists the macros under the names this preset gives them, not
+    // those of the preset loaded before; a macro it leaves unnamed keeps its own.
+    for (const auto& [macro, title] :
+         {std::pair{"Macro1", "Bass Bite"}, {"Macro2", "Piano Tone"}, {"Macro3", "Macro 3"}}) {
+        const auto* parameter = mHost->FindParameter(macro);
+        ASSERT_NE(parameter, nullptr) << macro;
+        EXPECT_EQ(parameter->getName(128), title) << macro;
+    }
     ClickAt(kMixerPageX, kPageY);
     PumpFor(800);
     const std::string timbre = "_Slot1_ComplexOscPartTwo_TimbreOffset";
