@@ -98,7 +98,7 @@ void CLog::InitFromConfFile()
     std::lock_guard<std::mutex> lock(gConfMutex);
     if (gConfUseCount == 0) {
         std::string folder;
-        if (Norvane::Resources::GetInstance().FindFile("log.conf", folder, true))
+        if (Norvane::Resources::GetInstance().FindFile("log.conf", folder, false))
             CLog::GetInstance().LoadConfFile(folder + "log.conf", "");
     }
     ++gConfUseCount;

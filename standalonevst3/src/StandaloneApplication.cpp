@@ -74,7 +74,7 @@ void StandaloneVST3Application::initialise(const juce::String& commandLine)
 
     std::string folder;
     std::string confPath;
-    if (resources.FindFile("log.conf", folder, true)) {
+    if (resources.FindFile("log.conf", folder, false)) {
         confPath = folder + "log.conf";
         CLog::GetInstance().LoadConfFile(confPath, "");
     }
