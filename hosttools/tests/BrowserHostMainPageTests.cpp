@@ -466,3 +466,40 @@ TEST_F(BrowserHostMainPage, MuteAndSoloSilenceTheirSlots)
     click(kSlot1SoloX);
     EXPECT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano after the solo";
 }
+
+// The page the window showed is kept with the host's project: a new instance
+// given the project's state opens its window on the mixer page again.
+TEST_F(BrowserHostMainPage, TheWindowReopensOnThePageTheProjectKept)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    // The macros' row as the screen shows it.
+    const auto macros = [&] {
+        const auto at = OnScreen(0, 44);
+        return mProbe.Grab(at.x, at.y, 1000, 130);
+    };
+    const std::vector<unsigned long> browser = macros();
+    ClickAt(kMixerPageX, kPageY);
+    PumpFor(800);
+    const std::vector<unsigned long> mixer = macros();
+    const auto shared = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+        size_t same = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            same += a[i] == b[i];
+        return static_cast<double>(same) / static_cast<double>(std::max<size_t>(1, a.size()));
+    };
+    ASSERT_LT(shared(browser, mixer), 0.9) << "the mixer page looks like the browser";
+
+    const juce::MemoryBlock project = mHost->GetState();
+    mHost->CloseEditor();
+    mHost.reset();
+    mHost = std::make_unique<PvHost::PluginHost>();
+    juce::String error;
+    ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    mHost->SetState(project);
+    PumpFor(500);
+    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return shared(macros(), mixer) > 0.95; }, 8000, 100))
+        << "the window opens on another page than the mixer";
+    SaveEditorSnapshot("browser_host_reopened_on_mixer.png");
+}
