@@ -322,10 +322,9 @@ void BrowserToolbarPreset::StartReload(const std::string& path)
     if (const PresetBrowserController* controller = GetBrowserController())
         selected = controller->GetCurrentPresetId();
     NV_LOG(kCategory, kLogNotice, "PreviousNextReloadTimer Selected : ", selected.mPack, ",", selected.mName);
-    if (mPresetButton) {
-        mPresetButton->SetText(selected.mName);
-        mPresetButton->repaint();
-    }
+    // The toolbar keeps the name of the preset that plays: the stepped one's
+    // name comes with its load (the list shows the selection meanwhile), so a
+    // note played on seeing the name sounds that preset.
     stopTimer();
     mLastStepMs = SteadyMilliseconds();
     startTimer(kReloadDelayMs);

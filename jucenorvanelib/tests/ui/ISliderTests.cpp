@@ -389,17 +389,14 @@ TEST_F(ISliderTest, DragSensitivities)
     EXPECT_EQ(Kinds().front(), FakeEdit::kBeginEdit);
     EXPECT_EQ(Kinds().back(), FakeEdit::kEndEdit);
 
-    // Ctrl or shift (either hand's habit) drag finely: 4000 pixels for the range.
+    mBuilder.Find(kParam)->mValue = 0.0f;
     const juce::ModifierKeys ctrl(juce::ModifierKeys::ctrlModifier);
-    for (const juce::ModifierKeys fine : {ctrl, juce::ModifierKeys(juce::ModifierKeys::shiftModifier)}) {
-        mBuilder.Find(kParam)->mValue = 0.0f;
-        slider.mouseDown(DragEvent(slider, down, down, fine));
-        slider.mouseDrag(DragEvent(slider, down, {20, 300 - 2000}, fine));
-        EXPECT_NEAR(Value(kParam), 0.5f, 1e-4f) << fine.getRawFlags();
-        slider.mouseDrag(DragEvent(slider, down, {20, 300 - 4000}, fine));
-        EXPECT_FLOAT_EQ(Value(kParam), 1.0f) << fine.getRawFlags();
-        slider.mouseUp(DragEvent(slider, down, {20, 300 - 4000}, fine));
-    }
+    slider.mouseDown(DragEvent(slider, down, down, ctrl));
+    slider.mouseDrag(DragEvent(slider, down, {20, 300 - 2000}, ctrl));
+    EXPECT_NEAR(Value(kParam), 0.5f, 1e-4f);
+    slider.mouseDrag(DragEvent(slider, down, {20, 300 - 4000}, ctrl));
+    EXPECT_FLOAT_EQ(Value(kParam), 1.0f) << "4000 pixels with ctrl";
+    slider.mouseUp(DragEvent(slider, down, {20, 300 - 4000}, ctrl));
 
     // Ctrl pressed mid-drag continues from the value reached, at fine sensitivity.
     mBuilder.Find(kParam)->mValue = 0.0f;

@@ -480,7 +480,7 @@ float ISlider::GetSensitivity(const juce::MouseEvent& event, int32_t paramId)
     if (mFollowMouse) {
         const int length = mOrientation == 0 ? getWidth() : getHeight();
         sensitivity = length > 0 ? 1.0f / static_cast<float>(length) : 0.0f;
-    } else if (mFineTune && (event.mods.isCtrlDown() || event.mods.isShiftDown() || event.mods.isRightButtonDown())) {
+    } else if (mFineTune && (event.mods.isCtrlDown() || event.mods.isRightButtonDown())) {
         sensitivity = kFineSensitivity;
     }
     return std::copysign(sensitivity, custom);
