@@ -4,7 +4,7 @@
 // "max-val" 200 with "unit" ms reads "100 ms". The fraction is dropped toward
 // zero; a maximum below the minimum counts down. The unit "L/R" shows a
 // balance instead: "L" or "R" and the distance from the centre, "C" at it
-// (-100 to 100 at 0.3 reads "L40"). Follows every change of the parameter.
+// (-100 to 100 at 0.25 reads "L50"). Follows every change of the parameter.
 //
 // Message thread only.
 #include "DeclarativeUI/IViewControlled.h"
