@@ -443,7 +443,6 @@ void ToolbarSettingsMenu::RunExport(const std::string& popupTitle, const std::st
     request.mTitle = chooserTitle;
     request.mStart = suggestedPath;
     request.mFilter = patterns;
-    request.mParent = mHost.GetBrowser();
     GetPresenter().ChooseFile(
         request, mLife.Guard([this, popupTitle, popupMessage, patterns, failureText,
                               write = std::move(write)](std::optional<std::string> chosen) {
@@ -538,7 +537,6 @@ void ToolbarSettingsMenu::StartImport()
     request.mTitle = "Import Presets";
     request.mStart = ExistingFolderOr(mLastFolder);
     request.mFilter = GetImportPatterns();
-    request.mParent = mHost.GetBrowser();
     GetPresenter().ChooseFile(request, mLife.Guard([this](std::optional<std::string> path) {
         if (!path || path->empty())
             return;
