@@ -31,6 +31,16 @@ void PrepareX11()
     (void)ready;
 }
 
+void FocusWindow(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 bool HostWindow::Open(int x, int y, int width, int height)
 {
     PrepareX11();

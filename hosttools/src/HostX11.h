@@ -30,6 +30,9 @@ class HostWindow {
     void* mDisplay = nullptr;
     unsigned long mWindow = 0;
 };
+// Gives the window the keyboard focus, as a host takes it for one of its
+// windows; returns once the server has done it.
+void FocusWindow(unsigned long window);
 // X errors reported since the start.
 int X11ErrorCount();
 

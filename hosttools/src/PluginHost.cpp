@@ -1,4 +1,6 @@
 #include "PluginHost.h"
+
+#include "ContentNames.h"
 #include "HostX11.h"
 #include "StateArchiveTexts.h"
 
@@ -51,6 +53,7 @@ bool PluginHost::Load(const std::string& bundlePath, double sampleRate, int maxB
         return false;
     mSampleRate = sampleRate;
     mMaxBlock = maxBlock;
+    mBundlePath = bundlePath;
     mInstance = mFormats.createPluginInstance(descriptions.front(), sampleRate, maxBlock, error);
     if (!mInstance)
         return false;
@@ -299,7 +302,24 @@ juce::AudioProcessorParameter* PluginHost::FindParameter(const juce::String& nam
     for (auto* parameter : mInstance->getParameters())
         if (parameter->getName(1024) == name)
             return parameter;
+    const int64_t id = HostParameterId(BundleContentFile(mBundlePath), name.toStdString());
+    if (id < 0)
+        return nullptr;
+    for (auto* parameter : mInstance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            hosted && hosted->getParameterID() == juce::String(id))
+            return parameter;
     return nullptr;
+}
+
+std::string PluginHost::InternalName(const juce::AudioProcessorParameter& parameter) const
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*>(&parameter);
+    if (!hosted)
+        return {};
+    const std::vector<std::string> names = HostParameterNames(BundleContentFile(mBundlePath));
+    const int id = hosted->getParameterID().getIntValue();
+    return id >= 0 && static_cast<size_t>(id) < names.size() ? names[static_cast<size_t>(id)] : std::string();
 }
 
 bool PluginHost::SetParameter(const juce::String& name, float normalised)

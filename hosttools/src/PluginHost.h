@@ -66,9 +66,11 @@ class PluginHost {
     static juce::MemoryBlock ControllerState(const juce::MemoryBlock& state);
     static juce::MemoryBlock WithControllerState(const juce::MemoryBlock& state, const juce::MemoryBlock& controller);
 
-    // The host parameter with this name (the plug-in's own, e.g.
-    // "Send1_FXTYPE"), or null.
+    // The host parameter with this title ("Send 1 Type") or internal name
+    // ("Send1_FXTYPE", ContentNames.h), or null.
     juce::AudioProcessorParameter* FindParameter(const juce::String& name) const;
+    // The internal name of a host parameter; empty when unknown.
+    std::string InternalName(const juce::AudioProcessorParameter& parameter) const;
     // Sets a host parameter by name to a normalised value, the way a host's
     // automation does; it reaches the processor with the next block.
     bool SetParameter(const juce::String& name, float normalised);
@@ -90,6 +92,7 @@ class PluginHost {
     juce::AudioPluginFormatManager mFormats;
     std::unique_ptr<juce::DocumentWindow> mEditorWindow;
     std::unique_ptr<juce::AudioPluginInstance> mInstance;
+    std::string mBundlePath;
     double mSampleRate = 44100.0;
     int mMaxBlock = 512;
 };

@@ -1,5 +1,7 @@
 #include "Vst2Host.h"
 
+#include "ContentNames.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@ bool Vst2Host::Load(const std::string& libraryPath, double sampleRate, int maxBl
 {
     if (!Create(libraryPath, error))
         return false;
+    mLibraryPath = libraryPath;
     mSampleRate = sampleRate;
     mBlockSize = maxBlock;
     Dispatch(effOpen);
@@ -236,7 +239,9 @@ int Vst2Host::FindParameter(const std::string& name)
         if (!shown.empty() && name.compare(0, shown.size(), shown) == 0)
             return i;
     }
-    return -1;
+    // An internal name: the index is the host parameter's id.
+    const int64_t id = HostParameterId(LibraryContentFile(mLibraryPath), name);
+    return mEffect && id >= 0 && id < mEffect->numParams ? static_cast<int>(id) : -1;
 }
 
 std::vector<Vst2Host::Call> Vst2Host::Calls() const

@@ -89,6 +89,7 @@ class Vst2Host {
     void SendEvents(const std::vector<std::pair<int, std::vector<uint8_t>>>& messages);
 
     void* mLibrary = nullptr;
+    std::string mLibraryPath;
     AEffect* mEffect = nullptr;
     intptr_t mVersion = 2400;
     intptr_t mCanDo = 0;

@@ -503,7 +503,7 @@ TEST_F(StrictHostTest, MidiLearnFromTheEditorKeepsTheHostsThreadingRules)
     ASSERT_TRUE(mHost->OpenEditor(kEditorX, kEditorY));
     ASSERT_TRUE(mHost->PumpUntil([&] { return pvtest::ShowsSkinAt(mProbe, kEditorX, kEditorY); }, 10000));
     mHost->Pump(1000);
-    const int64_t volume = mHost->FindParameter("MasterVolume");
+    const int64_t volume = mHost->FindParameter("Master Volume");
     ASSERT_GE(volume, 0);
     const uint32_t controller20 = MidiController(20);
     // The learn button in the top bar (its face off and on) and the volume slider.

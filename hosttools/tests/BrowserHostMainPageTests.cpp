@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace pvtest::browserhost;
 using pvtest::Rms;
@@ -291,6 +292,14 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     const Loaded loaded = LoadSearched("bass and keys");
     ASSERT_EQ(loaded.mName, "Bass and Keys");
     RenderUntilTakenOver();
+    // The host lists the macros under the names this preset gives them, not
+    // those of the preset loaded before; a macro it leaves unnamed keeps its own.
+    for (const auto& [macro, title] :
+         {std::pair{"Macro1", "Bass Bite"}, {"Macro2", "Piano Tone"}, {"Macro3", "Macro 3"}}) {
+        const auto* parameter = mHost->FindParameter(macro);
+        ASSERT_NE(parameter, nullptr) << macro;
+        EXPECT_EQ(parameter->getName(128), title) << macro;
+    }
     ClickAt(kMixerPageX, kPageY);
     PumpFor(800);
     const std::string timbre = "_Slot1_ComplexOscPartTwo_TimbreOffset";
@@ -456,4 +465,41 @@ TEST_F(BrowserHostMainPage, MuteAndSoloSilenceTheirSlots)
     EXPECT_GT(KeyLevel(kBassKey), 1e-3) << "the bass soloed";
     click(kSlot1SoloX);
     EXPECT_GT(KeyLevel(kPianoKey), 1e-3) << "the piano after the solo";
+}
+
+// The page the window showed is kept with the host's project: a new instance
+// given the project's state opens its window on the mixer page again.
+TEST_F(BrowserHostMainPage, TheWindowReopensOnThePageTheProjectKept)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    // The macros' row as the screen shows it.
+    const auto macros = [&] {
+        const auto at = OnScreen(0, 44);
+        return mProbe.Grab(at.x, at.y, 1000, 130);
+    };
+    const std::vector<unsigned long> browser = macros();
+    ClickAt(kMixerPageX, kPageY);
+    PumpFor(800);
+    const std::vector<unsigned long> mixer = macros();
+    const auto shared = [](const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+        size_t same = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            same += a[i] == b[i];
+        return static_cast<double>(same) / static_cast<double>(std::max<size_t>(1, a.size()));
+    };
+    ASSERT_LT(shared(browser, mixer), 0.9) << "the mixer page looks like the browser";
+
+    const juce::MemoryBlock project = mHost->GetState();
+    mHost->CloseEditor();
+    mHost.reset();
+    mHost = std::make_unique<PvHost::PluginHost>();
+    juce::String error;
+    ASSERT_TRUE(mHost->Load(PV_BUNDLE_PATH, kRate, kMaxBlock, error)) << error;
+    mHost->SetState(project);
+    PumpFor(500);
+    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return shared(macros(), mixer) > 0.95; }, 8000, 100))
+        << "the window opens on another page than the mixer";
+    SaveEditorSnapshot("browser_host_reopened_on_mixer.png");
 }

@@ -198,6 +198,30 @@ TEST_F(BrowserHostPlaylists, APlaylistTypedFilledByDragAndClickedListsItsPresets
     EXPECT_EQ(ShownRows(), std::min<int>(static_cast<int>(Expected("", true).size()), kListRows));
 }
 
+// The host's window around the editor takes the window system's focus back
+// while the new playlist's name is being typed (as hosts and window managers
+// do after a click inside a plug-in's window): the field stays open, the
+// editor takes the focus again, and the keys typed with the pointer away make
+// the playlist.
+TEST_F(BrowserHostPlaylists, ANameTypedAfterTheHostTookTheFocusStillMakesThePlaylist)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const int entryY = NewPlaylistEntryY();
+    ClickAt(kScanX + 40, entryY);
+    PumpFor(600);
+    mKeys.FocusAt(OnScreen(kScanX + 40, entryY));
+    PumpFor(300);
+    const auto at = OnScreen(kScanX + 40, entryY);
+    mKeys.FocusTopLevelAt(at.x, at.y);
+    PumpFor(600);
+    mKeys.Type("live set");
+    mKeys.Press(XK_Return);
+    EXPECT_TRUE(PumpUntil([&] { return PlaylistContents() == std::vector<std::string>{"live set|"}; }, 5000, 100))
+        << (PlaylistContents().empty() ? std::string("no playlist") : PlaylistContents().front());
+    SaveEditorSnapshot("browser_playlist_typed_after_focus_loss.png");
+}
+
 // A chosen playlist is stepped through by the toolbar's next and previous
 // buttons, which stop at its ends; its item's edit button renames it in
 // place and its delete button, once the message popup's "Ok" confirms,

@@ -1,6 +1,6 @@
 // The main window at every window size the skin offers, as a user who chose
-// it before opening the window finds it, and the window following the host's
-// resize: each size's picture is kept for a reviewer to look at.
+// it before opening the window finds it, and the host's window resized by
+// hand: each size's picture is kept for a reviewer to look at.
 #include "BrowserHostSupport.h"
 
 #include <cstdio>
@@ -50,7 +50,7 @@ class BrowserHostSizes : public BrowserHostScreen {
 
 } // namespace
 
-TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostsResizeTakesTheNearest)
+TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostCannotResizeTheView)
 {
     using namespace pvtest;
     OpenOnTheLibrary();
@@ -85,13 +85,21 @@ TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostsResizeTakesTheNearest
         SaveWindow(juce::String("browser_size_") + size.mName + "_synths.png");
     }
 
-    // The host's resize: a width near 1250 takes the 125 % size, keeping the aspect.
+    // The view sizes itself: the host's window resized by hand keeps the
+    // plug-in's size (hosts then size their window back to the view).
     Reload(preferences, text.replaceSection(valueStart, valueEnd - valueStart, "1.000000"));
     ASSERT_EQ(mHost->Editor()->getWidth(), 1000);
     mHost->Editor()->setSize(1230, 700);
-    EXPECT_TRUE(PumpUntil([&] { return mHost->Editor()->getWidth() == 1250; }, 3000, 50))
-        << mHost->Editor()->getWidth() << " x " << mHost->Editor()->getHeight();
     PumpFor(1500);
-    EXPECT_EQ(mHost->Editor()->getHeight(), 855);
+    // The interface keeps its width: the host's window shows nothing right of it.
+    const auto lit = [&](int x) {
+        const auto at = OnScreen(x, 0);
+        int count = 0;
+        for (const unsigned long pixel : mProbe.Grab(at.x, at.y, 1, 684))
+            count += pixel != 0;
+        return count;
+    };
+    EXPECT_GT(lit(990), 0);
+    EXPECT_EQ(lit(1100), 0);
     SaveWindow("browser_size_host_resized.png");
 }

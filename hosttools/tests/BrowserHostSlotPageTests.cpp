@@ -1,8 +1,10 @@
 // The slot page of the main window on screen while the toolbar steps through
 // presets of other instruments, driven through the X server: the page shows
 // the screen of the instrument that each load puts on its slot, without its
-// page button being clicked again.
+// page button being clicked again; opening the page edits nothing.
 #include "BrowserHostSupport.h"
+
+#include <regex>
 
 using namespace pvtest::browserhost;
 
@@ -20,6 +22,15 @@ class BrowserHostSlotPage : public BrowserHost {
         return background;
     }
     bool ShowsWestCoastScreen() { return WestCoastPixels() > kSlotViewW * kSlotViewH / 4; }
+    // The modified mark of the current preset as the controller's state keeps it.
+    bool MarkedModified()
+    {
+        const juce::MemoryBlock state = PvHost::PluginHost::ControllerState(mHost->GetState());
+        const std::string text(static_cast<const char*>(state.getData()), state.getSize());
+        static const std::regex mark(R"(__STATE__RESERVED__MODIFIED \d+ (\d))");
+        std::smatch match;
+        return std::regex_search(text, match, mark) && match[1] == "1";
+    }
     // Presses a toolbar step button and waits for the load it makes.
     Loaded Step(int x)
     {
@@ -66,4 +77,26 @@ TEST_F(BrowserHostSlotPage, TheShownSlotPageFollowsTheInstrumentTheToolbarLoadsO
     EXPECT_TRUE(PumpUntil([&] { return ShowsWestCoastScreen(); }, 5000, 100))
         << "Slot 1 View stays blank after loading " << back.mName << " with the page shown";
     SaveEditorSnapshot("browser_host_slot_page_followed.png");
+}
+
+TEST_F(BrowserHostSlotPage, OpeningASlotPageLeavesThePresetUnmodified)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    // Presets of several instruments: each one's screen is built the first
+    // time its page opens, and laid out again when it opens once more.
+    for (int row = 0; row < 6; ++row) {
+        const Loaded loaded = ClickRow(row);
+        RenderUntilTakenOver();
+        ASSERT_FALSE(MarkedModified()) << loaded.mName << " is marked modified once loaded";
+        for (int visit = 0; visit < 2; ++visit) {
+            ClickAt(kSlot1PageX, kPageY);
+            PumpFor(1000);
+            RenderUntilTakenOver();
+            EXPECT_FALSE(MarkedModified()) << loaded.mName << " after opening Slot 1, visit " << visit + 1;
+            ClickAt(kBrowserPageX, kPageY);
+            PumpFor(500);
+        }
+    }
+    SaveEditorSnapshot("browser_host_slot_page_unmodified.png");
 }

@@ -114,6 +114,41 @@ TEST(PluginBundle, FactoryClassesCarryTheirIdsCategoriesAndFlags)
     dlclose(handle);
 }
 
+// The host lists each parameter under the name the main page gives it, with
+// its unit; the internal names stay what the content file and the tests use.
+TEST_F(PluginTest, HostTitlesAreThePagesNamesWithTheirUnits)
+{
+    const struct {
+        const char* mInternal;
+        const char* mTitle;
+        const char* mUnit;
+    } cases[] = {
+        {"SLOT1_GAIN", "Slot 1 Volume", "dB"},
+        {"SLOT2_PAN", "Slot 2 Pan", ""},
+        {"SLOT1_SEND2_PREPOST", "Slot 1 Send 2 Tap", ""},
+        {"Send1_FXTYPE", "Send 1 Type", ""},
+        {"Send2_GAIN", "Send 2 Return", "dB"},
+        {"Send1_teague-modular-chorus_type", "Send 1 Chorus Type", ""},
+        {"Send2_dattoro-reverb_dry/wet", "Send 2 Reverb Mix", ""},
+        {"MasterVolume", "Master Volume", "dB"},
+        {"Macro3", "Macro 3", ""},
+    };
+    for (const auto& c : cases) {
+        const auto* parameter = mHost.FindParameter(c.mInternal);
+        ASSERT_NE(parameter, nullptr) << c.mInternal;
+        EXPECT_EQ(parameter->getName(128), c.mTitle) << c.mInternal;
+        EXPECT_EQ(parameter->getLabel(), c.mUnit) << c.mInternal;
+        EXPECT_EQ(mHost.InternalName(*parameter), c.mInternal);
+    }
+    // Every parameter the host offers for automation has a title of words,
+    // none an internal name (the hidden MIDI controller parameters keep theirs).
+    for (const auto* parameter : mHost.Instance()->getParameters()) {
+        const std::string internal = mHost.InternalName(*parameter);
+        if (!internal.empty() && parameter->isAutomatable())
+            EXPECT_NE(parameter->getName(128).toStdString(), internal);
+    }
+}
+
 TEST_F(PluginTest, RendersEveryBlockSizeUpToTheLimit)
 {
     auto* instance = mHost.Instance();

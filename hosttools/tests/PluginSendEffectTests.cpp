@@ -152,7 +152,7 @@ class SendEffectTest : public ::testing::TestWithParam<EffectCase> {
                      host.SetParameter(slot + "_PREPOST", 0.0f) &&
                      host.SetParameter(bus + "ACTIVE", active ? 1.0f : 0.0f);
         for (auto* parameter : host.Instance()->getParameters())
-            if (parameter->getName(1024).startsWith(bus + c.mModule + "_"))
+            if (juce::String(host.InternalName(*parameter)).startsWith(bus + c.mModule + "_"))
                 parameter->setValueNotifyingHost(0.6f);
         for (const auto& [name, value] : c.mSettings)
             found = host.SetParameter(bus + c.mModule + "_" + name, value) && found;

@@ -1,6 +1,7 @@
 // Presets of the built bundle in JUCE's VST3 hosting: the initial two-slot
 // preset of the featured-presets list, and the host project's state with the
 // controller's part.
+#include "ContentNames.h"
 #include "PluginTestSupport.h"
 #include "Vst2Host.h"
 
@@ -18,10 +19,13 @@ namespace {
 
 using PvHost::PluginHost;
 
+// By the plug-in's internal name (ContentNames.h).
 juce::AudioProcessorParameter* FindParameter(juce::AudioPluginInstance& instance, const juce::String& name)
 {
+    const int64_t id = PvHost::HostParameterId(PvHost::BundleContentFile(PV_BUNDLE_PATH), name.toStdString());
     for (auto* parameter : instance.getParameters())
-        if (parameter->getName(100) == name)
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter);
+            hosted && id >= 0 && hosted->getParameterID() == juce::String(id))
             return parameter;
     return nullptr;
 }

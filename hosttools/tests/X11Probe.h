@@ -141,6 +141,19 @@ class XKeys : private XConnection {
             XSetInputFocus(mDisplay, listening, RevertToParent, CurrentTime);
         XSync(mDisplay, False);
     }
+    // The top-level window under the point takes the focus, as a host's
+    // window around a plug-in's takes it back, and the pointer leaves for the
+    // screen's corner: keys then reach only the window that holds the focus.
+    void FocusTopLevelAt(int atX, int atY) const
+    {
+        const Window root = DefaultRootWindow(mDisplay);
+        int x = atX, y = atY;
+        Window top = 0;
+        if (XTranslateCoordinates(mDisplay, root, root, atX, atY, &x, &y, &top) && top)
+            XSetInputFocus(mDisplay, top, RevertToParent, CurrentTime);
+        XTestFakeMotionEvent(mDisplay, -1, 0, 0, 30);
+        XSync(mDisplay, False);
+    }
     void Press(KeySym key, bool control = false) const
     {
         Send(key, control ? XK_Control_L : NoSymbol);

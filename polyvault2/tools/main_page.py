@@ -212,7 +212,7 @@ def slot(w, depth, n, x, y, width, h):
     cell = 76
     top = 84
     w.knob(depth + 1, key + " Volume", p + "GAIN", 6, top, cell, 44, "Volume", ("mapped", 1))
-    w.knob(depth + 1, key + " Pan", p + "PAN", 6 + cell, top, cell, 44, "Pan L/R", ("%", -100, 100), bipolar=True)
+    w.knob(depth + 1, key + " Pan", p + "PAN", 6 + cell, top, cell, 44, "Pan L/R", ("L/R", -100, 100), bipolar=True)
     w.knob(depth + 1, key + " Send 1", p + "SEND1", 6 + 2 * cell, top, cell, 44, "Send 1", ("%", 0, 100))
     w.knob(depth + 1, key + " Send 2", p + "SEND2", 6 + 3 * cell, top, cell, 44, "Send 2", ("%", 0, 100))
     tx = 6 + 4 * cell + 8

@@ -270,16 +270,16 @@ int Vst3Host::startup()
     mDeviceManager = std::make_unique<HostIOManager>(mSettings.get(), mPlugin, this);
     if (mPlugin->GetComponent() && mPlugin->GetController()) {
         if (mDeviceManager->StartDefault()) {
-            NV_LOG_LOC("init", kLogDebug, "On essaye de connecter le processor audio au device audio");
+            NV_LOG_LOC("init", kLogDebug, "Connecting the audio processor to the audio device");
             if (mDeviceManager->ConnectPlugin())
-                NV_LOG_LOC("init", kLogInfo, "Processor Connecte au device audio");
+                NV_LOG_LOC("init", kLogInfo, "Audio processor connected to the audio device");
             else
-                NV_LOG_LOC("init", kLogError, "Erreur lors de la connection du processor");
+                NV_LOG_LOC("init", kLogError, "The audio processor could not be connected to the audio device");
         } else {
             // The first device the settings open connects the processor (RECONNECT).
-            NV_LOG_LOC("init", kLogError, "Impossible de se connecter au device audio");
+            NV_LOG_LOC("init", kLogError, "No audio device could be opened");
         }
-        NV_LOG_LOC("init", kLogInfo, "Initialize du controller");
+        NV_LOG_LOC("init", kLogInfo, "Initialising the controller");
         if (!mPlugin->InitController())
             NV_LOG_LOC("init", kLogError, "Error when initializing controller");
     } else {

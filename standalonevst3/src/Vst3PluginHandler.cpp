@@ -96,8 +96,7 @@ void Vst3PluginHandler::SwapEditionBuffers()
 {
     std::unique_lock<std::recursive_mutex> lock(mLock, std::try_to_lock);
     if (!lock.owns_lock()) {
-        NV_LOG("parameters", kLogError,
-               "HOST Aie aie, on est en train de bloquer l'envoi des parametres a cause du lock");
+        NV_LOG("parameters", kLogError, "HOST parameter changes are held back while the lock is taken");
         return;
     }
     mEditions[mFront].mChanges->clearQueue();

@@ -286,9 +286,9 @@ TEST(Vst3HostProgram, StartUpFailuresEndItOrSkipWhatIsMissing)
         if (std::string(c.mVariant) == "badcontroller") {
             EXPECT_EQ(run.mHost->GetPlugin()->GetController(), nullptr);
             EXPECT_FALSE(run.mHost->GetWindow()->GetDispatchTimer().isTimerRunning());
-            EXPECT_FALSE(run.mLog.Contains("Initialize du controller"));
-            for (const char* skipped : {"the controller initialisation is skipped", "no editor view is shown",
-                                        "no parameter dispatch runs"})
+            EXPECT_FALSE(run.mLog.Contains("Initialising the controller"));
+            for (const char* skipped :
+                 {"the controller initialisation is skipped", "no editor view is shown", "no parameter dispatch runs"})
                 EXPECT_TRUE(run.mLog.Contains(skipped)) << skipped;
         }
         run.Quit();

@@ -158,7 +158,7 @@ TEST(Vst3PluginHandler, ABusyLockSkipsTheSwap)
     handler->SwapEditionBuffers();
     release = true;
     editor.join();
-    EXPECT_TRUE(log.Contains("HOST Aie aie, on est en train de bloquer l'envoi des parametres a cause du lock"));
+    EXPECT_TRUE(log.Contains("HOST parameter changes are held back while the lock is taken"));
     auto same = Read(handler->GetFrontBuffer());
     ASSERT_EQ(same.size(), 1u);
     EXPECT_EQ(same[0].id, 1u) << "the processor reads the previous block's changes again";

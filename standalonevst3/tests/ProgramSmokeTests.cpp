@@ -125,6 +125,8 @@ TEST_F(ProgramFixture, ALibraryWithoutFactoryEndsStartUpWithAnError)
     EXPECT_NE(run.mExitCode, 0) << run.mOutput;
     EXPECT_NE(run.mOutput.find("ERROR : "), std::string::npos) << run.mOutput;
     EXPECT_NE(run.mOutput.find("HOST returning -1..."), std::string::npos) << run.mOutput;
+    // A log configuration is optional: its absence is no warning.
+    EXPECT_EQ(run.mOutput.find("log.conf"), std::string::npos) << run.mOutput;
     EXPECT_FALSE(fs::exists(TmpFolder() / "lastpresetp.pref"));
 }
 
@@ -145,7 +147,7 @@ TEST_F(ProgramFixture, WithoutAudioDeviceItRunsSilentAndTheFirstStartOpensTheSet
     ASSERT_NE(view, std::string::npos) << out;
     ASSERT_NE(settings, std::string::npos) << out;
     EXPECT_LT(view, settings);
-    EXPECT_EQ(out.find("Processor Connecte au device audio"), std::string::npos);
+    EXPECT_EQ(out.find("Audio processor connected to the audio device"), std::string::npos);
     EXPECT_TRUE(fs::exists(TmpFolder() / "standalone.pref"));
 
     // The second start is no first start.

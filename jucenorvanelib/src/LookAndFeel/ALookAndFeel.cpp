@@ -633,7 +633,7 @@ void ALookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, 
 void ALookAndFeel::drawTooltip(juce::Graphics&, const juce::String&, int, int)
 {
     // The interface shows its tooltips with its own bubble widget.
-    NV_LOG("gui", kLogError, "A reactiver si c'est necessaire");
+    NV_LOG("gui", kLogError, "tooltips are drawn by the interface's own bubble widget");
 }
 
 } // namespace Norvane::JuceNorvaneLib

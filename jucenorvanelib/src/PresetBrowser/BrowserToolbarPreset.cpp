@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "Preset/PresetFolders.h"
 #include "Preset/PresetVocabulary.h"
 #include "Preset/ProductTableAccess.h"
@@ -321,10 +322,9 @@ void BrowserToolbarPreset::StartReload(const std::string& path)
     if (const PresetBrowserController* controller = GetBrowserController())
         selected = controller->GetCurrentPresetId();
     NV_LOG(kCategory, kLogNotice, "PreviousNextReloadTimer Selected : ", selected.mPack, ",", selected.mName);
-    if (mPresetButton) {
-        mPresetButton->SetText(selected.mName);
-        mPresetButton->repaint();
-    }
+    // The toolbar keeps the name of the preset that plays: the stepped one's
+    // name comes with its load (the list shows the selection meanwhile), so a
+    // note played on seeing the name sounds that preset.
     stopTimer();
     mLastStepMs = SteadyMilliseconds();
     startTimer(kReloadDelayMs);
@@ -577,9 +577,19 @@ void BrowserToolbarPreset::ShowSettingsMenu()
 
 std::vector<std::string> BrowserToolbarPreset::GetWindowSizeNames() const
 {
+    // The sizes that fit the display the window is on (its frame's title bar
+    // counted), and the current one.
+    constexpr int kFrameHeight = 40;
+    const juce::Component* root = mBuilder.GetRootView();
+    const juce::Rectangle<int> area =
+        root && root->isShowing() ? DeclarativeUI::GetWindowMetrics(root->getScreenBounds().getCentre()).mUserArea
+                                  : juce::Rectangle<int>();
+    const std::string& current = mBuilder.GetContext().mCurrentResolution;
     std::vector<std::string> names;
     for (const Resolution& resolution : mBuilder.GetResolutions())
-        names.push_back(resolution.mName);
+        if (area.isEmpty() || resolution.mName == current ||
+            (resolution.mWidth <= area.getWidth() && resolution.mHeight + kFrameHeight <= area.getHeight()))
+            names.push_back(resolution.mName);
     return names;
 }
 

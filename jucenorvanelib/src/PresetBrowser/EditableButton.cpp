@@ -1,6 +1,7 @@
 #include "PresetBrowser/EditableButton.h"
 
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/WindowFocus.h"
 #include "widgets/ComponentFlasher.h"
 #include "widgets/ElementReader.h"
 #include "widgets/TextBox.h"
@@ -98,6 +99,7 @@ EditableButton::EditableButton(const std::string& name, bool editOnClick)
 EditableButton::~EditableButton()
 {
     EndLife();
+    WatchOutsideClicks(false);
     if (mTextBox)
         mTextBox->GetEditor().removeListener(this);
     mOptionalFlasher.reset();
@@ -133,14 +135,46 @@ void EditableButton::OpenEditor()
     const juce::Colour text = mTextColourOff != NoColour ? mTextColourOff : mTextBox->mTextColour;
     mTextBox->GetEditor().setColour(juce::CaretComponent::caretColourId, text);
     mTextBox->GetEditor().setColour(juce::TextEditor::outlineColourId, text);
+    // The field takes the keys also when the host holds the window system's
+    // focus and passes them on through the view.
     if (isShowing())
-        mTextBox->GetEditor().grabKeyboardFocus();
+        RequestKeyboardFocus(mTextBox->GetEditor());
+    WatchOutsideClicks(true);
     repaint();
+}
+
+void EditableButton::WatchOutsideClicks(bool on)
+{
+    if (on == mWatchingOutsideClicks)
+        return;
+    mWatchingOutsideClicks = on;
+    if (on)
+        juce::Desktop::getInstance().addGlobalMouseListener(&mOutsideClickWatch);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener(&mOutsideClickWatch);
+}
+
+void EditableButton::OutsideClickWatch::mouseDown(const juce::MouseEvent& event)
+{
+    juce::Component* pressed = event.eventComponent;
+    if (!mOwner.mEditorOpen || pressed == &mOwner || mOwner.isParentOf(pressed))
+        return;
+    mOwner.AbandonEdit();
+}
+
+void EditableButton::AbandonEdit()
+{
+    if (!mEditorOpen)
+        return;
+    CloseEditor();
+    SetToggleState(false);
 }
 
 void EditableButton::CloseEditor()
 {
     mEditorOpen = false;
+    WatchOutsideClicks(false);
+    ReleaseKeyTarget(mTextBox->GetEditor());
     if (!mRespectTextDisplay)
         mTextDisplay = true;
     mTextBox->setVisible(false);
@@ -170,12 +204,18 @@ void EditableButton::EditEnded(bool validated)
     SetToggleState(false);
 }
 
-void EditableButton::textEditorFocusLost(juce::TextEditor&)
+void EditableButton::textEditorFocusLost(juce::TextEditor& editor)
 {
+    // The window lost the window system's focus (the host's window around it
+    // took it): the window takes it back, and the field stays open until
+    // Return, Escape or a press elsewhere; keys the host passes on reach it.
     if (!mEditorOpen)
         return;
-    CloseEditor();
-    SetToggleState(false);
+    if (!WindowHasKeyboardFocus(editor)) {
+        ReclaimKeyboardFocus(editor);
+        return;
+    }
+    AbandonEdit();
 }
 
 void EditableButton::ApplyEditorColours()

@@ -114,7 +114,22 @@ class EditableButton : public Button, public MouseEnterGroup, public juce::TextE
     Button* CreateSmallButton(const std::string& suffix, const char* glyph);
     int IconAreaEnd() const;
 
+    // While the editor is open: a press anywhere else in the interface ends the edit.
+    class OutsideClickWatch : public juce::MouseListener {
+      public:
+        explicit OutsideClickWatch(EditableButton& owner) : mOwner(owner) {}
+        void mouseDown(const juce::MouseEvent& event) override;
+
+      private:
+        EditableButton& mOwner;
+    };
+    void WatchOutsideClicks(bool on);
+    // The edit is abandoned: the label stays, the item switches off.
+    void AbandonEdit();
+
     std::unique_ptr<DeclarativeUI::ISmartComponentListener> mBoxListener;
+    OutsideClickWatch mOutsideClickWatch{*this};
+    bool mWatchingOutsideClicks = false;
     TextBox* mTextBox = nullptr; // child
     bool mEditOnClick;
     bool mEditorOpen = false;

@@ -457,10 +457,12 @@ void ToolbarSettingsMenu::RunExport(const std::string& popupTitle, const std::st
             } catch (const std::exception& e) {
                 NV_LOG_LOC(kLogCategory, kLogError, "Export to ", path, " failed : ", e.what());
             }
-            if (written)
+            if (written) {
+                NV_LOG(kLogCategory, kLogNotice, "Exported to ", path);
                 ClosePopup();
-            else
+            } else {
                 ShowError(failureText);
+            }
         }));
 }
 

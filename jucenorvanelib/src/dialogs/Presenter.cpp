@@ -1,5 +1,7 @@
 #include "dialogs/Presenter.h"
 
+#include "DeclarativeUI/ViewComp.h"
+
 #include <algorithm>
 
 namespace Norvane::JuceNorvaneLib {
@@ -24,6 +26,17 @@ FallbackPresenter::~FallbackPresenter()
 {
     if (gFallback == this)
         gFallback = nullptr;
+}
+
+// The interface's root view above the component (the chooser is drawn with
+// the interface, whatever renders it), else its top-level component.
+juce::Component* ChooserParent(juce::Component& component)
+{
+    juce::Component* root = nullptr;
+    for (juce::Component* c = &component; c; c = c->getParentComponent())
+        if (dynamic_cast<DeclarativeUI::ViewComp*>(c))
+            root = c;
+    return root ? root : component.getTopLevelComponent();
 }
 
 juce::String Utf8(const std::string& text)
@@ -91,8 +104,11 @@ void DefaultPresenter::ChooseFile(const FileChooserRequest& request, PathComplet
 {
     const juce::File start = request.mStart.empty() ? juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                                     : juce::File(Utf8(request.mStart));
-    auto chooser =
-        std::make_unique<juce::FileChooser>(Utf8(request.mTitle), start, Utf8(request.mFilter), request.mNative);
+    // A chooser for a window shows inside it: a window of the system's
+    // chooser may open behind a plug-in's window that its host keeps on top.
+    juce::Component* parent = request.mParent && request.mParent->isShowing() ? ChooserParent(*request.mParent) : nullptr;
+    auto chooser = std::make_unique<juce::FileChooser>(Utf8(request.mTitle), start, Utf8(request.mFilter),
+                                                       request.mNative && !parent, false, parent);
     int flags = 0;
     switch (request.mMode) {
     case FileChooserRequest::Mode::kOpen:

@@ -42,6 +42,10 @@ struct FileChooserRequest {
     // Patterns joined by ";" ("*.wav;*.aif"); empty: every file.
     std::string mFilter;
     bool mNative = true;
+    // The window the chooser is for: it opens inside it, in front of it,
+    // wherever the host keeps that window (above its other windows). None: a
+    // window of its own (the system's chooser where there is one).
+    juce::Component* mParent = nullptr;
 };
 
 class IPresenter {

@@ -97,6 +97,9 @@ std::string ParamLabel::FormatValue(const ParamLabelAttributes& attributes, floa
     const float span = static_cast<float>(attributes.mMaximum - attributes.mMinimum);
     const float shown = span * value + static_cast<float>(attributes.mMinimum);
     const long long number = std::isfinite(shown) ? static_cast<long long>(std::trunc(shown)) : 0;
+    // A balance reads from the centre out: "L40", "C", "R40".
+    if (attributes.mUnit == ParamLabelAttributes::kBalanceUnit)
+        return number == 0 ? "C" : (number < 0 ? "L" : "R") + std::to_string(number < 0 ? -number : number);
     return std::to_string(number) + " " + attributes.mUnit;
 }
 

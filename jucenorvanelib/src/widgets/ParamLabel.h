@@ -2,8 +2,9 @@
 // Shows one parameter as a whole number on the skin's integer scale, then a
 // space and the unit ("param-label"): a normalised 0.5 on "min-val" 0 to
 // "max-val" 200 with "unit" ms reads "100 ms". The fraction is dropped toward
-// zero; a maximum below the minimum counts down. Follows every change of the
-// parameter.
+// zero; a maximum below the minimum counts down. The unit "L/R" shows a
+// balance instead: "L" or "R" and the distance from the centre, "C" at it
+// (-100 to 100 at 0.25 reads "L50"). Follows every change of the parameter.
 //
 // With "mapping-min" and "mapping-max" (decimal numbers) the label shows the
 // value in the instrument's own units instead: the position through the knob
@@ -26,6 +27,7 @@
 namespace Norvane::JuceNorvaneLib {
 
 struct ParamLabelAttributes {
+    static constexpr const char* kBalanceUnit = "L/R";
     std::string mUnit;
     int32_t mMinimum = 0;
     int32_t mMaximum = 0;

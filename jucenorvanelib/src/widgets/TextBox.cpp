@@ -1,5 +1,7 @@
 #include "widgets/TextBox.h"
 
+#include "DeclarativeUI/WindowFocus.h"
+
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "dialogs/NameRules.h"
@@ -593,6 +595,10 @@ void TextBox::textEditorEscapeKeyPressed(juce::TextEditor&)
 void TextBox::textEditorFocusLost(juce::TextEditor&)
 {
     CommitEditorText();
+    // The host's window around the interface took the window system's focus
+    // while the box was being typed into: the box keeps the caret and takes it back.
+    if (mFocused && !DeclarativeUI::WindowHasKeyboardFocus(mEditor))
+        DeclarativeUI::ReclaimKeyboardFocus(mEditor);
 }
 
 } // namespace Norvane::JuceNorvaneLib

@@ -364,14 +364,14 @@ TEST_F(ToolbarFixture, RapidNextPressesMoveTheSelectionAndLoadOnceAfterTheLast)
     ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
     const auto& rows = mBrowser->GetResultRows();
     ASSERT_GE(rows.size(), 4u);
-    std::vector<std::string> shown;
+    // The toolbar names the preset that plays until the stepped one is loaded.
+    const std::string playing = PresetButtonText();
     for (int press = 0; press < 3; ++press) {
         Click(mToolbar->GetNextButton());
-        shown.push_back(PresetButtonText());
+        EXPECT_EQ(PresetButtonText(), playing) << press;
         EXPECT_EQ(mBrowser->GetCurrentRowIndex(), press) << press;
         mClock.Advance(40);
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{rows[0].mId.mName, rows[1].mId.mName, rows[2].mId.mName}));
     EXPECT_TRUE(mPresets.mLoads.empty());
     EXPECT_EQ(mToolbar->GetReloadPath(), rows[2].mFilePath);
 
@@ -386,6 +386,7 @@ TEST_F(ToolbarFixture, RapidNextPressesMoveTheSelectionAndLoadOnceAfterTheLast)
     EXPECT_EQ(mStarts, 1);
     const PresetDataId loaded = Current().mChildrenIds.empty() ? Current().mId : Current().mChildrenIds[0];
     EXPECT_EQ(loaded.mName, rows[2].mId.mName);
+    EXPECT_EQ(PresetButtonText().rfind(rows[2].mId.mName, 0), 0u) << PresetButtonText();
 
     // Previous from the loaded row, and the slot's value test.
     mToolbar->GetPrevious(0.0);

@@ -288,9 +288,13 @@ TEST_F(EditableButtonTest, RenameWithReturnEscapeAndFocusLoss)
     EXPECT_FALSE(button.GetToggleState());
     EXPECT_FALSE(button.IsEditorOpen());
 
+    // The window losing the keyboard focus (a host's window takes it) keeps
+    // the field open for the keys that follow.
     Click(button);
     ASSERT_TRUE(button.IsEditorOpen());
     button.textEditorFocusLost(box.GetEditor());
+    EXPECT_TRUE(button.IsEditorOpen());
+    box.textEditorEscapeKeyPressed(box.GetEditor());
     EXPECT_FALSE(button.IsEditorOpen());
     EXPECT_FALSE(button.GetToggleState());
     EXPECT_EQ(button.GetText(), "Pad");

@@ -422,7 +422,7 @@ TEST_F(LookAndFeelTest, SmallPieces)
     LogCapture log;
     const auto tooltip = draw(50, 20, [&](juce::Graphics& g) { Look().drawTooltip(g, "tip", 50, 20); });
     EXPECT_EQ(CountNear(tooltip, juce::Colour(0x00000000), 0), 1000) << "nothing drawn";
-    EXPECT_TRUE(log.Contains("A reactiver si c'est necessaire"));
+    EXPECT_TRUE(log.Contains("tooltips are drawn by the interface's own bubble widget"));
 
     EXPECT_EQ(ALookAndFeel::AlertTabWidth(""), 0);
     const float title = juce::Font(15.0f).getStringWidthFloat("Warning");

@@ -55,6 +55,16 @@ TEST_F(ParamLabelTest, NumberTable)
     }
 }
 
+TEST_F(ParamLabelTest, ABalanceReadsFromTheCentreOut)
+{
+    const std::vector<std::pair<float, const char*>> cases = {{0.0f, "L100"}, {0.25f, "L50"},  {0.499f, "C"},
+                                                              {0.5f, "C"},    {0.75f, "R50"}, {1.0f, "R100"}};
+    for (const auto& [value, text] : cases) {
+        mBuilder.SetValue(2, kTime, value);
+        EXPECT_EQ(Make(R"(unit="L/R" min-val="-100" max-val="100")")->GetText(), text) << value;
+    }
+}
+
 TEST_F(ParamLabelTest, FollowsTheParameterAndKeepsTheSpaceWithoutUnit)
 {
     mBuilder.SetValue(2, kTime, 0.0f);

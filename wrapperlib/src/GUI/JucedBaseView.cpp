@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/DesktopServices.h"
+#include "DeclarativeUI/WindowFocus.h"
 #include "GUI/JucedUIBuilder.h"
 #include "Midi/ParamMidiAssignDialog.h"
 #include "VST3/BaseController.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace Norvane::WrapperLib {
 
@@ -37,6 +39,59 @@ bool OfferToOverlays(juce::Component& root, const juce::KeyPress& key)
             return true;
     }
     return false;
+}
+
+// The host's key (a character, or a virtual key code of the plug-in view's
+// interface, with its modifier bits) as the framework's key press.
+juce::KeyPress ToKeyPress(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers)
+{
+    int flags = 0;
+    if (modifiers & (1 << 0))
+        flags |= juce::ModifierKeys::shiftModifier;
+    if (modifiers & (1 << 1))
+        flags |= juce::ModifierKeys::altModifier;
+    if (modifiers & ((1 << 2) | (1 << 3)))
+        flags |= juce::ModifierKeys::ctrlModifier;
+    const juce::ModifierKeys mods(flags);
+    // Virtual key codes from 1 on, as the view's interface numbers them.
+    static const int kVirtual[] = {0,
+                                   juce::KeyPress::backspaceKey,
+                                   juce::KeyPress::tabKey,
+                                   0, // clear
+                                   juce::KeyPress::returnKey,
+                                   0, // pause
+                                   juce::KeyPress::escapeKey,
+                                   juce::KeyPress::spaceKey,
+                                   0, // next
+                                   juce::KeyPress::endKey,
+                                   juce::KeyPress::homeKey,
+                                   juce::KeyPress::leftKey,
+                                   juce::KeyPress::upKey,
+                                   juce::KeyPress::rightKey,
+                                   juce::KeyPress::downKey,
+                                   juce::KeyPress::pageUpKey,
+                                   juce::KeyPress::pageDownKey,
+                                   0, // select
+                                   0, // print
+                                   juce::KeyPress::returnKey, // enter
+                                   0,                         // snapshot
+                                   juce::KeyPress::insertKey,
+                                   juce::KeyPress::deleteKey};
+    if (keyCode > 0 && keyCode < static_cast<int>(std::size(kVirtual))) {
+        const int code = kVirtual[keyCode];
+        if (code == 0)
+            return {};
+        const juce::juce_wchar text = code == juce::KeyPress::spaceKey ? ' ' : 0;
+        return juce::KeyPress(code, mods, text);
+    }
+    if (keyCode != 0 || key == 0)
+        return {};
+    const auto character = static_cast<juce::juce_wchar>(key);
+    // Letters carry their capital as the key code, as the window system's keys do.
+    const juce::juce_wchar code = juce::CharacterFunctions::toUpperCase(character);
+    // With a control key held no text is typed, only the shortcut.
+    const juce::juce_wchar text = mods.isCtrlDown() ? 0 : character;
+    return juce::KeyPress(static_cast<int>(code), mods, text);
 }
 
 } // namespace
@@ -140,9 +195,18 @@ void JucedViewComp::UpdateHostBounds()
     if (Steinberg::IPlugFrame* frame = view->GetFrame()) {
         Steinberg::IPtr<Steinberg::IPlugFrame> to(frame);
         Steinberg::IPtr<Steinberg::IPlugView> of(view);
-        HostCalls::Run(view, [to, of, width, height] {
+        // The size the host had: a refusal puts the interface back at it.
+        const Steinberg::ViewRect before = view->GetHostRect();
+        HostCalls::Run(view, [to, of, width, height, before] {
             Steinberg::ViewRect rect(0, 0, width, height);
-            to->resizeView(of, &rect);
+            auto* asking = dynamic_cast<JucedBaseView*>(of.get());
+            if (to->resizeView(of, &rect) != Steinberg::kResultOk) {
+                if (asking)
+                    asking->TakeHostSize(before);
+            } else if (asking) {
+                // A host that agreed without telling the size (onSize) has it now.
+                asking->NoteHostSize(Steinberg::ViewRect(0, 0, width, height));
+            }
         });
     }
 }
@@ -340,6 +404,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::removed()
     setVisible(false);
     mKeyConsumed = false;
     mKeyDownPending = false;
+    mRoutedKeyDown = 0;
     systemWindow = nullptr;
     if (mController)
         removedFromParent();
@@ -360,11 +425,35 @@ void JucedBaseView::DetachFromController()
     mController = nullptr;
 }
 
-Steinberg::tresult PLUGIN_API JucedBaseView::onKeyDown(Steinberg::char16, Steinberg::int16, Steinberg::int16)
+Steinberg::tresult PLUGIN_API JucedBaseView::onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                                     Steinberg::int16 modifiers)
 {
-    if (!mKeyConsumed)
+    const MessageThreadGuard onMessageThread;
+    if (mKeyConsumed) {
+        mKeyConsumed = false;
+        return Steinberg::kResultOk;
+    }
+    // The window itself has the focus: the key reached it, or was not for it.
+    if (IsDetached() || !isShowing() || JuceNorvaneLib::DeclarativeUI::WindowHasKeyboardFocus(*this))
         return Steinberg::kResultFalse;
-    mKeyConsumed = false;
+    JucedViewComp* view = ViewCompOf();
+    const juce::KeyPress press = ToKeyPress(key, keyCode, modifiers);
+    if (!view || !press.isValid())
+        return Steinberg::kResultFalse;
+    if (!JuceNorvaneLib::DeclarativeUI::DeliverKeyToTarget(*view, press) && !keyPressed(press))
+        return Steinberg::kResultFalse;
+    mRoutedKeyDown = keyCode != 0 ? keyCode : -static_cast<int>(key);
+    return Steinberg::kResultOk;
+}
+
+Steinberg::tresult PLUGIN_API JucedBaseView::onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                                   Steinberg::int16)
+{
+    const MessageThreadGuard onMessageThread;
+    const int released = keyCode != 0 ? keyCode : -static_cast<int>(key);
+    if (mRoutedKeyDown == 0 || released != mRoutedKeyDown)
+        return Steinberg::kResultFalse;
+    mRoutedKeyDown = 0;
     return Steinberg::kResultOk;
 }
 
@@ -415,10 +504,24 @@ const JuceNorvaneLib::DeclarativeUI::Resolution* JucedBaseView::NearestWindowSiz
 
 Steinberg::tresult PLUGIN_API JucedBaseView::canResize()
 {
+    // The interface sizes itself (its window sizes) and asks the host to
+    // follow: a host told the view can resize keeps its window at the size
+    // the user or the window system gave it and sizes the view back to it.
+    return Steinberg::kResultFalse;
+}
+
+void JucedBaseView::NoteHostSize(const Steinberg::ViewRect& size)
+{
     const MessageThreadGuard onMessageThread;
-    const JuceNorvaneLib::DeclarativeUI::UIBuilder* builder = GetBuilder();
-    return builder && builder->GetContext().mResolutions.size() > 1 ? Steinberg::kResultTrue
-                                                                     : Steinberg::kResultFalse;
+    rect = size;
+}
+
+void JucedBaseView::TakeHostSize(const Steinberg::ViewRect& size)
+{
+    const MessageThreadGuard onMessageThread;
+    NV_LOG("gui", kLogNotice, "the host kept its window at ", size.getWidth(), " x ", size.getHeight());
+    Steinberg::ViewRect kept = size;
+    onSize(&kept);
 }
 
 Steinberg::tresult PLUGIN_API JucedBaseView::onSize(Steinberg::ViewRect* newSize)

@@ -124,17 +124,19 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     Steinberg::tresult PLUGIN_API onWheel(float) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
                                             Steinberg::int16 modifiers) override;
-    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16, Steinberg::int16, Steinberg::int16) override
-    {
-        return Steinberg::kResultFalse;
-    }
+    // Keys the host passes on while it holds the window system's focus go to
+    // the field that shows the caret (the component that had the focus last);
+    // a key that reached the window itself is answered as consumed once.
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool) override { return Steinberg::kResultFalse; }
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
-    // With more than one window size the host may resize the view: a size it
-    // proposes becomes the window size of the nearest width (all sizes keep
-    // the skin's aspect), which the view then takes.
+    // The view is not resizable by the host: it changes its size itself (the
+    // window sizes of the skin) and asks the host to follow. A host that
+    // resizes it anyway gets the window size of the nearest width (all sizes
+    // keep the skin's aspect), which the view then takes.
     Steinberg::tresult PLUGIN_API canResize() override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
     // IPlugViewContentScaleSupport
@@ -171,6 +173,12 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     float GetContentScale() const { return mContentScale; }
     // Inside onSize: the view takes the host's size and does not ask for it again.
     bool IsTakingHostSize() const { return mTakingHostSize; }
+    // The size the host last gave the view.
+    Steinberg::ViewRect GetHostRect() const { return rect; }
+    // The host refused a size the view asked for: the view takes the window
+    // size of the host's size again.
+    void TakeHostSize(const Steinberg::ViewRect& size);
+    void NoteHostSize(const Steinberg::ViewRect& size);
 
   private:
     JucedViewComp* ViewCompOf() const;
@@ -194,6 +202,8 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     BaseController* mController;
     bool mKeyConsumed = false;
     bool mKeyDownPending = false;
+    // The host's key that went down and was taken, until it comes up.
+    int mRoutedKeyDown = 0;
     float mContentScale = 1.0f;
     bool mTakingHostSize = false;
     HostRunLoopPump mFramePump;

@@ -124,7 +124,8 @@ std::string Utf16ToUtf8(const Steinberg::Vst::TChar* text, size_t maxUnits)
 
 // ---------------------------------------------------------------------------
 SharedParamInfo::SharedParamInfo(const ParamDescriptor& descriptor)
-    : mName(descriptor.mName), mUnit(descriptor.mUnitText), mValueNames(descriptor.mValueNames),
+    : mName(descriptor.mName), mTitle(descriptor.mDisplayName.empty() ? descriptor.mName : descriptor.mDisplayName),
+      mUnit(descriptor.mUnitText), mValueNames(descriptor.mValueNames),
       mMapping(descriptor.mMapping), mDefault(descriptor.mData), mVstFlags(descriptor.mVstFlags),
       mVstUnitId(descriptor.mVstUnitId), mDiscrete(descriptor.mDiscrete)
 {
@@ -269,7 +270,7 @@ void VstParam::FillInfo(Steinberg::Vst::ParameterInfo& info, const std::string& 
 Steinberg::Vst::ParameterInfo VstParam::GetInfo() const
 {
     Steinberg::Vst::ParameterInfo info{};
-    FillInfo(info, GetName(), mHostDefault, mFlags, mUnitId);
+    FillInfo(info, HasOwnName() || mInfo->mTitle.empty() ? GetName() : mInfo->mTitle, mHostDefault, mFlags, mUnitId);
     return info;
 }
 

@@ -31,6 +31,8 @@ struct SharedParamInfo {
     explicit SharedParamInfo(const ParamDescriptor& descriptor);
 
     std::string mName;
+    // What the host shows: the name the interface gives the parameter.
+    std::string mTitle;
     std::string mUnit;
     std::vector<std::string> mValueNames;
     MappingTools::Mapping mMapping;

@@ -20,6 +20,13 @@ class IParamManager {
     virtual void BeginEdit(int32_t origin, uint32_t id) = 0;
     virtual void EndEdit(int32_t origin, uint32_t id) = 0;
     virtual bool SetParam(int32_t origin, uint32_t id, const ParamValue& value) = 0;
+    // A write the macro mapping makes to keep its parameters in step (a
+    // destination a macro drives, a macro that follows its destination): what
+    // caused it was the edit, if any, so it never marks the preset modified.
+    virtual bool SetParamFromMapping(int32_t origin, uint32_t id, const ParamValue& value)
+    {
+        return SetParam(origin, id, value);
+    }
     virtual void NotifyViewParamSet(uint32_t id, void* source) = 0;
     virtual void NotifyViewBeginEdit(uint32_t id, void* source) = 0;
     virtual void NotifyViewEndEdit(uint32_t id, void* source) = 0;

@@ -65,7 +65,7 @@ float ParamMappingMgr::ValueOf(int32_t id) const
 void ParamMappingMgr::Write(int32_t origin, int32_t id, float value)
 {
     if (id != -1 && mParamManager)
-        mParamManager->SetParam(origin, static_cast<uint32_t>(id), ParamValue(value));
+        mParamManager->SetParamFromMapping(origin, static_cast<uint32_t>(id), ParamValue(value));
 }
 
 int32_t ParamMappingMgr::ReservedId(uint32_t entry) const

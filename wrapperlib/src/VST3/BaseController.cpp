@@ -480,7 +480,10 @@ void BaseController::PublishParameters()
         const VstParam& parameter = *hostParameters[i];
         // Host ids of slot 0 are the positions.
         NV_LOG_ASSERT("internal", parameter.GetId() == i, NV_LOG_WATCH(parameter.GetId()), NV_LOG_WATCH(i));
-        const std::string* title = &parameter.GetSharedInfo().mName;
+        // The host shows the interface's name of the parameter (a macro's
+        // current name once it has one); ids and internal names stay.
+        const SharedParamInfo& shared = parameter.GetSharedInfo();
+        const std::string* title = shared.mTitle.empty() ? &shared.mName : &shared.mTitle;
         if (parameter.HasOwnName()) {
             list->mTitles.push_back(std::make_unique<const std::string>(parameter.GetName()));
             title = list->mTitles.back().get();

@@ -218,6 +218,7 @@ class BaseController : public IBaseController,
     void BeginEdit(int32_t origin, uint32_t id) override;
     void EndEdit(int32_t origin, uint32_t id) override;
     bool SetParam(int32_t origin, uint32_t id, const ParamValue& value) override;
+    bool SetParamFromMapping(int32_t origin, uint32_t id, const ParamValue& value) override;
     void NotifyViewParamSet(uint32_t id, void* source) override;
     void NotifyViewBeginEdit(uint32_t id, void* source) override;
     void NotifyViewEndEdit(uint32_t id, void* source) override;
@@ -542,6 +543,22 @@ class BaseController : public IBaseController,
     // host offers one.
     HostRunLoopPump mRunLoopPump;
     bool mSettingState = false;
+    // Counts a nesting for as long as it lives.
+    class NestingScope {
+      public:
+        explicit NestingScope(int& depth) : mDepth(depth) { ++mDepth; }
+        ~NestingScope() { --mDepth; }
+        NestingScope(const NestingScope&) = delete;
+        NestingScope& operator=(const NestingScope&) = delete;
+
+      private:
+        int& mDepth;
+    };
+    // Nesting of the macro mapping's own writes (SetParamFromMapping).
+    int mMappingWrites = 0;
+    // Nesting of the interface's builds (the main window, a slot's screen):
+    // what their widgets write as they are made sets values, it edits nothing.
+    int mGuiBuilds = 0;
     int32_t mSynchronisationPhase = 0;
     // Host values given while the engines of a preset load: applied once it ends.
     struct HeldHostValue {

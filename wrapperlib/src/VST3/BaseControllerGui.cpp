@@ -115,6 +115,7 @@ const std::string& BaseController::GetUIBuilderError(uint32_t slot) const
 
 bool BaseController::BuildGui(bool optionFlag)
 {
+    const NestingScope building(mGuiBuilds);
     CreateViewComponent();
     CreateUIBuilder(0, std::string(), mViewComponent.get());
     JucedUIBuilder& builder = *mSlots[0].mUIBuilder;
@@ -269,6 +270,7 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& label)
 {
     if (slot == 0 || slot >= kSlotCount)
         return false;
+    const NestingScope building(mGuiBuilds);
     std::string folder;
     if (!mViewComponent || !Resources::GetInstance().FindFile(label + "_gui.xml", folder, true))
         return false;

@@ -163,6 +163,15 @@ Steinberg::tresult PLUGIN_API BaseController::setComponentHandler(Steinberg::Vst
 }
 
 // ---------------------------------------------------------------------------
+bool BaseController::SetParamFromMapping(int32_t origin, uint32_t id, const ParamValue& value)
+{
+    // Off the message thread the change is posted and applied as any other.
+    if (!IsMessageThread())
+        return SetParam(origin, id, value);
+    const NestingScope nesting(mMappingWrites);
+    return SetParam(origin, id, value);
+}
+
 bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& value)
 {
     const ParamDescriptor& descriptor = mParamDescriptors.GetDescriptorFromId(id);
@@ -186,11 +195,13 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
     uint32_t slot = 0;
     const bool slotKnown = mParamDescriptors.GetSlotIdFromParamId(id, slot);
 
-    if ((origin == kOriginHost || origin == kOriginMidiLearn || origin >= 7) &&
-        (descriptor.mFlags & (kFlagSavedInState | kFlagSavedInPreset | kFlagSavedInPrefFile)) != 0 &&
+    if ((origin == kOriginHost || origin == kOriginMidiLearn || origin >= 7) && mMappingWrites == 0 &&
+        mGuiBuilds == 0 && (descriptor.mFlags & (kFlagSavedInState | kFlagSavedInPreset | kFlagSavedInPrefFile)) != 0 &&
         !descriptor.HasFlag(kFlagNotSetModified) && mPresetManager && !mPresetManager->IsPresetLoading() &&
-        parameter->GetValue() != value)
+        parameter->GetValue() != value) {
+        NV_LOG("parameters", kLogNotice, "the preset is modified by ", descriptor.mName, " (origin ", origin, ")");
         mPresetManager->NotifyChildSelected(slotKnown ? slot : 0, descriptor.mSingleId);
+    }
 
     if (origin == kOriginPreview)
         parameter->NotifyListenersWithValue(value, kOriginPreview);

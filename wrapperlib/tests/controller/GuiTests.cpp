@@ -3,6 +3,7 @@
 #include "ControllerTestSupport.h"
 
 #include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/WindowFocus.h"
 #include "GUI/JucedBaseView.h"
 #include "HostX11.h"
 #include "GUI/JucedGuiParamController.h"
@@ -169,9 +170,10 @@ TEST_F(GuiFixture, ASecondViewBuildsNothingAndHasTheSameSize)
     EXPECT_EQ(b.getWidth(), a.getWidth());
     EXPECT_EQ(b.getHeight(), a.getHeight());
 
-    // The host may resize it to the window size of the nearest width: a
-    // proposal beyond the largest gets the largest, one near the smaller that one.
-    EXPECT_EQ(second->canResize(), Steinberg::kResultTrue);
+    // The host cannot resize it (it sizes itself); a host that resizes it
+    // anyway gets the window size of the nearest width: a proposal beyond
+    // the largest gets the largest, one near the smaller that one.
+    EXPECT_EQ(second->canResize(), Steinberg::kResultFalse);
     Steinberg::ViewRect proposed(10, 20, 900, 900);
     ASSERT_EQ(second->checkSizeConstraint(&proposed), Steinberg::kResultOk);
     EXPECT_EQ(proposed.left, 10);
@@ -477,8 +479,9 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
         Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* rect) override
         {
             mSizes.emplace_back(rect->getWidth(), rect->getHeight());
-            return Steinberg::kResultOk;
+            return mRefuse ? Steinberg::kResultFalse : Steinberg::kResultOk;
         }
+        bool mRefuse = false;
         Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
         {
             *obj = nullptr;
@@ -504,6 +507,13 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
     EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
     ASSERT_FALSE(frame.mSizes.empty());
     EXPECT_EQ(frame.mSizes.back(), std::make_pair(280, 210));
+    // A size the host refuses is not kept: the window stays at the one it agreed to.
+    frame.mRefuse = true;
+    mController->SetParam(kOriginController, kGuiSize, ParamValue(1.0f));
+    EXPECT_EQ(frame.mSizes.back(), std::make_pair(400, 300));
+    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+    EXPECT_EQ(mController->GetParamInterface(kGuiSize)->GetValue(), ParamValue(0.0f));
+    frame.mRefuse = false;
     view->setFrame(nullptr);
     view->release();
     const auto& values = mController->GetPreferences().GetValues();
@@ -706,6 +716,60 @@ TEST_F(GuiFixture, AttachedRunsOnTheFramesLoopAndRemovedStopsEverything)
     view->release();
     view->release();
     mController = nullptr;
+}
+
+// A host that keeps the window system's focus passes the keys on through the
+// view: they reach the field that asked for the focus last (characters,
+// Backspace with its virtual code, Return), the key's release is answered as
+// taken, and keys with no field to take them stay the host's.
+TEST_F(GuiFixture, KeysTheHostPassesOnReachTheFieldThatShowsTheCaret)
+{
+#if defined(POLYVAULT_SANITIZER_BUILD)
+    GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
+#endif
+    PvHost::PrepareX11();
+    juce::Component content;
+    content.setSize(400, 300);
+    auto host = std::make_unique<Norvane::Test::TestWindow>("host", content, juce::Point<int>{1100, 80});
+    void* parent = host->getWindowHandle();
+    ASSERT_NE(parent, nullptr);
+    Steinberg::IPlugView* view = mController->createView("editor");
+    auto* juced = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(juced, nullptr);
+    LoopFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultFalse) << "no field asked for the keys";
+    juce::TextEditor field;
+    field.setBounds(10, 10, 200, 24);
+    mController->GetViewComponent()->addAndMakeVisible(field);
+    int returns = 0;
+    field.onReturnKey = [&] { ++returns; };
+    Norvane::JuceNorvaneLib::DeclarativeUI::RequestKeyboardFocus(field);
+    // The host takes the focus back for its window.
+    PvHost::FocusWindow(reinterpret_cast<unsigned long>(parent));
+    Norvane::Test::RunDispatchLoopFor(200);
+    ASSERT_FALSE(Norvane::JuceNorvaneLib::DeclarativeUI::WindowHasKeyboardFocus(*juced));
+    for (const char c : std::string("Live Sez"))
+        EXPECT_EQ(view->onKeyDown(static_cast<Steinberg::char16>(c), 0, c == 'L' || c == 'S' ? 1 : 0),
+                  Steinberg::kResultOk)
+            << c;
+    EXPECT_EQ(view->onKeyUp('z', 0, 0), Steinberg::kResultOk);
+    EXPECT_EQ(view->onKeyUp('z', 0, 0), Steinberg::kResultFalse) << "one release per press";
+    constexpr Steinberg::int16 kBack = 1, kReturn = 4;
+    EXPECT_EQ(view->onKeyDown(0, kBack, 0), Steinberg::kResultOk);
+    EXPECT_EQ(view->onKeyDown('t', 0, 0), Steinberg::kResultOk);
+    EXPECT_EQ(field.getText(), "Live Set");
+    EXPECT_EQ(view->onKeyDown(0, kReturn, 0), Steinberg::kResultOk);
+    Norvane::Test::RunDispatchLoopFor(50);
+    EXPECT_EQ(returns, 1);
+
+    // The field gone, the keys are the host's again.
+    mController->GetViewComponent()->removeChildComponent(&field);
+    EXPECT_EQ(view->onKeyDown('b', 0, 0), Steinberg::kResultFalse);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
 }
 
 // Each open of the editor refreshes every parameter, the anti-aliasing one

@@ -1,0 +1,142 @@
+// The X11 headers stay in this file: their macros clash with the interface's names.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "DeclarativeUI/WindowFocus.h"
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+
+namespace {
+
+// Follows the framework's focus: each component that takes it becomes the key
+// target; the window losing the focus (no component focused) keeps the last.
+class KeyTargetTracker : public juce::FocusChangeListener, public juce::DeletedAtShutdown {
+  public:
+    KeyTargetTracker() { juce::Desktop::getInstance().addFocusChangeListener(this); }
+    ~KeyTargetTracker() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+        if (sInstance == this)
+            sInstance = nullptr;
+    }
+
+    static KeyTargetTracker& Get()
+    {
+        if (!sInstance)
+            sInstance = new KeyTargetTracker();
+        return *sInstance;
+    }
+    static KeyTargetTracker* Existing() { return sInstance; }
+
+    void globalFocusChanged(juce::Component* focused) override
+    {
+        if (focused)
+            mTarget = focused;
+    }
+
+    juce::Component::SafePointer<juce::Component> mTarget;
+    // Focus taken back since the target last asked for it.
+    int mReclaims = 0;
+
+  private:
+    static inline KeyTargetTracker* sInstance = nullptr;
+};
+
+} // namespace
+
+bool WindowHasKeyboardFocus(const juce::Component& component)
+{
+    const juce::ComponentPeer* peer = component.getPeer();
+    return peer && peer->isFocused();
+}
+
+void RequestKeyboardFocus(juce::Component& component)
+{
+    KeyTargetTracker& tracker = KeyTargetTracker::Get();
+    component.grabKeyboardFocus();
+    tracker.mTarget = &component;
+    tracker.mReclaims = 0;
+}
+
+bool ReclaimKeyboardFocus(juce::Component& component)
+{
+    constexpr int kMaxReclaims = 4;
+    KeyTargetTracker& tracker = KeyTargetTracker::Get();
+    juce::ComponentPeer* peer = component.getPeer();
+    juce::XWindowSystem* windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windows ? windows->getDisplay() : nullptr;
+    if (!peer || !display || !component.isShowing() || tracker.mReclaims >= kMaxReclaims)
+        return false;
+    const auto window = reinterpret_cast<::Window>(peer->getNativeHandle());
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols* x = juce::X11Symbols::getInstance();
+        ::Window focused = 0;
+        int revert = 0;
+        x->xGetInputFocus(display, &focused, &revert);
+        if (focused == None || focused == PointerRoot || focused == window)
+            return false;
+        // The top-level window (below the root) that holds a window.
+        const auto topOf = [&](::Window of) {
+            ::Window at = of;
+            for (int depth = 0; depth < 32 && at != 0; ++depth) {
+                ::Window root = 0;
+                ::Window parent = 0;
+                ::Window* children = nullptr;
+                unsigned int count = 0;
+                if (!x->xQueryTree(display, at, &root, &parent, &children, &count))
+                    return static_cast<::Window>(0);
+                if (children)
+                    x->xFree(children);
+                if (parent == root || parent == 0)
+                    return at;
+                at = parent;
+            }
+            return static_cast<::Window>(0);
+        };
+        const ::Window ours = topOf(window);
+        const bool frame = ours != 0 && topOf(focused) == ours;
+        if (!frame)
+            return false;
+        x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
+        x->xFlush(display);
+    }
+    ++tracker.mReclaims;
+    return true;
+}
+
+juce::Component* GetKeyTarget(const juce::Component& root)
+{
+    KeyTargetTracker& tracker = KeyTargetTracker::Get();
+    if (juce::Component* focused = juce::Component::getCurrentlyFocusedComponent())
+        tracker.mTarget = focused;
+    juce::Component* target = tracker.mTarget.getComponent();
+    if (!target || !target->isShowing() || !(target == &root || root.isParentOf(target)))
+        return nullptr;
+    return target;
+}
+
+void ReleaseKeyTarget(const juce::Component& component)
+{
+    KeyTargetTracker* tracker = KeyTargetTracker::Existing();
+    if (tracker && tracker->mTarget.getComponent() == &component)
+        tracker->mTarget = nullptr;
+}
+
+bool DeliverKeyToTarget(juce::Component& root, const juce::KeyPress& key)
+{
+    juce::Component* target = GetKeyTarget(root);
+    if (!target || !key.isValid())
+        return false;
+    juce::Component::SafePointer<juce::Component> safeRoot(&root);
+    for (juce::Component::SafePointer<juce::Component> c(target); c != nullptr && safeRoot != nullptr;
+         c = c->getParentComponent()) {
+        if (c->isCurrentlyBlockedByAnotherModalComponent())
+            return false;
+        if (c->keyPressed(key))
+            return true;
+        if (c.getComponent() == &root)
+            break;
+    }
+    return false;
+}
+
+} // namespace Norvane::JuceNorvaneLib::DeclarativeUI
