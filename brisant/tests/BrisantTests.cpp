@@ -608,25 +608,9 @@ TEST_F(BrisantProcessorTest, EngineControlsActAsTheirNamesSay)
             r.left.insert(r.left.end(), more->left.begin(), more->left.end());
         return r.left;
     };
-    auto rms = [](const std::vector<float>& x, double from, double to) {
-        double sum = 0.0;
-        const size_t a = size_t(from * 48000.0), b = std::min(x.size(), size_t(to * 48000.0));
-        for (size_t i = a; i < b; ++i)
-            sum += double(x[i]) * x[i];
-        return std::sqrt(sum / double(std::max<size_t>(1, b - a)));
-    };
-    auto harmonic = [](const std::vector<float>& x, int key, int h) {
-        const double f = 440.0 * std::exp2((key - 69) / 12.0) * h;
-        return Norvane::Test::HannMagnitude(x.data() + 1920, 7680, 48000.0, f);
-    };
-    // Bright and knocking: the first difference of the signal, which noise
-    // fills and a tone of the low keys hardly does.
-    auto edge = [](const std::vector<float>& x, double from, double to) {
-        double sum = 0.0;
-        for (size_t i = size_t(from * 48000.0) + 1; i < size_t(to * 48000.0); ++i)
-            sum += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
-        return sum;
-    };
+    auto* rms = &Norvane::Test::WindowRms;
+    auto* harmonic = &Norvane::Test::KeyHarmonic;
+    auto* edge = &Norvane::Test::EdgeEnergy;
     struct Case {
         const char* control;
         int key;

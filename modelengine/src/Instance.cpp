@@ -42,6 +42,26 @@ inline float Soft(float u)
     return u * (27.0f + u2) / (27.0f + 9.0f * u2);
 }
 
+// One block of a trapezoidal state-variable filter over x: gw is the
+// prewarped gain tan(pi fc / rate), k its damping (1/Q); band and low carry the
+// filter's states from block to block. out(v1, v2, in) gives each output
+// sample from the band and low outputs and the input sample.
+template <typename Out>
+void RunStateVariable(float* x, int32_t frames, float gw, float k, float& band, float& low, Out out)
+{
+    const float a1 = 1.0f / (1.0f + gw * (gw + k)), a2 = gw * a1, a3 = gw * a2;
+    float ic1 = band, ic2 = low; // in registers while the block runs
+    for (int32_t i = 0; i < frames; ++i) {
+        const float v3 = x[i] - ic2;
+        const float v1 = a1 * ic1 + a2 * v3;
+        const float v2 = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = 2.0f * v1 - ic1;
+        ic2 = 2.0f * v2 - ic2;
+        x[i] = out(v1, v2, x[i]);
+    }
+    band = ic1, low = ic2;
+}
+
 inline float NextNoise(uint32_t& state)
 {
     state = state * 196314165u + 907633515u;
@@ -789,21 +809,10 @@ void Instance::Effects(float* left, float* right, int32_t frames)
         const double fc = std::min(400.0 * std::exp2(3.0 * position), 0.45 * mRate);
         const float gw = float(std::tan(kPi * fc / mRate));
         const float k = 0.25f; // a Q of 4
-        const float a1 = 1.0f / (1.0f + gw * (gw + k)), a2 = gw * a1, a3 = gw * a2;
         float* io[2] = {left, right};
-        for (int32_t side = 0; side < 2; ++side) {
-            float ic1 = mWahBand[side], ic2 = mWahLow[side];
-            float* x = io[side];
-            for (int32_t i = 0; i < frames; ++i) {
-                const float v3 = x[i] - ic2;
-                const float v1 = a1 * ic1 + a2 * v3;
-                const float v2 = ic2 + a2 * ic1 + a3 * v3;
-                ic1 = 2.0f * v1 - ic1;
-                ic2 = 2.0f * v2 - ic2;
-                x[i] = 1.5f * k * v1 + 0.15f * x[i];
-            }
-            mWahBand[side] = ic1, mWahLow[side] = ic2;
-        }
+        for (int32_t side = 0; side < 2; ++side)
+            RunStateVariable(io[side], frames, gw, k, mWahBand[side], mWahLow[side],
+                             [k](float v1, float, float in) { return 1.5f * k * v1 + 0.15f * in; });
     }
 
     // Reverb of the clavichord: four damped combs and two all-passes per side.
@@ -854,22 +863,13 @@ void Instance::Effects(float* left, float* right, int32_t frames)
         const double fc = std::min(16000.0 * std::pow(0.3 / impedance, 1.6), 0.45 * mRate);
         const float gw = float(std::tan(kPi * fc / mRate));
         const float k = 1.1f; // a Q of about 0.9
-        const float a1 = 1.0f / (1.0f + gw * (gw + k)), a2 = gw * a1, a3 = gw * a2;
         float* io[2] = {left, right};
         for (int32_t side = 0; side < 2; ++side) {
-            float ic1 = mLoadBand[side], ic2 = mLoadLow[side];
-            float* x = io[side];
-            for (int32_t i = 0; i < frames; ++i) {
-                const float v3 = x[i] - ic2;
-                const float v1 = a1 * ic1 + a2 * v3;
-                const float v2 = ic2 + a2 * ic1 + a3 * v3;
-                ic1 = 2.0f * v1 - ic1;
-                ic2 = 2.0f * v2 - ic2;
-                x[i] = v2;
-            }
+            float& ic1 = mLoadBand[side];
+            float& ic2 = mLoadLow[side];
+            RunStateVariable(io[side], frames, gw, k, ic1, ic2, [](float, float v2, float) { return v2; });
             if (std::fabs(ic1) + std::fabs(ic2) < 1e-15f)
                 ic1 = ic2 = 0.0f;
-            mLoadBand[side] = ic1, mLoadLow[side] = ic2;
         }
         // The pedal's thump: low-passed noise dying in about 30 ms.
         if (mPedalNoise > kSilence * 0.01f) {

@@ -3,8 +3,10 @@
 // of one frequency in a Hann-windowed stretch, and the search for the
 // frequency where a score (a magnitude, a sum over harmonics) peaks. Plain
 // C++, no framework: the engine tests and the hosted tests both use it.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace Norvane::Test {
 
@@ -61,6 +63,34 @@ double StrongestFrequency(const Score& score, double around, double cents, doubl
         }
     }
     return TernaryPeak(score, best / step, best * step, steps);
+}
+
+// Root mean square of x between the times `from` and `to` (seconds at 48 kHz).
+inline double WindowRms(const std::vector<float>& x, double from, double to)
+{
+    double sum = 0.0;
+    const size_t a = size_t(from * 48000.0), b = std::min(x.size(), size_t(to * 48000.0));
+    for (size_t i = a; i < b; ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(std::max<size_t>(1, b - a)));
+}
+
+// Magnitude of the h-th harmonic of MIDI key `key` in 160 ms of a 48 kHz
+// render from 40 ms on (past the attack).
+inline double KeyHarmonic(const std::vector<float>& x, int key, int h)
+{
+    const double f = 440.0 * std::exp2((key - 69) / 12.0) * h;
+    return HannMagnitude(x.data() + 1920, 7680, 48000.0, f);
+}
+
+// Energy of the first difference of x between `from` and `to` (seconds at
+// 48 kHz): noise and a bright knock fill it, a low tone hardly does.
+inline double EdgeEnergy(const std::vector<float>& x, double from, double to)
+{
+    double sum = 0.0;
+    for (size_t i = size_t(from * 48000.0) + 1; i < std::min(x.size(), size_t(to * 48000.0)); ++i)
+        sum += double(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+    return sum;
 }
 
 } // namespace Norvane::Test
