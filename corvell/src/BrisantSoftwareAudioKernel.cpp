@@ -100,6 +100,8 @@ int32_t BrisantSoftwareAudioKernel::Initialise()
     }
     const int32_t result = SoftwareAudioKernel::Initialise();
     mTineProgram.DeclareProgramModules();
+    mEqualiser.Initialise(ModuleBlock(1, kEqualiserSlot), 0, &Globals());
+    SettleEqualiser();
     return result;
 }
 
@@ -126,6 +128,57 @@ void BrisantSoftwareAudioKernel::SetSampleRate(float rate)
     SetEngineParameter(43, rate);
     mChain.SetSampleRate(rate);
     KernelBase::SetSampleRate(rate);
+    mEqualiser.SetSampleRate(&Globals());
+    SettleEqualiser();
+}
+
+void BrisantSoftwareAudioKernel::SettleEqualiser()
+{
+    for (int b = 0; b < Reed::Equaliser::kBands; ++b) {
+        Reed::EqualiserBand& band = mEqualiser.bands[b];
+        band.frequency = band.targetFrequency = std::clamp(Reed::Equaliser::kFrequencies[b], 10.0f, 20000.0f);
+        band.bandwidth = band.targetBandwidth = std::clamp(mEqualiser.bandwidths[b], 0.1f, 15.0f);
+        band.amplitude = band.targetAmplitude =
+            Reed::BlockFloat(mEqualiser.block, 4 + static_cast<uint32_t>(b));
+        band.Compute();
+    }
+}
+
+void BrisantSoftwareAudioKernel::Equalise(const float* inL, const float* inR, float* outL, float* outR) noexcept
+{
+    // A flat band's section cancels only up to float rounding, which its
+    // poles near the unit circle lift to some -75 dB: the flat equaliser
+    // is left out, so flat settings keep the engine's sound bit for bit.
+    bool flat = true;
+    for (int b = 0; b < Reed::Equaliser::kBands && flat; ++b)
+        flat = Reed::BlockFloat(mEqualiser.block, 4 + static_cast<uint32_t>(b)) == 1.0f &&
+               mEqualiser.bands[b].amplitude == 1.0f;
+    mEqualiserPasses = flat;
+    if (flat) {
+        std::memcpy(outL, inL, sizeof(float) * kKernelBlockFrames);
+        std::memcpy(outR, inR, sizeof(float) * kKernelBlockFrames);
+        // Every section's memories hold what a flat section that ran on
+        // this block would hold (its output equal to its input), so a band
+        // that moves away from flat starts without a click.
+        const float* in[2] = {inL, inR};
+        for (Reed::EqualiserBand& band : mEqualiser.bands) {
+            for (int ch = 0; ch < 2; ++ch) {
+                float* h = band.history[ch];
+                h[0] = h[2] = in[ch][kKernelBlockFrames - 1];
+                h[1] = h[3] = in[ch][kKernelBlockFrames - 2];
+            }
+        }
+        return;
+    }
+    mEqualiser.Process(inL, inR, outL, outR);
+    // A value beyond the float range (handed on for the chain to silence)
+    // would stay in the sections' memories for good: they start again.
+    for (Reed::EqualiserBand& band : mEqualiser.bands) {
+        for (auto& h : band.history) {
+            if (!(std::isfinite(h[0]) && std::isfinite(h[1]) && std::isfinite(h[2]) && std::isfinite(h[3])))
+                h[0] = h[1] = h[2] = h[3] = 0.0f;
+        }
+    }
 }
 
 void BrisantSoftwareAudioKernel::SetEngineParameter(int32_t index, float value)
@@ -221,7 +274,11 @@ void BrisantSoftwareAudioKernel::ProcessEffects(const float* engineLeft, const f
 {
     if (Globals().tempo > 0.0f)
         mChain.Context().tempo = Globals().tempo;
-    mChain.Process(engineLeft, engineRight, outLeft, outRight, realtime);
+    static_assert(kKernelBlockFrames == Reed::kRackFrames);
+    alignas(16) float left[kKernelBlockFrames];
+    alignas(16) float right[kKernelBlockFrames];
+    Equalise(engineLeft, engineRight, left, right);
+    mChain.Process(left, right, outLeft, outRight, realtime);
 }
 
 } // namespace Norvane

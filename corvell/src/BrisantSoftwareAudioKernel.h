@@ -2,12 +2,15 @@
 // The tine piano's kernel: the notes (through the shared piano kernel) go to
 // the outside modelled-piano engine, the kernel parameters go to engine
 // parameters, the effect chain or the kernel's own settings, and every block
-// is the engine's 32 frames through the effect chain, times 4.
+// is the engine's 32 frames through the ten-band equaliser and the effect
+// chain, times 4. The equaliser reads its band gains from the program's
+// type-95 block (slot 17), where the parameter mapper writes them.
 //
 // Threads: construction, Initialise and the destructor on the processor's
 // construction path; the block entry, MidiEvent and the parameter switch on
 // the audio thread, where nothing allocates or locks.
 #include "EnginePianoKernel.h"
+#include "Equaliser.h"
 #include "FxProcessor.h"
 
 #include <cstdint>
@@ -75,6 +78,9 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
     void LoadEnginePreset(int32_t index) { EnginePianoKernel::LoadEnginePreset(index, 0); }
 
     Corvell::FxProcessor& Chain() { return mChain; }
+    // True while every band is flat and has settled there: the engine's
+    // blocks then reach the chain untouched.
+    bool EqualiserPasses() const { return mEqualiserPasses; }
     float CachedEngineParameter(int index) const { return mEngineCache[index]; }
 
   protected:
@@ -82,6 +88,17 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
                         bool realtime) noexcept override;
 
   private:
+    static constexpr uint32_t kEqualiserSlot = 17;
+
+    // The bands on their targets at once, as after a long time at the
+    // block's gains: a set-up or a new rate does not sweep the sound.
+    void SettleEqualiser();
+    // The equaliser's block into the outputs, or the inputs copied while
+    // every band is flat.
+    void Equalise(const float* inL, const float* inR, float* outL, float* outR) noexcept;
+
+    Reed::Equaliser mEqualiser;
+    bool mEqualiserPasses = true;
     Corvell::FxProcessor mChain;
     BrisantProgram mTineProgram{&mChain};
     alignas(16) float mSilentBlock[kKernelBlockFrames] = {};

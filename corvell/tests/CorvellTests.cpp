@@ -789,10 +789,10 @@ TEST(CorvellChain, ANonFiniteBlockIsSilencedAndTheChainStartsAgain)
 }
 
 // Each peak band of the equaliser at the top of its range lifts a note at its
-// frequency well above its level with the band flat (0.5). Disabled: the
-// processor sends the bands to the engine's ten-band equaliser module, which
-// the model engine does not build yet, so the bands leave the sound as it is.
-TEST_F(CorvellProcessor, DISABLED_EqualiserBandsLiftTheirFrequency)
+// frequency well above its level with the band flat (0.5). Flat bands leave
+// the engine's blocks untouched: from the first block after a set-up, and
+// again once a lifted band is back at flat and has settled.
+TEST_F(CorvellProcessor, EqualiserBandsLiftTheirFrequency)
 {
     const struct {
         const char* mBand;
@@ -808,10 +808,19 @@ TEST_F(CorvellProcessor, DISABLED_EqualiserBandsLiftTheirFrequency)
             float rate = 48000.0f;
             p.Setup(&rate);
             MakeAudible(p);
-            ASSERT_TRUE(p.SetParameter(FindId(p, band.mBand), lifted ? 1.0f : 0.5f));
+            const uint32_t id = FindId(p, band.mBand);
+            Play(p, rate, 32);
+            EXPECT_TRUE(p.Kernel()->EqualiserPasses());
+            ASSERT_TRUE(p.SetParameter(id, lifted ? 1.0f : 0.5f));
             Play(p, rate, 9600);
+            EXPECT_EQ(p.Kernel()->EqualiserPasses(), !lifted);
             Render r = Play(p, rate, 24000, {Note(0x90, band.mKey, 100)});
             level[lifted] = Norvane::Test::HannMagnitude(r.left.data() + 2400, 16384, rate, band.mHz);
+            if (lifted) {
+                ASSERT_TRUE(p.SetParameter(id, 0.5f));
+                Play(p, rate, 9600);
+                EXPECT_TRUE(p.Kernel()->EqualiserPasses());
+            }
         }
         ASSERT_GT(level[0], 0.0);
         EXPECT_GT(20.0 * std::log10(level[1] / level[0]), 6.0) << level[0] << " -> " << level[1];
