@@ -167,7 +167,8 @@ bool CLog::FindConfFile(std::string& confPath)
         return true;
     }
     std::string folder;
-    if (!Norvane::Resources::GetInstance().FindBundleFile("log.conf", folder))
+    // A log configuration is optional: its absence is no warning.
+    if (!Norvane::Resources::GetInstance().FindBundleFile("log.conf", folder, false))
         return false;
     confPath = folder + "log.conf";
     return true;

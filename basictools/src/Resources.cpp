@@ -187,7 +187,7 @@ bool Resources::IsInUserDataFolder(const std::string& path) const
 namespace {
 
 bool FindInBundleFolders(Resources& resources, const std::vector<std::string>& folders, const std::string& relativeName,
-                         std::string& outFolder, const char* what)
+                         std::string& outFolder, const char* what, bool warnIfMissing = true)
 {
     std::string tried;
     for (const std::string& folder : folders) {
@@ -202,7 +202,8 @@ bool FindInBundleFolders(Resources& resources, const std::vector<std::string>& f
         }
         tried += candidate + "\n";
     }
-    NV_LOG("description", kLogWarning, "[CONF] ", what, " not found in the product's folders: ", tried);
+    if (warnIfMissing)
+        NV_LOG("description", kLogWarning, "[CONF] ", what, " not found in the product's folders: ", tried);
     return false;
 }
 
@@ -213,9 +214,9 @@ bool Resources::FindLibraryFile(const std::string& relativeName, std::string& ou
     return FindInBundleFolders(*this, ResourcesThenSearchFolders(), relativeName, outFolder, "Library");
 }
 
-bool Resources::FindBundleFile(const std::string& relativeName, std::string& outFolder)
+bool Resources::FindBundleFile(const std::string& relativeName, std::string& outFolder, bool warnIfMissing)
 {
-    return FindInBundleFolders(*this, ResourcesThenSearchFolders(), relativeName, outFolder, "File");
+    return FindInBundleFolders(*this, ResourcesThenSearchFolders(), relativeName, outFolder, "File", warnIfMissing);
 }
 
 std::vector<std::string> Resources::ResourcesThenSearchFolders()

@@ -53,7 +53,9 @@ class Resources : public CSingleton<Resources> {
     bool FindLibraryFile(const std::string& relativeName, std::string& outFolder);
     // The same search for a regular file that decides what the product does
     // beyond its data (the log configuration names where the log is written).
-    bool FindBundleFile(const std::string& relativeName, std::string& outFolder);
+    // A file the product needs is missing: a warning names where it looked,
+    // unless the file is optional (warnIfMissing false).
+    bool FindBundleFile(const std::string& relativeName, std::string& outFolder, bool warnIfMissing = true);
     // True when the path lies inside <data root>/Norvane.
     bool IsInUserDataFolder(const std::string& path) const;
     // Computes the search folders once per process; later calls keep the list.

@@ -76,7 +76,7 @@ void StandaloneVST3Application::initialise(const juce::String& commandLine)
     // of the working folder or the data folder); the configuration read is
     // that one or the one $POLYVAULT_LOG_CONF names.
     std::string folder;
-    const bool shipped = resources.FindBundleFile("log.conf", folder);
+    const bool shipped = resources.FindBundleFile("log.conf", folder, false);
     std::string confPath;
     if (CLog::FindConfFile(confPath))
         CLog::GetInstance().LoadConfFile(confPath, "");
