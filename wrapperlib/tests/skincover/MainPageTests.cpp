@@ -289,7 +289,9 @@ TEST_F(MainPage, TheGearMenuOffersTheAudioSettingsOnceTheStandaloneProgramRegist
     auto* toolbar = dynamic_cast<Norvane::JuceNorvaneLib::BrowserToolbarPreset*>(Find("Browser Toolbar"));
     ASSERT_NE(toolbar, nullptr);
     const auto offered = [&] {
-        for (juce::PopupMenu::MenuItemIterator it(toolbar->GetSettingsMenu().BuildMenu()); it.next();)
+        // The iterator reads the menu it is given: the menu lives as long as it.
+        const juce::PopupMenu menu = toolbar->GetSettingsMenu().BuildMenu();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
             if (it.getItem().text == "Audio Settings")
                 return true;
         return false;
