@@ -472,25 +472,29 @@ TEST_F(GuiFixture, ARecordWithoutParameterRefreshesEveryLearnLabel)
     view->release();
 }
 
+// A host frame that records the sizes the view asks for, and agrees to them
+// unless told to refuse.
+class SizeRecordingFrame : public Steinberg::IPlugFrame {
+  public:
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* rect) override
+    {
+        mSizes.emplace_back(rect->getWidth(), rect->getHeight());
+        return mRefuse ? Steinberg::kResultFalse : Steinberg::kResultOk;
+    }
+    bool mRefuse = false;
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    std::vector<std::pair<int, int>> mSizes;
+};
+
 TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResolution)
 {
-    class Frame : public Steinberg::IPlugFrame {
-      public:
-        Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* rect) override
-        {
-            mSizes.emplace_back(rect->getWidth(), rect->getHeight());
-            return mRefuse ? Steinberg::kResultFalse : Steinberg::kResultOk;
-        }
-        bool mRefuse = false;
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-        {
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
-        std::vector<std::pair<int, int>> mSizes;
-    } frame;
+    SizeRecordingFrame frame;
     // Without a "GUI Size" preference every new view fits the desktop again.
     Steinberg::IPlugView* view = mController->createView("editor");
     EXPECT_EQ(mController->GetViewComponent()->getWidth(), 400);
@@ -525,23 +529,7 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
 // refused value after the view has put itself back.
 TEST_F(GuiFixture, DISABLED_ARefusedSizeIsNotKept)
 {
-    class Frame : public Steinberg::IPlugFrame {
-      public:
-        Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView*, Steinberg::ViewRect* rect) override
-        {
-            mSizes.emplace_back(rect->getWidth(), rect->getHeight());
-            return mRefuse ? Steinberg::kResultFalse : Steinberg::kResultOk;
-        }
-        bool mRefuse = false;
-        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
-        {
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
-        std::vector<std::pair<int, int>> mSizes;
-    } frame;
+    SizeRecordingFrame frame;
     Steinberg::IPlugView* view = mController->createView("editor");
     ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
     mController->SetParam(kOriginController, kGuiSize, ParamValue(0.0f));
