@@ -116,10 +116,10 @@ bool SaysAnyOf(const std::string& words, std::initializer_list<const char*> stem
 }
 
 // An allowance for pitch away from the key holds only where the description
-// says the sound is detuned or chorused.
+// says the sound is detuned, chorused or has a vibrato.
 double DetuneAllowance(const PatchDescription& d)
 {
-    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison"}) ? d.mCheck.mDetuneCents : 0.0;
+    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato"}) ? d.mCheck.mDetuneCents : 0.0;
 }
 
 // A pad that swells in, by its type and its soft attack or its word for it.
@@ -359,14 +359,14 @@ double Frequency(int key, int transpose)
 // How many notes of the open chord sound: those whose fundamental comes
 // within 30 dB of the strongest fundamental of the chord (the fundamental of
 // a pair of detuned voices may beat down for a while).
-int ChordVoices(const Sound& s, const Take& take, int transpose)
+int ChordVoices(const Sound& s, const Take& take, const PatchDescription& d)
 {
     const int from = take.mOpenChord.front().mStartFrame + Frames(0.1);
     const int to = take.mOpenChord.front().mStartFrame + take.mOpenChord.front().mLengthFrames;
     std::vector<double> magnitudes;
     for (const PvHost::Note& n : take.mOpenChord)
         magnitudes.push_back(Norvane::Test::HannMagnitude(s.mMono.data() + from, size_t(to - from), kRate,
-                                                          Frequency(n.mPitch, transpose)));
+                                                          Frequency(n.mPitch, d.mCheck.TransposeAt(n.mPitch))));
     const double strongest = *std::max_element(magnitudes.begin(), magnitudes.end());
     return static_cast<int>(
         std::count_if(magnitudes.begin(), magnitudes.end(), [&](double m) { return m > 0.0316 * strongest; }));
@@ -512,7 +512,7 @@ void Measure(Job& job)
         auto [a, b] = s.NoteWindow(n);
         if (d.mCheck.mMono)
             a = std::max(a, std::min(n.mStartFrame + n.mLengthFrames / 3, b - Frames(0.1)));
-        const double expected = Frequency(n.mPitch, d.mCheck.mTranspose);
+        const double expected = Frequency(n.mPitch, d.mCheck.TransposeAt(n.mPitch));
         const double hz = SoundMeasure::StrongestPitch(s.mMono, size_t(a), size_t(b), kRate);
         const double cents = hz > 0.0 ? 1200.0 * std::log2(hz / expected) : 9999.0;
         if (verbose)
@@ -527,7 +527,7 @@ void Measure(Job& job)
     std::sort(loudnesses.begin(), loudnesses.end());
     f.mLoudness = loudnesses[loudnesses.size() / 2];
     if (d.mCheck.mPitched)
-        f.mChordVoices = ChordVoices(s, take, d.mCheck.mTranspose);
+        f.mChordVoices = ChordVoices(s, take, d);
 
     std::vector<double> repeats;
     for (const PvHost::Note& n : take.mRepeats)
@@ -784,11 +784,9 @@ const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Gravity Orbit", "soft"},
     {"Ormond Dovetail", "Slow Tide", "swell"},
     {"Orrery", "Chorus Ensemble", "first"},
-    {"Orrery", "Amber Pad", "pitch"},
     {"Orrery", "Echo Pluck", "pitch"},
     {"Orrery", "Poly Pluck", "pitch"},
     {"Pelloran", "Ladder Bass", "first"},
-    {"Pelloran", "Comb Bank", "pitch"},
     {"Pelloran", "Low Drone", "repeats"},
     {"Pelloran", "Low Drone", "swell"},
     {"Polyvault", "Bell Garden", "first"},
@@ -796,8 +794,6 @@ const KnownFault kKnownFaults[] = {
     {"Polyvault", "Bass and Keys", "realtime"},
     {"Polyvault", "Pluck Duo", "velocity"},
     {"Quillon", "Chorus Ensemble", "first"},
-    {"Quillon", "Bass Lead Split", "pitch"},
-    {"Quillon", "Warm Brass", "pitch"},
     {"Strumek", "Funky Auto Wah", "first"},
     {"Strumek", "Overdrive Clav", "first"},
     {"Tessaly", "Bright Lead", "first"},
@@ -806,9 +802,6 @@ const KnownFault kKnownFaults[] = {
     {"Tessaly", "Vowel Lead", "release"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Tyndal", "FM Tines", "pitch"},
-    {"Tyndal", "Frame Bell", "pitch"},
-    {"Tyndal", "Octave Lead", "pitch"},
-    {"Tyndal", "Vibrato Pad", "pitch"},
     {"Zephon", "Round Bass", "first"},
     {"Zephon", "Saw Lead", "first"},
     {"Zephon", "Curve Motion", "realtime"},
