@@ -173,8 +173,6 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
     EXPECT_GE(position, 4);
 }
 
-} // namespace DbTest
-
 // A split's statement: the keys below the split sound that far off, the
 // others as the preset's own transposition says; a split key outside the
 // keyboard is refused.
@@ -188,3 +186,5 @@ TEST(PatchDescriptionCheck, ASplitTransposesTheKeysBelowIt)
     EXPECT_EQ(ParsePatchDescription(head + "check: pitched\nvalues:\n", "plain").mCheck.TransposeAt(20), 0);
     EXPECT_ANY_THROW(ParsePatchDescription(head + "check: transpose -12 below 200\nvalues:\n", "bad"));
 }
+
+} // namespace DbTest
