@@ -21,8 +21,9 @@
 // description (a soft attack, a release, a pad's swell, a filter or vowel
 // that changes the timbre of the instrument's Init); its K-weighted loudness
 // within 6 dB of the library's median; silence without a note; and the
-// real-time render equal to the offline one. The presets are rendered on
-// parallel threads; one row per preset checks its figures, which it keeps in
+// real-time render equal to the offline one within the silence floor. The
+// presets are rendered on parallel threads; one row per preset checks its
+// figures, which it keeps in
 // <build>/testdata/plugin_factory_sound_check/soundcheck/<product>_<preset>.txt
 // beside the main take's render (.wav).
 #include "PluginHost.h"
@@ -85,6 +86,10 @@ constexpr double kSwellRiseSeconds = 0.25;
 constexpr double kShortestReleaseSeconds = 0.1;
 constexpr double kTimbreDb = 2.0;
 constexpr double kLoudnessSpreadDb = 6.0;
+// How far a real-time render may stray from the offline one: below the
+// engines' silence floor (-120 dBFS), where only the last bits of a sum
+// taken in another order differ.
+constexpr double kRealTimeDifference = 1.0e-6;
 
 int Frames(double seconds)
 {
@@ -791,7 +796,6 @@ const KnownFault kKnownFaults[] = {
     {"Pelloran", "Low Drone", "swell"},
     {"Polyvault", "Bell Garden", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
-    {"Polyvault", "Bass and Keys", "realtime"},
     {"Polyvault", "Pluck Duo", "velocity"},
     {"Quillon", "Chorus Ensemble", "first"},
     {"Strumek", "Funky Auto Wah", "first"},
@@ -799,13 +803,12 @@ const KnownFault kKnownFaults[] = {
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},
-    {"Tessaly", "Vowel Lead", "release"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Tyndal", "FM Tines", "pitch"},
-    {"Zephon", "Round Bass", "first"},
-    {"Zephon", "Saw Lead", "first"},
     {"Zephon", "Curve Motion", "realtime"},
     {"Zephon", "Low Drone", "swell"},
+    {"Zephon", "Round Bass", "first"},
+    {"Zephon", "Saw Lead", "first"},
     {"Zephon", "Saw Lead", "velocity"},
 };
 
@@ -920,7 +923,7 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
                    "K-weighted loudness of " + std::to_string(f.mLoudness) + " LUFS against the library's median of " +
                        std::to_string(library.mMedianLoudness) + " LUFS");
     if (f.mRealTime)
-        verdicts.Check("realtime", f.mRealTimeFrame == -1,
+        verdicts.Check("realtime", f.mRealTimeDifference <= kRealTimeDifference,
                        "the real-time render differs from the offline one, first at frame " +
                            std::to_string(f.mRealTimeFrame) + ", by up to " + std::to_string(f.mRealTimeDifference));
 }
