@@ -127,6 +127,15 @@ double DetuneAllowance(const PatchDescription& d)
     return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato"}) ? d.mCheck.mDetuneCents : 0.0;
 }
 
+// A sound whose description promises a modulation that runs on its own (a
+// chorus, a phaser, a rotor, a sweep), so that a note starts wherever the
+// modulation stands when it comes.
+bool ModulatesFreely(const PatchDescription& d)
+{
+    return d.mCheck.mVaries && SaysAnyOf(Words(d), {"chorus", "ensemble", "shimmer", "phas", "flang", "rotary",
+                                                    "tremolo", "vibrato", "sweep", "wobble", "tide"});
+}
+
 // A pad that swells in, by its type and its soft attack or its word for it.
 bool Swells(const PatchDescription& d)
 {
@@ -392,6 +401,9 @@ struct Figures {
     int mChordVoices = 0;
     double mFirstDb = -240.0; // first 50 ms of the note in the first block
     double mLaterDb = -240.0; // first 50 ms of the same note on the later instance
+    // The first 50 ms of the repeats (the same key, later on the main take): the
+    // range a preset that varies on purpose takes the first note to.
+    double mRepeatsFirstLowDb = 240.0, mRepeatsFirstHighDb = -240.0;
     double mRepeatSpreadDb = 0.0;
     double mRiseSeconds = 0.0;
     double mHalfReleaseDb = -240.0; // level halfway through the stated release
@@ -535,8 +547,12 @@ void Measure(Job& job)
         f.mChordVoices = ChordVoices(s, take, d);
 
     std::vector<double> repeats;
-    for (const PvHost::Note& n : take.mRepeats)
+    for (const PvHost::Note& n : take.mRepeats) {
         repeats.push_back(s.NoteLevelDb(n));
+        const double first = Db(s.Rms(n.mStartFrame, n.mStartFrame + Frames(0.05)));
+        f.mRepeatsFirstLowDb = std::min(f.mRepeatsFirstLowDb, first);
+        f.mRepeatsFirstHighDb = std::max(f.mRepeatsFirstHighDb, first);
+    }
     f.mRepeatSpreadDb =
         *std::max_element(repeats.begin(), repeats.end()) - *std::min_element(repeats.begin(), repeats.end());
 
@@ -567,6 +583,7 @@ std::string FiguresText(const PatchDescription& d, const Figures& f)
         << "chord voices = " << f.mChordVoices << "\n"
         << "first 50 ms at block 0 dBFS = " << f.mFirstDb << "\n"
         << "first 50 ms later dBFS = " << f.mLaterDb << "\n"
+        << "first 50 ms of the repeats dBFS = " << f.mRepeatsFirstLowDb << " to " << f.mRepeatsFirstHighDb << "\n"
         << "repeated notes spread dB = " << f.mRepeatSpreadDb << "\n"
         << "rise 10-90 % s = " << f.mRiseSeconds << "\n"
         << "half release peak dBFS = " << f.mHalfReleaseDb << "\n"
@@ -788,7 +805,6 @@ const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Tine Keys", "repeats"},
     {"Ormond Dovetail", "Gravity Orbit", "soft"},
     {"Ormond Dovetail", "Slow Tide", "swell"},
-    {"Orrery", "Chorus Ensemble", "first"},
     {"Orrery", "Echo Pluck", "pitch"},
     {"Orrery", "Poly Pluck", "pitch"},
     {"Pelloran", "Ladder Bass", "first"},
@@ -797,7 +813,6 @@ const KnownFault kKnownFaults[] = {
     {"Polyvault", "Bell Garden", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
     {"Polyvault", "Pluck Duo", "velocity"},
-    {"Quillon", "Chorus Ensemble", "first"},
     {"Strumek", "Funky Auto Wah", "first"},
     {"Strumek", "Overdrive Clav", "first"},
     {"Tessaly", "Bright Lead", "first"},
@@ -891,11 +906,25 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
     if (d.mCheck.mVelocitySensitive)
         verdicts.Check("velocity", f.mVelocityDb >= 6.0,
                        "velocity 127 against 30: " + std::to_string(f.mVelocityDb) + " dB");
-    if (f.mFirstDb > kSilenceDb || f.mLaterDb > kSilenceDb)
-        verdicts.Check("first", std::fabs(f.mFirstDb - f.mLaterDb) <= kFirstNoteDb,
+    if (f.mFirstDb > kSilenceDb || f.mLaterDb > kSilenceDb) {
+        // A preset whose modulation runs on its own starts each note where
+        // the modulation happens to stand: its first note from the first
+        // block is held to the range of the same note played later, on the
+        // later instance and in the repeats.
+        const bool free = ModulatesFreely(d) && f.mRepeatsFirstLowDb <= f.mRepeatsFirstHighDb;
+        double low = f.mLaterDb, high = f.mLaterDb;
+        if (free) {
+            low = std::min(low, f.mRepeatsFirstLowDb);
+            high = std::max(high, f.mRepeatsFirstHighDb);
+        }
+        verdicts.Check("first", f.mFirstDb >= low - kFirstNoteDb && f.mFirstDb <= high + kFirstNoteDb,
                        "the first 50 ms of the note in the first block (" + std::to_string(f.mFirstDb) +
                            " dBFS) against the same note half a second after the load (" + std::to_string(f.mLaterDb) +
-                           " dBFS)");
+                           " dBFS)" +
+                           (free ? " and on the repeats (" + std::to_string(f.mRepeatsFirstLowDb) +
+                                                   " to " + std::to_string(f.mRepeatsFirstHighDb) + " dBFS)"
+                                             : std::string()));
+    }
     if (!d.mCheck.mVaries)
         verdicts.Check("repeats", f.mRepeatSpreadDb <= kRepeatSpreadDb,
                        "levels of twelve repeats of one note spread over " + std::to_string(f.mRepeatSpreadDb) + " dB");
