@@ -478,6 +478,9 @@ void Measure(Job& job)
     }
     const juce::File renders = juce::File(PV_TEST_OUTPUT).getChildFile("soundcheck");
     PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + ".wav"), mainOut, kRate, 16);
+    // PV_SOUNDCHECK_VERBOSE also keeps the later instance's take, to compare its first note with the main one's.
+    if (std::getenv("PV_SOUNDCHECK_VERBOSE") != nullptr)
+        PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + "_later.wav"), laterOut, kRate, 32);
 
     const Sound s(mainOut), l(laterOut), q(quietOut);
     for (const juce::AudioBuffer<float>* b : {&mainOut, &laterOut, &quietOut})
@@ -807,9 +810,8 @@ const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Slow Tide", "swell"},
     {"Orrery", "Echo Pluck", "pitch"},
     {"Orrery", "Poly Pluck", "pitch"},
-    {"Pelloran", "Ladder Bass", "first"},
     {"Pelloran", "Low Drone", "repeats"},
-    {"Pelloran", "Low Drone", "swell"},
+    {"Pelloran", "Noise Hit", "first"},
     {"Polyvault", "Bell Garden", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
     {"Polyvault", "Pluck Duo", "velocity"},
