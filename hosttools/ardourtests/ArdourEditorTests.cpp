@@ -5,6 +5,7 @@
 #include "ArdourDesktop.h"
 #include "ArdourSession.h"
 #include "NoteCompare.h"
+#include "PresetBrowser/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -245,9 +246,18 @@ class ArdourEditor : public ::testing::Test {
         ASSERT_TRUE(shown) << "no plug-in entries in the mixer";
         Desktop::Click(entry.mX, entry.mY, 2);
         const bool opened = FindView(w, h, 30000);
+        // The view has drawn its toolbar once the toolbar holds more than a few colours.
+        const bool drawn = opened && WaitFor(
+                                         [&] {
+                                             auto pixels = mDesktop.Grab({mView.mX, mView.mY, mView.mW, 40});
+                                             std::sort(pixels.begin(), pixels.end());
+                                             return std::unique(pixels.begin(), pixels.end()) - pixels.begin() > 8;
+                                         },
+                                         20000, 100);
         Shot(shot);
         ASSERT_TRUE(opened) << "the plug-in's window did not open at " << w << " x " << h << ": "
                             << (mPluginWindow ? mDesktop.Tree(mPluginWindow) : std::string("no window"));
+        ASSERT_TRUE(drawn) << "the plug-in's view drew nothing";
     }
     void ClickView(int x, int y, int count = 1) const { Desktop::Click(mView.mX + x, mView.mY + y, count); }
 
@@ -285,17 +295,24 @@ class ArdourEditor : public ::testing::Test {
     }
     std::string DatabasePlaylists() const
     {
-        const fs::path db = mData / "Norvane" / "Presets" / "db.db3";
-        std::string out;
-        if (FILE* pipe =
-                popen(("sqlite3 -readonly '" + db.string() + "' 'SELECT name FROM Playlists ORDER BY idx' 2>&1").c_str(),
-                      "r")) {
-            char buffer[512];
-            for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;)
-                out.append(buffer, n);
-            pclose(pipe);
+        const fs::path file = mData / "Norvane" / "Presets" / "db.db3";
+        std::string names;
+        if (!fs::exists(file))
+            return names;
+        try {
+            Norvane::JuceNorvaneLib::Database database(file.string(), false);
+            database.Execute(
+                "SELECT name FROM Playlists ORDER BY idx",
+                [](void* context, int columns, char** values, char**) {
+                    if (columns > 0 && values[0])
+                        *static_cast<std::string*>(context) += std::string(values[0]) + "\n";
+                    return 0;
+                },
+                &names);
+        } catch (const std::exception& failure) {
+            names += std::string("(") + failure.what() + ")";
         }
-        return out;
+        return names;
     }
 
     // Where the transport stands, in samples.
