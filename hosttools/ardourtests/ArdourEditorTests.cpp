@@ -47,7 +47,7 @@ constexpr int kView85W = 850, kView85H = 581;
 constexpr int kNextX = 136 + 286 + 14, kToolbarY = 8 + 14;
 constexpr int kSettingsX = 136 + 456 + 16;
 constexpr int kColumnTop = 44 + 130, kColumnH = 410, kScanX = 12, kScanW = 3;
-constexpr uint32_t kColumnFace = 0x171e26;
+constexpr uint32_t kColumnFace = 0x171e26, kToolbarFace = 0x1a222b;
 // The settings menu opens below its button: its "Resize Window" entry, and
 // the entry's submenu of sizes to the right of it.
 constexpr int kMenuX = 640, kResizeY = 142, kSubmenuX = 795, k85Y = kResizeY + 22;
@@ -246,12 +246,12 @@ class ArdourEditor : public ::testing::Test {
         ASSERT_TRUE(shown) << "no plug-in entries in the mixer";
         Desktop::Click(entry.mX, entry.mY, 2);
         const bool opened = FindView(w, h, 30000);
-        // The view has drawn its toolbar once the toolbar holds more than a few colours.
+        // The view has drawn once its toolbar shows the toolbar's face.
         const bool drawn = opened && WaitFor(
                                          [&] {
-                                             auto pixels = mDesktop.Grab({mView.mX, mView.mY, mView.mW, 40});
-                                             std::sort(pixels.begin(), pixels.end());
-                                             return std::unique(pixels.begin(), pixels.end()) - pixels.begin() > 8;
+                                             const auto pixels = mDesktop.Grab({mView.mX, mView.mY, mView.mW, 40});
+                                             const auto face = std::count(pixels.begin(), pixels.end(), kToolbarFace);
+                                             return face > static_cast<long>(pixels.size() / 3);
                                          },
                                          20000, 100);
         Shot(shot);
