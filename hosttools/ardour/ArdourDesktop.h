@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ArdourSession.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -68,7 +70,7 @@ class Child {
 
     bool Start(const std::string& command, const fs::path& log)
     {
-        const std::string line = "exec " + command + " > '" + log.string() + "' 2>&1";
+        const std::string line = "exec " + command + " > " + Quoted(log.string()) + " 2>&1";
         mPid = fork();
         if (mPid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -198,7 +200,7 @@ class Desktop {
         const fs::path number = work / "display";
         fs::remove(number);
         if (!mServer.Start("/usr/bin/Xvfb -displayfd 3 -screen 0 " + std::to_string(w) + "x" + std::to_string(h) +
-                               "x24 -nolisten tcp -noreset 3> '" + number.string() + "'",
+                               "x24 -nolisten tcp -noreset 3> " + Quoted(number.string()),
                            work / "xvfb.log")) {
             error = "Xvfb did not start";
             return false;
@@ -271,8 +273,8 @@ class Desktop {
         std::string text;
         Walk(top, [&](Window w, const XWindowAttributes& a) {
             if (a.map_state == IsViewable && a.width > 100 && a.height > 100)
-                text += " " + std::to_string(w) + ":" + std::to_string(a.width) + "x" + std::to_string(a.height) +
-                        "[" + WindowName(w) + "]";
+                text += " " + std::to_string(w) + ":" + std::to_string(a.width) + "x" + std::to_string(a.height) + "[" +
+                        WindowName(w) + "]";
         });
         return text;
     }
@@ -293,9 +295,8 @@ class Desktop {
     std::vector<uint32_t> Grab(const Rect& r) const
     {
         std::vector<uint32_t> pixels;
-        XImage* image =
-            XGetImage(mDisplay, DefaultRootWindow(mDisplay), r.mX, r.mY, static_cast<unsigned>(r.mW),
-                      static_cast<unsigned>(r.mH), AllPlanes, ZPixmap);
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), r.mX, r.mY, static_cast<unsigned>(r.mW),
+                                  static_cast<unsigned>(r.mH), AllPlanes, ZPixmap);
         if (!image)
             return pixels;
         pixels.resize(static_cast<size_t>(r.mW) * r.mH);
@@ -307,7 +308,8 @@ class Desktop {
     }
     Rect Screen() const
     {
-        return {0, 0, DisplayWidth(mDisplay, DefaultScreen(mDisplay)), DisplayHeight(mDisplay, DefaultScreen(mDisplay))};
+        return {0, 0, DisplayWidth(mDisplay, DefaultScreen(mDisplay)),
+                DisplayHeight(mDisplay, DefaultScreen(mDisplay))};
     }
     bool Shot(const fs::path& file) const
     {
@@ -326,7 +328,10 @@ class Desktop {
         return Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
                        std::to_string(count) + " --delay 80 1");
     }
-    static bool Move(int x, int y) { return Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)); }
+    static bool Move(int x, int y)
+    {
+        return Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    }
 
   private:
     std::string WindowName(Window w) const
@@ -347,8 +352,7 @@ class Desktop {
         }
         return name;
     }
-    template <typename Visit>
-    void Walk(Window w, const Visit& visit) const
+    template <typename Visit> void Walk(Window w, const Visit& visit) const
     {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(mDisplay, w, &a))
@@ -382,8 +386,7 @@ inline std::string LuaQuoted(const std::string& text)
             char escaped[8];
             std::snprintf(escaped, sizeof(escaped), "\\%03u", static_cast<unsigned>(c));
             quoted += escaped;
-        }
-        else
+        } else
             quoted += static_cast<char>(c);
     }
     return quoted + "\"";
@@ -436,7 +439,6 @@ class ArdourGui {
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
                "    <Option name=\"try-autostart-engine\" value=\"1\"/>\n"
                "    <Option name=\"hide-dummy-backend\" value=\"0\"/>\n"
-               "    <Option name=\"verify-remove-last-capture\" value=\"0\"/>\n"
                "  </Config>\n  <Extra>\n    <AudioMIDISetup>\n      <EngineStates>\n"
                "        <State backend=\"None (Dummy)\" driver=\"Normal Speed\" device=\"Silence\" input-device=\"\" "
                "output-device=\"\" sample-rate=\"48000\" buffer-size=\"1024\" n-periods=\"0\" input-latency=\"0\" "
@@ -459,8 +461,8 @@ class ArdourGui {
                                    "({[LuaSignal.LuaTimerDS] = true}) end\nfunction factory (a) return function () "
                                    "end end\n";
         const std::string state = "s = {} s[\"n\"] = \"Test Bridge\" s[\"s\"] = " + LuaQuoted(script) +
-                                  " s[\"f\"] = " + LuaQuoted(body) + " s[\"a\"] = {} s[\"a\"][\"dir\"] = " +
-                                  LuaQuoted(bridge.string()) + " ";
+                                  " s[\"f\"] = " + LuaQuoted(body) +
+                                  " s[\"a\"] = {} s[\"a\"][\"dir\"] = " + LuaQuoted(bridge.string()) + " ";
         std::ofstream(config / "ui_scripts")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<UIScripts>\n  <ActionHooks>\n"
                "    <LuaCallback lua=\"Lua 5.3\" id=\"9001\" name=\"Test Bridge\" signals=\""
@@ -471,7 +473,7 @@ class ArdourGui {
     bool Start(const fs::path& sessionFile, const fs::path& bridge, const fs::path& log)
     {
         mBridge = bridge;
-        return mProcess.Start(std::string(kArdour) + " --no-splash --no-announcements '" + sessionFile.string() + "'",
+        return mProcess.Start(std::string(kArdour) + " --no-splash --no-announcements " + Quoted(sessionFile.string()),
                               log);
     }
     bool Running() { return mProcess.Running(); }

@@ -11,12 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,8 +82,7 @@ void KnownFault(bool holds, const std::string& what, const std::string& detail)
         std::cout << "\n*** KNOWN FAULT NO LONGER SHOWS: " << what << " (make it a plain check)\n" << std::endl;
         return;
     }
-    std::cout << "\n*** KNOWN FAULT (expected to fail, reported): " << what << "\n    " << detail << "\n"
-              << std::endl;
+    std::cout << "\n*** KNOWN FAULT (expected to fail, reported): " << what << "\n    " << detail << "\n" << std::endl;
     ::testing::Test::RecordProperty("known_fault", what);
     if (strict)
         ADD_FAILURE() << "known fault: " << what << "\n" << detail;
@@ -144,8 +142,8 @@ class ArdourEditor : public ::testing::Test {
     {
         std::string error;
         mBridge = mRoot / "bridge";
-        ASSERT_TRUE(PvArdour::ArdourGui::PrepareHome(std::getenv("HOME"), PV_ARDOUR_SCRIPTS, mBridge,
-                                                     mDesktop.Screen(), error))
+        ASSERT_TRUE(
+            PvArdour::ArdourGui::PrepareHome(std::getenv("HOME"), PV_ARDOUR_SCRIPTS, mBridge, mDesktop.Screen(), error))
             << error;
         ASSERT_TRUE(mArdour.Start(mSessionDir / "check.ardour", mBridge, mRoot / "ardour.log"));
         const bool up = WaitFor([&] { return mDesktop.FindWindow("check - Ardour").has_value(); }, 90000, 200);
@@ -367,7 +365,7 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
         },
         90000, 500))
         << "the browser's filter column shows " << panes.size() << " panes";
-    Shot("3_browser");
+    Shot("2_browser");
 
     {
         SCOPED_TRACE("a playlist typed into \"+ New playlist\"");
@@ -378,12 +376,13 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
         const auto before = mDesktop.Grab(field);
         WaitFor([&] { return mDesktop.Grab(field) != before; }, 3000, 50);
         Desktop::Xdotool("type --delay 60 'Live Set'");
-        Shot("4_playlist_typed");
+        Shot("3_playlist_typed");
         Desktop::Xdotool("key Return");
         const bool inFile =
             WaitFor([&] { return PlaylistFile().find("name=\"Live Set\"") != std::string::npos; }, 10000);
-        const bool inDatabase = WaitFor([&] { return DatabasePlaylists().find("Live Set") != std::string::npos; }, 5000);
-        Shot("5_playlist_made");
+        const bool inDatabase =
+            WaitFor([&] { return DatabasePlaylists().find("Live Set") != std::string::npos; }, 5000);
+        Shot("4_playlist_made");
         EXPECT_TRUE(inFile) << "plugin.playlist.xml: " << PlaylistFile();
         EXPECT_TRUE(inDatabase) << "the database's playlists: " << DatabasePlaylists();
     }
@@ -411,16 +410,17 @@ reply ('rolling'))");
         const long before = cue("4800");
         ASSERT_TRUE(WaitForPosition(before + kRate));
         // The press and the note's cue in one turn of Ardour's interface
-        // thread: the press reaches the plug-in as soon as the turn ends.
-        const long stepped = std::atol(
-            Field(Ask("os.execute (\"/usr/bin/xdotool mousemove --sync " + std::to_string(mView.mX + kNextX) + " " +
-                      std::to_string(mView.mY + kToolbarY) +
-                      " click 1\")\nlocal at = Session:transport_sample () + 4800\n"
-                      "ARDOUR.LuaAPI.set_processor_param (notes, 3, at)\nreply ('cue', at)"),
-                  "cue")
-                .c_str());
+        // thread: the press reaches the plug-in as soon as the turn ends, the
+        // note 0.1 s later (within a block of the playhead Ardour reports).
+        const long stepped =
+            std::atol(Field(Ask("os.execute (\"/usr/bin/xdotool mousemove --sync " + std::to_string(mView.mX + kNextX) +
+                                " " + std::to_string(mView.mY + kToolbarY) +
+                                " click 1\")\nlocal at = Session:transport_sample () + 4800\n"
+                                "ARDOUR.LuaAPI.set_processor_param (notes, 3, at)\nreply ('cue', at)"),
+                            "cue")
+                          .c_str());
         ASSERT_TRUE(WaitForPosition(stepped + 2 * kRate));
-        Shot("6_next_preset");
+        Shot("5_next_preset");
         const long settled = cue("4800");
         ASSERT_TRUE(WaitForPosition(settled + kRate));
         const auto saved = Ask(R"(
@@ -429,7 +429,8 @@ Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 local shmem = capture:to_insert ():plugin (0):to_luaproc ():shmem ()
 local count = shmem:to_int (0):array ()[1]
 local samples = shmem:to_float (1):array ()
-local file = io.open (")" + (mSessionDir / "step.raw").string() + R"(", "wb")
+local file = io.open (")" + (mSessionDir / "step.raw").string() +
+                                   R"(", "wb")
 local chunk = {}
 for n = 1, count do
   chunk[#chunk + 1] = string.pack ("<f", samples[n])
@@ -453,9 +454,9 @@ reply ('kept', count))",
             return 10.0 * std::log10(std::max(energy / (kRate / 10), 1e-24));
         };
         const NoteSound old = note(before), first = note(stepped), next = note(settled);
-        std::cout << "before the step: " << Describe(old) << "\n0.1 s after the press: " << Describe(first)
-                  << ", tail " << tail(stepped) << " dB\nlater on the new preset: " << Describe(next) << ", tail "
-                  << tail(settled) << " dB" << std::endl;
+        std::cout << "before the step: " << Describe(old) << "\n0.1 s after the press: " << Describe(first) << ", tail "
+                  << tail(stepped) << " dB\nlater on the new preset: " << Describe(next) << ", tail " << tail(settled)
+                  << " dB" << std::endl;
         EXPECT_GT(NoteDistanceDb(old, next), 6.0) << "the step loaded no other sound";
         // The button loads its preset 150 ms after the press: the note starts
         // on the preset before, whose engine the load then replaces.
@@ -515,16 +516,17 @@ reply ('kept', count))",
         const auto without = mDesktop.Grab(submenu);
         Desktop::Move(mView.mX + kMenuX + 20, mView.mY + kResizeY);
         ASSERT_TRUE(WaitFor([&] { return mDesktop.Grab(submenu) != without; }, 5000, 50)) << "no sizes submenu";
-        Shot("7_sizes_menu");
+        Shot("6_sizes_menu");
         // The pointer rests on the entry, which lights up, before the click.
         const Rect entry85{mView.mX + kSubmenuX - 20, mView.mY + k85Y - 6, 60, 12};
         const auto unlit = mDesktop.Grab(entry85);
         Desktop::Move(mView.mX + kSubmenuX, mView.mY + k85Y);
-        EXPECT_TRUE(WaitFor([&] { return mDesktop.Grab(entry85) != unlit; }, 3000, 50)) << "the 85 % entry did not light up";
-        Shot("7_sizes_menu_85");
+        EXPECT_TRUE(WaitFor([&] { return mDesktop.Grab(entry85) != unlit; }, 3000, 50))
+            << "the 85 % entry did not light up";
+        Shot("6_sizes_menu_85");
         ClickView(kSubmenuX, k85Y);
         const bool resized = FindView(kView85W, kView85H, 10000);
-        Shot("8_resized_85");
+        Shot("7_resized_85");
         EXPECT_TRUE(resized) << "the plug-in's view is not 850 x 581: " << mDesktop.Tree(mPluginWindow);
         const Rect window = mDesktop.Geometry(mPluginWindow);
         std::cout << "Ardour's plug-in window: " << window.mW << " x " << window.mH << std::endl;
@@ -544,7 +546,7 @@ reply ('kept', count))",
             5000))
             << "the preferences: " << PvArdour::ReadText(preferences);
         ASSERT_NO_FATAL_FAILURE(StartArdour());
-        ASSERT_NO_FATAL_FAILURE(OpenEditor(kView85W, kView85H, "9_reopened_85"));
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(kView85W, kView85H, "8_reopened_85"));
     }
 }
 
