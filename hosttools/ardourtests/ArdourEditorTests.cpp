@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,6 +71,14 @@ std::string Field(const std::vector<std::string>& lines, const std::string& key)
         if (line.rfind(key + " ", 0) == 0)
             return line.substr(key.size() + 1);
     return {};
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
 }
 
 // A check of a fault that is known and reported but not mended yet: while it
@@ -487,6 +496,26 @@ reply ('kept', count))",
             EXPECT_TRUE(has(title)) << "no parameter titled \"" << title << "\":" << listed;
         for (const std::string& title : titles)
             EXPECT_EQ(title.find('_'), std::string::npos) << "an internal name as a title: " << title;
+        // The volumes' values as Ardour reads them (the plug-in's plain
+        // range): decibels, below and above unity.
+        const auto ranges = Ask(R"(
+local plug = insert:plugin (0)
+for i = 0, plug:parameter_count () - 1 do
+  local title = plug:parameter_label (i)
+  if title == "Slot 1 Volume" or title == "Master Volume" then
+    local _, refs = plug:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
+    reply ("range " .. refs[2].lower .. " " .. refs[2].upper .. " " .. title)
+  end
+end)");
+        int volumes = 0;
+        for (const std::string& line : ranges) {
+            double lower = 0.0, upper = 0.0;
+            if (std::sscanf(line.c_str(), "range %lf %lf", &lower, &upper) != 2)
+                continue;
+            ++volumes;
+            EXPECT_TRUE(lower <= -40.0 && upper > 0.0 && upper <= 24.0) << "not a range in dB: " << line;
+        }
+        EXPECT_EQ(volumes, 2) << Joined(ranges);
         // The macros are titled by the loaded preset's macro names: the
         // library's first featured preset names its first two "Brightness"
         // and "Space", the next one "Bass Bite" and "Piano Tone".
