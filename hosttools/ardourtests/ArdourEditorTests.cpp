@@ -82,8 +82,10 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 // A check of a fault that is known and reported but not mended yet: while it
-// shows it is printed loudly and passes, unless PV_KNOWN_FAULTS_FAIL is set;
-// once it no longer shows that is printed too, for the mark to go.
+// shows it passes, printed loudly and listed in known-faults.txt beside the
+// data root (the suite's script shows that file at its end), unless
+// PV_KNOWN_FAULTS_FAIL is set; once it no longer shows that is printed too,
+// for the mark to go.
 void KnownFault(bool holds, const std::string& what, const std::string& detail)
 {
     const bool strict = std::getenv("PV_KNOWN_FAULTS_FAIL") != nullptr;
@@ -92,7 +94,9 @@ void KnownFault(bool holds, const std::string& what, const std::string& detail)
         return;
     }
     std::cout << "\n*** KNOWN FAULT (expected to fail, reported): " << what << "\n    " << detail << "\n" << std::endl;
-    ::testing::Test::RecordProperty("known_fault", what);
+    std::ofstream(fs::path(std::getenv("POLYVAULT_PROGRAMDATA")).parent_path() / "known-faults.txt", std::ios::app)
+        << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << what << "\n    " << detail
+        << "\n";
     if (strict)
         ADD_FAILURE() << "known fault: " << what << "\n" << detail;
 }
@@ -130,6 +134,7 @@ class ArdourEditor : public ::testing::Test {
         fs::remove_all(mData, failed);
         fs::remove_all(mRoot / "sessions", failed);
         fs::remove_all(mShots, failed);
+        fs::remove(mRoot / "known-faults.txt", failed);
         fs::create_directories(mShots, failed);
         // The factory library as the installer lays it out; the plug-in builds its database.
         const fs::path presets = mData / "Norvane" / "Presets";
