@@ -537,7 +537,7 @@ end)");
             if (title.find(' ') == std::string::npos &&
                 std::count_if(title.begin(), title.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) >= 3)
                 internal += " \"" + title + "\"";
-        KnownFault(internal.empty(), "parameters titled by their internal names", "titles:" + internal);
+        EXPECT_TRUE(internal.empty()) << "parameters titled by their internal names:" << internal;
     }
 
     {
