@@ -375,6 +375,9 @@ void GuitarAmpModel::SetSampleRate(float fs) noexcept
 
     Reset();
     UpdateParameters(true);
+    // Controls set between the set-up and the first block (a preset's) are
+    // taken at once too, rather than gliding from those of the set-up.
+    mTakeControlsAtOnce = true;
 }
 
 // Builds the operating point once per process: an unpowered model at a low
@@ -478,8 +481,11 @@ void GuitarAmpModel::ClearStates() noexcept
 void GuitarAmpModel::UpdateParameters(bool full) noexcept
 {
     bool moved[kNumControls] = {};
-    // Every slewed control lies in 0..1, so a step of 1 takes it at once.
+    // Every slewed control lies in 0..1, so a step of 1 takes it at once. The
+    // first update after a reset is a full one: a control that moved to the
+    // value its reset left (0) gets its coefficients too.
     const float step = mTakeControlsAtOnce ? 1.0f : mStep;
+    full = full || mTakeControlsAtOnce;
     mTakeControlsAtOnce = false;
     for (int i = 0; i < kNumControls; ++i) {
         const float raw = Clamp01(mControls[i]);

@@ -149,6 +149,7 @@ void FxProcessor::SetSampleRate(float rate)
 {
     mRequestedRate = rate;
     mContext.sampleRate = rate;
+    mLevelAtOnce = true;
     if (!(rate > 0.0f) || !std::isfinite(rate))
         return;
     if (mAmp) {
@@ -399,6 +400,10 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     mContext.offline = realtime ? 0 : 1;
     mContext.frames = kFrames;
     const float target = mLevelTarget * mLevelFactor;
+    if (mLevelAtOnce) {
+        mLevelAtOnce = false;
+        mSmoothedLevel = target;
+    }
     float level = mSmoothedLevel;
     if (mOutputMode == 0 && mBassFilter && mToneFilter) {
         for (int32_t i = 0; i < kFrames; ++i)

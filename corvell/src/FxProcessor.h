@@ -123,6 +123,9 @@ class FxProcessor {
     float mLevelTarget = 0.0f;
     float mLevelFactor = 1.0f;
     float mSmoothedLevel = 0.0f;
+    // Set by a set-up: the first block starts the level on its target, so a
+    // note in it sounds at the level of later ones.
+    bool mLevelAtOnce = true;
     float mFilterState = 0.0f;
     float mClipState[2] = {};
     uint32_t mNonFiniteBlocks = 0;

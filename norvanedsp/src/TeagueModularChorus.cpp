@@ -32,6 +32,7 @@ void TeagueModularChorus::ResetState()
     }
     FillExpTable();
     mDryWet = 0.0f;
+    mTakeAtOnce = true;
 }
 
 int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
@@ -55,6 +56,13 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
     const float widthTarget = mParams[kStereoWidth];
     const float dryWetTarget = mParams[kDryWet];
     mSmoothing = 1.0f - std::exp(-1.0f / (0.02f * fs));
+    if (mTakeAtOnce) {
+        mTakeAtOnce = false;
+        mDryWet = dryWetTarget;
+        mAmount = amountTarget;
+        mDelay = delayTarget;
+        mWidth = widthTarget;
+    }
     const float sm = mSmoothing;
 
     const float stereoIncrement = kTwoPi * stereoRate / fs;

@@ -47,6 +47,9 @@ class TeagueModularChorus : public ModuleParams<7> {
     float mPhase[3] = {};
     float mDryWet = 0.0f, mAmount = 0.0f, mDelay = 0.0f, mWidth = 0.0f;
     float mSmoothing = 0.0f;
+    // Set by a reset: the next block starts its smoothed settings on their
+    // targets, so a chorus switched on or set up does not sweep in from zero.
+    bool mTakeAtOnce = true;
     int32_t mExtraVoices = 0;
     float mLongestRead = 0.0f;
     float mShortestRead = 0.0f;

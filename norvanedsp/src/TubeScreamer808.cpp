@@ -47,6 +47,7 @@ void TubeScreamer808::Init(float fs)
     mDrive = mToneValue = mLevelValue = 0.0f;
     mCountdown = 0;
     ControlUpdate(true);
+    mTakeAtOnce = true;
 }
 
 void TubeScreamer808::ResetState()
@@ -54,6 +55,7 @@ void TubeScreamer808::ResetState()
     mCountdown = 0;
     mH = mS1 = mS2 = mS3 = mE1 = mE2 = 0.0f;
     mDrive = mToneValue = mLevelValue = 0.0f;
+    mTakeAtOnce = true;
 }
 
 void TubeScreamer808::ControlUpdate(bool force)
@@ -70,9 +72,10 @@ void TubeScreamer808::ControlUpdate(bool force)
         mLastSeen[kLevel] = mParams[kLevel];
         mTarget[kLevel] = mParams[kLevel];
     }
-    mDrive = SlewToward(mDrive, mTarget[kDrive], mSlewStep);
-    mToneValue = SlewToward(mToneValue, mTarget[kTone], mSlewStep);
-    mLevelValue = SlewToward(mLevelValue, mTarget[kLevel], mSlewStep);
+    const float step = mTakeAtOnce ? 3.0e38f : mSlewStep;
+    mDrive = SlewToward(mDrive, mTarget[kDrive], step);
+    mToneValue = SlewToward(mToneValue, mTarget[kTone], step);
+    mLevelValue = SlewToward(mLevelValue, mTarget[kLevel], step);
 
     mR = 500000.0f * mDrive + 51000.0f;
     mK4 = mR / (mR + mRc);
@@ -103,6 +106,7 @@ int32_t TubeScreamer808::Run(const float* const* inputs, float* const* outputs, 
     for (int32_t start = 0, end = 0; start < frames; start = end) {
         if (mCountdown == 0) {
             ControlUpdate(false);
+            mTakeAtOnce = false;
             mCountdown = kControlInterval;
         }
         end = std::min(start + mCountdown, frames);

@@ -24,6 +24,9 @@ class TubeScreamer808 : public ModuleParams<3> {
     void ControlUpdate(bool force);
 
     float mSlewStep = 0.0f;
+    // Set by a reset: the next update of a block takes the settings at once,
+    // so a switched-on or set-up pedal does not fade in from nothing.
+    bool mTakeAtOnce = true;
     int32_t mCountdown = 0; // frames until the next control update
     // Input high-pass.
     float mA = 0.0f, mBi = 0.0f;

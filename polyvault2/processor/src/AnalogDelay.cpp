@@ -43,6 +43,7 @@ void AnalogDelay::SetSampleRate(float fs)
     mMod.assign(static_cast<size_t>(mModSize), 0.0f);
     Reset();
     ControlUpdate(true);
+    mTakeAtOnce = true;
 }
 
 void AnalogDelay::Reset()
@@ -65,6 +66,7 @@ void AnalogDelay::Reset()
     std::fill(mMod.begin(), mMod.end(), 0.0f);
     mModWrite = 0;
     mCountdown = 0;
+    mTakeAtOnce = true;
 }
 
 void AnalogDelay::ControlUpdate(bool force)
@@ -86,6 +88,11 @@ void AnalogDelay::ControlUpdate(bool force)
             s.target = mapped;
         }
     };
+    if (mTakeAtOnce) {
+        mRateSmoothed = mRateTarget;
+        mDepthSmoothed = mDepthTarget;
+    }
+    const float slew = mTakeAtOnce ? 3.0e38f : mSlewStep;
     const float delay = ClampUnit(v[kDelay], 0.0f);
     const float feedback = ClampUnit(v[kFeedback], 0.0f);
     const float tone = ClampUnit(v[kTone], 0.0f);
@@ -95,20 +102,20 @@ void AnalogDelay::ControlUpdate(bool force)
     target(mToneAmount, tone, ReverseAudioTaper(tone));
     target(mWet, wet, wet);
 
-    mDelay.current = SlewLimit(mDelay.target, mDelay.current, mSlewStep);
+    mDelay.current = SlewLimit(mDelay.target, mDelay.current, slew);
     mClockStep =
         std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells), kMinClockStep);
     mClockStepInverse = 1.0f / mClockStep;
 
-    mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, mSlewStep);
+    mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, slew);
     mFeedbackBandPass.b0 = mFeedbackAmount.current * mFeedbackNumerator;
     mFeedbackBandPass.b2 = -mFeedbackBandPass.b0;
 
-    mToneAmount.current = SlewLimit(mToneAmount.target, mToneAmount.current, mSlewStep);
+    mToneAmount.current = SlewLimit(mToneAmount.target, mToneAmount.current, slew);
     const double treble = 300.0 / (5000.0 - 4700.0 * static_cast<double>(mToneAmount.current));
     mTone.SetBilinear(treble, kToneCorner, 1.0, kToneCorner, mFs);
 
-    mWet.current = SlewLimit(mWet.target, mWet.current, mSlewStep);
+    mWet.current = SlewLimit(mWet.target, mWet.current, slew);
 }
 
 float AnalogDelay::ProcessSample(float x)
@@ -193,6 +200,7 @@ void AnalogDelay::Process(const float* input, float* output, const BlockRecord& 
     for (int32_t i = 0; i < frames; ++i) {
         if (mCountdown == 0) {
             ControlUpdate(false);
+            mTakeAtOnce = false;
             mCountdown = kBlockFrames;
         }
         --mCountdown;

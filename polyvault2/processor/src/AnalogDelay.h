@@ -28,7 +28,9 @@ class AnalogDelay {
     // Coefficients and the modulation buffer for the rate (allocates), then
     // Reset and a forced control update. A rate that is not above 0 is ignored.
     void SetSampleRate(float sampleRate);
-    // Every signal state to silence, the smoothed controls to their start.
+    // Every signal state to silence; the next control update of a block
+    // takes the controls at once (delay time, feedback, tone, wet, the LFO's
+    // rate and depth), so an echo that starts does not sweep in from zero.
     void Reset();
     bool IsReady() const { return mReady; }
     // One channel; the rate is the one last set, whatever the block says.
@@ -61,6 +63,7 @@ class AnalogDelay {
     float mRateTarget = 1.0f, mRateSmoothed = 1.0f, mRateSeen = -1.0f;
     float mDepthTarget = 0.0f, mDepthSmoothed = 0.0f, mDepthSeen = -1.0f;
     Slewed mDelay, mFeedbackAmount, mToneAmount, mWet;
+    bool mTakeAtOnce = true;
     float mClockStep = 1.0f;
     float mClockStepInverse = 1.0f;
     float mFeedbackNumerator = 0.0f; // feedback band-pass b0 at full feedback
