@@ -802,6 +802,13 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
     // -120 dBFS: below it the input counts as silence. A sound opens both
     // gates at once, so a note from the first sample is heard whole.
     if (std::fabs(x) > 1e-6f) {
+        // A sound after the amp fell idle meets the tremolo where a sound
+        // after a reset does, at the start of its cycle with the lamp dark:
+        // a note from silence sounds alike whenever it is played.
+        if (mQuietFrames >= mIdleFrames) {
+            mPhase = mLamp = 0.0f;
+            mLdr = mLdrTargetPrev = kDarkLdr;
+        }
         mQuietFrames = 0;
         mSendGate = mOutputGate = 1.0f;
     } else if (mQuietFrames < mIdleFrames) {
