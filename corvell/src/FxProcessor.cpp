@@ -11,6 +11,7 @@
 #include <TeagueModularChorus.h>
 #include <TubeScreamer808.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -155,6 +156,7 @@ void FxProcessor::SetSampleRate(float rate)
     if (mAmp) {
         mAmp->Setup(rate);
         mAmp->SetSampleRate(rate);
+        mAmpIdleFrames = 1 << 30;
     }
     if (mBassFilter)
         mBassFilter->SetSampleRate(rate);
@@ -222,8 +224,50 @@ void FxProcessor::ResetEffect(int effect, bool bypassed) noexcept
         ResetUnit(effect, u);
 }
 
+void FxProcessor::WakeAll() noexcept
+{
+    for (auto& effect : mQuietFrames)
+        for (int32_t& frames : effect)
+            frames = 0;
+    mAmpAwakeFrames = static_cast<int32_t>(0.2f * std::max(mContext.sampleRate, 1000.0f));
+}
+
+bool FxProcessor::UnitSleeps(int32_t effect, int unit, bool inputSilent) const noexcept
+{
+    if (!mSkipSilent || !inputSilent || effect < 0 || effect >= kNumEffects || mBypassed[effect])
+        return false;
+    // What each effect still holds once its input has gone: the overdrive's
+    // coupling networks settle within a second (its output falls silent long
+    // before); the compressor's envelope follows its release (up to about two
+    // seconds).
+    float memory;
+    switch (effect) {
+    case kOverdrive:
+        memory = 1.0f;
+        break;
+    case kCompressor:
+        memory = 2.5f;
+        break;
+    default:
+        return false;
+    }
+    return mQuietFrames[effect][unit] >= static_cast<int32_t>(memory * std::max(mContext.sampleRate, 1000.0f));
+}
+
+void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept
+{
+    if (effect < 0 || effect >= kNumEffects)
+        return;
+    int32_t& quiet = mQuietFrames[effect][unit];
+    if (inputSilent && dsp::BlockIsSilent(out, 2, kFrames))
+        quiet = std::min(quiet + kFrames, 1 << 30);
+    else
+        quiet = 0;
+}
+
 void FxProcessor::ResetUnit(int effect, int unit) noexcept
 {
+    mQuietFrames[effect][unit] = 0;
     switch (effect) {
     case kFlanger:
         mFlanger[unit]->ResetState();
@@ -262,16 +306,19 @@ void FxProcessor::ClearRunningState() noexcept
     }
     mFilterState = 0.0f;
     mClipState[0] = mClipState[1] = 0.0f;
+    WakeAll();
     if (mPreamp)
         mPreamp->Reset();
     if (mAmp)
         mAmp->Reset();
+    mAmpIdleFrames = 1 << 30;
 }
 
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
 {
     if (id >= kFirstValue && id < kFirstValue + kValueCount)
         mValues[id - kFirstValue] = value;
+    WakeAll();
     for (int e = 0; e < kNumEffects; ++e)
         if (kSwitchIds[e] == id)
             ResetEffect(e, value == 0.0f);
@@ -282,6 +329,7 @@ bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
 {
     const float f = WordAsFloat(word);
     const float asInteger = static_cast<float>(word);
+    WakeAll();
     if (id == 64) {
         mLevelTarget = std::pow(10.0f, f * 0.05f);
         if (!std::isfinite(mLevelTarget))
@@ -431,6 +479,7 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     }
     mSmoothedLevel = level;
 
+    int sleeping = 0;
     int units[kNumEffects] = {};
     for (int k = 0; k < kPositions; ++k) {
         const float* in[2] = {k == 0 ? mInput[0] : mBetween[k - 1][0], k == 0 ? mInput[1] : mBetween[k - 1][1]};
@@ -442,7 +491,15 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
             if (unit > 0 && unit >= mUnitsInUse[effect])
                 ResetUnit(effect, unit);
         }
+        const bool inputSilent = dsp::BlockIsSilent(in, 2, kFrames);
+        if (UnitSleeps(effect, unit, inputSilent)) {
+            std::memset(out[0], 0, sizeof(float) * kFrames);
+            std::memset(out[1], 0, sizeof(float) * kFrames);
+            ++sleeping;
+            continue;
+        }
         RunPosition(effect, unit, in, out);
+        UnitProcessed(effect, unit, inputSilent, out);
     }
     for (int e = 0; e < kNumEffects; ++e)
         mUnitsInUse[e] = units[e];
@@ -452,6 +509,21 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     if (mOutputMode == 0 && mAmpOn && mAmp) {
         for (int32_t i = 0; i < kFrames; ++i)
             mMono[i] = (left[i] + right[i]) * 0.5f;
+    }
+    mAmpAwakeFrames = std::max(0, mAmpAwakeFrames - kFrames);
+    // An idle amp holds its output at zero: while its input stays silent
+    // (and its controls are not gliding) its block is zero without running.
+    const bool ampIdle = mOutputMode == 0 && mAmpOn && mAmp && mAmp->Idle() && dsp::BlockIsSilent(mMono, kFrames);
+    mAmpIdleFrames = ampIdle ? std::min(mAmpIdleFrames + kFrames, 1 << 30) : 0;
+    // With its spring reverb up the amp keeps running: the reverb's
+    // convolver keeps a partition cadence that a skipped block would shift.
+    if (ampIdle && mSkipSilent && mAmpAwakeFrames == 0 &&
+        mAmp->Control(circuits::GuitarAmpModel::kReverbLevel) <= 0.0f &&
+        mAmpIdleFrames >= static_cast<int32_t>(8.0f * std::max(mContext.sampleRate, 1000.0f))) {
+        std::memset(outLeft, 0, sizeof(float) * kFrames);
+        std::memset(outRight, 0, sizeof(float) * kFrames);
+        ++sleeping;
+    } else if (mOutputMode == 0 && mAmpOn && mAmp) {
         circuits::CircuitBlock block;
         block.sampleRate = mContext.sampleRate;
         block.frames = kFrames;
@@ -470,6 +542,8 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
         std::memcpy(outLeft, left, sizeof(float) * kFrames);
         std::memcpy(outRight, right, sizeof(float) * kFrames);
     }
+
+    mSleeping = sleeping;
 
     // A memory that went beyond the float range must not reach the host nor
     // stay in the chain: the block is silenced and the chain starts again.

@@ -575,7 +575,8 @@ TEST_F(CorvellProcessor, EngineControlsActAsTheirNamesSay)
     };
     const Case cases[] = {
         // Closer, the tine drives the pickup into its curve: more overtones.
-        {"Pickup Distance", [&](const auto& x) { return -(harmonic(x, 48, 2) + harmonic(x, 48, 3)) / harmonic(x, 48, 1); }},
+        {"Pickup Distance",
+         [&](const auto& x) { return -(harmonic(x, 48, 2) + harmonic(x, 48, 3)) / harmonic(x, 48, 1); }},
         {"Pickup Alignment", [&](const auto& x) { return harmonic(x, 48, 2) / harmonic(x, 48, 1); }},
         {"Tonebar Resonance", [&](const auto& x) { return rms(x, 0.25, 0.3) / rms(x, 0.04, 0.09); }},
         {"Damper Distance", [&](const auto& x) { return rms(x, 0.33, 0.4); }},
@@ -633,11 +634,12 @@ struct ChainRig {
 
 TEST(CorvellChain, StagesAndPositions)
 {
-    // Mode 2: stereo through, no output model; the level ramps in from 0.
+    // Mode 2: stereo through, no output model; the level starts on its
+    // target in the first block after a set-up.
     {
         ChainRig rig(2);
         rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, true);
-        EXPECT_LT(std::fabs(rig.outL[1]), std::fabs(rig.inL[1]) * 0.05f);
+        EXPECT_NEAR(rig.outL[1], rig.inL[1], 1e-6f);
         rig.Run(200);
         EXPECT_NEAR(rig.chain.SmoothedLevel(), 1.0f, 1e-4f);
         for (int i = 0; i < 32; ++i) {
