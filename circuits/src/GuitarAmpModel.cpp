@@ -803,11 +803,14 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
     // gates at once, so a note from the first sample is heard whole.
     if (std::fabs(x) > 1e-6f) {
         // A sound after the amp fell idle meets the tremolo where a sound
-        // after a reset does, at the start of its cycle with the lamp dark:
-        // a note from silence sounds alike whenever it is played.
+        // after a reset does, at the start of its cycle with the lamp dark,
+        // and the springs' convolver (holding only silence by then) starts
+        // its partitions again at this block: a note from silence sounds
+        // alike whenever it is played, however long the amp was idle.
         if (mQuietFrames >= mIdleFrames) {
             mPhase = mLamp = 0.0f;
             mLdr = mLdrTargetPrev = kDarkLdr;
+            mConvolver.Reset();
         }
         mQuietFrames = 0;
         mSendGate = mOutputGate = 1.0f;

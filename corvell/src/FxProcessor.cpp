@@ -236,20 +236,32 @@ bool FxProcessor::UnitSleeps(int32_t effect, int unit, bool inputSilent) const n
 {
     if (!mSkipSilent || !inputSilent || effect < 0 || effect >= kNumEffects || mBypassed[effect])
         return false;
-    // What each effect still holds once its input has gone: the overdrive's
-    // coupling networks settle within a second (its output falls silent long
-    // before); the compressor's envelope follows its release (up to about two
-    // seconds).
+    // What each effect still holds once its input has gone: the chorus its
+    // lines (a quarter of a second), the flanger its short lines with their
+    // feedback, the phaser its allpasses, the delay its line (the delay time
+    // and the modulated stage); the overdrive's coupling networks settle
+    // within a second (its output falls silent long before); the
+    // compressor's envelope follows its release (up to about two seconds).
     float memory;
     switch (effect) {
+    case kFlanger:
+        memory = 1.0f;
+        break;
+    case kPhaser:
+        memory = 0.5f;
+        break;
+    case kChorus:
+        memory = 0.3f;
+        break;
+    case kDelay:
+        memory = 1.5035534f * std::clamp(mValues[56 - kFirstValue], 0.0f, 1.0f) + 0.048f + 0.2f;
+        break;
     case kOverdrive:
         memory = 1.0f;
         break;
-    case kCompressor:
+    default:
         memory = 2.5f;
         break;
-    default:
-        return false;
     }
     return mQuietFrames[effect][unit] >= static_cast<int32_t>(memory * std::max(mContext.sampleRate, 1000.0f));
 }
@@ -258,8 +270,33 @@ void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, cons
 {
     if (effect < 0 || effect >= kNumEffects)
         return;
+    // The wet path of a mixing effect reaches the output scaled by its mix:
+    // it counts as silent below the floor at that scale, and an effect mixed
+    // out all but entirely never does.
+    float mix = 1.0f;
+    switch (effect) {
+    case kFlanger:
+        mix = mValues[37 - kFirstValue];
+        break;
+    case kPhaser:
+        mix = mValues[43 - kFirstValue];
+        break;
+    case kChorus:
+        mix = mValues[31 - kFirstValue];
+        break;
+    case kDelay:
+        mix = mValues[61 - kFirstValue];
+        break;
+    default:
+        break;
+    }
+    mix = std::min(std::fabs(mix), 1.0f);
+    // The delay's line may still hold an echo that its expander keeps far
+    // below the output's floor: the line itself must have fallen silent.
+    const bool lineSilent = effect != kDelay || (mDelay[unit][0]->LinePeak() <= dsp::kSilenceFloor &&
+                                                 mDelay[unit][1]->LinePeak() <= dsp::kSilenceFloor);
     int32_t& quiet = mQuietFrames[effect][unit];
-    if (inputSilent && dsp::BlockIsSilent(out, 2, kFrames))
+    if (inputSilent && lineSilent && mix >= 1e-3f && dsp::BlockIsSilent(out, 2, kFrames, dsp::kSilenceFloor * mix))
         quiet = std::min(quiet + kFrames, 1 << 30);
     else
         quiet = 0;
@@ -377,12 +414,16 @@ bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
     return false;
 }
 
-void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, float* const* out) noexcept
+void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept
 {
     auto pass = [&] {
         std::memcpy(out[0], in[0], sizeof(float) * kFrames);
         std::memcpy(out[1], in[1], sizeof(float) * kFrames);
     };
+    if (asleep) {
+        std::memset(out[0], 0, sizeof(float) * kFrames);
+        std::memset(out[1], 0, sizeof(float) * kFrames);
+    }
     if (effect < 0 || effect >= kNumEffects || mBypassed[effect]) {
         pass();
         return;
@@ -397,24 +438,32 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
                         std::isfinite(mContext.tempo) && std::isfinite(mContext.sampleRate);
     switch (effect) {
     case kFlanger:
-        if (mRequestedRate > 0.0f)
+        if (mRequestedRate > 0.0f && asleep)
+            mFlanger[unit]->Advance(info);
+        else if (mRequestedRate > 0.0f)
             mFlanger[unit]->Run(in, out, info);
-        else
+        else if (!asleep)
             pass();
         break;
     case kPhaser:
-        if (mPhaser[unit]->mReady && usable)
+        if (mPhaser[unit]->mReady && usable && asleep)
+            mPhaser[unit]->Advance(info);
+        else if (mPhaser[unit]->mReady && usable)
             mPhaser[unit]->Run(in, out, info);
-        else
+        else if (!asleep)
             pass();
         break;
     case kChorus:
-        if (mChorus[unit]->mReady && usable)
+        if (mChorus[unit]->mReady && usable && asleep)
+            mChorus[unit]->Advance(info);
+        else if (mChorus[unit]->mReady && usable)
             mChorus[unit]->Run(in, out, info);
-        else
+        else if (!asleep)
             pass();
         break;
     case kCompressor:
+        if (asleep)
+            break;
         if (mCompressor[unit]->mReady && usable)
             mCompressor[unit]->Run(in, out, info);
         else
@@ -425,11 +474,17 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
         record.tempo = mContext.tempo;
         record.sampleRate = mContext.sampleRate;
         record.frames = kFrames;
-        mDelay[unit][0]->Process(in[0], out[0], record);
-        mDelay[unit][1]->Process(in[1], out[1], record);
+        for (int c = 0; c < 2; ++c) {
+            if (asleep)
+                mDelay[unit][c]->Advance(record);
+            else
+                mDelay[unit][c]->Process(in[c], out[c], record);
+        }
         break;
     }
     case kOverdrive:
+        if (asleep)
+            break;
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};
@@ -492,14 +547,12 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
                 ResetUnit(effect, unit);
         }
         const bool inputSilent = dsp::BlockIsSilent(in, 2, kFrames);
-        if (UnitSleeps(effect, unit, inputSilent)) {
-            std::memset(out[0], 0, sizeof(float) * kFrames);
-            std::memset(out[1], 0, sizeof(float) * kFrames);
+        const bool asleep = UnitSleeps(effect, unit, inputSilent);
+        RunPosition(effect, unit, in, out, asleep);
+        if (asleep)
             ++sleeping;
-            continue;
-        }
-        RunPosition(effect, unit, in, out);
-        UnitProcessed(effect, unit, inputSilent, out);
+        else
+            UnitProcessed(effect, unit, inputSilent, out);
     }
     for (int e = 0; e < kNumEffects; ++e)
         mUnitsInUse[e] = units[e];
@@ -515,10 +568,7 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     // (and its controls are not gliding) its block is zero without running.
     const bool ampIdle = mOutputMode == 0 && mAmpOn && mAmp && mAmp->Idle() && dsp::BlockIsSilent(mMono, kFrames);
     mAmpIdleFrames = ampIdle ? std::min(mAmpIdleFrames + kFrames, 1 << 30) : 0;
-    // With its spring reverb up the amp keeps running: the reverb's
-    // convolver keeps a partition cadence that a skipped block would shift.
     if (ampIdle && mSkipSilent && mAmpAwakeFrames == 0 &&
-        mAmp->Control(circuits::GuitarAmpModel::kReverbLevel) <= 0.0f &&
         mAmpIdleFrames >= static_cast<int32_t>(8.0f * std::max(mContext.sampleRate, 1000.0f))) {
         std::memset(outLeft, 0, sizeof(float) * kFrames);
         std::memset(outRight, 0, sizeof(float) * kFrames);

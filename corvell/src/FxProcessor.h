@@ -97,11 +97,12 @@ class FxProcessor {
     // LFO phases, filter memories), as a row of identical pedals does. One
     // memory passed several times per block feeds each pass's output back in
     // as the next pass's input and runs away.
-    void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out) noexcept;
+    // With `asleep` the unit is not run: its block is silence and what moves
+    // with time alone in it (LFOs, control updates, smoothing) moves on.
+    void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept;
     void ResetUnit(int effect, int unit) noexcept;
     // True when the unit may skip this block: its input is silent and it has
-    // been silent in and out for longer than it holds anything (its memory);
-    // an effect whose modulation moves with time alone never skips.
+    // been silent in and out for longer than it holds anything (its memory).
     bool UnitSleeps(int32_t effect, int unit, bool inputSilent) const noexcept;
     // After a processed block: counts the unit's silent frames, or starts again.
     void UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept;

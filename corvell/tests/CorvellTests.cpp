@@ -828,3 +828,48 @@ TEST_F(CorvellProcessor, EqualiserBandsLiftTheirFrequency)
         EXPECT_GT(20.0 * std::log10(level[1] / level[0]), 6.0) << level[0] << " -> " << level[1];
     }
 }
+
+// Every effect alone in the first position, fed a burst and then silence:
+// while it still sounds (the delay's echoes in flight, the chorus's lines)
+// it runs; once it has been silent in and out for longer than it holds
+// anything it sleeps, and a burst after that comes out as from a twin whose
+// stages never skipped, within the silence floor.
+TEST(CorvellChain, SilentEffectsSleepAndWakeAsTheyWere)
+{
+    for (int effect = 0; effect < FxProcessor::kNumEffects; ++effect) {
+        SCOPED_TRACE(effect);
+        ChainRig skipping(2), running(2);
+        running.chain.SetSkipSilentStages(false);
+        for (ChainRig* rig : {&skipping, &running}) {
+            rig->chain.SetParameter(57, 0.3f); // delay feedback
+            rig->chain.SetParameter(61, 0.5f); // delay mix
+            rig->chain.SetParameter(56, 0.2f); // delay time
+            rig->chain.SetParameter(FxProcessor::kSwitchIds[effect], 1.0f);
+            rig->chain.SetSetting(88, static_cast<uint32_t>(effect));
+            for (uint32_t slot = 89; slot <= 91; ++slot)
+                rig->chain.SetSetting(slot, 9); // positions that pass
+        }
+        double difference = 0.0;
+        bool sleptWhileSounding = false, slept = false;
+        for (int b = 0; b < 15000; ++b) {
+            // Bursts at the start and after 8 s.
+            const bool burst = b < 50 || (b >= 12000 && b < 12050);
+            for (ChainRig* rig : {&skipping, &running}) {
+                for (int i = 0; i < 32; ++i) {
+                    rig->inL[i] = burst ? 0.25f * std::sin(0.3f * float(b * 32 + i)) : 0.0f;
+                    rig->inR[i] = burst ? 0.1f * std::cos(0.17f * float(b * 32 + i)) : 0.0f;
+                }
+                rig->chain.Process(rig->inL, rig->inR, rig->outL, rig->outR, false);
+            }
+            const bool sounding = !Norvane::dsp::BlockIsSilent(running.outL, 32);
+            sleptWhileSounding = sleptWhileSounding || (sounding && skipping.chain.SleepingStages() > 0);
+            slept = slept || skipping.chain.SleepingStages() > 0;
+            for (int i = 0; i < 32; ++i)
+                difference = std::max({difference, std::fabs(double(skipping.outL[i]) - running.outL[i]),
+                                       std::fabs(double(skipping.outR[i]) - running.outR[i])});
+        }
+        EXPECT_TRUE(slept);
+        EXPECT_FALSE(sleptWhileSounding);
+        EXPECT_LT(difference, 1e-5);
+    }
+}

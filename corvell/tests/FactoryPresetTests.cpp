@@ -113,14 +113,15 @@ TEST_F(CorvellFactoryPresets, FirstNoteSoundsAsTheSameNoteLater)
 
 // A preset played, left silent for 14 s (its stages fall asleep), and played
 // again renders as the same preset with every stage running every block,
-// within -90 dB of its peak. The overdrive and an amp without its reverb
-// sleep; an amp with its spring reverb up keeps running.
+// within -90 dB of its peak; every stage in its chain did sleep (the amp,
+// the overdrive, the delay, the chorus, the phaser).
 TEST_F(CorvellFactoryPresets, SleepingStagesDoNotChangeTheSound)
 {
     const struct {
         const char* mName;
         int mSleeping;
-    } cases[] = {{"Driven Amp", 2}, {"Pedal Wah", 1}, {"Amp Tremolo", 0}};
+    } cases[] = {{"Driven Amp", 2},   {"Pedal Wah", 1},    {"Amp Tremolo", 1},
+                 {"Ballad Delay", 2}, {"Chorus Tines", 1}, {"Phase Tines", 1}};
     for (const auto& c : cases) {
         const char* name = c.mName;
         SCOPED_TRACE(name);

@@ -33,6 +33,9 @@ class TeagueModularChorus : public ModuleParams<7> {
     void ResetState();
     uint32_t GetLineLength() const { return mLineLength; }
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
+    // A block the chorus does not hear (it sleeps while silent in and out):
+    // its LFOs and smoothed settings move on as Run would have moved them.
+    void Advance(const RunInfo& info);
 
     // Extra voices (0 to 2) chosen by the last block.
     int32_t GetExtraVoices() const { return mExtraVoices; }
@@ -41,6 +44,9 @@ class TeagueModularChorus : public ModuleParams<7> {
     float GetShortestRead() const { return mShortestRead; }
 
   private:
+    // Run's work, with or without the audio (the lines, the reads, the output).
+    void Step(const float* const* inputs, float* const* outputs, const RunInfo& info, bool audio);
+
     MirroredDelayLine mLine[2];
     uint32_t mLineLength = 4;
     float mStereoPhase = 0.0f;

@@ -118,21 +118,23 @@ void AnalogDelay::ControlUpdate(bool force)
     mWet.current = SlewLimit(mWet.target, mWet.current, slew);
 }
 
-float AnalogDelay::ProcessSample(float x)
+void AnalogDelay::StepModulation()
 {
+    if (mCountdown == 0) {
+        ControlUpdate(false);
+        mTakeAtOnce = false;
+        mCountdown = kBlockFrames;
+    }
+    --mCountdown;
     mRateSmoothed = mSmoothK * mRateTarget + mSmoothE * mRateSmoothed;
     mDepthSmoothed = mSmoothK * mDepthTarget + mSmoothE * mDepthSmoothed;
+    mLfoPhase += mRateSmoothed * mInvFs;
+    if (mLfoPhase >= 1.0f)
+        mLfoPhase -= std::floor(mLfoPhase);
+}
 
-    const float fb = mFeedback;
-    const float y1 = mInputBandPass.Process(x);
-    const float c = mEmphasis.Process(2.0f * y1 - 2.0f * fb) + 2.0f * fb;
-
-    // Compressor ahead of the line.
-    const float env = mCompressorEnvelope.Process(std::fabs(c));
-    const float g = env >= 1e-6f ? 0.95177853f / std::sqrt(env) : 0.0f;
-    const float m = SoftSaturate(c * g * 0.13333334f) * 7.5f;
-    const float bi = mBbdLowPass.Process(mPreLowPass.Process(m));
-
+float AnalogDelay::Clock(float bi)
+{
     // The clock writes a cell every clock step samples, interpolating between
     // the previous and the current input.
     const float step = mClockStep;
@@ -152,13 +154,25 @@ float AnalogDelay::ProcessSample(float x)
                         : mBbd[static_cast<size_t>(mBbdNext)] +
                               (oldest - mBbd[static_cast<size_t>(mBbdNext)]) * (mClockPhase * mClockStepInverse);
     mBbdPrevInput = bi;
+    return w;
+}
+
+float AnalogDelay::ProcessSample(float x)
+{
+    const float fb = mFeedback;
+    const float y1 = mInputBandPass.Process(x);
+    const float c = mEmphasis.Process(2.0f * y1 - 2.0f * fb) + 2.0f * fb;
+
+    // Compressor ahead of the line.
+    const float env = mCompressorEnvelope.Process(std::fabs(c));
+    const float g = env >= 1e-6f ? 0.95177853f / std::sqrt(env) : 0.0f;
+    const float m = SoftSaturate(c * g * 0.13333334f) * 7.5f;
+    const float bi = mBbdLowPass.Process(mPreLowPass.Process(m));
+    const float w = Clock(bi);
     const float s = SoftSaturate(w * 0.41666666f) * 3.0f;
 
     // Modulated short delay; the depth is divided by the rate so that the
     // pitch deviation follows the depth alone.
-    mLfoPhase += mRateSmoothed * mInvFs;
-    if (mLfoPhase >= 1.0f)
-        mLfoPhase -= std::floor(mLfoPhase);
     const float C = 0.5f - mLfoPhase;
     const float ratio = mRateSmoothed > 0.0f ? mDepthSmoothed / mRateSmoothed : 0.0f;
     float D = (0.051776696f + 0.41421357f * ratio * C * (1.0f - 2.0f * std::fabs(C))) * mFs;
@@ -179,6 +193,7 @@ float AnalogDelay::ProcessSample(float x)
         mModWrite = 0;
 
     const float O = mReconstruction2.Process(mReconstruction1.Process(v));
+    mLinePeak = std::max(mLinePeak, std::fabs(O));
     // Expander after the line.
     const float env2 = mExpanderEnvelope.Process(std::fabs(O));
     const float R = SoftSaturate(env2 * 1.9642857f * O * 0.13333334f) * 7.5f;
@@ -197,14 +212,27 @@ void AnalogDelay::Process(const float* input, float* output, const BlockRecord& 
             std::copy(input, input + frames, output);
         return;
     }
+    mLinePeak = 0.0f;
     for (int32_t i = 0; i < frames; ++i) {
-        if (mCountdown == 0) {
-            ControlUpdate(false);
-            mTakeAtOnce = false;
-            mCountdown = kBlockFrames;
-        }
-        --mCountdown;
+        StepModulation();
         output[i] = ProcessSample(input[i]);
+    }
+}
+
+void AnalogDelay::Advance(const BlockRecord& block)
+{
+    mParams.Pull();
+    if (mMod.empty())
+        return;
+    // The line's clock and the modulated stage's write position move on
+    // over cells of silence, so an echo that comes later leaves the line
+    // when it would have.
+    for (int32_t i = 0; i < block.frames; ++i) {
+        StepModulation();
+        Clock(0.0f);
+        mMod[static_cast<size_t>(mModWrite)] = 0.0f;
+        if (++mModWrite >= mModSize)
+            mModWrite = 0;
     }
 }
 
