@@ -156,7 +156,6 @@ void FxProcessor::SetSampleRate(float rate)
     if (mAmp) {
         mAmp->Setup(rate);
         mAmp->SetSampleRate(rate);
-        mAmpIdleFrames = 1 << 30;
     }
     if (mBassFilter)
         mBassFilter->SetSampleRate(rate);
@@ -348,7 +347,6 @@ void FxProcessor::ClearRunningState() noexcept
         mPreamp->Reset();
     if (mAmp)
         mAmp->Reset();
-    mAmpIdleFrames = 1 << 30;
 }
 
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
@@ -566,10 +564,8 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     mAmpAwakeFrames = std::max(0, mAmpAwakeFrames - kFrames);
     // An idle amp holds its output at zero: while its input stays silent
     // (and its controls are not gliding) its block is zero without running.
-    const bool ampIdle = mOutputMode == 0 && mAmpOn && mAmp && mAmp->Idle() && dsp::BlockIsSilent(mMono, kFrames);
-    mAmpIdleFrames = ampIdle ? std::min(mAmpIdleFrames + kFrames, 1 << 30) : 0;
-    if (ampIdle && mSkipSilent && mAmpAwakeFrames == 0 &&
-        mAmpIdleFrames >= static_cast<int32_t>(8.0f * std::max(mContext.sampleRate, 1000.0f))) {
+    if (mOutputMode == 0 && mAmpOn && mAmp && mSkipSilent && mAmpAwakeFrames == 0 && mAmp->Idle() &&
+        dsp::BlockIsSilent(mMono, kFrames)) {
         std::memset(outLeft, 0, sizeof(float) * kFrames);
         std::memset(outRight, 0, sizeof(float) * kFrames);
         ++sleeping;

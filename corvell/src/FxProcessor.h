@@ -152,10 +152,6 @@ class FxProcessor {
     // Frames the output model keeps running after a change of its controls,
     // so their glides finish while it runs.
     int32_t mAmpAwakeFrames = 0;
-    // Frames the amp has run idle: its circuit settles back to its operating
-    // point over a few seconds after it was played, and sleeps only once
-    // settled (from a reset it starts settled).
-    int32_t mAmpIdleFrames = 1 << 30;
     KernelGlobals* mGlobals = nullptr;
 };
 
