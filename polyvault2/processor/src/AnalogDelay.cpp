@@ -229,7 +229,24 @@ void AnalogDelay::Advance(const BlockRecord& block)
     // when it would have.
     for (int32_t i = 0; i < block.frames; ++i) {
         StepModulation();
-        Clock(0.0f);
+        // The clock's phase steps as Process steps it (the cells' timing
+        // follows its rounding); the cells it passes get silence, as a
+        // processed sample of silence would write.
+        if (mClockPhase < 1.0f) {
+            int32_t cells = 0;
+            do {
+                ++cells;
+                mClockPhase += mClockStep;
+            } while (mClockPhase < 1.0f);
+            cells = std::min(cells, kCells);
+            const int32_t first = std::min(cells, kCells - mBbdWrite);
+            std::fill_n(mBbd.begin() + mBbdWrite, first, 0.0f);
+            std::fill_n(mBbd.begin(), cells - first, 0.0f);
+            mBbdWrite = (mBbdWrite + cells) % kCells;
+            mBbdNext = mBbdWrite + 1 == kCells ? 0 : mBbdWrite + 1;
+        }
+        mClockPhase -= 1.0f;
+        mBbdPrevInput = 0.0f;
         mMod[static_cast<size_t>(mModWrite)] = 0.0f;
         if (++mModWrite >= mModSize)
             mModWrite = 0;
