@@ -235,6 +235,11 @@ bool FxProcessor::UnitSleeps(int32_t effect, int unit, bool inputSilent) const n
 {
     if (!mSkipSilent || !inputSilent || effect < 0 || effect >= kNumEffects || mBypassed[effect])
         return false;
+    return mQuietFrames[effect][unit] >= MemoryFrames(effect);
+}
+
+int32_t FxProcessor::MemoryFrames(int32_t effect) const noexcept
+{
     // What each effect still holds once its input has gone: the chorus its
     // lines (a quarter of a second), the flanger its short lines with their
     // feedback, the phaser its allpasses, the delay its line (the delay time
@@ -262,7 +267,7 @@ bool FxProcessor::UnitSleeps(int32_t effect, int unit, bool inputSilent) const n
         memory = 2.5f;
         break;
     }
-    return mQuietFrames[effect][unit] >= static_cast<int32_t>(memory * std::max(mContext.sampleRate, 1000.0f));
+    return static_cast<int32_t>(memory * std::max(mContext.sampleRate, 1000.0f));
 }
 
 void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept
@@ -545,6 +550,13 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
                 ResetUnit(effect, unit);
         }
         const bool inputSilent = dsp::BlockIsSilent(in, 2, kFrames);
+        // A sound that comes after the chorus fell silent starts its sweep
+        // from the start, as after a load: a note from silence sounds alike
+        // whenever it is played. Decided by the chorus's own silence, so
+        // skipping or running its silent blocks does not change it.
+        if (effect == kChorus && !inputSilent && !mBypassed[effect] &&
+            mQuietFrames[effect][unit] >= MemoryFrames(effect))
+            mChorus[unit]->RestartModulation();
         const bool asleep = UnitSleeps(effect, unit, inputSilent);
         RunPosition(effect, unit, in, out, asleep);
         if (asleep)

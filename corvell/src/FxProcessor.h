@@ -104,6 +104,8 @@ class FxProcessor {
     // True when the unit may skip this block: its input is silent and it has
     // been silent in and out for longer than it holds anything (its memory).
     bool UnitSleeps(int32_t effect, int unit, bool inputSilent) const noexcept;
+    // Frames an effect holds anything after its input has gone.
+    int32_t MemoryFrames(int32_t effect) const noexcept;
     // After a processed block: counts the unit's silent frames, or starts again.
     void UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept;
     // Every stage awake (a setting changed or the chain started again).

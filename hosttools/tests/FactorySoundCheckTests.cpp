@@ -752,8 +752,6 @@ const KnownFault kKnownFaults[] = {
     {"Brisant", "Rotary Slow", "first"},
     {"Brisant", "Talking Reeds", "first"},
     {"Brisant", "Talking Reeds", "pitch"},
-    {"Corvell", "Ballad Delay", "pitch"},
-    {"Corvell", "Chorus Tines", "pitch"},
     {"Halvex", "Felt Piano", "pitch"},
     {"Halvex", "Lo-Fi Lead", "pitch"},
     {"Ormond Dovetail", "Deep Drone", "first"},

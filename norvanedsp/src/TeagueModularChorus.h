@@ -36,6 +36,13 @@ class TeagueModularChorus : public ModuleParams<7> {
     // A block the chorus does not hear (it sleeps while silent in and out):
     // its LFOs and smoothed settings move on as Run would have moved them.
     void Advance(const RunInfo& info);
+    // The sweep from its start (every LFO at phase 0), for a sound that
+    // comes after the chorus has fallen silent.
+    void RestartModulation()
+    {
+        mStereoPhase = 0.0f;
+        mPhase[0] = mPhase[1] = mPhase[2] = 0.0f;
+    }
 
     // Extra voices (0 to 2) chosen by the last block.
     int32_t GetExtraVoices() const { return mExtraVoices; }
