@@ -99,13 +99,15 @@ struct Player {
 using MakePlayer = std::function<std::unique_ptr<Player>(IProcessorFactory& factory, bool first, int voices)>;
 
 // Registers "<product>/<path>/{no_note,one_voice,all_voices}" for both paths.
-inline int Register(const std::string& product, const std::array<const char*, 2>& paths, IProcessorFactory* (*factory)(),
-                    const char* missing, MakePlayer make)
+inline int Register(const std::string& product, const std::array<const char*, 2>& paths,
+                    IProcessorFactory* (*factory)(), const char* missing, MakePlayer make)
 {
     for (bool first : {true, false})
         for (int voices : {0, 1, kAllVoices}) {
             const std::string name = product + "/" + paths[first ? 0 : 1] + "/" +
-                                     (voices == 0 ? "no_note" : voices == 1 ? "one_voice" : "all_voices");
+                                     (voices == 0   ? "no_note"
+                                      : voices == 1 ? "one_voice"
+                                                    : "all_voices");
             benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
                 IProcessorFactory* f = factory();
                 if (!f) {
@@ -130,7 +132,8 @@ inline int Register(const std::string& product, const std::array<const char*, 2>
 
 // Runs the registered benchmarks (median of 5) and prints the per-voice summary.
 inline int Main(int argc, char** argv, const std::string& title, const std::string& product,
-                const std::array<const char*, 2>& paths, const std::string& targets)
+                const std::array<const char*, 2>& paths, const std::string& targets,
+                const std::function<void(const benchsummary::MedianReporter&)>& more = {})
 {
     return benchsummary::Main(argc, argv, 5, [&](const benchsummary::MedianReporter& report) {
         std::printf("%s at 48 kHz in 32-frame blocks, processor seconds per second of audio:\n", title.c_str());
@@ -144,6 +147,8 @@ inline int Main(int argc, char** argv, const std::string& title, const std::stri
         }
         if (!targets.empty())
             std::printf("%s", targets.c_str());
+        if (more)
+            more(report);
     });
 }
 

@@ -375,6 +375,9 @@ void GuitarAmpModel::SetSampleRate(float fs) noexcept
 
     Reset();
     UpdateParameters(true);
+    // Controls set between the set-up and the first block (a preset's) are
+    // taken at once too, rather than gliding from those of the set-up.
+    mTakeControlsAtOnce = true;
 }
 
 // Builds the operating point once per process: an unpowered model at a low
@@ -478,8 +481,11 @@ void GuitarAmpModel::ClearStates() noexcept
 void GuitarAmpModel::UpdateParameters(bool full) noexcept
 {
     bool moved[kNumControls] = {};
-    // Every slewed control lies in 0..1, so a step of 1 takes it at once.
+    // Every slewed control lies in 0..1, so a step of 1 takes it at once. The
+    // first update after a reset is a full one: a control that moved to the
+    // value its reset left (0) gets its coefficients too.
     const float step = mTakeControlsAtOnce ? 1.0f : mStep;
+    full = full || mTakeControlsAtOnce;
     mTakeControlsAtOnce = false;
     for (int i = 0; i < kNumControls; ++i) {
         const float raw = Clamp01(mControls[i]);
@@ -796,6 +802,16 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
     // -120 dBFS: below it the input counts as silence. A sound opens both
     // gates at once, so a note from the first sample is heard whole.
     if (std::fabs(x) > 1e-6f) {
+        // A sound after the amp fell idle meets the tremolo where a sound
+        // after a reset does, at the start of its cycle with the lamp dark,
+        // and the springs' convolver (holding only silence by then) starts
+        // its partitions again at this block: a note from silence sounds
+        // alike whenever it is played, however long the amp was idle.
+        if (mQuietFrames >= mIdleFrames) {
+            mPhase = mLamp = 0.0f;
+            mLdr = mLdrTargetPrev = kDarkLdr;
+            mConvolver.Reset();
+        }
         mQuietFrames = 0;
         mSendGate = mOutputGate = 1.0f;
     } else if (mQuietFrames < mIdleFrames) {

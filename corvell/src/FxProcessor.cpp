@@ -11,6 +11,7 @@
 #include <TeagueModularChorus.h>
 #include <TubeScreamer808.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -149,6 +150,7 @@ void FxProcessor::SetSampleRate(float rate)
 {
     mRequestedRate = rate;
     mContext.sampleRate = rate;
+    mLevelAtOnce = true;
     if (!(rate > 0.0f) || !std::isfinite(rate))
         return;
     if (mAmp) {
@@ -221,8 +223,92 @@ void FxProcessor::ResetEffect(int effect, bool bypassed) noexcept
         ResetUnit(effect, u);
 }
 
+void FxProcessor::WakeAll() noexcept
+{
+    for (auto& effect : mQuietFrames)
+        for (int32_t& frames : effect)
+            frames = 0;
+    mAmpAwakeFrames = static_cast<int32_t>(0.2f * std::max(mContext.sampleRate, 1000.0f));
+}
+
+bool FxProcessor::UnitSleeps(int32_t effect, int unit, bool inputSilent) const noexcept
+{
+    if (!mSkipSilent || !inputSilent || effect < 0 || effect >= kNumEffects || mBypassed[effect])
+        return false;
+    return mQuietFrames[effect][unit] >= MemoryFrames(effect);
+}
+
+int32_t FxProcessor::MemoryFrames(int32_t effect) const noexcept
+{
+    // What each effect still holds once its input has gone: the chorus its
+    // lines (a quarter of a second), the flanger its short lines with their
+    // feedback, the phaser its allpasses, the delay its line (the delay time
+    // and the modulated stage); the overdrive's coupling networks settle
+    // within a second (its output falls silent long before); the
+    // compressor's envelope follows its release (up to about two seconds).
+    float memory;
+    switch (effect) {
+    case kFlanger:
+        memory = 1.0f;
+        break;
+    case kPhaser:
+        memory = 0.5f;
+        break;
+    case kChorus:
+        memory = 0.3f;
+        break;
+    case kDelay:
+        memory = 1.5035534f * std::clamp(mValues[56 - kFirstValue], 0.0f, 1.0f) + 0.048f + 0.2f;
+        break;
+    case kOverdrive:
+        memory = 1.0f;
+        break;
+    default:
+        memory = 2.5f;
+        break;
+    }
+    return static_cast<int32_t>(memory * std::max(mContext.sampleRate, 1000.0f));
+}
+
+void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept
+{
+    if (effect < 0 || effect >= kNumEffects)
+        return;
+    // The wet path of a mixing effect reaches the output scaled by its mix:
+    // it counts as silent below the floor at that scale, and an effect mixed
+    // out all but entirely never does.
+    float mix = 1.0f;
+    switch (effect) {
+    case kFlanger:
+        mix = mValues[37 - kFirstValue];
+        break;
+    case kPhaser:
+        mix = mValues[43 - kFirstValue];
+        break;
+    case kChorus:
+        mix = mValues[31 - kFirstValue];
+        break;
+    case kDelay:
+        mix = mValues[61 - kFirstValue];
+        break;
+    default:
+        break;
+    }
+    mix = std::min(std::fabs(mix), 1.0f);
+    // The delay's line may still hold an echo that its expander keeps far
+    // below the output's floor: the line itself must have fallen silent.
+    const bool lineSilent = effect != kDelay || (mDelay[unit][0]->LinePeak() <= dsp::kSilenceFloor &&
+                                                 mDelay[unit][1]->LinePeak() <= dsp::kSilenceFloor);
+    int32_t& quiet = mQuietFrames[effect][unit];
+    if (inputSilent && lineSilent && mix >= 1e-3f && dsp::BlockIsSilent(out, 2, kFrames, dsp::kSilenceFloor * mix))
+        quiet = std::min(quiet + kFrames, 1 << 30);
+    else
+        quiet = 0;
+}
+
 void FxProcessor::ResetUnit(int effect, int unit) noexcept
 {
+    mQuietFrames[effect][unit] = 0;
     switch (effect) {
     case kFlanger:
         mFlanger[unit]->ResetState();
@@ -261,6 +347,7 @@ void FxProcessor::ClearRunningState() noexcept
     }
     mFilterState = 0.0f;
     mClipState[0] = mClipState[1] = 0.0f;
+    WakeAll();
     if (mPreamp)
         mPreamp->Reset();
     if (mAmp)
@@ -271,6 +358,7 @@ bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
 {
     if (id >= kFirstValue && id < kFirstValue + kValueCount)
         mValues[id - kFirstValue] = value;
+    WakeAll();
     for (int e = 0; e < kNumEffects; ++e)
         if (kSwitchIds[e] == id)
             ResetEffect(e, value == 0.0f);
@@ -281,6 +369,7 @@ bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
 {
     const float f = WordAsFloat(word);
     const float asInteger = static_cast<float>(word);
+    WakeAll();
     if (id == 64) {
         mLevelTarget = std::pow(10.0f, f * 0.05f);
         if (!std::isfinite(mLevelTarget))
@@ -328,12 +417,16 @@ bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
     return false;
 }
 
-void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, float* const* out) noexcept
+void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept
 {
     auto pass = [&] {
         std::memcpy(out[0], in[0], sizeof(float) * kFrames);
         std::memcpy(out[1], in[1], sizeof(float) * kFrames);
     };
+    if (asleep) {
+        std::memset(out[0], 0, sizeof(float) * kFrames);
+        std::memset(out[1], 0, sizeof(float) * kFrames);
+    }
     if (effect < 0 || effect >= kNumEffects || mBypassed[effect]) {
         pass();
         return;
@@ -348,24 +441,32 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
                         std::isfinite(mContext.tempo) && std::isfinite(mContext.sampleRate);
     switch (effect) {
     case kFlanger:
-        if (mRequestedRate > 0.0f)
+        if (mRequestedRate > 0.0f && asleep)
+            mFlanger[unit]->Advance(info);
+        else if (mRequestedRate > 0.0f)
             mFlanger[unit]->Run(in, out, info);
-        else
+        else if (!asleep)
             pass();
         break;
     case kPhaser:
-        if (mPhaser[unit]->mReady && usable)
+        if (mPhaser[unit]->mReady && usable && asleep)
+            mPhaser[unit]->Advance(info);
+        else if (mPhaser[unit]->mReady && usable)
             mPhaser[unit]->Run(in, out, info);
-        else
+        else if (!asleep)
             pass();
         break;
     case kChorus:
-        if (mChorus[unit]->mReady && usable)
+        if (mChorus[unit]->mReady && usable && asleep)
+            mChorus[unit]->Advance(info);
+        else if (mChorus[unit]->mReady && usable)
             mChorus[unit]->Run(in, out, info);
-        else
+        else if (!asleep)
             pass();
         break;
     case kCompressor:
+        if (asleep)
+            break;
         if (mCompressor[unit]->mReady && usable)
             mCompressor[unit]->Run(in, out, info);
         else
@@ -376,11 +477,17 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
         record.tempo = mContext.tempo;
         record.sampleRate = mContext.sampleRate;
         record.frames = kFrames;
-        mDelay[unit][0]->Process(in[0], out[0], record);
-        mDelay[unit][1]->Process(in[1], out[1], record);
+        for (int c = 0; c < 2; ++c) {
+            if (asleep)
+                mDelay[unit][c]->Advance(record);
+            else
+                mDelay[unit][c]->Process(in[c], out[c], record);
+        }
         break;
     }
     case kOverdrive:
+        if (asleep)
+            break;
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};
@@ -399,6 +506,10 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     mContext.offline = realtime ? 0 : 1;
     mContext.frames = kFrames;
     const float target = mLevelTarget * mLevelFactor;
+    if (mLevelAtOnce) {
+        mLevelAtOnce = false;
+        mSmoothedLevel = target;
+    }
     float level = mSmoothedLevel;
     if (mOutputMode == 0 && mBassFilter && mToneFilter) {
         for (int32_t i = 0; i < kFrames; ++i)
@@ -426,6 +537,7 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     }
     mSmoothedLevel = level;
 
+    int sleeping = 0;
     int units[kNumEffects] = {};
     for (int k = 0; k < kPositions; ++k) {
         const float* in[2] = {k == 0 ? mInput[0] : mBetween[k - 1][0], k == 0 ? mInput[1] : mBetween[k - 1][1]};
@@ -437,7 +549,20 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
             if (unit > 0 && unit >= mUnitsInUse[effect])
                 ResetUnit(effect, unit);
         }
-        RunPosition(effect, unit, in, out);
+        const bool inputSilent = dsp::BlockIsSilent(in, 2, kFrames);
+        // A sound that comes after the chorus fell silent starts its sweep
+        // from the start, as after a load: a note from silence sounds alike
+        // whenever it is played. Decided by the chorus's own silence, so
+        // skipping or running its silent blocks does not change it.
+        if (effect == kChorus && !inputSilent && !mBypassed[effect] &&
+            mQuietFrames[effect][unit] >= MemoryFrames(effect))
+            mChorus[unit]->RestartModulation();
+        const bool asleep = UnitSleeps(effect, unit, inputSilent);
+        RunPosition(effect, unit, in, out, asleep);
+        if (asleep)
+            ++sleeping;
+        else
+            UnitProcessed(effect, unit, inputSilent, out);
     }
     for (int e = 0; e < kNumEffects; ++e)
         mUnitsInUse[e] = units[e];
@@ -447,6 +572,16 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     if (mOutputMode == 0 && mAmpOn && mAmp) {
         for (int32_t i = 0; i < kFrames; ++i)
             mMono[i] = (left[i] + right[i]) * 0.5f;
+    }
+    mAmpAwakeFrames = std::max(0, mAmpAwakeFrames - kFrames);
+    // An idle amp holds its output at zero: while its input stays silent
+    // (and its controls are not gliding) its block is zero without running.
+    if (mOutputMode == 0 && mAmpOn && mAmp && mSkipSilent && mAmpAwakeFrames == 0 && mAmp->Idle() &&
+        dsp::BlockIsSilent(mMono, kFrames)) {
+        std::memset(outLeft, 0, sizeof(float) * kFrames);
+        std::memset(outRight, 0, sizeof(float) * kFrames);
+        ++sleeping;
+    } else if (mOutputMode == 0 && mAmpOn && mAmp) {
         circuits::CircuitBlock block;
         block.sampleRate = mContext.sampleRate;
         block.frames = kFrames;
@@ -465,6 +600,8 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
         std::memcpy(outLeft, left, sizeof(float) * kFrames);
         std::memcpy(outRight, right, sizeof(float) * kFrames);
     }
+
+    mSleeping = sleeping;
 
     // A memory that went beyond the float range must not reach the host nor
     // stay in the chain: the block is silenced and the chain starts again.

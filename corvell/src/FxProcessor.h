@@ -8,6 +8,8 @@
 // Threads: construction, Init and the destructor off the audio thread;
 // SetSampleRate, SetParameter, the settings and Process on the kernel's block
 // thread, where nothing allocates, locks or throws.
+#include "SilentStage.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -65,6 +67,11 @@ class FxProcessor {
     // Every running memory of the chain (effect units, filters, preamp, amp)
     // back to rest; the settings stay.
     void ClearRunningState() noexcept;
+    // Skipping of silent stages (on by default); off, every stage runs every
+    // block, for comparing what the skipping sounds.
+    void SetSkipSilentStages(bool skip) noexcept { mSkipSilent = skip; }
+    // Stages that skipped the last block: effect units and the output model.
+    int SleepingStages() const { return mSleeping; }
     // Blocks whose output held a value that is not finite; the chain hands
     // silence for them and starts its memories again.
     uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
@@ -90,8 +97,19 @@ class FxProcessor {
     // LFO phases, filter memories), as a row of identical pedals does. One
     // memory passed several times per block feeds each pass's output back in
     // as the next pass's input and runs away.
-    void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out) noexcept;
+    // With `asleep` the unit is not run: its block is silence and what moves
+    // with time alone in it (LFOs, control updates, smoothing) moves on.
+    void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept;
     void ResetUnit(int effect, int unit) noexcept;
+    // True when the unit may skip this block: its input is silent and it has
+    // been silent in and out for longer than it holds anything (its memory).
+    bool UnitSleeps(int32_t effect, int unit, bool inputSilent) const noexcept;
+    // Frames an effect holds anything after its input has gone.
+    int32_t MemoryFrames(int32_t effect) const noexcept;
+    // After a processed block: counts the unit's silent frames, or starts again.
+    void UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept;
+    // Every stage awake (a setting changed or the chain started again).
+    void WakeAll() noexcept;
 
     std::unique_ptr<circuits::GuitarAmpModel> mAmp;
     std::unique_ptr<circuits::VolumeBassToneFilter> mBassFilter;
@@ -123,9 +141,19 @@ class FxProcessor {
     float mLevelTarget = 0.0f;
     float mLevelFactor = 1.0f;
     float mSmoothedLevel = 0.0f;
+    // Set by a set-up: the first block starts the level on its target, so a
+    // note in it sounds at the level of later ones.
+    bool mLevelAtOnce = true;
     float mFilterState = 0.0f;
     float mClipState[2] = {};
     uint32_t mNonFiniteBlocks = 0;
+    bool mSkipSilent = true;
+    int mSleeping = 0;
+    // Frames each unit has been silent in and out.
+    int32_t mQuietFrames[kNumEffects][kPositions] = {};
+    // Frames the output model keeps running after a change of its controls,
+    // so their glides finish while it runs.
+    int32_t mAmpAwakeFrames = 0;
     KernelGlobals* mGlobals = nullptr;
 };
 

@@ -575,7 +575,8 @@ TEST_F(CorvellProcessor, EngineControlsActAsTheirNamesSay)
     };
     const Case cases[] = {
         // Closer, the tine drives the pickup into its curve: more overtones.
-        {"Pickup Distance", [&](const auto& x) { return -(harmonic(x, 48, 2) + harmonic(x, 48, 3)) / harmonic(x, 48, 1); }},
+        {"Pickup Distance",
+         [&](const auto& x) { return -(harmonic(x, 48, 2) + harmonic(x, 48, 3)) / harmonic(x, 48, 1); }},
         {"Pickup Alignment", [&](const auto& x) { return harmonic(x, 48, 2) / harmonic(x, 48, 1); }},
         {"Tonebar Resonance", [&](const auto& x) { return rms(x, 0.25, 0.3) / rms(x, 0.04, 0.09); }},
         {"Damper Distance", [&](const auto& x) { return rms(x, 0.33, 0.4); }},
@@ -633,11 +634,12 @@ struct ChainRig {
 
 TEST(CorvellChain, StagesAndPositions)
 {
-    // Mode 2: stereo through, no output model; the level ramps in from 0.
+    // Mode 2: stereo through, no output model; the level starts on its
+    // target in the first block after a set-up.
     {
         ChainRig rig(2);
         rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, true);
-        EXPECT_LT(std::fabs(rig.outL[1]), std::fabs(rig.inL[1]) * 0.05f);
+        EXPECT_NEAR(rig.outL[1], rig.inL[1], 1e-6f);
         rig.Run(200);
         EXPECT_NEAR(rig.chain.SmoothedLevel(), 1.0f, 1e-4f);
         for (int i = 0; i < 32; ++i) {
@@ -824,5 +826,50 @@ TEST_F(CorvellProcessor, EqualiserBandsLiftTheirFrequency)
         }
         ASSERT_GT(level[0], 0.0);
         EXPECT_GT(20.0 * std::log10(level[1] / level[0]), 6.0) << level[0] << " -> " << level[1];
+    }
+}
+
+// Every effect alone in the first position, fed a burst and then silence:
+// while it still sounds (the delay's echoes in flight, the chorus's lines)
+// it runs; once it has been silent in and out for longer than it holds
+// anything it sleeps, and a burst after that comes out as from a twin whose
+// stages never skipped, within the silence floor.
+TEST(CorvellChain, SilentEffectsSleepAndWakeAsTheyWere)
+{
+    for (int effect = 0; effect < FxProcessor::kNumEffects; ++effect) {
+        SCOPED_TRACE(effect);
+        ChainRig skipping(2), running(2);
+        running.chain.SetSkipSilentStages(false);
+        for (ChainRig* rig : {&skipping, &running}) {
+            rig->chain.SetParameter(57, 0.3f); // delay feedback
+            rig->chain.SetParameter(61, 0.5f); // delay mix
+            rig->chain.SetParameter(56, 0.2f); // delay time
+            rig->chain.SetParameter(FxProcessor::kSwitchIds[effect], 1.0f);
+            rig->chain.SetSetting(88, static_cast<uint32_t>(effect));
+            for (uint32_t slot = 89; slot <= 91; ++slot)
+                rig->chain.SetSetting(slot, 9); // positions that pass
+        }
+        double difference = 0.0;
+        bool sleptWhileSounding = false, slept = false;
+        for (int b = 0; b < 15000; ++b) {
+            // Bursts at the start and after 8 s.
+            const bool burst = b < 50 || (b >= 12000 && b < 12050);
+            for (ChainRig* rig : {&skipping, &running}) {
+                for (int i = 0; i < 32; ++i) {
+                    rig->inL[i] = burst ? 0.25f * std::sin(0.3f * float(b * 32 + i)) : 0.0f;
+                    rig->inR[i] = burst ? 0.1f * std::cos(0.17f * float(b * 32 + i)) : 0.0f;
+                }
+                rig->chain.Process(rig->inL, rig->inR, rig->outL, rig->outR, false);
+            }
+            const bool sounding = !Norvane::dsp::BlockIsSilent(running.outL, 32);
+            sleptWhileSounding = sleptWhileSounding || (sounding && skipping.chain.SleepingStages() > 0);
+            slept = slept || skipping.chain.SleepingStages() > 0;
+            for (int i = 0; i < 32; ++i)
+                difference = std::max({difference, std::fabs(double(skipping.outL[i]) - running.outL[i]),
+                                       std::fabs(double(skipping.outR[i]) - running.outR[i])});
+        }
+        EXPECT_TRUE(slept);
+        EXPECT_FALSE(sleptWhileSounding);
+        EXPECT_LT(difference, 1e-5);
     }
 }

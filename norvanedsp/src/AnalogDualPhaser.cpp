@@ -197,6 +197,22 @@ int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs,
     return 0;
 }
 
+void AnalogDualPhaser::Advance(const RunInfo& info)
+{
+    if (TakeOverParameters() || !mComputed)
+        ControlUpdate();
+    for (int32_t start = 0, end = 0; start < info.frames; start = end) {
+        if (mCountdown == 0) {
+            ModulationUpdate(info.tempo, info.sampleRate, kModulationInterval);
+            mCountdown = kModulationInterval;
+        }
+        end = std::min(start + mCountdown, info.frames);
+        mCountdown -= end - start;
+    }
+    for (int32_t n = 0; n < info.frames; ++n)
+        mRamp += (1.0f - mRamp) * 0.08f;
+}
+
 int32_t AnalogDualPhaser::RunTine(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
     const float fs = info.sampleRate;

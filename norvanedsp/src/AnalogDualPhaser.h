@@ -45,6 +45,10 @@ class AnalogDualPhaser : public ModuleParams<14> {
     void Init(float) {}
     void ResetState();
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
+    // A block the phaser does not hear (it sleeps while silent in and out):
+    // its LFOs, smoothed controls and feedback ramp move on as Run would
+    // have moved them.
+    void Advance(const RunInfo& info);
 
     // Cycles per beat (positive) or beats per cycle (negative) of a synced rate.
     static int32_t SyncIndex(float x);

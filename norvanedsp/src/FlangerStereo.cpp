@@ -82,13 +82,24 @@ float FlangerStereo::ReadBack(const std::vector<float>& buffer, uint32_t write, 
 
 int32_t FlangerStereo::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
+    Step(inputs, outputs, info, true);
+    return 0;
+}
+
+void FlangerStereo::Advance(const RunInfo& info)
+{
+    Step(nullptr, nullptr, info, false);
+}
+
+void FlangerStereo::Step(const float* const* inputs, float* const* outputs, const RunInfo& info, bool audio)
+{
     if (mDry[0].empty())
-        return 0;
+        return;
     TakeOverParameters();
-    const float* inL = inputs[0];
-    const float* inR = inputs[1];
-    float* outL = outputs[0];
-    float* outR = outputs[1];
+    const float* inL = audio ? inputs[0] : nullptr;
+    const float* inR = audio ? inputs[1] : nullptr;
+    float* outL = audio ? outputs[0] : nullptr;
+    float* outR = audio ? outputs[1] : nullptr;
     const uint32_t dryLength = static_cast<uint32_t>(mDry[0].size());
     const uint32_t modulatedLength = static_cast<uint32_t>(mModulated[0].size());
     const int32_t frames = info.frames;
@@ -104,10 +115,6 @@ int32_t FlangerStereo::Run(const float* const* inputs, float* const* outputs, co
         for (int32_t n = start; n < end; ++n) {
             mDepth = std::min(mA * mDepthTarget + mR * mDepth, 1.0f);
             mDelay = std::min(mA * mDelayTarget + mR * mDelay, 1.0f);
-            const float m = mMaxDepth * mDepth;
-            const float o = m * mDelay + 1.0f;
-            const float dryL = ReadBack(mDry[0], mDryWrite, o);
-            const float dryR = ReadBack(mDry[1], mDryWrite, o);
             float tri[2];
             for (int c = 0; c < 2; ++c) {
                 float p = mPhase[c] + mIncrement;
@@ -116,6 +123,12 @@ int32_t FlangerStereo::Run(const float* const* inputs, float* const* outputs, co
                 mPhase[c] = p;
                 tri[c] = p >= 0.5f ? 3.0f - 4.0f * p : 4.0f * p - 1.0f;
             }
+            if (!audio)
+                continue;
+            const float m = mMaxDepth * mDepth;
+            const float o = m * mDelay + 1.0f;
+            const float dryL = ReadBack(mDry[0], mDryWrite, o);
+            const float dryR = ReadBack(mDry[1], mDryWrite, o);
             const float el = ReadBack(mModulated[0], mModulatedWrite, tri[0] * m + m + 1.0f);
             const float er = ReadBack(mModulated[1], mModulatedWrite, tri[1] * m + m + 1.0f);
             const float xl = inL[n];
@@ -132,7 +145,6 @@ int32_t FlangerStereo::Run(const float* const* inputs, float* const* outputs, co
                 mModulatedWrite = 0;
         }
     }
-    return 0;
 }
 
 } // namespace Norvane::dsp

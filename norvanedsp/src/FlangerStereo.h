@@ -20,6 +20,10 @@ class FlangerStereo : public ModuleParams<5> {
     void Init(float sampleRate);
     void ResetState();
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
+    // A block the flanger does not hear (it sleeps while silent in and out):
+    // its LFO, control updates and smoothed settings move on as Run would
+    // have moved them.
+    void Advance(const RunInfo& info);
 
     // Current modulated delay of the left channel in samples, for inspection.
     float GetMaxDepthSamples() const { return mMaxDepth; }
@@ -27,6 +31,8 @@ class FlangerStereo : public ModuleParams<5> {
   private:
     static constexpr int kControlInterval = 32;
     void ControlUpdate(bool force);
+    // Run's work, with or without the audio (the lines, the reads, the output).
+    void Step(const float* const* inputs, float* const* outputs, const RunInfo& info, bool audio);
 
     static float ReadBack(const std::vector<float>& buffer, uint32_t write, float delay);
 

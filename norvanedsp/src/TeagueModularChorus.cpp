@@ -32,9 +32,21 @@ void TeagueModularChorus::ResetState()
     }
     FillExpTable();
     mDryWet = 0.0f;
+    mTakeAtOnce = true;
 }
 
 int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
+{
+    Step(inputs, outputs, info, true);
+    return 0;
+}
+
+void TeagueModularChorus::Advance(const RunInfo& info)
+{
+    Step(nullptr, nullptr, info, false);
+}
+
+void TeagueModularChorus::Step(const float* const* inputs, float* const* outputs, const RunInfo& info, bool audio)
 {
     TakeOverParameters();
     const float fs = info.sampleRate;
@@ -55,6 +67,13 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
     const float widthTarget = mParams[kStereoWidth];
     const float dryWetTarget = mParams[kDryWet];
     mSmoothing = 1.0f - std::exp(-1.0f / (0.02f * fs));
+    if (mTakeAtOnce) {
+        mTakeAtOnce = false;
+        mDryWet = dryWetTarget;
+        mAmount = amountTarget;
+        mDelay = delayTarget;
+        mWidth = widthTarget;
+    }
     const float sm = mSmoothing;
 
     const float stereoIncrement = kTwoPi * stereoRate / fs;
@@ -62,10 +81,10 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
                                  kTwoPi * rate * 0.35355338f / fs};
     const int32_t voices = 1 + extra;
     const float* table = GetExpTable();
-    const float* inL = inputs[0];
-    const float* inR = inputs[1];
-    float* outL = outputs[0];
-    float* outR = outputs[1];
+    const float* inL = audio ? inputs[0] : nullptr;
+    const float* inR = audio ? inputs[1] : nullptr;
+    float* outL = audio ? outputs[0] : nullptr;
+    float* outR = audio ? outputs[1] : nullptr;
     float longest = 0.0f;
     float shortest = 3.0e38f;
     const int32_t frames = info.frames;
@@ -77,6 +96,15 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
         mStereoPhase += stereoIncrement;
         if (mStereoPhase >= kTwoPi)
             mStereoPhase -= kTwoPi * std::floor(mStereoPhase / kTwoPi);
+        if (!audio) {
+            for (int32_t v = 0; v < voices; ++v) {
+                float p = mPhase[v] + increments[v];
+                if (p >= kTwoPi)
+                    p -= kTwoPi * std::floor(p / kTwoPi);
+                mPhase[v] = p;
+            }
+            continue;
+        }
         const float s = std::sin(mStereoPhase);
         const float xl = inL[n];
         const float xr = inR[n];
@@ -101,9 +129,10 @@ int32_t TeagueModularChorus::Run(const float* const* inputs, float* const* outpu
         outL[n] = (1.0f - mDryWet) * xl + mDryWet * wetL;
         outR[n] = (1.0f - mDryWet) * xr + mDryWet * wetR;
     }
+    if (!audio)
+        return;
     mLongestRead = longest;
     mShortestRead = shortest;
-    return 0;
 }
 
 } // namespace Norvane::dsp

@@ -33,6 +33,16 @@ class TeagueModularChorus : public ModuleParams<7> {
     void ResetState();
     uint32_t GetLineLength() const { return mLineLength; }
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
+    // A block the chorus does not hear (it sleeps while silent in and out):
+    // its LFOs and smoothed settings move on as Run would have moved them.
+    void Advance(const RunInfo& info);
+    // The sweep from its start (every LFO at phase 0), for a sound that
+    // comes after the chorus has fallen silent.
+    void RestartModulation()
+    {
+        mStereoPhase = 0.0f;
+        mPhase[0] = mPhase[1] = mPhase[2] = 0.0f;
+    }
 
     // Extra voices (0 to 2) chosen by the last block.
     int32_t GetExtraVoices() const { return mExtraVoices; }
@@ -41,12 +51,18 @@ class TeagueModularChorus : public ModuleParams<7> {
     float GetShortestRead() const { return mShortestRead; }
 
   private:
+    // Run's work, with or without the audio (the lines, the reads, the output).
+    void Step(const float* const* inputs, float* const* outputs, const RunInfo& info, bool audio);
+
     MirroredDelayLine mLine[2];
     uint32_t mLineLength = 4;
     float mStereoPhase = 0.0f;
     float mPhase[3] = {};
     float mDryWet = 0.0f, mAmount = 0.0f, mDelay = 0.0f, mWidth = 0.0f;
     float mSmoothing = 0.0f;
+    // Set by a reset: the next block starts its smoothed settings on their
+    // targets, so a chorus switched on or set up does not sweep in from zero.
+    bool mTakeAtOnce = true;
     int32_t mExtraVoices = 0;
     float mLongestRead = 0.0f;
     float mShortestRead = 0.0f;

@@ -47,6 +47,7 @@ void TubeScreamer808::Init(float fs)
     mDrive = mToneValue = mLevelValue = 0.0f;
     mCountdown = 0;
     ControlUpdate(true);
+    mTakeAtOnce = true;
 }
 
 void TubeScreamer808::ResetState()
@@ -54,6 +55,7 @@ void TubeScreamer808::ResetState()
     mCountdown = 0;
     mH = mS1 = mS2 = mS3 = mE1 = mE2 = 0.0f;
     mDrive = mToneValue = mLevelValue = 0.0f;
+    mTakeAtOnce = true;
 }
 
 void TubeScreamer808::ControlUpdate(bool force)
@@ -70,9 +72,10 @@ void TubeScreamer808::ControlUpdate(bool force)
         mLastSeen[kLevel] = mParams[kLevel];
         mTarget[kLevel] = mParams[kLevel];
     }
-    mDrive = SlewToward(mDrive, mTarget[kDrive], mSlewStep);
-    mToneValue = SlewToward(mToneValue, mTarget[kTone], mSlewStep);
-    mLevelValue = SlewToward(mLevelValue, mTarget[kLevel], mSlewStep);
+    const float step = mTakeAtOnce ? 3.0e38f : mSlewStep;
+    mDrive = SlewToward(mDrive, mTarget[kDrive], step);
+    mToneValue = SlewToward(mToneValue, mTarget[kTone], step);
+    mLevelValue = SlewToward(mLevelValue, mTarget[kLevel], step);
 
     mR = 500000.0f * mDrive + 51000.0f;
     mK4 = mR / (mR + mRc);
@@ -103,49 +106,67 @@ int32_t TubeScreamer808::Run(const float* const* inputs, float* const* outputs, 
     for (int32_t start = 0, end = 0; start < frames; start = end) {
         if (mCountdown == 0) {
             ControlUpdate(false);
+            if (mTakeAtOnce)
+                Settle();
+            mTakeAtOnce = false;
             mCountdown = kControlInterval;
         }
         end = std::min(start + mCountdown, frames);
         mCountdown -= end - start;
-        float h = mH, s1 = mS1, s2 = mS2, s3 = mS3, e1 = mE1, e2 = mE2;
-        const float K3R = mK3 * mR;
-        for (int32_t n = start; n < end; ++n) {
-            const float x = in[n];
-            const float u = mBi * x;
-            const float d = u + h;
-            h = -(mA * d + u);
-            float g = s1 + d;
-            float v = mK1 * g;
-            g = g - v;
-            s1 = s1 - 2.0f * v;
-            v = mK2 * (s2 + g);
-            s2 = s2 - v;
-            float a = K3R * v;
-            a = (a - s3) * mK4 - a;
-            float z, wv;
-            if (a >= 0.0f) {
-                z = a + mK5;
-                wv = 0.09061344f * WrightOmega(22.071781f * a + mK7);
-            } else {
-                z = a - mK5;
-                wv = -0.09061344f * WrightOmega(mK7 - 22.071781f * a);
-            }
-            const float b = (a - (z - wv)) * mK6 - a;
-            s3 = 2.0f * b - s3;
-            g = g + b;
-            const float y = mB0 * g + e1;
-            e1 = mB1 * g - mA1 * y + e2;
-            e2 = mB2 * g - mA2 * y;
-            out[n] = y * mOutputGain;
-        }
-        mH = FlushTiny(h);
-        mS1 = FlushTiny(s1);
-        mS2 = FlushTiny(s2);
-        mS3 = FlushTiny(s3);
-        mE1 = FlushTiny(e1);
-        mE2 = FlushTiny(e2);
+        Frames(in, out, start, end);
     }
     return 0;
+}
+
+void TubeScreamer808::Settle()
+{
+    static constexpr float kSilence[kControlInterval] = {};
+    // 20 ms: the network's slowest state (its coupling to the tone stage)
+    // has come to rest well within the floor by then.
+    for (int32_t done = 0; done < 640; done += kControlInterval)
+        Frames(kSilence, nullptr, 0, kControlInterval);
+}
+
+void TubeScreamer808::Frames(const float* in, float* out, int32_t start, int32_t end)
+{
+    float h = mH, s1 = mS1, s2 = mS2, s3 = mS3, e1 = mE1, e2 = mE2;
+    const float K3R = mK3 * mR;
+    for (int32_t n = start; n < end; ++n) {
+        const float x = in[n];
+        const float u = mBi * x;
+        const float d = u + h;
+        h = -(mA * d + u);
+        float g = s1 + d;
+        float v = mK1 * g;
+        g = g - v;
+        s1 = s1 - 2.0f * v;
+        v = mK2 * (s2 + g);
+        s2 = s2 - v;
+        float a = K3R * v;
+        a = (a - s3) * mK4 - a;
+        float z, wv;
+        if (a >= 0.0f) {
+            z = a + mK5;
+            wv = 0.09061344f * WrightOmega(22.071781f * a + mK7);
+        } else {
+            z = a - mK5;
+            wv = -0.09061344f * WrightOmega(mK7 - 22.071781f * a);
+        }
+        const float b = (a - (z - wv)) * mK6 - a;
+        s3 = 2.0f * b - s3;
+        g = g + b;
+        const float y = mB0 * g + e1;
+        e1 = mB1 * g - mA1 * y + e2;
+        e2 = mB2 * g - mA2 * y;
+        if (out)
+            out[n] = y * mOutputGain;
+    }
+    mH = FlushTiny(h);
+    mS1 = FlushTiny(s1);
+    mS2 = FlushTiny(s2);
+    mS3 = FlushTiny(s3);
+    mE1 = FlushTiny(e1);
+    mE2 = FlushTiny(e2);
 }
 
 } // namespace Norvane::dsp

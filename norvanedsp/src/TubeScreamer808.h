@@ -22,8 +22,17 @@ class TubeScreamer808 : public ModuleParams<3> {
   private:
     static constexpr int kControlInterval = 32;
     void ControlUpdate(bool force);
+    // The circuit over in[start..end) into out (null: the output is not kept).
+    void Frames(const float* in, float* out, int32_t start, int32_t end);
+    // After a reset: the circuit runs on silence until it rests at its own
+    // operating point for the settings just taken, so the diode network's
+    // small offset does not click at the output.
+    void Settle();
 
     float mSlewStep = 0.0f;
+    // Set by a reset: the next update of a block takes the settings at once,
+    // so a switched-on or set-up pedal does not fade in from nothing.
+    bool mTakeAtOnce = true;
     int32_t mCountdown = 0; // frames until the next control update
     // Input high-pass.
     float mA = 0.0f, mBi = 0.0f;

@@ -43,6 +43,7 @@ void AnalogDelay::SetSampleRate(float fs)
     mMod.assign(static_cast<size_t>(mModSize), 0.0f);
     Reset();
     ControlUpdate(true);
+    mTakeAtOnce = true;
 }
 
 void AnalogDelay::Reset()
@@ -65,6 +66,7 @@ void AnalogDelay::Reset()
     std::fill(mMod.begin(), mMod.end(), 0.0f);
     mModWrite = 0;
     mCountdown = 0;
+    mTakeAtOnce = true;
 }
 
 void AnalogDelay::ControlUpdate(bool force)
@@ -86,6 +88,11 @@ void AnalogDelay::ControlUpdate(bool force)
             s.target = mapped;
         }
     };
+    if (mTakeAtOnce) {
+        mRateSmoothed = mRateTarget;
+        mDepthSmoothed = mDepthTarget;
+    }
+    const float slew = mTakeAtOnce ? 3.0e38f : mSlewStep;
     const float delay = ClampUnit(v[kDelay], 0.0f);
     const float feedback = ClampUnit(v[kFeedback], 0.0f);
     const float tone = ClampUnit(v[kTone], 0.0f);
@@ -95,37 +102,39 @@ void AnalogDelay::ControlUpdate(bool force)
     target(mToneAmount, tone, ReverseAudioTaper(tone));
     target(mWet, wet, wet);
 
-    mDelay.current = SlewLimit(mDelay.target, mDelay.current, mSlewStep);
+    mDelay.current = SlewLimit(mDelay.target, mDelay.current, slew);
     mClockStep =
         std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells), kMinClockStep);
     mClockStepInverse = 1.0f / mClockStep;
 
-    mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, mSlewStep);
+    mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, slew);
     mFeedbackBandPass.b0 = mFeedbackAmount.current * mFeedbackNumerator;
     mFeedbackBandPass.b2 = -mFeedbackBandPass.b0;
 
-    mToneAmount.current = SlewLimit(mToneAmount.target, mToneAmount.current, mSlewStep);
+    mToneAmount.current = SlewLimit(mToneAmount.target, mToneAmount.current, slew);
     const double treble = 300.0 / (5000.0 - 4700.0 * static_cast<double>(mToneAmount.current));
     mTone.SetBilinear(treble, kToneCorner, 1.0, kToneCorner, mFs);
 
-    mWet.current = SlewLimit(mWet.target, mWet.current, mSlewStep);
+    mWet.current = SlewLimit(mWet.target, mWet.current, slew);
 }
 
-float AnalogDelay::ProcessSample(float x)
+void AnalogDelay::StepModulation()
 {
+    if (mCountdown == 0) {
+        ControlUpdate(false);
+        mTakeAtOnce = false;
+        mCountdown = kBlockFrames;
+    }
+    --mCountdown;
     mRateSmoothed = mSmoothK * mRateTarget + mSmoothE * mRateSmoothed;
     mDepthSmoothed = mSmoothK * mDepthTarget + mSmoothE * mDepthSmoothed;
+    mLfoPhase += mRateSmoothed * mInvFs;
+    if (mLfoPhase >= 1.0f)
+        mLfoPhase -= std::floor(mLfoPhase);
+}
 
-    const float fb = mFeedback;
-    const float y1 = mInputBandPass.Process(x);
-    const float c = mEmphasis.Process(2.0f * y1 - 2.0f * fb) + 2.0f * fb;
-
-    // Compressor ahead of the line.
-    const float env = mCompressorEnvelope.Process(std::fabs(c));
-    const float g = env >= 1e-6f ? 0.95177853f / std::sqrt(env) : 0.0f;
-    const float m = SoftSaturate(c * g * 0.13333334f) * 7.5f;
-    const float bi = mBbdLowPass.Process(mPreLowPass.Process(m));
-
+float AnalogDelay::Clock(float bi)
+{
     // The clock writes a cell every clock step samples, interpolating between
     // the previous and the current input.
     const float step = mClockStep;
@@ -145,13 +154,25 @@ float AnalogDelay::ProcessSample(float x)
                         : mBbd[static_cast<size_t>(mBbdNext)] +
                               (oldest - mBbd[static_cast<size_t>(mBbdNext)]) * (mClockPhase * mClockStepInverse);
     mBbdPrevInput = bi;
+    return w;
+}
+
+float AnalogDelay::ProcessSample(float x)
+{
+    const float fb = mFeedback;
+    const float y1 = mInputBandPass.Process(x);
+    const float c = mEmphasis.Process(2.0f * y1 - 2.0f * fb) + 2.0f * fb;
+
+    // Compressor ahead of the line.
+    const float env = mCompressorEnvelope.Process(std::fabs(c));
+    const float g = env >= 1e-6f ? 0.95177853f / std::sqrt(env) : 0.0f;
+    const float m = SoftSaturate(c * g * 0.13333334f) * 7.5f;
+    const float bi = mBbdLowPass.Process(mPreLowPass.Process(m));
+    const float w = Clock(bi);
     const float s = SoftSaturate(w * 0.41666666f) * 3.0f;
 
     // Modulated short delay; the depth is divided by the rate so that the
     // pitch deviation follows the depth alone.
-    mLfoPhase += mRateSmoothed * mInvFs;
-    if (mLfoPhase >= 1.0f)
-        mLfoPhase -= std::floor(mLfoPhase);
     const float C = 0.5f - mLfoPhase;
     const float ratio = mRateSmoothed > 0.0f ? mDepthSmoothed / mRateSmoothed : 0.0f;
     float D = (0.051776696f + 0.41421357f * ratio * C * (1.0f - 2.0f * std::fabs(C))) * mFs;
@@ -172,6 +193,7 @@ float AnalogDelay::ProcessSample(float x)
         mModWrite = 0;
 
     const float O = mReconstruction2.Process(mReconstruction1.Process(v));
+    mLinePeak = std::max(mLinePeak, std::fabs(O));
     // Expander after the line.
     const float env2 = mExpanderEnvelope.Process(std::fabs(O));
     const float R = SoftSaturate(env2 * 1.9642857f * O * 0.13333334f) * 7.5f;
@@ -190,13 +212,44 @@ void AnalogDelay::Process(const float* input, float* output, const BlockRecord& 
             std::copy(input, input + frames, output);
         return;
     }
+    mLinePeak = 0.0f;
     for (int32_t i = 0; i < frames; ++i) {
-        if (mCountdown == 0) {
-            ControlUpdate(false);
-            mCountdown = kBlockFrames;
-        }
-        --mCountdown;
+        StepModulation();
         output[i] = ProcessSample(input[i]);
+    }
+}
+
+void AnalogDelay::Advance(const BlockRecord& block)
+{
+    mParams.Pull();
+    if (mMod.empty())
+        return;
+    // The line's clock and the modulated stage's write position move on
+    // over cells of silence, so an echo that comes later leaves the line
+    // when it would have.
+    for (int32_t i = 0; i < block.frames; ++i) {
+        StepModulation();
+        // The clock's phase steps as Process steps it (the cells' timing
+        // follows its rounding); the cells it passes get silence, as a
+        // processed sample of silence would write.
+        if (mClockPhase < 1.0f) {
+            int32_t cells = 0;
+            do {
+                ++cells;
+                mClockPhase += mClockStep;
+            } while (mClockPhase < 1.0f);
+            cells = std::min(cells, kCells);
+            const int32_t first = std::min(cells, kCells - mBbdWrite);
+            std::fill_n(mBbd.begin() + mBbdWrite, first, 0.0f);
+            std::fill_n(mBbd.begin(), cells - first, 0.0f);
+            mBbdWrite = (mBbdWrite + cells) % kCells;
+            mBbdNext = mBbdWrite + 1 == kCells ? 0 : mBbdWrite + 1;
+        }
+        mClockPhase -= 1.0f;
+        mBbdPrevInput = 0.0f;
+        mMod[static_cast<size_t>(mModWrite)] = 0.0f;
+        if (++mModWrite >= mModSize)
+            mModWrite = 0;
     }
 }
 

@@ -28,11 +28,17 @@ class AnalogDelay {
     // Coefficients and the modulation buffer for the rate (allocates), then
     // Reset and a forced control update. A rate that is not above 0 is ignored.
     void SetSampleRate(float sampleRate);
-    // Every signal state to silence, the smoothed controls to their start.
+    // Every signal state to silence; the next control update of a block
+    // takes the controls at once (delay time, feedback, tone, wet, the LFO's
+    // rate and depth), so an echo that starts does not sweep in from zero.
     void Reset();
     bool IsReady() const { return mReady; }
     // One channel; the rate is the one last set, whatever the block says.
     void Process(const float* input, float* output, const BlockRecord& block);
+    // A block the delay does not hear (it sleeps while its line is silent):
+    // its control updates, the smoothed LFO rate and depth, the LFO's phase
+    // and the line's clock move on as Process would have moved them.
+    void Advance(const BlockRecord& block);
 
     const ModuleParameters<6>& Parameters() const { return mParams; }
     float SmoothedDelay() const { return mDelay.current; }
@@ -40,6 +46,10 @@ class AnalogDelay {
     float LfoPhase() const { return mLfoPhase; }
     float LfoRate() const { return mRateSmoothed; }
     float SampleRate() const { return mFs; }
+    // The largest magnitude read from the line in the last processed block,
+    // ahead of the expander (which pushes a quiet echo far below the output's
+    // floor): what the line still holds.
+    float LinePeak() const { return mLinePeak; }
 
   private:
     struct Slewed {
@@ -50,6 +60,10 @@ class AnalogDelay {
 
     void ControlUpdate(bool force);
     float ProcessSample(float x);
+    // Once per sample, the control cadence, then the LFO's smoothing and phase.
+    void StepModulation();
+    // One sample into the bucket-brigade line at its clock; the line's output.
+    float Clock(float bi);
 
     ModuleParameters<6> mParams;
     float mFs = 0.0f;
@@ -61,6 +75,8 @@ class AnalogDelay {
     float mRateTarget = 1.0f, mRateSmoothed = 1.0f, mRateSeen = -1.0f;
     float mDepthTarget = 0.0f, mDepthSmoothed = 0.0f, mDepthSeen = -1.0f;
     Slewed mDelay, mFeedbackAmount, mToneAmount, mWet;
+    bool mTakeAtOnce = true;
+    float mLinePeak = 0.0f;
     float mClockStep = 1.0f;
     float mClockStepInverse = 1.0f;
     float mFeedbackNumerator = 0.0f; // feedback band-pass b0 at full feedback
