@@ -73,6 +73,7 @@ bool EffectRack::Bind(KernelGlobals* globals, RackHostLink* hostLink)
     std::memset(mInsertTypes, 0, sizeof(mInsertTypes));
     std::memset(mWetTarget, 0, sizeof(mWetTarget));
     std::memset(mWet, 0, sizeof(mWet));
+    mSettle = true;
     return ok;
 }
 
@@ -147,6 +148,10 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
         std::memset(outL, 0, sizeof(float) * n);
         std::memset(outR, 0, sizeof(float) * n);
         return;
+    }
+    if (mSettle) {
+        Settle();
+        mSettle = false;
     }
     // 1. Equaliser, 2. gain.
     mModules.Process(95, inL, inR, first[0], first[1]);
@@ -237,6 +242,18 @@ void EffectRack::ClearRunningState() noexcept
     if (mAmpHead)
         mAmpHead->Clear();
     std::memset(mUnitsInUse, 0, sizeof(mUnitsInUse));
+    mSettle = true;
+}
+
+void EffectRack::Settle() noexcept
+{
+    mGain = mGainFactor * mGainTarget;
+    mPlateMix = mPlateMixTarget;
+    for (int type = 0; type < kInsertTypes; ++type)
+        mWet[type] = mWetTarget[type];
+    mModules.Settle();
+    if (mAmpHead)
+        mAmpHead->SettleControls();
 }
 
 } // namespace Norvane::Reed

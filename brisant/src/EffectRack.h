@@ -85,6 +85,8 @@ class EffectRack {
     float AmpControl(int control) const;
 
   private:
+    // Every smoothed level of the rack and its modules at its target.
+    void Settle() noexcept;
     // The module type that runs an insert type, or 0 for none.
     static uint32_t ModuleTypeOf(int32_t insert);
 
@@ -107,6 +109,10 @@ class EffectRack {
     float mWetTarget[kInsertTypes] = {};
     float mWet[kInsertTypes] = {};
     uint32_t mNonFiniteBlocks = 0;
+    // Set by a set-up or a restart: the next block starts every smoothed
+    // level and setting at its target, so a note in it sounds as one played
+    // later.
+    bool mSettle = true;
 };
 
 } // namespace Norvane::Reed

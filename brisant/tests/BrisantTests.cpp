@@ -341,8 +341,11 @@ TEST_F(BrisantProcessorTest, RackPathsAndInserts)
     };
     const Case cases[] = {
         {"inserts of type 0 pass whatever the wet targets", {}, allWet, true, false},
-        {"types outside 0-8 pass like type 0", {}, with(allWet, {{45, 9}, {46, 0xFFFFFFFFu}, {47, 100}, {48, 12}}),
-         true, false},
+        {"types outside 0-8 pass like type 0",
+         {},
+         with(allWet, {{45, 9}, {46, 0xFFFFFFFFu}, {47, 100}, {48, 12}}),
+         true,
+         false},
         {"an overdrive insert changes the sound", {}, {{28, one}, {45, 6}}, false, false},
         {"path 2 bypasses the plate reverb", {{49, 2}, {36, Word(0.5f)}, {44, Word(0.5f)}}, {{32, one}}, true, false},
         {"path 2 goes through the amp head", {}, {{49, 2}, {36, Word(0.5f)}, {44, Word(0.5f)}}, false, false},
@@ -371,8 +374,8 @@ TEST_F(BrisantProcessorTest, RackPathsAndInserts)
         }
         double difference = 0.0;
         for (size_t i = 0; i < a.left.size(); ++i)
-            difference = std::max({difference, std::fabs(double(a.left[i]) - b.left[i]),
-                                   std::fabs(double(a.right[i]) - b.right[i])});
+            difference = std::max(
+                {difference, std::fabs(double(a.left[i]) - b.left[i]), std::fabs(double(a.right[i]) - b.right[i])});
         if (c.equal)
             EXPECT_EQ(difference, 0.0) << c.what;
         else
@@ -391,7 +394,9 @@ TEST_F(BrisantProcessorTest, TwoInstancesRenderTheSameSamples)
     const std::vector<NorvaneMIDIPacket> off = {Note(0x80, 57, 0), Note(0x80, 64, 0)};
     int differing = 0;
     for (int block = 0; block < 4500; ++block) {
-        const std::vector<NorvaneMIDIPacket>& midi = block == 0 ? on : block == 400 ? off : std::vector<NorvaneMIDIPacket>{};
+        const std::vector<NorvaneMIDIPacket>& midi = block == 0     ? on
+                                                     : block == 400 ? off
+                                                                    : std::vector<NorvaneMIDIPacket>{};
         Render x = Play(a.p, a.rate, 32, midi);
         Render y = Play(b.p, b.rate, 32, midi);
         for (int i = 0; i < 32; ++i)
@@ -525,10 +530,14 @@ TEST_F(BrisantProcessorTest, RepeatedInsertsStayFiniteAndBounded)
         const char* prefix; // of its controls
         const char* onOff;
     };
-    const Type types[] = {{1, "Flanger ", "Flanger"},       {2, "Phaser ", "Phaser"},
-                          {3, "Chorus ", "Chorus"},         {4, "Delay ", "Delay"},
-                          {5, "Compressor ", "Compressor"}, {6, "Overdrive ", "Overdrive"},
-                          {7, "Vocal Filter ", "Vocal Filter"}, {8, "Pitch Chorus ", "Pitch-shift chorus"}};
+    const Type types[] = {{1, "Flanger ", "Flanger"},
+                          {2, "Phaser ", "Phaser"},
+                          {3, "Chorus ", "Chorus"},
+                          {4, "Delay ", "Delay"},
+                          {5, "Compressor ", "Compressor"},
+                          {6, "Overdrive ", "Overdrive"},
+                          {7, "Vocal Filter ", "Vocal Filter"},
+                          {8, "Pitch Chorus ", "Pitch-shift chorus"}};
     const char* slots[] = {"FX in slot 2", "FX in slot 3", "FX in slot 4", "FX in slot 5"};
     for (const Type& t : types) {
         for (int count = 1; count <= 4; ++count) {
@@ -655,4 +664,44 @@ TEST(BrisantLibrary, ExportsTheFactory)
     std::unique_ptr<Norvane::Processor::IProcessorFactory> factory(entry());
     EXPECT_STREQ(factory->mName, "Brisant");
     EXPECT_EQ(dlsym(library, "_ZN7Norvane4Reed16BrisantProcessorC1Ev"), nullptr);
+}
+
+// A note in the first block after the set-up sounds as the same note played
+// half a second later: the rack's gain, the equaliser's bands, the inserts'
+// levels and the amp head's controls start at their settings, not at rest.
+TEST_F(BrisantProcessorTest, TheFirstBlocksNoteSoundsAsALaterOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        {"equaliser", {{"63 Hz peak gain", 0.6f}, {"1 kHz peak gain", 0.7f}, {"8 kHz peak gain", 0.3f}}},
+        {"chorus", {{"FX in slot 2", Step(3, 9)}, {"Chorus", 1.0f}, {"Chorus Mix", 0.5f}}},
+        {"delay", {{"FX in slot 2", Step(4, 9)}, {"Delay", 1.0f}, {"Delay Mix", 0.3f}}},
+        {"amp head", {{"Output Signal Path", Step(2, 3)}, {"Guitar Amp Drive", 0.6f}, {"Guitar Amp Volume", 0.3f}}},
+    };
+    auto firstFiftyMs = [](const Render& r) {
+        double sum = 0.0;
+        for (size_t i = 0; i < 2400; ++i)
+            sum += double(r.left[i]) * r.left[i] + double(r.right[i]) * r.right[i];
+        return 10.0 * std::log10(sum / 4800.0 + 1e-30);
+    };
+    for (const Case& c : cases) {
+        double levels[2];
+        for (int later = 0; later < 2; ++later) {
+            BrisantProcessor p;
+            p.Initialize(nullptr, false);
+            float rate = 48000.0f;
+            p.Setup(&rate);
+            MakeAudible(p);
+            for (const auto& [name, value] : c.settings)
+                ASSERT_TRUE(p.SetParameter(FindId(p, name), value)) << name;
+            if (later)
+                Play(p, rate, 24000);
+            levels[later] = firstFiftyMs(Play(p, rate, 4800, {Note(0x90, 60, 100)}));
+        }
+        EXPECT_GT(levels[1], -60.0) << c.what;
+        EXPECT_NEAR(levels[0], levels[1], 0.3) << c.what;
+    }
 }

@@ -8,7 +8,7 @@
 
 namespace Norvane::Reed {
 
-struct Compressor : KernelModule {
+struct Compressor : RackModule {
     static constexpr uint32_t kType = 64;
     float envelope = 0.0f;
     float ratio = 0.0f;

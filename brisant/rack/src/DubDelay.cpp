@@ -60,12 +60,17 @@ void DubDelay::Process(const float* inL, const float* inR, float* outL, float* o
     const float lowPassMix = BlockFloat(block, 13);
     const float dry = 2.0f * levelValue * (1.0f - mix * mix);
     const float wet = levelValue * (1.0f - (1.0f - mix) * (1.0f - mix));
-    Smooth(feedback, BlockFloat(block, 6), 0.25f);
+    Smooth(feedback, BlockFloat(block, 6), Glide(0.25f));
     const float filterTarget = BlockFloat(block, 7);
 
+    if (settle) {
+        // The delay time where its glide would have brought it.
+        target = d0 - mod - mod * std::sin(phase);
+        delay = std::clamp(target, 0.0f, maxDelay);
+    }
     float step = 0.0f;
     for (int n = 0; n < kRackFrames; ++n) {
-        Smooth(filter, filterTarget, 0.001f);
+        Smooth(filter, filterTarget, Glide(0.001f));
         if (n == 0) {
             target += 0.01f * (d0 - target - mod - mod * std::sin(phase));
             phase += step0;
@@ -94,6 +99,7 @@ void DubDelay::Process(const float* inL, const float* inR, float* outL, float* o
     }
     if (std::fabs(lowPass) < 1e-10f)
         lowPass = envelope = 0.0f;
+    settle = false;
 }
 
 } // namespace Norvane::Reed

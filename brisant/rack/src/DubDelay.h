@@ -8,7 +8,7 @@
 
 namespace Norvane::Reed {
 
-struct DubDelay : KernelModule {
+struct DubDelay : RackModule {
     static constexpr uint32_t kType = 92;
     static constexpr uint32_t kRingSamples = 768000;
     static constexpr uint32_t kRingBlocks = 751;

@@ -95,13 +95,18 @@ void EqualiserBand::Compute()
     DesignReedBiquad(type, frequency, inverseRate, amplitude, bandwidth, c);
 }
 
-void EqualiserBand::Filter(float* out[2], uint32_t& u)
+void EqualiserBand::Filter(float* out[2], uint32_t& u, bool settle)
 {
     Smooth(bandwidth, targetBandwidth, 0.1f);
     Smooth(frequency, targetFrequency, 0.1f);
     Smooth(amplitude, targetAmplitude, 0.1f);
-    if (std::fabs(targetFrequency - frequency) >= 0.01f || std::fabs(targetBandwidth - bandwidth) >= 0.001f ||
-        std::fabs(targetAmplitude - amplitude) >= 0.01f) {
+    if (settle) {
+        frequency = targetFrequency;
+        bandwidth = targetBandwidth;
+        amplitude = targetAmplitude;
+        Compute();
+    } else if (std::fabs(targetFrequency - frequency) >= 0.01f || std::fabs(targetBandwidth - bandwidth) >= 0.001f ||
+               std::fabs(targetAmplitude - amplitude) >= 0.01f) {
         Compute();
     } else if (frequency != targetFrequency || bandwidth != targetBandwidth || amplitude != targetAmplitude) {
         // Close enough to stop moving: the section lands on the targets once,
@@ -129,9 +134,8 @@ void EqualiserBand::Filter(float* out[2], uint32_t& u)
 
 // --- Module ----------------------------------------------------------------
 
-const float Equaliser::kFrequencies[kBands] = {31.5f, 63.0f,   125.0f,  250.0f,  500.0f,
+const float Equaliser::kFrequencies[kBands] = {31.5f,   63.0f,   125.0f,  250.0f,  500.0f,
                                                1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
-
 
 float Equaliser::BandwidthValue(float frequency, float rate)
 {
@@ -184,8 +188,9 @@ void Equaliser::Process(const float* inL, const float* inR, float* outL, float* 
         band.targetFrequency = std::clamp(kFrequencies[b], 10.0f, 20000.0f);
         band.targetBandwidth = std::clamp(bandwidths[b], 0.1f, 15.0f);
         band.targetAmplitude = BlockFloat(block, 4 + static_cast<uint32_t>(b));
-        band.Filter(out, noise);
+        band.Filter(out, noise, settle);
     }
+    settle = false;
 }
 
 } // namespace Norvane::Reed

@@ -26,11 +26,12 @@ struct EqualiserBand {
 
     void Reset(float inverseRate);
     void Compute();
-    // noise: the module's anti-denormal noise state, advanced per sample.
-    void Filter(float* out[2], uint32_t& noise);
+    // noise: the module's anti-denormal noise state, advanced per sample;
+    // settle: the band takes its targets at once.
+    void Filter(float* out[2], uint32_t& noise, bool settle = false);
 };
 
-struct Equaliser : KernelModule {
+struct Equaliser : RackModule {
     static constexpr uint32_t kType = 95;
     static constexpr int kBands = 10;
     static const float kFrequencies[kBands];

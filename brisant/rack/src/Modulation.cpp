@@ -62,10 +62,10 @@ void Flanger::Process(const float* inL, const float* inR, float* outL, float* ou
         write = 0;
     float y[2] = {feedback[0], feedback[1]};
     for (int i = 0; i < kRackFrames; ++i) {
-        Smooth(depth, depthTarget, 0.001f);
-        Smooth(step, stepTarget, 0.01f);
-        Smooth(delay, delayTarget, 0.001f);
-        Smooth(resonance, resonanceTarget, 0.01f);
+        Smooth(depth, depthTarget, Glide(0.001f));
+        Smooth(step, stepTarget, Glide(0.01f));
+        Smooth(delay, delayTarget, Glide(0.001f));
+        Smooth(resonance, resonanceTarget, Glide(0.01f));
         const float fb = FeedbackGain(resonance);
         if (stepTarget > 0.0f) {
             phase += step;
@@ -94,6 +94,7 @@ void Flanger::Process(const float* inL, const float* inR, float* outL, float* ou
         y[0] = y[1] = 0.0f;
     feedback[0] = y[0];
     feedback[1] = y[1];
+    settle = false;
 }
 
 // --- Phaser ------------------------------------------------------------------
@@ -145,12 +146,14 @@ void Phaser::Process(const float* inL, const float* inR, float* outL, float* out
     const bool sync = BlockInt(block, 14) != 0;
     const bool serial = BlockInt(block, 15) != 0;
     const float o = BlockFloat(block, 16);
-    Smooth(stereo, BlockFloat(block, 17), 0.01f);
+    if (settle)
+        fade = 1.0f;
+    Smooth(stereo, BlockFloat(block, 17), Glide(0.01f));
     float m[2];
     for (int p = 0; p < 2; ++p) {
         const uint32_t base = 4 + 5 * static_cast<uint32_t>(p);
-        Smooth(feedbacks[p], BlockFloat(block, base), 0.25f);
-        Smooth(depths[p], BlockFloat(block, base + 1), 0.01f);
+        Smooth(feedbacks[p], BlockFloat(block, base), Glide(0.25f));
+        Smooth(depths[p], BlockFloat(block, base + 1), Glide(0.01f));
         rates[p] = sync ? SyncedRate(BlockFloat(block, base + 4), tempo) : BlockFloat(block, base + 3);
         const bool useNoise = BlockFloat(block, base + 2) != 0.0f;
         if (useNoise) {
@@ -191,6 +194,7 @@ void Phaser::Process(const float* inL, const float* inR, float* outL, float* out
         outL[i] = (serial ? y2 : y1) * t;
         outR[i] = y2 * t;
     }
+    settle = false;
 }
 
 // --- Chorus ------------------------------------------------------------------
@@ -262,10 +266,10 @@ void Chorus::Process(const float* inL, const float* inR, float* outL, float* out
     // Reads stay within the line: at most 192000 - 3 samples back.
     const float maxDelay = static_cast<float>(kLine - 3) * inverse;
     for (int i = 0; i < kRackFrames; ++i) {
-        Smooth(level, BlockFloat(block, 10), q);
-        Smooth(delay, BlockFloat(block, 9), q);
-        Smooth(amount, BlockFloat(block, 6), q);
-        Smooth(width, BlockFloat(block, 8), q);
+        Smooth(level, BlockFloat(block, 10), Glide(q));
+        Smooth(delay, BlockFloat(block, 9), Glide(q));
+        Smooth(amount, BlockFloat(block, 6), Glide(q));
+        Smooth(width, BlockFloat(block, 8), Glide(q));
         stereoPhase += kTwoPi * stereoRate * inverse;
         if (stereoPhase >= kTwoPi)
             stereoPhase -= kTwoPi;
@@ -294,6 +298,7 @@ void Chorus::Process(const float* inL, const float* inR, float* outL, float* out
         outL[i] = y[0] * level;
         outR[i] = y[1] * level;
     }
+    settle = false;
 }
 
 // --- Pitch-shift chorus ----------------------------------------------------------
@@ -320,8 +325,8 @@ void PitchChorus::Process(const float* inL, const float* inR, float* outL, float
     if (Missing(inL, inR, outL, outR))
         return;
     const float ratio = BlockFloat(block, 4);
-    Smooth(mix, BlockFloat(block, 5), 0.01f);
-    Smooth(level, BlockFloat(block, 6), 0.01f);
+    Smooth(mix, BlockFloat(block, 5), Glide(0.01f));
+    Smooth(level, BlockFloat(block, 6), Glide(0.01f));
     const float wet = (2.0f * level - mix * level) * mix;
     const float dry = level - level * mix * mix;
     const int32_t l = WindowLength(BlockFloat(block, 7));
@@ -358,6 +363,7 @@ void PitchChorus::Process(const float* inL, const float* inR, float* outL, float
             out[c][i] = dry * in[c][i] + b + w * (a - b);
         }
     }
+    settle = false;
 }
 
 } // namespace Norvane::Reed

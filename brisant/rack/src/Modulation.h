@@ -11,7 +11,7 @@ class DelayMemory;
 namespace Norvane::Reed {
 
 // Words: 4 rate (Hz), 5 depth (0-2000), 6 resonance, 7 delay (0-1).
-struct Flanger : KernelModule {
+struct Flanger : RackModule {
     static constexpr uint32_t kType = 91;
     static constexpr int32_t kRing = 8917;
     float rings[2][kRing] = {};
@@ -28,7 +28,7 @@ struct Flanger : KernelModule {
 
 // Words 4-17: feedback, depth, noise, rate, sync rate of phaser 1 then 2;
 // sync on, serial, gain shape, stereo.
-struct Phaser : KernelModule {
+struct Phaser : RackModule {
     static constexpr uint32_t kType = 40;
     static constexpr uint32_t kMissingBuffer = 0x1F000F;
     static constexpr int kStages = 5;
@@ -53,7 +53,7 @@ struct Phaser : KernelModule {
 
 // Words: 4 type (0-2), 5 LFO rate, 6 amount, 7 stereo rate, 8 stereo width,
 // 9 delay (s), 10 level. Two lines of 192000 samples, each kept twice.
-struct Chorus : KernelModule {
+struct Chorus : RackModule {
     static constexpr uint32_t kType = 90;
     static constexpr int32_t kLine = 192000;
     static constexpr uint32_t kLineBlocks = 375;
@@ -77,7 +77,7 @@ struct Chorus : KernelModule {
 };
 
 // Words: 4 ratio, 5 mix, 6 level, 7 window (0-1).
-struct PitchChorus : KernelModule {
+struct PitchChorus : RackModule {
     static constexpr uint32_t kType = 93;
     static constexpr int32_t kRing = 4096;
     float ring[kRing] = {};

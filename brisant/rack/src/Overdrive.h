@@ -7,7 +7,7 @@
 
 namespace Norvane::Reed {
 
-struct Overdrive : KernelModule {
+struct Overdrive : RackModule {
     static constexpr uint32_t kType = 33;
     // Recorded when an output buffer is missing.
     static constexpr uint32_t kMissingOutput = 0x31000E;

@@ -9,7 +9,7 @@
 
 namespace Norvane::Reed {
 
-struct PlateReverb : KernelModule {
+struct PlateReverb : RackModule {
     static constexpr uint32_t kType = 28;
     static constexpr int kElements = 12;
     static constexpr int kCombs = 4;

@@ -27,6 +27,20 @@ inline int32_t BlockInt(const uint8_t* block, uint32_t word)
     return v;
 }
 
-inline void Smooth(float& value, float target, float k) { value += (target - value) * k; }
+inline void Smooth(float& value, float target, float k)
+{
+    value += (target - value) * k;
+}
+
+// What every module of the rack adds to a kernel module: a module told to
+// settle takes its smoothed settings at their targets in its next block
+// instead of gliding there from rest, so the first block after a set-up
+// sounds as a block of a module that has long been running.
+struct RackModule : KernelModule {
+    bool settle = false;
+
+    // The smoothing coefficient k, or 1 (straight to the target) while settling.
+    float Glide(float k) const { return settle ? 1.0f : k; }
+};
 
 } // namespace Norvane::Reed

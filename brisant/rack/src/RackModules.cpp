@@ -5,6 +5,7 @@
 #include "ProgramImage.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 namespace Norvane::Reed {
@@ -218,6 +219,20 @@ bool RackModules::ProcessUnit(uint32_t type, int unit, const float* inL, const f
     default:
         return false;
     }
+}
+
+void RackModules::Settle()
+{
+    Modules& m = *mModules;
+    for (RackModule* module :
+         std::initializer_list<RackModule*>{&m.plate, &m.overdrive, &m.phaser, &m.compressor, &m.chorus, &m.flanger,
+                                            &m.delay, &m.pitchChorus, &m.rotary, &m.equaliser, &m.vocal})
+        module->settle = true;
+    for (auto& u : mUnits)
+        for (RackModule* module :
+             std::initializer_list<RackModule*>{&u->overdrive, &u->phaser, &u->compressor, &u->chorus, &u->flanger,
+                                                &u->delay, &u->pitchChorus, &u->vocal})
+            module->settle = true;
 }
 
 void RackModules::RestartUnit(uint32_t type, int unit)

@@ -75,6 +75,9 @@ class RackModules {
     bool ProcessUnit(uint32_t type, int unit, const float* inL, const float* inR, float* outL, float* outR);
     // Starts a further unit (1 to kUnits - 1) of a type from silence again.
     void RestartUnit(uint32_t type, int unit);
+    // Every module and unit takes its smoothed settings at their targets in
+    // its next block.
+    void Settle();
 
     Modules& Instances() { return *mModules; }
     // The program slot of a module type, or -1.

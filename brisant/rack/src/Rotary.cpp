@@ -3,8 +3,8 @@
 #include "KernelGlobals.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace Norvane::Reed {
 
@@ -18,7 +18,10 @@ void PutFloat(uint8_t* block, uint32_t word, float f)
         std::memcpy(block + 4 * word, &f, 4);
 }
 
-float Cube(float x) { return x * x * x; }
+float Cube(float x)
+{
+    return x * x * x;
+}
 
 } // namespace
 
@@ -73,6 +76,12 @@ void Rotary::Process(const float* inL, const float* inR, float* outL, float* out
     const float depth = std::clamp(BlockFloat(block, 14), 0.0f, kMaxDepth);
     const float td = BlockFloat(block, 5) * (1.0f - lowMomentum);
     const float th = BlockFloat(block, 6) * (1.0f - highMomentum);
+    if (settle) {
+        // The rotors at the speeds their momentum brings them to.
+        drumSpeed = BlockFloat(block, 5);
+        hornSpeed = BlockFloat(block, 6);
+        settle = false;
+    }
 
     ch = Cube(std::cos(hornPhase));
     cd = std::cos(drumPhase);

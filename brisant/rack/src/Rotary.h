@@ -10,7 +10,7 @@
 
 namespace Norvane::Reed {
 
-struct Rotary : KernelModule {
+struct Rotary : RackModule {
     static constexpr uint32_t kType = 94;
     // The horn ring: long enough for full depth at 192 kHz (about 253
     // samples each side of the rest point). Below some 96 kHz the delays

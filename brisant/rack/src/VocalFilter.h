@@ -32,7 +32,7 @@ class CommunicatorHostLink : public RackHostLink {
     Processor::AudioThreadIOCommunicator* mCommunicator;
 };
 
-struct VocalFilter : KernelModule {
+struct VocalFilter : RackModule {
     static constexpr uint32_t kType = 100;
     static constexpr int kVowels = 5;
     static constexpr int kBands = 5;

@@ -67,12 +67,21 @@ void AmpHead::Clear()
     mDrive.Clear();
 }
 
+float AmpHead::Target(Control c) const
+{
+    const float v = mControls[c - kFirstControl];
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+void AmpHead::SettleControls()
+{
+    for (Control c : {kDrive, kTreble, kMid, kBass, kReverb, kVolume})
+        mSmoothers[c - kFirstControl].value = Target(c);
+}
+
 void AmpHead::Process(float* in[2], float* out[2])
 {
-    auto target = [this](Control c) {
-        const float v = mControls[c - kFirstControl];
-        return std::isfinite(v) ? v : 0.0f;
-    };
+    auto target = [this](Control c) { return Target(c); };
 
     if (target(kAmpOn) < 0.5f) {
         mCabinet[0].ProcessDelayOnly(in[0], out[0]);

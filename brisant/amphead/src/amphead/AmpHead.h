@@ -62,6 +62,8 @@ class AmpHead {
     float GetSampleRate() const { return mSampleRate; }
     // Silences the convolvers, tone stacks and drive.
     void Clear();
+    // The smoothed controls take their targets at once, as after a long run.
+    void SettleControls();
     // One block of 32 stereo frames; `in` is scratch.
     void Process(float* in[2], float* out[2]);
 
@@ -76,6 +78,9 @@ class AmpHead {
     double GetLimiterRelease() const { return mRelease; }
 
   private:
+    // A control's stored value, 0 when it is not finite.
+    float Target(Control c) const;
+
     CImpulseDSP mCabinet[2];
     ToneStack mToneStack[2];
     fxFatDrive mDrive;
