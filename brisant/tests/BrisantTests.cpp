@@ -7,6 +7,7 @@
 #include "ProcessorRig.h"
 #include "RealTimeGuard.h"
 #include "Resources.h"
+#include "SilentStage.h"
 #include "ToneMeasure.h"
 #include "VleMessageBlock.h"
 
@@ -703,5 +704,97 @@ TEST_F(BrisantProcessorTest, TheFirstBlocksNoteSoundsAsALaterOne)
         }
         EXPECT_GT(levels[1], -60.0) << c.what;
         EXPECT_NEAR(levels[0], levels[1], 0.3) << c.what;
+    }
+}
+
+// The rack's stages skip their work while nothing sounds through them: each
+// effect falls asleep once its input is silent and what it holds has died
+// away, and when the next note comes it sounds sample for sample (within the
+// silence floor) as on a twin whose stages never skip. A delay still holding
+// an echo stays awake until the echo has sounded.
+TEST_F(BrisantProcessorTest, SilentStagesSleepAndWakeAsIfTheyHadRun)
+{
+    using Rack = Norvane::Reed::EffectRack;
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Case {
+        const char* what;
+        Settings settings;
+        std::function<bool(const Rack&)> asleep;
+        // Seconds after the note-off at which an echo still sounds (0: none).
+        double echo = 0.0;
+    };
+    auto insert = [](int type, const char* on, Settings more) {
+        Settings s{{"FX in slot 2", Step(type, 9)}, {on, 1.0f}};
+        s.insert(s.end(), more.begin(), more.end());
+        return s;
+    };
+    auto slot = [](const Rack& r) { return r.InsertAsleep(0); };
+    const Case cases[] = {
+        {"equaliser and plate",
+         {{"63 Hz peak gain", 0.6f}, {"8 kHz peak gain", 0.3f}, {"Reverb Mix", 0.3f}, {"Reverb Decay time", 0.6f}},
+         [](const Rack& r) { return r.EqualiserAsleep() && r.PlateAsleep(); }},
+        {"flanger", insert(1, "Flanger", {{"Flanger Resonance", 0.7f}}), slot},
+        {"phaser", insert(2, "Phaser", {}), slot},
+        {"chorus", insert(3, "Chorus", {{"Chorus Mix", 0.5f}, {"Chorus Delay", 0.2f}}), slot},
+        {"delay",
+         insert(4, "Delay",
+                {{"Delay Mix", 0.5f},
+                 {"Delay Feedback", 0.5f},
+                 {"Delay Feedback tone", 0.5f},
+                 {"Delay Delay time", 1.0f}}),
+         slot, 2.5},
+        {"compressor", insert(5, "Compressor", {}), slot},
+        {"vocal filter", insert(7, "Vocal Filter", {{"Vocal Filter LFO", 1.0f}}), slot},
+        {"pitch-shift chorus",
+         insert(8, "Pitch-shift chorus", {{"Pitch Chorus Mix", 0.5f}, {"Pitch Chorus Output level", 0.7f}}), slot},
+        {"rotary speaker",
+         {{"Output Signal Path", Step(1, 3)}, {"Leslie Speed", Step(2, 3)}},
+         [](const Rack& r) { return r.RotaryAsleep(); }},
+        {"amp head",
+         {{"Output Signal Path", Step(2, 3)},
+          {"Guitar Amp Drive", 0.6f},
+          {"Guitar Amp Volume", 0.5f},
+          {"Guitar Amp Reverb", 0.3f}},
+         [](const Rack& r) { return r.AmpHeadAsleep(); }},
+    };
+    constexpr int kNote = 24000, kRelease = 4800 * 50;
+    for (const Case& c : cases) {
+        Audible sleeping, twin;
+        twin.K().Rack().SetSleeping(false);
+        int firstAsleep = -1;
+        std::vector<float> outs[2];
+        for (int k = 0; k < 2; ++k) {
+            Audible& a = k == 0 ? sleeping : twin;
+            for (const auto& [name, value] : c.settings)
+                ASSERT_TRUE(a.p.SetParameter(FindId(a.p, name), value)) << c.what << ": " << name;
+            auto keep = [&](const Render& r) { outs[k].insert(outs[k].end(), r.left.begin(), r.left.end()); };
+            keep(Play(a.p, a.rate, kNote, {Note(0x90, 60, 110)}));
+            // The release in tenths of a second, noting when the stage slept.
+            for (int at = 0; at < kRelease; at += 4800) {
+                keep(Play(a.p, a.rate, 4800,
+                          at == 0 ? std::vector{Note(0x80, 60, 0)} : std::vector<NorvaneMIDIPacket>{}));
+                if (k == 0 && c.asleep(a.K().Rack()) && firstAsleep < 0)
+                    firstAsleep = at + 4800;
+            }
+            keep(Play(a.p, a.rate, kNote, {Note(0x90, 64, 90)}));
+        }
+        double worst = 0.0;
+        for (size_t i = 0; i < outs[0].size(); ++i)
+            worst = std::max(worst, std::fabs(double(outs[0][i]) - outs[1][i]));
+        EXPECT_LE(worst, Norvane::dsp::kSilenceFloor) << c.what;
+        EXPECT_GT(Peak(outs[0], kNote + kRelease), 1e-3) << c.what << ": the note after the silence";
+        if (c.echo > 0.0) {
+            const size_t at = kNote + static_cast<size_t>(c.echo * 48000.0);
+            const std::vector<float> echo(outs[0].begin() + at, outs[0].begin() + at + 48000);
+            EXPECT_GT(Peak(echo), 1e-4) << c.what << ": the echo in flight";
+            EXPECT_TRUE(firstAsleep < 0 || firstAsleep > int(at) + 48000) << c.what << ": asleep at " << firstAsleep;
+        } else {
+            EXPECT_GT(firstAsleep, 0) << c.what << ": never asleep after the first note";
+        }
+        // Asleep again after the second note has died away, echoes and all.
+        Play(sleeping.p, sleeping.rate, 4800, {Note(0x80, 64, 0)});
+        for (int second = 0; second < 30 && !c.asleep(sleeping.K().Rack()); ++second)
+            Play(sleeping.p, sleeping.rate, 48000);
+        EXPECT_TRUE(c.asleep(sleeping.K().Rack())) << c.what;
     }
 }

@@ -742,7 +742,6 @@ struct KnownFault {
 const KnownFault kKnownFaults[] = {
     {"Brisant", "Phase Reeds", "first"},
     {"Brisant", "Rotary Fast", "first"},
-    {"Brisant", "Rotary Slow", "first"},
     {"Brisant", "Talking Reeds", "first"},
     {"Brisant", "Talking Reeds", "pitch"},
     {"Corvell", "Auto Wah", "first"},

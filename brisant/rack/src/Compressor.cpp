@@ -41,4 +41,21 @@ void Compressor::Process(const float* inL, const float* inR, float* outL, float*
     settle = false;
 }
 
+void Compressor::Idle()
+{
+    const float attack = BlockFloat(block, 5);
+    const float release = BlockFloat(block, 6);
+    const float inTarget = BlockFloat(block, 8);
+    const float outTarget = BlockFloat(block, 9);
+    Smooth(ratio, BlockFloat(block, 7), Glide(0.25f));
+    Smooth(threshold, BlockFloat(block, 4), Glide(0.25f));
+    for (int n = 0; n < kRackFrames; ++n) {
+        Smooth(gainIn, inTarget, Glide(1.0f / 128.0f));
+        Smooth(gainOut, outTarget, Glide(1.0f / 128.0f));
+        const float m = 0.0f;
+        envelope += (m - envelope) * (m >= envelope ? attack : release);
+    }
+    settle = false;
+}
+
 } // namespace Norvane::Reed

@@ -18,6 +18,8 @@ struct Compressor : RackModule {
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const { return 2 * kRackFrames; }
 };
 
 } // namespace Norvane::Reed

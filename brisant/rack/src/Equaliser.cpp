@@ -95,7 +95,7 @@ void EqualiserBand::Compute()
     DesignReedBiquad(type, frequency, inverseRate, amplitude, bandwidth, c);
 }
 
-void EqualiserBand::Filter(float* out[2], uint32_t& u, bool settle)
+void EqualiserBand::Move(bool settle)
 {
     Smooth(bandwidth, targetBandwidth, 0.1f);
     Smooth(frequency, targetFrequency, 0.1f);
@@ -116,6 +116,11 @@ void EqualiserBand::Filter(float* out[2], uint32_t& u, bool settle)
         amplitude = targetAmplitude;
         Compute();
     }
+}
+
+void EqualiserBand::Filter(float* out[2], uint32_t& u, bool settle)
+{
+    Move(settle);
     for (int ch = 0; ch < 2; ++ch) {
         float* h = history[ch];
         float* o = out[ch];
@@ -184,11 +189,31 @@ void Equaliser::Process(const float* inL, const float* inR, float* outL, float* 
     std::copy(inR, inR + kRackFrames, outR);
     float* out[2] = {outL, outR};
     for (int b = 0; b < kBands; ++b) {
-        EqualiserBand& band = bands[b];
-        band.targetFrequency = std::clamp(kFrequencies[b], 10.0f, 20000.0f);
-        band.targetBandwidth = std::clamp(bandwidths[b], 0.1f, 15.0f);
-        band.targetAmplitude = BlockFloat(block, 4 + static_cast<uint32_t>(b));
-        band.Filter(out, noise, settle);
+        Target(b);
+        bands[b].Filter(out, noise, settle);
+    }
+    settle = false;
+}
+
+void Equaliser::Target(int b)
+{
+    EqualiserBand& band = bands[b];
+    band.targetFrequency = std::clamp(kFrequencies[b], 10.0f, 20000.0f);
+    band.targetBandwidth = std::clamp(bandwidths[b], 0.1f, 15.0f);
+    band.targetAmplitude = BlockFloat(block, 4 + static_cast<uint32_t>(b));
+}
+
+int32_t Equaliser::MemoryFrames() const
+{
+    const float rate = owner && owner->sampleRate > 0.0f ? owner->sampleRate : 44100.0f;
+    return static_cast<int32_t>(2.0f * rate / kFrequencies[0]) + 2 * kRackFrames;
+}
+
+void Equaliser::Idle()
+{
+    for (int b = 0; b < kBands; ++b) {
+        Target(b);
+        bands[b].Move(settle);
     }
     settle = false;
 }

@@ -88,6 +88,29 @@ void Overdrive::Process(const float* inL, const float* inR, float* outL, float* 
     settle = false;
 }
 
+int32_t Overdrive::MemoryFrames() const
+{
+    return static_cast<int32_t>(0.2f * (owner && owner->sampleRate > 0.0f ? owner->sampleRate : 44100.0f));
+}
+
+void Overdrive::Idle()
+{
+    Smooth(level, BlockFloat(block, 8), Glide(0.25f));
+    const int32_t mode = BlockInt(block, 6);
+    if (mode == 4) {
+        Smooth(drive, BlockFloat(block, 4), Glide(0.25f));
+        Smooth(tone, 1.0f - BlockFloat(block, 5), Glide(0.01f));
+        // The level followers fall as over a silent block.
+        for (int n = 0; n < kRackFrames; ++n) {
+            envelopeIn += (0.0f - envelopeIn) * 0.01f;
+            envelopeOut += (0.0f - envelopeOut) * 0.01f;
+        }
+    } else if (mode == 0 || mode == 1) {
+        Smooth(bias, mode == 0 ? 0.0f : 0.1f, 0.03f);
+    }
+    settle = false;
+}
+
 void Overdrive::SquareRoot(const float* in[2], float* out[2], float driveTarget, float toneTarget)
 {
     Smooth(drive, driveTarget, Glide(0.25f));

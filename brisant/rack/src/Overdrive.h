@@ -58,6 +58,9 @@ struct Overdrive : RackModule {
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    // A fifth of a second: the tube modes' DC blockers settle slowly.
+    int32_t MemoryFrames() const;
     void ClearStates();
 
   private:

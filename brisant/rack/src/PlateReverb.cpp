@@ -234,4 +234,14 @@ void PlateReverb::Process(const float* inL, const float* inR, float* outL, float
     settle = false;
 }
 
+int32_t PlateReverb::MemoryFrames() const
+{
+    int32_t frames = preDelay.length + 2 * kRackFrames;
+    for (const Ring& r : elements)
+        frames += r.length;
+    for (const Ring& r : combs)
+        frames += r.length;
+    return frames;
+}
+
 } // namespace Norvane::Reed

@@ -43,4 +43,14 @@ struct RackModule : KernelModule {
     float Glide(float k) const { return settle ? 1.0f : k; }
 };
 
+// Each module also answers, for the rack's sleeping while nothing sounds
+// through it:
+// - MemoryFrames(): the longest span over which something it holds can
+//   still come out of it (its longest line as now set, its filters' settling)
+//   after its input fell silent; once its output has stayed below the
+//   silence floor that long with silent input, it holds nothing audible;
+// - Idle(): one skipped 32-frame block: what moves with time alone (LFO
+//   phases, rotors, settings gliding to their targets, envelopes falling)
+//   moves on exactly as a processed block of silence would move it.
+
 } // namespace Norvane::Reed

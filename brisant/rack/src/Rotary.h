@@ -31,6 +31,16 @@ struct Rotary : RackModule {
     // Rescales the rate-dependent words of the parameter block.
     void SetSampleRate(KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const { return kHornLength + 2 * kRackFrames; }
+
+  private:
+    // When settling: the rotors at their target speeds.
+    void SettleSpeeds();
+    // The rotors' speeds and phases at the start of a block.
+    void Turn(float lowMomentum, float highMomentum, float td, float th);
+    // The phases at the end of a block that turned with `rest` frames left.
+    void EndTurn(int rest);
 };
 
 } // namespace Norvane::Reed
