@@ -21,6 +21,7 @@ run_hosted_apart() {
   esac
   mkdir -p test-logs
   rm -f test-logs/*.log
+  touch test-logs/.started
   if [ -z "$hosted" ] || [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then
     "$runner" "$@" 2>&1 | tee test-logs/all.log || status=$?
   else
@@ -41,6 +42,13 @@ run_hosted_apart() {
       grep -h -E "Test +#[0-9]+: $name " "test-logs/$name.log" | tail -1 || echo "$name: no result"
     done
   fi
+  # Checks of faults that are known and reported but not mended pass while
+  # they show; the programs that ran list them beside their data roots.
+  for faults in testdata/*/known-faults.txt; do
+    [ -s "$faults" ] && [ "$faults" -nt test-logs/.started ] || continue
+    echo "*** Known faults, expected to fail ($PWD/$faults):"
+    cat "$faults"
+  done
   if [ "$status" != 0 ]; then
     echo "What failed (the whole output of each run: $PWD/test-logs/):"
     grep -h -E '^\[  FAILED  \] [^ ]+\.[^ ]+|\(Failed\)|\(Timeout\)|\*\*\*|Sanitizer|runtime error' test-logs/*.log |

@@ -19,7 +19,7 @@ PACKAGES=(
   libxinerama-dev libxcursor-dev libxext-dev libxtst-dev libgl-dev mesa-common-dev libgl1-mesa-dri
   xvfb xauth fonts-dejavu-core
   zip unzip
-  ardour
+  ardour xdotool openbox
 )
 # Developer tools only: not needed to build or test.
 GENERATOR_PACKAGES=(python3 python3-fonttools)

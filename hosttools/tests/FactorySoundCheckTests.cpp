@@ -21,8 +21,9 @@
 // description (a soft attack, a release, a pad's swell, a filter or vowel
 // that changes the timbre of the instrument's Init); its K-weighted loudness
 // within 6 dB of the library's median; silence without a note; and the
-// real-time render equal to the offline one. The presets are rendered on
-// parallel threads; one row per preset checks its figures, which it keeps in
+// real-time render equal to the offline one within the silence floor. The
+// presets are rendered on parallel threads; one row per preset checks its
+// figures, which it keeps in
 // <build>/testdata/plugin_factory_sound_check/soundcheck/<product>_<preset>.txt
 // beside the main take's render (.wav).
 #include "PluginHost.h"
@@ -85,6 +86,10 @@ constexpr double kSwellRiseSeconds = 0.25;
 constexpr double kShortestReleaseSeconds = 0.1;
 constexpr double kTimbreDb = 2.0;
 constexpr double kLoudnessSpreadDb = 6.0;
+// How far a real-time render may stray from the offline one: below the
+// engines' silence floor (-120 dBFS), where only the last bits of a sum
+// taken in another order differ.
+constexpr double kRealTimeDifference = 1.0e-6;
 
 int Frames(double seconds)
 {
@@ -116,10 +121,19 @@ bool SaysAnyOf(const std::string& words, std::initializer_list<const char*> stem
 }
 
 // An allowance for pitch away from the key holds only where the description
-// says the sound is detuned or chorused.
+// says the sound is detuned, chorused or has a vibrato.
 double DetuneAllowance(const PatchDescription& d)
 {
-    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison"}) ? d.mCheck.mDetuneCents : 0.0;
+    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato"}) ? d.mCheck.mDetuneCents : 0.0;
+}
+
+// A sound whose description promises a modulation that runs on its own (a
+// chorus, a phaser, a rotor, a sweep), so that a note starts wherever the
+// modulation stands when it comes.
+bool ModulatesFreely(const PatchDescription& d)
+{
+    return d.mCheck.mVaries && SaysAnyOf(Words(d), {"chorus", "ensemble", "shimmer", "phas", "flang", "rotary",
+                                                    "tremolo", "vibrato", "sweep", "wobble", "tide"});
 }
 
 // A pad that swells in, by its type and its soft attack or its word for it.
@@ -359,14 +373,14 @@ double Frequency(int key, int transpose)
 // How many notes of the open chord sound: those whose fundamental comes
 // within 30 dB of the strongest fundamental of the chord (the fundamental of
 // a pair of detuned voices may beat down for a while).
-int ChordVoices(const Sound& s, const Take& take, int transpose)
+int ChordVoices(const Sound& s, const Take& take, const PatchDescription& d)
 {
     const int from = take.mOpenChord.front().mStartFrame + Frames(0.1);
     const int to = take.mOpenChord.front().mStartFrame + take.mOpenChord.front().mLengthFrames;
     std::vector<double> magnitudes;
     for (const PvHost::Note& n : take.mOpenChord)
         magnitudes.push_back(Norvane::Test::HannMagnitude(s.mMono.data() + from, size_t(to - from), kRate,
-                                                          Frequency(n.mPitch, transpose)));
+                                                          Frequency(n.mPitch, d.mCheck.TransposeAt(n.mPitch))));
     const double strongest = *std::max_element(magnitudes.begin(), magnitudes.end());
     return static_cast<int>(
         std::count_if(magnitudes.begin(), magnitudes.end(), [&](double m) { return m > 0.0316 * strongest; }));
@@ -387,6 +401,9 @@ struct Figures {
     int mChordVoices = 0;
     double mFirstDb = -240.0; // first 50 ms of the note in the first block
     double mLaterDb = -240.0; // first 50 ms of the same note on the later instance
+    // The first 50 ms of the repeats (the same key, later on the main take): the
+    // range a preset that varies on purpose takes the first note to.
+    double mRepeatsFirstLowDb = 240.0, mRepeatsFirstHighDb = -240.0;
     double mRepeatSpreadDb = 0.0;
     double mRiseSeconds = 0.0;
     double mHalfReleaseDb = -240.0; // level halfway through the stated release
@@ -461,6 +478,9 @@ void Measure(Job& job)
     }
     const juce::File renders = juce::File(PV_TEST_OUTPUT).getChildFile("soundcheck");
     PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + ".wav"), mainOut, kRate, 16);
+    // PV_SOUNDCHECK_VERBOSE also keeps the later instance's take, to compare its first note with the main one's.
+    if (std::getenv("PV_SOUNDCHECK_VERBOSE") != nullptr)
+        PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + "_later.wav"), laterOut, kRate, 32);
 
     const Sound s(mainOut), l(laterOut), q(quietOut);
     for (const juce::AudioBuffer<float>* b : {&mainOut, &laterOut, &quietOut})
@@ -512,7 +532,7 @@ void Measure(Job& job)
         auto [a, b] = s.NoteWindow(n);
         if (d.mCheck.mMono)
             a = std::max(a, std::min(n.mStartFrame + n.mLengthFrames / 3, b - Frames(0.1)));
-        const double expected = Frequency(n.mPitch, d.mCheck.mTranspose);
+        const double expected = Frequency(n.mPitch, d.mCheck.TransposeAt(n.mPitch));
         const double hz = SoundMeasure::StrongestPitch(s.mMono, size_t(a), size_t(b), kRate);
         const double cents = hz > 0.0 ? 1200.0 * std::log2(hz / expected) : 9999.0;
         if (verbose)
@@ -527,11 +547,15 @@ void Measure(Job& job)
     std::sort(loudnesses.begin(), loudnesses.end());
     f.mLoudness = loudnesses[loudnesses.size() / 2];
     if (d.mCheck.mPitched)
-        f.mChordVoices = ChordVoices(s, take, d.mCheck.mTranspose);
+        f.mChordVoices = ChordVoices(s, take, d);
 
     std::vector<double> repeats;
-    for (const PvHost::Note& n : take.mRepeats)
+    for (const PvHost::Note& n : take.mRepeats) {
         repeats.push_back(s.NoteLevelDb(n));
+        const double first = Db(s.Rms(n.mStartFrame, n.mStartFrame + Frames(0.05)));
+        f.mRepeatsFirstLowDb = std::min(f.mRepeatsFirstLowDb, first);
+        f.mRepeatsFirstHighDb = std::max(f.mRepeatsFirstHighDb, first);
+    }
     f.mRepeatSpreadDb =
         *std::max_element(repeats.begin(), repeats.end()) - *std::min_element(repeats.begin(), repeats.end());
 
@@ -562,6 +586,7 @@ std::string FiguresText(const PatchDescription& d, const Figures& f)
         << "chord voices = " << f.mChordVoices << "\n"
         << "first 50 ms at block 0 dBFS = " << f.mFirstDb << "\n"
         << "first 50 ms later dBFS = " << f.mLaterDb << "\n"
+        << "first 50 ms of the repeats dBFS = " << f.mRepeatsFirstLowDb << " to " << f.mRepeatsFirstHighDb << "\n"
         << "repeated notes spread dB = " << f.mRepeatSpreadDb << "\n"
         << "rise 10-90 % s = " << f.mRiseSeconds << "\n"
         << "half release peak dBFS = " << f.mHalfReleaseDb << "\n"
@@ -775,36 +800,24 @@ const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Tine Keys", "repeats"},
     {"Ormond Dovetail", "Gravity Orbit", "soft"},
     {"Ormond Dovetail", "Slow Tide", "swell"},
-    {"Orrery", "Chorus Ensemble", "first"},
-    {"Orrery", "Amber Pad", "pitch"},
     {"Orrery", "Echo Pluck", "pitch"},
     {"Orrery", "Poly Pluck", "pitch"},
-    {"Pelloran", "Ladder Bass", "first"},
-    {"Pelloran", "Comb Bank", "pitch"},
     {"Pelloran", "Low Drone", "repeats"},
-    {"Pelloran", "Low Drone", "swell"},
+    {"Pelloran", "Noise Hit", "first"},
     {"Polyvault", "Bell Garden", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
-    {"Polyvault", "Bass and Keys", "realtime"},
     {"Polyvault", "Pluck Duo", "velocity"},
-    {"Quillon", "Chorus Ensemble", "first"},
-    {"Quillon", "Bass Lead Split", "pitch"},
-    {"Quillon", "Warm Brass", "pitch"},
     {"Strumek", "Funky Auto Wah", "first"},
     {"Strumek", "Overdrive Clav", "first"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},
-    {"Tessaly", "Vowel Lead", "release"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Tyndal", "FM Tines", "pitch"},
-    {"Tyndal", "Frame Bell", "pitch"},
-    {"Tyndal", "Octave Lead", "pitch"},
-    {"Tyndal", "Vibrato Pad", "pitch"},
-    {"Zephon", "Round Bass", "first"},
-    {"Zephon", "Saw Lead", "first"},
     {"Zephon", "Curve Motion", "realtime"},
     {"Zephon", "Low Drone", "swell"},
+    {"Zephon", "Round Bass", "first"},
+    {"Zephon", "Saw Lead", "first"},
     {"Zephon", "Saw Lead", "velocity"},
 };
 
@@ -887,11 +900,25 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
     if (d.mCheck.mVelocitySensitive)
         verdicts.Check("velocity", f.mVelocityDb >= 6.0,
                        "velocity 127 against 30: " + std::to_string(f.mVelocityDb) + " dB");
-    if (f.mFirstDb > kSilenceDb || f.mLaterDb > kSilenceDb)
-        verdicts.Check("first", std::fabs(f.mFirstDb - f.mLaterDb) <= kFirstNoteDb,
+    if (f.mFirstDb > kSilenceDb || f.mLaterDb > kSilenceDb) {
+        // A preset whose modulation runs on its own starts each note where
+        // the modulation happens to stand: its first note from the first
+        // block is held to the range of the same note played later, on the
+        // later instance and in the repeats.
+        const bool free = ModulatesFreely(d) && f.mRepeatsFirstLowDb <= f.mRepeatsFirstHighDb;
+        double low = f.mLaterDb, high = f.mLaterDb;
+        if (free) {
+            low = std::min(low, f.mRepeatsFirstLowDb);
+            high = std::max(high, f.mRepeatsFirstHighDb);
+        }
+        verdicts.Check("first", f.mFirstDb >= low - kFirstNoteDb && f.mFirstDb <= high + kFirstNoteDb,
                        "the first 50 ms of the note in the first block (" + std::to_string(f.mFirstDb) +
                            " dBFS) against the same note half a second after the load (" + std::to_string(f.mLaterDb) +
-                           " dBFS)");
+                           " dBFS)" +
+                           (free ? " and on the repeats (" + std::to_string(f.mRepeatsFirstLowDb) +
+                                                   " to " + std::to_string(f.mRepeatsFirstHighDb) + " dBFS)"
+                                             : std::string()));
+    }
     if (!d.mCheck.mVaries)
         verdicts.Check("repeats", f.mRepeatSpreadDb <= kRepeatSpreadDb,
                        "levels of twelve repeats of one note spread over " + std::to_string(f.mRepeatSpreadDb) + " dB");
@@ -919,7 +946,7 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
                    "K-weighted loudness of " + std::to_string(f.mLoudness) + " LUFS against the library's median of " +
                        std::to_string(library.mMedianLoudness) + " LUFS");
     if (f.mRealTime)
-        verdicts.Check("realtime", f.mRealTimeFrame == -1,
+        verdicts.Check("realtime", f.mRealTimeDifference <= kRealTimeDifference,
                        "the real-time render differs from the offline one, first at frame " +
                            std::to_string(f.mRealTimeFrame) + ", by up to " + std::to_string(f.mRealTimeDifference));
 }

@@ -74,7 +74,8 @@ inline int PowerOfTwoAtLeast(size_t n)
 // strongest repetition (the normalised square difference of every lag from
 // 4.2 kHz down to 25 Hz, taking the first peak within 10 % of the best so
 // that a period is not mistaken for its multiple), refined to a fraction of
-// a cent where the harmonics of that period carry the most energy. 0 when
+// a cent where the harmonics of that period carry the most energy, and
+// taken k times higher when only every k-th of those harmonics sounds. 0 when
 // the stretch repeats at no lag (noise, silence).
 inline double StrongestPitch(const std::vector<float>& x, size_t from, size_t to, double rate)
 {
@@ -151,7 +152,24 @@ inline double StrongestPitch(const std::vector<float>& x, size_t from, size_t to
             sum += Norvane::Test::HannMagnitude(part.data(), n, rate, h * f);
         return sum;
     };
-    return Norvane::Test::StrongestFrequency(harmonics, coarse, 15.0, std::pow(2.0, 1.0 / 1200.0), 14);
+    const double step = std::pow(2.0, 1.0 / 1200.0);
+    const double pitch = Norvane::Test::StrongestFrequency(harmonics, coarse, 15.0, step, 14);
+    // A repetition may still be found at twice or three times the true
+    // period when the signal's level moves over the stretch (a decay, a
+    // filter sweep). Its spectrum tells them apart: the partials of the
+    // period found that are not multiples of k carry next to nothing when
+    // the true period is k times shorter, and the true pitch is then k times
+    // higher. A sound that really has a partial below its key keeps it.
+    for (const int k : {2, 3}) {
+        double on = 0.0, off = 0.0;
+        for (int h = 1; h <= 4 * k && h * pitch < 0.45 * rate; ++h) {
+            const double m = Norvane::Test::HannMagnitude(part.data(), n, rate, h * pitch);
+            (h % k == 0 ? on : off) += m * m;
+        }
+        if (on > 0.0 && off < 0.01 * on)
+            return Norvane::Test::StrongestFrequency(harmonics, k * pitch, 15.0, step, 14);
+    }
+    return pitch;
 }
 
 // The K-weighting of loudness metering (a high shelf of +4 dB above about

@@ -320,4 +320,22 @@ TEST(EngineCommand, UnallocatedEngineRefusesCommands)
     EXPECT_EQ(Bytes(*a.engine), before);
 }
 
+// A filter's cutoff set before its first block is where a first note meets
+// it (no glide from the reset value); once the smoothing has run, a new
+// setting glides as before.
+TEST(EngineCommand, ACutoffSetBeforeTheFirstBlockIsTakenAtOnce)
+{
+    Allocated a;
+    PelloranEngine& e = *a.engine;
+    EngineMessage m{};
+    m.cutoff = 320.0f;
+    EngineCommand(e, m, kCmdFilterTracking1);
+    EXPECT_FLOAT_EQ(e.filterTracking[0].cutoffSmoothed, 320.0f);
+    e.filterTracking[0].cutoffFollowing = 1;
+    m.cutoff = 2000.0f;
+    EngineCommand(e, m, kCmdFilterTracking1);
+    EXPECT_FLOAT_EQ(e.filterTracking[0].cutoffTarget, 2000.0f);
+    EXPECT_FLOAT_EQ(e.filterTracking[0].cutoffSmoothed, 320.0f);
+}
+
 } // namespace

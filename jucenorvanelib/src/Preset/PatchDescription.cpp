@@ -13,6 +13,7 @@
 //   base: Halvex/Factory/Init            start from that description's values (same product)
 //   parts: 10                            a multi-part instrument's preset in multi mode, one child per part
 //   check: pitched, velocity, soft-attack, drone, mono, varies, release 0.8, transpose -12, detune 8, notes 36 38
+//          (a split: "transpose -12 below 60", the keys below 60 sound an octave down)
 //   values:
 //   ComplexOscPartOne_Fine = 0.5          a normalised value
 //   Scheduler_Gate1In = 2/16              position 2 of a 17-position switch (2 / 16)
@@ -172,6 +173,12 @@ class Parser {
                 check.mDetuneCents = Number(argument());
                 if (check.mDetuneCents < 0.0 || check.mDetuneCents > 50.0)
                     Fail("detune between 0 and 50 cents");
+            } else if (word == "transpose" && words.size() == 4 && words[2] == "below") {
+                // A split: the keys below the given one sound that far off.
+                check.mSplitTranspose = Integer(words[1]);
+                check.mSplitKey = Integer(words[3]);
+                if (check.mSplitKey < 1 || check.mSplitKey > 127)
+                    Fail("a split key between 1 and 127");
             } else if (word == "transpose")
                 check.mTranspose = Integer(argument());
             else if (word == "notes") {

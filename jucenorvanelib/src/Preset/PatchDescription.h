@@ -32,8 +32,13 @@ struct SoundCheckSpec {
     bool mVaries = false;            // a key struck again sounds otherwise (a sweep, echoes)
     double mReleaseSeconds = 1.0;    // silent this long after the last note-off
     int mTranspose = 0;              // sounding pitch against the played note, in semitones
+    int mSplitKey = -1;              // keys below it sound mSplitTranspose off instead (-1: no split)
+    int mSplitTranspose = 0;
     double mDetuneCents = 0.0;       // how far an ensemble or a bending sound strays from the note
     std::vector<int> mNotes;         // the phrase; empty: the checker's own
+
+    // How far the given key sounds from the note played, in semitones.
+    int TransposeAt(int key) const { return key < mSplitKey ? mSplitTranspose : mTranspose; }
 };
 
 struct PatchDescription {

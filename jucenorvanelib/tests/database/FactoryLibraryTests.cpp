@@ -173,4 +173,18 @@ TEST_F(FactoryLibraryTest, CompleteUpdateListsEveryPresetWithItsPackTypeAndChara
     EXPECT_GE(position, 4);
 }
 
+// A split's statement: the keys below the split sound that far off, the
+// others as the preset's own transposition says; a split key outside the
+// keyboard is refused.
+TEST(PatchDescriptionCheck, ASplitTransposesTheKeysBelowIt)
+{
+    const std::string head = "product: Quillon\nname: Split\npack: Factory\ntype: Bass\n";
+    const PatchDescription d =
+        ParsePatchDescription(head + "check: pitched, transpose 12, transpose -12 below 60\nvalues:\n", "split");
+    EXPECT_EQ(d.mCheck.TransposeAt(59), -12);
+    EXPECT_EQ(d.mCheck.TransposeAt(60), 12);
+    EXPECT_EQ(ParsePatchDescription(head + "check: pitched\nvalues:\n", "plain").mCheck.TransposeAt(20), 0);
+    EXPECT_ANY_THROW(ParsePatchDescription(head + "check: transpose -12 below 200\nvalues:\n", "bad"));
+}
+
 } // namespace DbTest

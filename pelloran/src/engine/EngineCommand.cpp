@@ -288,6 +288,8 @@ void EngineCommand(PelloranEngine& e, EngineMessage& m, uint32_t code)
     case kCmdFilterTracking1 + 3: {
         FilterTracking& t = e.filterTracking[code - kCmdFilterTracking1];
         t.cutoffTarget = m.cutoff;
+        if (!t.cutoffFollowing)
+            t.cutoffSmoothed = m.cutoff;
         t.resonance = m.resonance;
         t.resonanceRaw = m.resonanceRaw;
         t.filterType = m.filterType;

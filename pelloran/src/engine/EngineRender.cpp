@@ -234,6 +234,7 @@ void VoiceLoop(PelloranEngine& e, const Snapshot& in)
                 continue;
             FilterTracking& t = e.filterTracking[k];
             t.cutoffSmoothed = (t.cutoffTarget - t.cutoffSmoothed) * e.cutoffBlockCoefficient + t.cutoffSmoothed;
+            t.cutoffFollowing = 1;
             const float f =
                 KeyTrack(&e, t.cutoffSmoothed, t.keyboardTracking, v) * SequencerRatio(e, t.sequencerTracking);
             FilterParameters& record = e.filterParameters;

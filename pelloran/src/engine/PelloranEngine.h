@@ -70,6 +70,10 @@ struct FilterTracking {
     float resonance = 0.0f;
     float cutoffTarget = 0.0f;
     float cutoffSmoothed = 0.0f;
+    // Set once the smoothed cutoff has followed its target in a block: until
+    // then a new target is taken at once, so a first note meets the cutoff
+    // its settings give rather than a glide from the reset value.
+    int32_t cutoffFollowing = 0;
     float resonanceRaw = 0.0f;
     float gain = 0.0f;
     int32_t keyboardTracking = 0;

@@ -89,6 +89,9 @@ bool ContentLoader::AddReservedVstParameters(ParamReadContext& context, bool mai
                                              "Active Filter Category", "SendValuesToMIDIController"};
     for (const char* name : kHalfNames) {
         Name(browser, name);
+        // The host lists it by a title a person reads; files and messages keep the name.
+        if (browser.mName == "SendValuesToMIDIController")
+            browser.mDisplayName = "Send Values to MIDI Controller";
         context.AddReservedParameter(browser, false);
     }
     browser.mData.SetFloat(0.0f);

@@ -1,0 +1,59 @@
+// The sound check's pitch reader: a decaying tone, a layer that really
+// sounds an octave below the key, and partials whose common period lies below
+// both, each read at its true period.
+#include "SoundMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+// Harmonics h = 1..count of f at the given levels, decaying over the stretch.
+std::vector<float> Tone(double f, const std::vector<double>& levels, double decaySeconds = 0.3, double seconds = 0.26)
+{
+    std::vector<float> x(size_t(kRate * seconds));
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = double(i) / kRate;
+        double v = 0.0;
+        for (size_t h = 0; h < levels.size(); ++h)
+            v += levels[h] * std::sin(2.0 * 3.14159265358979 * f * double(h + 1) * t);
+        x[i] = float(v * std::exp(-t / decaySeconds));
+    }
+    return x;
+}
+
+double Cents(double hz, double expected)
+{
+    return 1200.0 * std::log2(hz / expected);
+}
+
+} // namespace
+
+TEST(SoundMeasure, StrongestPitchReadsDecayingLayeredAndSparseTones)
+{
+    struct Case {
+        const char* what;
+        double f;
+        std::vector<double> levels;
+        double expected;
+    };
+    const Case cases[] = {
+        // A fast decay weakens the repetition at every lag.
+        {"decaying saw at E6", 1318.51, {1.0, 0.5, 0.33, 0.25}, 1318.51},
+        {"saw at C2", 65.406, {1.0, 0.5, 0.33, 0.25, 0.2, 0.17, 0.14, 0.12}, 65.406},
+        // A real layer an octave below: its odd harmonics sound, the reading stays low.
+        {"note with a sub-octave layer", 329.63, {0.8, 1.0, 0.3, 0.5}, 329.63},
+        // Two partials a fourth apart repeat only a twelfth below the lower one.
+        {"partials at 3:4", 439.5, {0.0, 0.0, 1.0, 0.7}, 439.5},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> x = Tone(c.f, c.levels, 0.05);
+        EXPECT_NEAR(Cents(SoundMeasure::StrongestPitch(x, 0, x.size(), kRate), c.expected), 0.0, 1.0) << c.what;
+    }
+    const std::vector<float> silence(12000, 0.0f);
+    EXPECT_EQ(SoundMeasure::StrongestPitch(silence, 0, silence.size(), kRate), 0.0);
+}
