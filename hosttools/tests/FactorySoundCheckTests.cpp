@@ -765,8 +765,6 @@ struct KnownFault {
     const char* mMeasure;
 };
 const KnownFault kKnownFaults[] = {
-    {"Brisant", "Phase Reeds", "first"},
-    {"Brisant", "Rotary Fast", "first"},
     {"Brisant", "Talking Reeds", "first"},
     {"Brisant", "Talking Reeds", "pitch"},
     {"Corvell", "Auto Wah", "first"},
