@@ -1,6 +1,6 @@
 // The reed piano's amp head at 48 kHz on stereo 32-frame blocks: the whole
-// head (drive, tone stacks, stereo cabinet, limiter, reverb) and the two
-// cabinet convolvers alone. Each iteration renders one second of stereo
+// head (drive, tone stacks, stereo cabinet, limiter, reverb), the head while
+// it sleeps, and the two cabinet convolvers alone. Each iteration renders one second of stereo
 // noise. Counted: the calling thread's processor time per second of audio,
 // as a percentage of one core ("core_percent"), and the ratio to a reference
 // run in the same process ("x_direct"): the same cabinet response applied to
@@ -105,8 +105,11 @@ void BM_Convolvers(benchmark::State& state)
     Report(state, ThreadCpuNanoseconds() - start, false);
 }
 
+// state.range(0): 1 for the head asleep (the rack skips it while nothing
+// sounds through it: only its controls and limiter move on), 0 for noise.
 void BM_AmpHead(benchmark::State& state)
 {
+    const bool asleep = state.range(0) != 0;
     AmpHead amp;
     amp.SetSampleRate(float(kRate));
     const float controls[][2] = {{AmpHead::kAmpOn, 1},
@@ -129,6 +132,10 @@ void BM_AmpHead(benchmark::State& state)
     const int64_t start = ThreadCpuNanoseconds();
     for (auto _ : state) {
         for (int b = 0; b < kBlocksPerSecond; ++b) {
+            if (asleep) {
+                amp.Idle();
+                continue;
+            }
             std::copy_n(s.l.data() + b * kBlock, kBlock, l);
             std::copy_n(s.r.data() + b * kBlock, kBlock, r);
             amp.Process(in, out);
@@ -142,7 +149,7 @@ void BM_AmpHead(benchmark::State& state)
 
 BENCHMARK(BM_DirectFir)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convolvers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AmpHead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmpHead)->ArgName("asleep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

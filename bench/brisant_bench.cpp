@@ -4,7 +4,12 @@
 // the rack on (equaliser, flanger, phaser, chorus and delay in the four
 // inserts, plate reverb and rotary speaker) and on the amp-head path, each
 // with no note, one voice and every voice ("Polyphony Limit" at its top, all
-// keys held twice over).
+// keys held twice over). Beside them, as a fraction of one core and as a
+// ratio to a reference workload timed in the same run (one fixed biquad over
+// a second of stereo noise, "x_biquad"): each path's cost with no key pressed
+// since the load ("no_key") and two seconds after four notes have ended
+// ("released_2s"), what an instance costs while nothing sounds.
+#include "CorePercent.h"
 #include "KeyboardBench.h"
 
 #include <memory>
@@ -66,6 +71,87 @@ struct BrisantPlayer : Player {
     }
 };
 
+// One fixed biquad over both channels of a second of noise: the reference.
+double gReferenceSeconds = 0.0;
+
+void BM_ReferenceBiquad(benchmark::State& state)
+{
+    static const pvbench::StereoNoise noise(7, 0.3f, static_cast<int>(kRate));
+    const float c[5] = {0.2f, 0.4f, 0.2f, -0.6f, 0.2f};
+    float h[2][4] = {};
+    float out[2][kFrames];
+    const int64_t start = pvbench::ThreadCpuNanoseconds();
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocksPerSecond; ++b) {
+            const float* in[2] = {noise.l.data() + b * kFrames, noise.r.data() + b * kFrames};
+            for (int ch = 0; ch < 2; ++ch)
+                for (uint32_t i = 0; i < kFrames; ++i) {
+                    const float x = in[ch][i];
+                    const float y = c[0] * x + c[1] * h[ch][0] + c[2] * h[ch][1] - c[3] * h[ch][2] - c[4] * h[ch][3];
+                    h[ch][1] = h[ch][0];
+                    h[ch][0] = x;
+                    h[ch][3] = h[ch][2];
+                    h[ch][2] = y;
+                    out[ch][i] = y;
+                }
+            benchmark::DoNotOptimize(out);
+        }
+        benchmark::ClobberMemory();
+    }
+    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, true, gReferenceSeconds, "x_biquad");
+}
+
+// A player of a path whose keys are all up: none since the load, or four
+// notes held for a second (no pedal) and then two seconds after their end.
+void BM_Quiet(benchmark::State& state, bool ampHead, bool played)
+{
+    IProcessorFactory* f = Factory();
+    if (!f) {
+        state.SkipWithError("the reed piano's library or its engine is missing");
+        return;
+    }
+    BrisantPlayer player(*f, ampHead, 0);
+    player.Set("Sustain Pedal", 0.0f);
+    for (int b = 0; b < 4 * kBlocksPerSecond; ++b)
+        player.Run();
+    if (played) {
+        auto send = [&player](uint8_t status) {
+            for (uint8_t key : {48, 55, 64, 71}) {
+                NorvaneMIDIPacket note;
+                note.mStatus = status;
+                note.mData1 = key;
+                note.mData2 = status == 0x90 ? 100 : 0;
+                note.mSize = 3;
+                player.processor->ProcessMidiEvent(&note);
+            }
+        };
+        send(0x90);
+        for (int b = 0; b < kBlocksPerSecond; ++b)
+            player.Run();
+        send(0x80);
+        // The notes' release, then two seconds more.
+        for (int b = 0; b < 3 * kBlocksPerSecond; ++b)
+            player.Run();
+    }
+    const int64_t start = pvbench::ThreadCpuNanoseconds();
+    for (auto _ : state)
+        for (int b = 0; b < kBlocksPerSecond; ++b)
+            player.Run();
+    pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, false, gReferenceSeconds, "x_biquad");
+}
+
+const int kQuietRegistered = [] {
+    benchmark::RegisterBenchmark("Reference/biquad", BM_ReferenceBiquad)->Unit(benchmark::kMillisecond);
+    for (bool ampHead : {true, false})
+        for (bool played : {false, true}) {
+            const std::string name =
+                std::string("Brisant/") + (ampHead ? "amp_head" : "rack") + (played ? "/released_2s" : "/no_key");
+            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { BM_Quiet(state, ampHead, played); })
+                ->Unit(benchmark::kMillisecond);
+        }
+    return 0;
+}();
+
 const int kRegistered = Register("Brisant", {"amp_head", "rack"}, Factory, "the reed piano's library or its engine is missing",
                                  [](IProcessorFactory& factory, bool first, int voices) -> std::unique_ptr<Player> {
                                      return std::make_unique<BrisantPlayer>(factory, first, voices);
@@ -75,5 +161,23 @@ const int kRegistered = Register("Brisant", {"amp_head", "rack"}, Factory, "the 
 
 int main(int argc, char** argv)
 {
-    return keyboardbench::Main(argc, argv, "Reed piano", "Brisant", {"amp_head", "rack"}, "");
+    return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
+        std::printf("Reed piano at 48 kHz in 32-frame blocks, processor seconds per second of audio:\n");
+        for (const char* path : {"amp_head", "rack"}) {
+            const std::string base = std::string("Brisant/") + path + "/";
+            const double none = report.Counter(base + "no_note", "cpu_per_audio_second");
+            const double one = report.Counter(base + "one_voice", "cpu_per_audio_second");
+            const double all = report.Counter(base + "all_voices", "cpu_per_audio_second");
+            std::printf("  %-9s no note %.4f  one voice %.4f  all voices %.4f  per voice %.5f  one - none %.5f\n", path,
+                        none, one, all, (all - none) / kAllVoices, one - none);
+        }
+        std::printf("Nothing sounding, fraction of one core (x one biquad over the same audio; target 0.005):\n");
+        std::printf("  reference biquad   %.5f\n", report.Counter("Reference/biquad", "core_percent") / 100.0);
+        for (const char* path : {"amp_head", "rack"})
+            for (const char* when : {"no_key", "released_2s"}) {
+                const std::string name = std::string("Brisant/") + path + "/" + when;
+                std::printf("  %-9s %-12s %.5f  (x %.2f)\n", path, when, report.Counter(name, "core_percent") / 100.0,
+                            report.Counter(name, "x_biquad"));
+            }
+    });
 }

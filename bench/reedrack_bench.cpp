@@ -147,17 +147,22 @@ void BM_Module(benchmark::State& state)
 }
 
 // Equaliser, four inserts (flanger, chorus, delay, compressor), plate reverb
-// and rotary speaker in series.
+// and rotary speaker in series; state.range(0) 1: the same chain asleep, as
+// the rack runs it while nothing sounds (each module's skipped block).
 void BM_Chain(benchmark::State& state)
 {
     Rig& rig = TheRig();
+    const bool asleep = state.range(0) != 0;
     const Noise& s = Signal();
     float a[2][kBlock], b2[2][kBlock];
     const uint32_t chain[] = {95, 91, 90, 92, 64, 28, 94};
     Norvane::Platform::ScopedDenormalFlush flush;
     const int64_t start = ThreadCpuNanoseconds();
     for (auto _ : state) {
-        for (int b = 0; b < kBlocksPerSecond; ++b) {
+        for (int b = 0; b < kBlocksPerSecond && asleep; ++b)
+            for (uint32_t type : chain)
+                rig.rack.Idle(type, 0);
+        for (int b = 0; b < kBlocksPerSecond && !asleep; ++b) {
             std::copy_n(s.l.data() + b * kBlock, kBlock, a[0]);
             std::copy_n(s.r.data() + b * kBlock, kBlock, a[1]);
             for (uint32_t type : chain) {
@@ -178,7 +183,7 @@ BENCHMARK(BM_Module)
     ->ArgName("type")
     ->Arg(95)->Arg(91)->Arg(40)->Arg(90)->Arg(93)->Arg(92)->Arg(64)->Arg(33)->Arg(100)->Arg(28)->Arg(94)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Chain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chain)->ArgName("asleep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

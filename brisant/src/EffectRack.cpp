@@ -2,6 +2,7 @@
 
 #include "KernelGlobals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,15 @@ inline void Step(float& value, float target)
     value -= kAntiDenormal;
 }
 
+// True when a step leaves the value where it is: it then stays there for
+// as long as the target does, and the block needs no steps.
+inline bool Resting(float value, float target)
+{
+    float next = value;
+    Step(next, target);
+    return next == value;
+}
+
 // The two gains of the mix law: (1 - w²) for the dry, 1 - (1 - w)² for the wet.
 inline float Dry(float w)
 {
@@ -30,6 +40,24 @@ inline float Wet(float w)
 }
 
 } // namespace
+
+void EffectRack::Mix(float& w, float target, const float dry[2][kRackFrames], const float wet[2][kRackFrames],
+                     float out[2][kRackFrames]) noexcept
+{
+    if (Resting(w, target)) {
+        const float d = Dry(w), g = Wet(w);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kRackFrames; ++i)
+                out[c][i] = d * dry[c][i] + g * wet[c][i];
+        return;
+    }
+    for (int i = 0; i < kRackFrames; ++i) {
+        Step(w, target);
+        const float d = Dry(w), g = Wet(w);
+        out[0][i] = d * dry[0][i] + g * wet[0][i];
+        out[1][i] = d * dry[1][i] + g * wet[1][i];
+    }
+}
 
 uint32_t EffectRack::ModuleTypeOf(int32_t insert)
 {
@@ -73,6 +101,8 @@ bool EffectRack::Bind(KernelGlobals* globals, RackHostLink* hostLink)
     std::memset(mInsertTypes, 0, sizeof(mInsertTypes));
     std::memset(mWetTarget, 0, sizeof(mWetTarget));
     std::memset(mWet, 0, sizeof(mWet));
+    mSettle = true;
+    WakeAll();
     return ok;
 }
 
@@ -148,10 +178,21 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
         std::memset(outR, 0, sizeof(float) * n);
         return;
     }
+    if (mSettle && !(dsp::BlockIsSilent(inL, n) && dsp::BlockIsSilent(inR, n))) {
+        Settle();
+        mSettle = false;
+    }
     // 1. Equaliser, 2. gain.
-    mModules.Process(95, inL, inR, first[0], first[1]);
+    {
+        const float* in[2] = {inL, inR};
+        float* out[2] = {first[0], first[1]};
+        RunStage(mEqualiserSleep, 95, 0, in, out);
+    }
+    const float gainTarget = mGainFactor * mGainTarget;
+    const bool gainResting = Resting(mGain, gainTarget);
     for (int i = 0; i < n; ++i) {
-        Step(mGain, mGainFactor * mGainTarget);
+        if (!gainResting)
+            Step(mGain, gainTarget);
         first[0][i] *= mGain;
         first[1][i] *= mGain;
     }
@@ -167,33 +208,34 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
         const int unit = units[type]++;
         if (unit > 0 && unit >= mUnitsInUse[type])
             mModules.RestartUnit(module, unit);
-        mModules.ProcessUnit(module, unit, first[0], first[1], second[0], second[1]);
-        float& w = mWet[type];
-        const float target = mWetTarget[type];
-        for (int i = 0; i < n; ++i) {
-            Step(w, target);
-            const float dry = Dry(w), wet = Wet(w);
-            first[0][i] = dry * first[0][i] + wet * second[0][i];
-            first[1][i] = dry * first[1][i] + wet * second[1][i];
+        if (mSlotModule[slot] != module || mSlotUnit[slot] != unit) {
+            mSlotModule[slot] = module;
+            mSlotUnit[slot] = unit;
+            mInsertSleep[slot].Wake();
         }
+        const float* in[2] = {first[0], first[1]};
+        float* out[2] = {second[0], second[1]};
+        RunStage(mInsertSleep[slot], module, unit, in, out);
+        Mix(mWet[type], mWetTarget[type], first, second, first);
     }
     for (int type = 0; type < kInsertTypes; ++type)
         mUnitsInUse[type] = units[type];
     const float* result[2] = {nullptr, nullptr};
     if (mOutputPath == kDirect || mOutputPath == kRotary) {
         // 4. Plate reverb with its mix, then optionally the rotary speaker.
-        mModules.Process(28, first[0], first[1], second[0], second[1]);
-        for (int i = 0; i < n; ++i) {
-            Step(mPlateMix, mPlateMixTarget);
-            const float dry = Dry(mPlateMix), wet = Wet(mPlateMix);
-            second[0][i] = dry * first[0][i] + wet * second[0][i];
-            second[1][i] = dry * first[1][i] + wet * second[1][i];
+        {
+            const float* in[2] = {first[0], first[1]};
+            float* out[2] = {second[0], second[1]};
+            RunStage(mPlateSleep, 28, 0, in, out);
         }
+        Mix(mPlateMix, mPlateMixTarget, first, second, second);
         if (mOutputPath == kDirect) {
             result[0] = second[0];
             result[1] = second[1];
         } else {
-            mModules.Process(94, second[0], second[1], third[0], third[1]);
+            const float* in[2] = {second[0], second[1]};
+            float* out[2] = {third[0], third[1]};
+            RunStage(mRotarySleep, 94, 0, in, out);
             result[0] = third[0];
             result[1] = third[1];
         }
@@ -201,7 +243,14 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
         // 5. The amp head, without the plate reverb.
         float* in[2] = {first[0], first[1]};
         float* out[2] = {third[0], third[1]};
-        mAmpHead->Process(in, out);
+        const bool silent = mSleeping && dsp::BlockIsSilent(in, 2, n);
+        if (mAmpSleep.Skips(silent)) {
+            mAmpHead->Idle();
+            std::memset(third, 0, sizeof(third));
+        } else {
+            mAmpHead->Process(in, out);
+            mAmpSleep.Processed(silent, out[0], out[1], mAmpHead->MemoryFrames());
+        }
         result[0] = third[0];
         result[1] = third[1];
     }
@@ -237,6 +286,57 @@ void EffectRack::ClearRunningState() noexcept
     if (mAmpHead)
         mAmpHead->Clear();
     std::memset(mUnitsInUse, 0, sizeof(mUnitsInUse));
+    mSettle = true;
+    WakeAll();
+}
+
+void StageSleep::Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames)
+{
+    const bool quiet = inputSilent && dsp::BlockIsSilent(outL, kRackFrames) && dsp::BlockIsSilent(outR, kRackFrames);
+    mQuietFrames = quiet ? std::min(mQuietFrames + kRackFrames, 1 << 30) : 0;
+    mStage.Processed(inputSilent, quiet && mQuietFrames > memoryFrames);
+}
+
+void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept
+{
+    // While sleeping is off no block counts as silent, so no stage sleeps.
+    const bool silent = mSleeping && dsp::BlockIsSilent(in, 2, kRackFrames);
+    if (sleep.Skips(silent)) {
+        mModules.Idle(type, unit);
+        std::memset(out[0], 0, sizeof(float) * kRackFrames);
+        std::memset(out[1], 0, sizeof(float) * kRackFrames);
+        return;
+    }
+    mModules.ProcessUnit(type, unit, in[0], in[1], out[0], out[1]);
+    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit));
+}
+
+void EffectRack::WakeAll() noexcept
+{
+    mEqualiserSleep.Wake();
+    for (StageSleep& s : mInsertSleep)
+        s.Wake();
+    mPlateSleep.Wake();
+    mRotarySleep.Wake();
+    mAmpSleep.Wake();
+}
+
+void EffectRack::SetSleeping(bool on) noexcept
+{
+    mSleeping = on;
+    if (!on)
+        WakeAll();
+}
+
+void EffectRack::Settle() noexcept
+{
+    mGain = mGainFactor * mGainTarget;
+    mPlateMix = mPlateMixTarget;
+    for (int type = 0; type < kInsertTypes; ++type)
+        mWet[type] = mWetTarget[type];
+    mModules.Settle();
+    if (mAmpHead)
+        mAmpHead->SettleControls();
 }
 
 } // namespace Norvane::Reed

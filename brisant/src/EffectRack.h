@@ -9,11 +9,34 @@
 // Threads: Bind and the destructor off the audio thread; the setters and
 // Process on the audio thread, where nothing allocates or locks.
 #include "RackModules.h"
+#include "SilentStage.h"
 #include "amphead/AmpHead.h"
 
 #include <cstdint>
 
 namespace Norvane::Reed {
+
+// Whether one stage of the rack sleeps: it does once its input has been
+// silent and its own output has stayed below the silence floor for longer
+// than its memory (what it holds can no longer come out), and it wakes at
+// the first block of its input with signal in it.
+class StageSleep {
+  public:
+    // Before a block: true when the stage may skip it.
+    bool Skips(bool inputSilent) { return mStage.Asleep(inputSilent); }
+    // After a processed block, with the stage's own output and memory.
+    void Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames);
+    void Wake()
+    {
+        mStage.Wake();
+        mQuietFrames = 0;
+    }
+    bool Asleep() const { return mStage.IsAsleep(); }
+
+  private:
+    dsp::SilentStage mStage;
+    int32_t mQuietFrames = 0;
+};
 
 class EffectRack {
   public:
@@ -75,6 +98,17 @@ class EffectRack {
     // silence for them and starts its memories again.
     uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
 
+    // Stages whose input and memory are silent skip their work (on by
+    // default); off, every stage runs every block.
+    void SetSleeping(bool on) noexcept;
+    // Whether the equaliser, insert slot 0..3, the plate reverb, the rotary
+    // speaker or the amp head slept through the last block.
+    bool EqualiserAsleep() const { return mEqualiserSleep.Asleep(); }
+    bool InsertAsleep(int slot) const { return mInsertSleep[slot].Asleep(); }
+    bool PlateAsleep() const { return mPlateSleep.Asleep(); }
+    bool RotaryAsleep() const { return mRotarySleep.Asleep(); }
+    bool AmpHeadAsleep() const { return mAmpSleep.Asleep(); }
+
     RackModules& Modules() { return mModules; }
     int32_t OutputPath() const { return mOutputPath; }
     int32_t InsertType(int slot) const { return mInsertTypes[slot]; }
@@ -85,6 +119,15 @@ class EffectRack {
     float AmpControl(int control) const;
 
   private:
+    // Every smoothed level of the rack and its modules at its target.
+    void Settle() noexcept;
+    // Unit `unit` of a module type over one block from in to out, or its
+    // skipped block while it sleeps.
+    void RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept;
+    void WakeAll() noexcept;
+    // out = the w² mix of dry and wet, w gliding towards its target (out may be either input).
+    static void Mix(float& w, float target, const float dry[2][kRackFrames], const float wet[2][kRackFrames],
+                    float out[2][kRackFrames]) noexcept;
     // The module type that runs an insert type, or 0 for none.
     static uint32_t ModuleTypeOf(int32_t insert);
 
@@ -107,6 +150,22 @@ class EffectRack {
     float mWetTarget[kInsertTypes] = {};
     float mWet[kInsertTypes] = {};
     uint32_t mNonFiniteBlocks = 0;
+    // Set by a set-up or a restart: the first block with signal in it starts
+    // every smoothed level and setting at its target, so a note in the first
+    // block sounds as one played later. Until then the settings glide from
+    // rest as before, which keeps the silence after a load free of the
+    // start-up offsets of the stages (the amp head's drive carries one).
+    bool mSettle = true;
+    bool mSleeping = true;
+    StageSleep mEqualiserSleep;
+    StageSleep mInsertSleep[kInserts];
+    // The module type and unit each insert slot ran in the last block; a
+    // slot that changes them starts awake.
+    uint32_t mSlotModule[kInserts] = {};
+    int mSlotUnit[kInserts] = {};
+    StageSleep mPlateSleep;
+    StageSleep mRotarySleep;
+    StageSleep mAmpSleep;
 };
 
 } // namespace Norvane::Reed

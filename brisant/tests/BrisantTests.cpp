@@ -7,6 +7,7 @@
 #include "ProcessorRig.h"
 #include "RealTimeGuard.h"
 #include "Resources.h"
+#include "SilentStage.h"
 #include "ToneMeasure.h"
 #include "VleMessageBlock.h"
 
@@ -341,8 +342,11 @@ TEST_F(BrisantProcessorTest, RackPathsAndInserts)
     };
     const Case cases[] = {
         {"inserts of type 0 pass whatever the wet targets", {}, allWet, true, false},
-        {"types outside 0-8 pass like type 0", {}, with(allWet, {{45, 9}, {46, 0xFFFFFFFFu}, {47, 100}, {48, 12}}),
-         true, false},
+        {"types outside 0-8 pass like type 0",
+         {},
+         with(allWet, {{45, 9}, {46, 0xFFFFFFFFu}, {47, 100}, {48, 12}}),
+         true,
+         false},
         {"an overdrive insert changes the sound", {}, {{28, one}, {45, 6}}, false, false},
         {"path 2 bypasses the plate reverb", {{49, 2}, {36, Word(0.5f)}, {44, Word(0.5f)}}, {{32, one}}, true, false},
         {"path 2 goes through the amp head", {}, {{49, 2}, {36, Word(0.5f)}, {44, Word(0.5f)}}, false, false},
@@ -371,8 +375,8 @@ TEST_F(BrisantProcessorTest, RackPathsAndInserts)
         }
         double difference = 0.0;
         for (size_t i = 0; i < a.left.size(); ++i)
-            difference = std::max({difference, std::fabs(double(a.left[i]) - b.left[i]),
-                                   std::fabs(double(a.right[i]) - b.right[i])});
+            difference = std::max(
+                {difference, std::fabs(double(a.left[i]) - b.left[i]), std::fabs(double(a.right[i]) - b.right[i])});
         if (c.equal)
             EXPECT_EQ(difference, 0.0) << c.what;
         else
@@ -391,7 +395,9 @@ TEST_F(BrisantProcessorTest, TwoInstancesRenderTheSameSamples)
     const std::vector<NorvaneMIDIPacket> off = {Note(0x80, 57, 0), Note(0x80, 64, 0)};
     int differing = 0;
     for (int block = 0; block < 4500; ++block) {
-        const std::vector<NorvaneMIDIPacket>& midi = block == 0 ? on : block == 400 ? off : std::vector<NorvaneMIDIPacket>{};
+        const std::vector<NorvaneMIDIPacket>& midi = block == 0     ? on
+                                                     : block == 400 ? off
+                                                                    : std::vector<NorvaneMIDIPacket>{};
         Render x = Play(a.p, a.rate, 32, midi);
         Render y = Play(b.p, b.rate, 32, midi);
         for (int i = 0; i < 32; ++i)
@@ -525,10 +531,14 @@ TEST_F(BrisantProcessorTest, RepeatedInsertsStayFiniteAndBounded)
         const char* prefix; // of its controls
         const char* onOff;
     };
-    const Type types[] = {{1, "Flanger ", "Flanger"},       {2, "Phaser ", "Phaser"},
-                          {3, "Chorus ", "Chorus"},         {4, "Delay ", "Delay"},
-                          {5, "Compressor ", "Compressor"}, {6, "Overdrive ", "Overdrive"},
-                          {7, "Vocal Filter ", "Vocal Filter"}, {8, "Pitch Chorus ", "Pitch-shift chorus"}};
+    const Type types[] = {{1, "Flanger ", "Flanger"},
+                          {2, "Phaser ", "Phaser"},
+                          {3, "Chorus ", "Chorus"},
+                          {4, "Delay ", "Delay"},
+                          {5, "Compressor ", "Compressor"},
+                          {6, "Overdrive ", "Overdrive"},
+                          {7, "Vocal Filter ", "Vocal Filter"},
+                          {8, "Pitch Chorus ", "Pitch-shift chorus"}};
     const char* slots[] = {"FX in slot 2", "FX in slot 3", "FX in slot 4", "FX in slot 5"};
     for (const Type& t : types) {
         for (int count = 1; count <= 4; ++count) {
@@ -655,4 +665,136 @@ TEST(BrisantLibrary, ExportsTheFactory)
     std::unique_ptr<Norvane::Processor::IProcessorFactory> factory(entry());
     EXPECT_STREQ(factory->mName, "Brisant");
     EXPECT_EQ(dlsym(library, "_ZN7Norvane4Reed16BrisantProcessorC1Ev"), nullptr);
+}
+
+// A note in the first block after the set-up sounds as the same note played
+// half a second later: the rack's gain, the equaliser's bands, the inserts'
+// levels and the amp head's controls start at their settings, not at rest.
+TEST_F(BrisantProcessorTest, TheFirstBlocksNoteSoundsAsALaterOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+    const Case cases[] = {
+        {"equaliser", {{"63 Hz peak gain", 0.6f}, {"1 kHz peak gain", 0.7f}, {"8 kHz peak gain", 0.3f}}},
+        {"chorus", {{"FX in slot 2", Step(3, 9)}, {"Chorus", 1.0f}, {"Chorus Mix", 0.5f}}},
+        {"delay", {{"FX in slot 2", Step(4, 9)}, {"Delay", 1.0f}, {"Delay Mix", 0.3f}}},
+        {"amp head", {{"Output Signal Path", Step(2, 3)}, {"Guitar Amp Drive", 0.6f}, {"Guitar Amp Volume", 0.3f}}},
+    };
+    auto firstFiftyMs = [](const Render& r) {
+        double sum = 0.0;
+        for (size_t i = 0; i < 2400; ++i)
+            sum += double(r.left[i]) * r.left[i] + double(r.right[i]) * r.right[i];
+        return 10.0 * std::log10(sum / 4800.0 + 1e-30);
+    };
+    for (const Case& c : cases) {
+        double levels[2];
+        for (int later = 0; later < 2; ++later) {
+            BrisantProcessor p;
+            p.Initialize(nullptr, false);
+            float rate = 48000.0f;
+            p.Setup(&rate);
+            MakeAudible(p);
+            for (const auto& [name, value] : c.settings)
+                ASSERT_TRUE(p.SetParameter(FindId(p, name), value)) << name;
+            if (later)
+                Play(p, rate, 24000);
+            levels[later] = firstFiftyMs(Play(p, rate, 4800, {Note(0x90, 60, 100)}));
+        }
+        EXPECT_GT(levels[1], -60.0) << c.what;
+        EXPECT_NEAR(levels[0], levels[1], 0.3) << c.what;
+    }
+}
+
+// The rack's stages skip their work while nothing sounds through them: each
+// effect falls asleep once its input is silent and what it holds has died
+// away, and when the next note comes it sounds sample for sample (within the
+// silence floor) as on a twin whose stages never skip. A delay still holding
+// an echo stays awake until the echo has sounded.
+TEST_F(BrisantProcessorTest, SilentStagesSleepAndWakeAsIfTheyHadRun)
+{
+    using Rack = Norvane::Reed::EffectRack;
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Case {
+        const char* what;
+        Settings settings;
+        std::function<bool(const Rack&)> asleep;
+        // Seconds after the note-off at which an echo still sounds (0: none).
+        double echo = 0.0;
+    };
+    auto insert = [](int type, const char* on, Settings more) {
+        Settings s{{"FX in slot 2", Step(type, 9)}, {on, 1.0f}};
+        s.insert(s.end(), more.begin(), more.end());
+        return s;
+    };
+    auto slot = [](const Rack& r) { return r.InsertAsleep(0); };
+    const Case cases[] = {
+        {"equaliser and plate",
+         {{"63 Hz peak gain", 0.6f}, {"8 kHz peak gain", 0.3f}, {"Reverb Mix", 0.3f}, {"Reverb Decay time", 0.6f}},
+         [](const Rack& r) { return r.EqualiserAsleep() && r.PlateAsleep(); }},
+        {"flanger", insert(1, "Flanger", {{"Flanger Resonance", 0.7f}}), slot},
+        {"phaser", insert(2, "Phaser", {}), slot},
+        {"chorus", insert(3, "Chorus", {{"Chorus Mix", 0.5f}, {"Chorus Delay", 0.2f}}), slot},
+        {"delay",
+         insert(4, "Delay",
+                {{"Delay Mix", 0.5f},
+                 {"Delay Feedback", 0.5f},
+                 {"Delay Feedback tone", 0.5f},
+                 {"Delay Delay time", 1.0f}}),
+         slot, 2.5},
+        {"compressor", insert(5, "Compressor", {}), slot},
+        {"vocal filter", insert(7, "Vocal Filter", {{"Vocal Filter LFO", 1.0f}}), slot},
+        {"pitch-shift chorus",
+         insert(8, "Pitch-shift chorus", {{"Pitch Chorus Mix", 0.5f}, {"Pitch Chorus Output level", 0.7f}}), slot},
+        {"rotary speaker",
+         {{"Output Signal Path", Step(1, 3)}, {"Leslie Speed", Step(2, 3)}},
+         [](const Rack& r) { return r.RotaryAsleep(); }},
+        {"amp head",
+         {{"Output Signal Path", Step(2, 3)},
+          {"Guitar Amp Drive", 0.6f},
+          {"Guitar Amp Volume", 0.5f},
+          {"Guitar Amp Reverb", 0.3f}},
+         [](const Rack& r) { return r.AmpHeadAsleep(); }},
+    };
+    constexpr int kNote = 24000, kRelease = 4800 * 50;
+    for (const Case& c : cases) {
+        Audible sleeping, twin;
+        twin.K().Rack().SetSleeping(false);
+        int firstAsleep = -1;
+        std::vector<float> outs[2];
+        for (int k = 0; k < 2; ++k) {
+            Audible& a = k == 0 ? sleeping : twin;
+            for (const auto& [name, value] : c.settings)
+                ASSERT_TRUE(a.p.SetParameter(FindId(a.p, name), value)) << c.what << ": " << name;
+            auto keep = [&](const Render& r) { outs[k].insert(outs[k].end(), r.left.begin(), r.left.end()); };
+            keep(Play(a.p, a.rate, kNote, {Note(0x90, 60, 110)}));
+            // The release in tenths of a second, noting when the stage slept.
+            for (int at = 0; at < kRelease; at += 4800) {
+                keep(Play(a.p, a.rate, 4800,
+                          at == 0 ? std::vector{Note(0x80, 60, 0)} : std::vector<NorvaneMIDIPacket>{}));
+                if (k == 0 && c.asleep(a.K().Rack()) && firstAsleep < 0)
+                    firstAsleep = at + 4800;
+            }
+            keep(Play(a.p, a.rate, kNote, {Note(0x90, 64, 90)}));
+        }
+        double worst = 0.0;
+        for (size_t i = 0; i < outs[0].size(); ++i)
+            worst = std::max(worst, std::fabs(double(outs[0][i]) - outs[1][i]));
+        EXPECT_LE(worst, Norvane::dsp::kSilenceFloor) << c.what;
+        EXPECT_GT(Peak(outs[0], kNote + kRelease), 1e-3) << c.what << ": the note after the silence";
+        if (c.echo > 0.0) {
+            const size_t at = kNote + static_cast<size_t>(c.echo * 48000.0);
+            const std::vector<float> echo(outs[0].begin() + at, outs[0].begin() + at + 48000);
+            EXPECT_GT(Peak(echo), 1e-4) << c.what << ": the echo in flight";
+            EXPECT_TRUE(firstAsleep < 0 || firstAsleep > int(at) + 48000) << c.what << ": asleep at " << firstAsleep;
+        } else {
+            EXPECT_GT(firstAsleep, 0) << c.what << ": never asleep after the first note";
+        }
+        // Asleep again after the second note has died away, echoes and all.
+        Play(sleeping.p, sleeping.rate, 4800, {Note(0x80, 64, 0)});
+        for (int second = 0; second < 30 && !c.asleep(sleeping.K().Rack()); ++second)
+            Play(sleeping.p, sleeping.rate, 48000);
+        EXPECT_TRUE(c.asleep(sleeping.K().Rack())) << c.what;
+    }
 }

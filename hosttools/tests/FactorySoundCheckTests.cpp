@@ -765,16 +765,6 @@ struct KnownFault {
     const char* mMeasure;
 };
 const KnownFault kKnownFaults[] = {
-    {"Brisant", "Bright Stage", "first"},
-    {"Brisant", "Chorus Reeds", "first"},
-    {"Brisant", "Clean Reeds", "first"},
-    {"Brisant", "Deep Tremolo", "first"},
-    {"Brisant", "Driven Amp", "first"},
-    {"Brisant", "Engine Vibrato", "first"},
-    {"Brisant", "Init", "first"},
-    {"Brisant", "Plate Ballad", "first"},
-    {"Brisant", "Rotary Fast", "first"},
-    {"Brisant", "Rotary Slow", "first"},
     {"Brisant", "Talking Reeds", "first"},
     {"Brisant", "Talking Reeds", "pitch"},
     {"Halvex", "Felt Piano", "pitch"},

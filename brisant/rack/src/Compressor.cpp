@@ -20,13 +20,13 @@ void Compressor::Process(const float* inL, const float* inR, float* outL, float*
     const float release = BlockFloat(block, 6);
     const float inTarget = BlockFloat(block, 8);
     const float outTarget = BlockFloat(block, 9);
-    Smooth(ratio, BlockFloat(block, 7), 0.25f);
-    Smooth(threshold, thresholdTarget, 0.25f);
+    Smooth(ratio, BlockFloat(block, 7), Glide(0.25f));
+    Smooth(threshold, thresholdTarget, Glide(0.25f));
     // A ratio that has not left zero yet would divide by zero.
     const float inverseRatio = ratio > 1e-6f ? 1.0f / ratio : 1.0f;
     for (int n = 0; n < kRackFrames; ++n) {
-        Smooth(gainIn, inTarget, 1.0f / 128.0f);
-        Smooth(gainOut, outTarget, 1.0f / 128.0f);
+        Smooth(gainIn, inTarget, Glide(1.0f / 128.0f));
+        Smooth(gainOut, outTarget, Glide(1.0f / 128.0f));
         const float a = gainIn * inL[n];
         const float b = gainIn * inR[n];
         const float m = std::fabs(a) + std::fabs(b);
@@ -38,6 +38,24 @@ void Compressor::Process(const float* inL, const float* inR, float* outL, float*
         outL[n] = gain * a;
         outR[n] = gain * b;
     }
+    settle = false;
+}
+
+void Compressor::Idle()
+{
+    const float attack = BlockFloat(block, 5);
+    const float release = BlockFloat(block, 6);
+    const float inTarget = BlockFloat(block, 8);
+    const float outTarget = BlockFloat(block, 9);
+    Smooth(ratio, BlockFloat(block, 7), Glide(0.25f));
+    Smooth(threshold, BlockFloat(block, 4), Glide(0.25f));
+    for (int n = 0; n < kRackFrames; ++n) {
+        Smooth(gainIn, inTarget, Glide(1.0f / 128.0f));
+        Smooth(gainOut, outTarget, Glide(1.0f / 128.0f));
+        const float m = 0.0f;
+        envelope += (m - envelope) * (m >= envelope ? attack : release);
+    }
+    settle = false;
 }
 
 } // namespace Norvane::Reed

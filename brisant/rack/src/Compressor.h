@@ -8,7 +8,7 @@
 
 namespace Norvane::Reed {
 
-struct Compressor : KernelModule {
+struct Compressor : RackModule {
     static constexpr uint32_t kType = 64;
     float envelope = 0.0f;
     float ratio = 0.0f;
@@ -18,6 +18,8 @@ struct Compressor : KernelModule {
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const { return 2 * kRackFrames; }
 };
 
 } // namespace Norvane::Reed

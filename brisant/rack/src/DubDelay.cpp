@@ -49,31 +49,17 @@ void DubDelay::Process(const float* inL, const float* inR, float* outL, float* o
     spareUsed = true;
     const int32_t s = static_cast<int32_t>(kRingSamples);
     const float levelValue = BlockFloat(block, 4);
-    // The read stays inside the ring whatever the block holds.
-    const float maxDelay = static_cast<float>(kRingSamples - 1);
-    const float d0 = std::clamp(BlockFloat(block, 5) * owner->sampleRate, 0.0f, maxDelay);
-    const float mod = 0.049f * BlockFloat(block, 8) * d0;
-    const float step0 = 100.0f * 3.14159265358979f * 2.0f * BlockFloat(block, 9) * owner->samplePeriod;
+    const Settings settings = Read();
     const float mix = BlockFloat(block, 10);
-    const float release = BlockFloat(block, 11);
+    const float release = settings.release;
     const float direct = BlockFloat(block, 12);
     const float lowPassMix = BlockFloat(block, 13);
     const float dry = 2.0f * levelValue * (1.0f - mix * mix);
     const float wet = levelValue * (1.0f - (1.0f - mix) * (1.0f - mix));
-    Smooth(feedback, BlockFloat(block, 6), 0.25f);
-    const float filterTarget = BlockFloat(block, 7);
-
-    float step = 0.0f;
+    const float step = GlideTime(settings);
     for (int n = 0; n < kRackFrames; ++n) {
-        Smooth(filter, filterTarget, 0.001f);
-        if (n == 0) {
-            target += 0.01f * (d0 - target - mod - mod * std::sin(phase));
-            phase += step0;
-            if (phase > kTwoPi)
-                phase -= kTwoPi;
-            step = 0.01f * (target - delay);
-        }
-        delay = std::clamp(delay + step, 0.0f, maxDelay);
+        Smooth(filter, settings.filter, Glide(0.001f));
+        delay = std::clamp(delay + step, 0.0f, kMaxDelay);
         if (--write < 0)
             write = s;
         const int32_t whole = static_cast<int32_t>(delay);
@@ -94,6 +80,67 @@ void DubDelay::Process(const float* inL, const float* inR, float* outL, float* o
     }
     if (std::fabs(lowPass) < 1e-10f)
         lowPass = envelope = 0.0f;
+    settle = false;
+}
+
+DubDelay::Settings DubDelay::Read() const
+{
+    Settings s;
+    s.d0 = std::clamp(BlockFloat(block, 5) * owner->sampleRate, 0.0f, kMaxDelay);
+    s.mod = 0.049f * BlockFloat(block, 8) * s.d0;
+    s.step0 = 100.0f * 3.14159265358979f * 2.0f * BlockFloat(block, 9) * owner->samplePeriod;
+    s.filter = BlockFloat(block, 7);
+    s.release = BlockFloat(block, 11);
+    return s;
+}
+
+float DubDelay::GlideTime(const Settings& s)
+{
+    Smooth(feedback, BlockFloat(block, 6), Glide(0.25f));
+    if (settle) {
+        // The delay time where its glide would have brought it.
+        target = s.d0 - s.mod - s.mod * std::sin(phase);
+        delay = std::clamp(target, 0.0f, kMaxDelay);
+    }
+    target += 0.01f * (s.d0 - target - s.mod - s.mod * std::sin(phase));
+    phase += s.step0;
+    if (phase > kTwoPi)
+        phase -= kTwoPi;
+    return 0.01f * (target - delay);
+}
+
+void DubDelay::Idle()
+{
+    if (!ring || !owner)
+        return;
+    const Settings settings = Read();
+    const float lowPassMix = BlockFloat(block, 13);
+    const float step = GlideTime(settings);
+    const int32_t s = static_cast<int32_t>(kRingSamples);
+    for (int n = 0; n < kRackFrames; ++n) {
+        Smooth(filter, settings.filter, Glide(0.001f));
+        delay = std::clamp(delay + step, 0.0f, kMaxDelay);
+        // The ring takes the silence a processed block would store, so no
+        // older sound waits where a longer delay time will later read.
+        if (--write < 0)
+            write = s;
+        ring[write] = 0.0f;
+        // The filter's and the limiter's memories fall.
+        lowPass = filter * lowPass;
+        envelope = std::max(std::fabs(lowPassMix * lowPass), envelope * settings.release);
+    }
+    if (std::fabs(lowPass) < 1e-10f)
+        lowPass = envelope = 0.0f;
+    settle = false;
+}
+
+int32_t DubDelay::MemoryFrames() const
+{
+    if (!owner)
+        return 0;
+    const Settings s = Read();
+    const float longest = std::max(delay, s.d0 + 2.0f * std::fabs(s.mod));
+    return static_cast<int32_t>(std::min(longest, kMaxDelay)) + 2 * kRackFrames;
 }
 
 } // namespace Norvane::Reed

@@ -8,10 +8,12 @@
 
 namespace Norvane::Reed {
 
-struct DubDelay : KernelModule {
+struct DubDelay : RackModule {
     static constexpr uint32_t kType = 92;
     static constexpr uint32_t kRingSamples = 768000;
     static constexpr uint32_t kRingBlocks = 751;
+    // The read stays inside the ring whatever the block holds.
+    static constexpr float kMaxDelay = static_cast<float>(kRingSamples - 1);
 
     float* ring = nullptr;
     // Memory of its own (kRingBlocks of the delay memory's block size, zeroed)
@@ -33,6 +35,17 @@ struct DubDelay : KernelModule {
     bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Release();
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const;
+
+  private:
+    // The block's settings read from the parameter block.
+    struct Settings {
+        float d0, mod, step0, filter, release;
+    };
+    Settings Read() const;
+    // The glide of the delay time at the start of a block; the step per frame.
+    float GlideTime(const Settings& s);
 };
 
 } // namespace Norvane::Reed

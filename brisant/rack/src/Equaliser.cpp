@@ -95,13 +95,18 @@ void EqualiserBand::Compute()
     DesignReedBiquad(type, frequency, inverseRate, amplitude, bandwidth, c);
 }
 
-void EqualiserBand::Filter(float* out[2], uint32_t& u)
+void EqualiserBand::Move(bool settle)
 {
     Smooth(bandwidth, targetBandwidth, 0.1f);
     Smooth(frequency, targetFrequency, 0.1f);
     Smooth(amplitude, targetAmplitude, 0.1f);
-    if (std::fabs(targetFrequency - frequency) >= 0.01f || std::fabs(targetBandwidth - bandwidth) >= 0.001f ||
-        std::fabs(targetAmplitude - amplitude) >= 0.01f) {
+    if (settle) {
+        frequency = targetFrequency;
+        bandwidth = targetBandwidth;
+        amplitude = targetAmplitude;
+        Compute();
+    } else if (std::fabs(targetFrequency - frequency) >= 0.01f || std::fabs(targetBandwidth - bandwidth) >= 0.001f ||
+               std::fabs(targetAmplitude - amplitude) >= 0.01f) {
         Compute();
     } else if (frequency != targetFrequency || bandwidth != targetBandwidth || amplitude != targetAmplitude) {
         // Close enough to stop moving: the section lands on the targets once,
@@ -111,6 +116,11 @@ void EqualiserBand::Filter(float* out[2], uint32_t& u)
         amplitude = targetAmplitude;
         Compute();
     }
+}
+
+void EqualiserBand::Filter(float* out[2], uint32_t& u, bool settle)
+{
+    Move(settle);
     for (int ch = 0; ch < 2; ++ch) {
         float* h = history[ch];
         float* o = out[ch];
@@ -129,9 +139,8 @@ void EqualiserBand::Filter(float* out[2], uint32_t& u)
 
 // --- Module ----------------------------------------------------------------
 
-const float Equaliser::kFrequencies[kBands] = {31.5f, 63.0f,   125.0f,  250.0f,  500.0f,
+const float Equaliser::kFrequencies[kBands] = {31.5f,   63.0f,   125.0f,  250.0f,  500.0f,
                                                1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
-
 
 float Equaliser::BandwidthValue(float frequency, float rate)
 {
@@ -180,12 +189,33 @@ void Equaliser::Process(const float* inL, const float* inR, float* outL, float* 
     std::copy(inR, inR + kRackFrames, outR);
     float* out[2] = {outL, outR};
     for (int b = 0; b < kBands; ++b) {
-        EqualiserBand& band = bands[b];
-        band.targetFrequency = std::clamp(kFrequencies[b], 10.0f, 20000.0f);
-        band.targetBandwidth = std::clamp(bandwidths[b], 0.1f, 15.0f);
-        band.targetAmplitude = BlockFloat(block, 4 + static_cast<uint32_t>(b));
-        band.Filter(out, noise);
+        Target(b);
+        bands[b].Filter(out, noise, settle);
     }
+    settle = false;
+}
+
+void Equaliser::Target(int b)
+{
+    EqualiserBand& band = bands[b];
+    band.targetFrequency = std::clamp(kFrequencies[b], 10.0f, 20000.0f);
+    band.targetBandwidth = std::clamp(bandwidths[b], 0.1f, 15.0f);
+    band.targetAmplitude = BlockFloat(block, 4 + static_cast<uint32_t>(b));
+}
+
+int32_t Equaliser::MemoryFrames() const
+{
+    const float rate = owner && owner->sampleRate > 0.0f ? owner->sampleRate : 44100.0f;
+    return static_cast<int32_t>(2.0f * rate / kFrequencies[0]) + 2 * kRackFrames;
+}
+
+void Equaliser::Idle()
+{
+    for (int b = 0; b < kBands; ++b) {
+        Target(b);
+        bands[b].Move(settle);
+    }
+    settle = false;
 }
 
 } // namespace Norvane::Reed

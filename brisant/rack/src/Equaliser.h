@@ -26,11 +26,14 @@ struct EqualiserBand {
 
     void Reset(float inverseRate);
     void Compute();
-    // noise: the module's anti-denormal noise state, advanced per sample.
-    void Filter(float* out[2], uint32_t& noise);
+    // One block's glide towards the targets (at once when settling).
+    void Move(bool settle);
+    // noise: the module's anti-denormal noise state, advanced per sample;
+    // settle: the band takes its targets at once.
+    void Filter(float* out[2], uint32_t& noise, bool settle = false);
 };
 
-struct Equaliser : KernelModule {
+struct Equaliser : RackModule {
     static constexpr uint32_t kType = 95;
     static constexpr int kBands = 10;
     static const float kFrequencies[kBands];
@@ -46,9 +49,17 @@ struct Equaliser : KernelModule {
     // The rate update: the bands start again at the new rate.
     void SetSampleRate(KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    // Two periods of the lowest band: a section near the bottom of the range
+    // can swing through zero for hundreds of frames while it still rings.
+    int32_t MemoryFrames() const;
 
     // The one-octave bandwidth value of a band at a rate.
     static float BandwidthValue(float frequency, float rate);
+
+  private:
+    // Band b's targets from the parameter block.
+    void Target(int b);
 };
 
 } // namespace Norvane::Reed

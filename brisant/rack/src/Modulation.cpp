@@ -49,31 +49,16 @@ void Flanger::Process(const float* inL, const float* inR, float* outL, float* ou
 {
     if (Missing(inL, inR, outL, outR))
         return;
-    const float rate = Rate(owner);
-    const float lfoRate = BlockFloat(block, 4);
-    const float stepTarget = lfoRate >= 0.01f ? lfoRate / rate : 0.0f;
-    const int32_t n = RingLength(rate);
-    const float depthTarget = static_cast<float>(n) * BlockFloat(block, 5) / 2048.0f;
-    const float delayTarget = BlockFloat(block, 7);
-    const float resonanceTarget = BlockFloat(block, 6);
+    const Targets targets = Read();
+    const int32_t n = targets.length;
     // The read stays inside the ring.
     const float maxDelay = static_cast<float>(n - 1);
     if (write >= n)
         write = 0;
     float y[2] = {feedback[0], feedback[1]};
     for (int i = 0; i < kRackFrames; ++i) {
-        Smooth(depth, depthTarget, 0.001f);
-        Smooth(step, stepTarget, 0.01f);
-        Smooth(delay, delayTarget, 0.001f);
-        Smooth(resonance, resonanceTarget, 0.01f);
+        Move(targets);
         const float fb = FeedbackGain(resonance);
-        if (stepTarget > 0.0f) {
-            phase += step;
-            if (phase > 1.0f)
-                phase -= 2.0f;
-        } else {
-            phase *= 0.999f;
-        }
         if (--write < 0)
             write = n - 1;
         rings[0][write] = inL[i] + fb * y[0];
@@ -94,6 +79,48 @@ void Flanger::Process(const float* inL, const float* inR, float* outL, float* ou
         y[0] = y[1] = 0.0f;
     feedback[0] = y[0];
     feedback[1] = y[1];
+    settle = false;
+}
+
+Flanger::Targets Flanger::Read() const
+{
+    const float rate = Rate(owner);
+    const float lfoRate = BlockFloat(block, 4);
+    Targets t;
+    t.step = lfoRate >= 0.01f ? lfoRate / rate : 0.0f;
+    t.length = RingLength(rate);
+    t.depth = static_cast<float>(t.length) * BlockFloat(block, 5) / 2048.0f;
+    t.delay = BlockFloat(block, 7);
+    t.resonance = BlockFloat(block, 6);
+    return t;
+}
+
+void Flanger::Move(const Targets& t)
+{
+    Smooth(depth, t.depth, Glide(0.001f));
+    Smooth(step, t.step, Glide(0.01f));
+    Smooth(delay, t.delay, Glide(0.001f));
+    Smooth(resonance, t.resonance, Glide(0.01f));
+    if (t.step > 0.0f) {
+        phase += step;
+        if (phase > 1.0f)
+            phase -= 2.0f;
+    } else {
+        phase *= 0.999f;
+    }
+}
+
+void Flanger::Idle()
+{
+    const Targets targets = Read();
+    if (write >= targets.length)
+        write = 0;
+    for (int i = 0; i < kRackFrames; ++i) {
+        Move(targets);
+        if (--write < 0)
+            write = targets.length - 1;
+    }
+    settle = false;
 }
 
 // --- Phaser ------------------------------------------------------------------
@@ -132,25 +159,17 @@ void Phaser::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* gl
     fb[0] = fb[1] = fade = 0.0f;
 }
 
-void Phaser::Process(const float* inL, const float* inR, float* outL, float* outR)
+void Phaser::Modulate(float m[2])
 {
-    if (Missing(inL, inR, outL, outR)) {
-        if (owner)
-            owner->Fail(kMissingBuffer);
-        return;
-    }
     const float rate = Rate(owner);
     const float inverse = 1.0f / rate;
     const float tempo = owner ? owner->tempo : 120.0f;
     const bool sync = BlockInt(block, 14) != 0;
-    const bool serial = BlockInt(block, 15) != 0;
-    const float o = BlockFloat(block, 16);
-    Smooth(stereo, BlockFloat(block, 17), 0.01f);
-    float m[2];
+    Smooth(stereo, BlockFloat(block, 17), Glide(0.01f));
     for (int p = 0; p < 2; ++p) {
         const uint32_t base = 4 + 5 * static_cast<uint32_t>(p);
-        Smooth(feedbacks[p], BlockFloat(block, base), 0.25f);
-        Smooth(depths[p], BlockFloat(block, base + 1), 0.01f);
+        Smooth(feedbacks[p], BlockFloat(block, base), Glide(0.25f));
+        Smooth(depths[p], BlockFloat(block, base + 1), Glide(0.01f));
         rates[p] = sync ? SyncedRate(BlockFloat(block, base + 4), tempo) : BlockFloat(block, base + 3);
         const bool useNoise = BlockFloat(block, base + 2) != 0.0f;
         if (useNoise) {
@@ -164,6 +183,37 @@ void Phaser::Process(const float* inL, const float* inR, float* outL, float* out
                 phases[p] += kTwoPi;
         }
     }
+}
+
+int32_t Phaser::MemoryFrames() const
+{
+    return static_cast<int32_t>(2.0f * Rate(owner) / 10.0f) + 2 * kRackFrames;
+}
+
+void Phaser::Idle()
+{
+    float m[2];
+    Modulate(m);
+    // What a silent block does to the feedback's fade-in.
+    for (int i = 0; i < kRackFrames; ++i)
+        fade += (1.0f - fade) * 0.08f;
+    settle = false;
+}
+
+void Phaser::Process(const float* inL, const float* inR, float* outL, float* outR)
+{
+    if (Missing(inL, inR, outL, outR)) {
+        if (owner)
+            owner->Fail(kMissingBuffer);
+        return;
+    }
+    const float inverse = 1.0f / Rate(owner);
+    const bool serial = BlockInt(block, 15) != 0;
+    const float o = BlockFloat(block, 16);
+    if (settle)
+        fade = 1.0f;
+    float m[2];
+    Modulate(m);
     float v[2];
     for (int p = 0; p < 2; ++p) {
         frequencies[p] = std::clamp(520.0f * TableFactor(100.0f * depths[p] * m[p]), 10.0f, 16000.0f);
@@ -191,6 +241,7 @@ void Phaser::Process(const float* inL, const float* inR, float* outL, float* out
         outL[i] = (serial ? y2 : y1) * t;
         outR[i] = y2 * t;
     }
+    settle = false;
 }
 
 // --- Chorus ------------------------------------------------------------------
@@ -258,17 +309,10 @@ void Chorus::Process(const float* inL, const float* inR, float* outL, float* out
     const float lfo = BlockFloat(block, 5);
     const float stereoRate = BlockFloat(block, 7);
     const float* table = ModulationTable();
-    static constexpr float kVoiceRates[3] = {1.0f, 0.70710677f, 0.35355338f};
     // Reads stay within the line: at most 192000 - 3 samples back.
     const float maxDelay = static_cast<float>(kLine - 3) * inverse;
     for (int i = 0; i < kRackFrames; ++i) {
-        Smooth(level, BlockFloat(block, 10), q);
-        Smooth(delay, BlockFloat(block, 9), q);
-        Smooth(amount, BlockFloat(block, 6), q);
-        Smooth(width, BlockFloat(block, 8), q);
-        stereoPhase += kTwoPi * stereoRate * inverse;
-        if (stereoPhase >= kTwoPi)
-            stereoPhase -= kTwoPi;
+        Move(stereoRate, inverse);
         const float s = std::sin(stereoPhase);
         const float offsets[2] = {(1.0f + s) * width * 0.05f, (1.0f - s) * width * 0.05f};
         if (++write >= 2 * kLine)
@@ -280,9 +324,7 @@ void Chorus::Process(const float* inL, const float* inR, float* outL, float* out
         float y[2] = {0.0f, 0.0f};
         for (int voice = 0; voice <= type; ++voice) {
             float& ph = voicePhases[voice];
-            ph += kTwoPi * lfo * kVoiceRates[voice] * inverse;
-            if (ph >= kTwoPi)
-                ph -= kTwoPi;
+            Turn(ph, lfo, voice, inverse);
             const float x = (amount * std::sin(ph) + 1.0f) * 4095.5f;
             const int32_t lo = std::clamp(static_cast<int32_t>(x), 0, 8190);
             const float d = table[lo] + (x - static_cast<float>(lo)) * (table[lo + 1] - table[lo]);
@@ -294,6 +336,58 @@ void Chorus::Process(const float* inL, const float* inR, float* outL, float* out
         outL[i] = y[0] * level;
         outR[i] = y[1] * level;
     }
+    settle = false;
+}
+
+void Chorus::Move(float stereoRate, float inverse)
+{
+    Smooth(level, BlockFloat(block, 10), Glide(q));
+    Smooth(delay, BlockFloat(block, 9), Glide(q));
+    Smooth(amount, BlockFloat(block, 6), Glide(q));
+    Smooth(width, BlockFloat(block, 8), Glide(q));
+    stereoPhase += kTwoPi * stereoRate * inverse;
+    if (stereoPhase >= kTwoPi)
+        stereoPhase -= kTwoPi;
+}
+
+void Chorus::Turn(float& phase, float lfo, int voice, float inverse)
+{
+    static constexpr float kVoiceRates[3] = {1.0f, 0.70710677f, 0.35355338f};
+    phase += kTwoPi * lfo * kVoiceRates[voice] * inverse;
+    if (phase >= kTwoPi)
+        phase -= kTwoPi;
+}
+
+void Chorus::Idle()
+{
+    if (!lines[0] || !lines[1])
+        return;
+    const float inverse = 1.0f / Rate(owner);
+    const int32_t type = std::clamp(BlockInt(block, 4), 0, 2);
+    const float lfo = BlockFloat(block, 5);
+    const float stereoRate = BlockFloat(block, 7);
+    for (int i = 0; i < kRackFrames; ++i) {
+        Move(stereoRate, inverse);
+        // The lines take the silence a processed block would store, so no
+        // older sound waits where the reads will later reach.
+        if (++write >= 2 * kLine)
+            write = kLine;
+        lines[0][write] = lines[1][write] = 0.0f;
+        lines[0][write - kLine] = lines[1][write - kLine] = 0.0f;
+        for (int voice = 0; voice <= type; ++voice)
+            Turn(voicePhases[voice], lfo, voice, inverse);
+    }
+    settle = false;
+}
+
+int32_t Chorus::MemoryFrames() const
+{
+    // The furthest read: the modulation table's top (4) times the delay,
+    // plus the stereo offset, within the line.
+    const float seconds = 4.0f * std::max(std::fabs(delay), std::fabs(BlockFloat(block, 9))) +
+                          0.1f * std::max(std::fabs(width), std::fabs(BlockFloat(block, 8)));
+    const float frames = std::min(seconds * Rate(owner), static_cast<float>(kLine));
+    return static_cast<int32_t>(frames) + 2 * kRackFrames;
 }
 
 // --- Pitch-shift chorus ----------------------------------------------------------
@@ -319,24 +413,12 @@ void PitchChorus::Process(const float* inL, const float* inR, float* outL, float
 {
     if (Missing(inL, inR, outL, outR))
         return;
-    const float ratio = BlockFloat(block, 4);
-    Smooth(mix, BlockFloat(block, 5), 0.01f);
-    Smooth(level, BlockFloat(block, 6), 0.01f);
+    float steps[2];
+    Prepare(steps);
     const float wet = (2.0f * level - mix * level) * mix;
     const float dry = level - level * mix * mix;
-    const int32_t l = WindowLength(BlockFloat(block, 7));
-    if (l != length) {
-        length = l;
-        for (int32_t i = 0; i < l; ++i)
-            window[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / static_cast<float>(l));
-        write %= l;
-        read[0] = std::fmod(read[0], static_cast<float>(l));
-        read[1] = std::fmod(read[1], static_cast<float>(l));
-    }
     const int32_t mask = length - 1;
     const int32_t h = length / 2;
-    // A ratio of zero or less has no speed; the taps then stand still.
-    const float steps[2] = {ratio > 0.0f ? 1.0f / ratio : 0.0f, ratio > 0.0f ? ratio : 0.0f};
     const float* in[2] = {inL, inR};
     float* out[2] = {outL, outR};
     for (int i = 0; i < kRackFrames; ++i) {
@@ -344,11 +426,7 @@ void PitchChorus::Process(const float* inL, const float* inR, float* outL, float
         ring[write] = wet * (inL[i] + inR[i]);
         for (int c = 0; c < 2; ++c) {
             float& r = read[c];
-            r -= steps[c];
-            while (r < 0.0f)
-                r += static_cast<float>(length);
-            if (r >= static_cast<float>(length))
-                r -= static_cast<float>(length);
+            Step(r, steps[c]);
             const int32_t k0 = static_cast<int32_t>(r) & mask;
             const float f = r - std::floor(r);
             const float a = ring[k0] + f * (ring[(k0 + 1) & mask] - ring[k0]);
@@ -358,6 +436,48 @@ void PitchChorus::Process(const float* inL, const float* inR, float* outL, float
             out[c][i] = dry * in[c][i] + b + w * (a - b);
         }
     }
+    settle = false;
+}
+
+void PitchChorus::Prepare(float steps[2])
+{
+    const float ratio = BlockFloat(block, 4);
+    Smooth(mix, BlockFloat(block, 5), Glide(0.01f));
+    Smooth(level, BlockFloat(block, 6), Glide(0.01f));
+    const int32_t l = WindowLength(BlockFloat(block, 7));
+    if (l != length) {
+        length = l;
+        for (int32_t i = 0; i < l; ++i)
+            window[i] = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(i) / static_cast<float>(l));
+        write %= l;
+        read[0] = std::fmod(read[0], static_cast<float>(l));
+        read[1] = std::fmod(read[1], static_cast<float>(l));
+    }
+    // A ratio of zero or less has no speed; the taps then stand still.
+    steps[0] = ratio > 0.0f ? 1.0f / ratio : 0.0f;
+    steps[1] = ratio > 0.0f ? ratio : 0.0f;
+}
+
+void PitchChorus::Step(float& r, float speed) const
+{
+    r -= speed;
+    while (r < 0.0f)
+        r += static_cast<float>(length);
+    if (r >= static_cast<float>(length))
+        r -= static_cast<float>(length);
+}
+
+void PitchChorus::Idle()
+{
+    float steps[2];
+    Prepare(steps);
+    const int32_t mask = length - 1;
+    for (int i = 0; i < kRackFrames; ++i) {
+        write = (write - 1) & mask;
+        Step(read[0], steps[0]);
+        Step(read[1], steps[1]);
+    }
+    settle = false;
 }
 
 } // namespace Norvane::Reed

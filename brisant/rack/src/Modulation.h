@@ -11,7 +11,7 @@ class DelayMemory;
 namespace Norvane::Reed {
 
 // Words: 4 rate (Hz), 5 depth (0-2000), 6 resonance, 7 delay (0-1).
-struct Flanger : KernelModule {
+struct Flanger : RackModule {
     static constexpr uint32_t kType = 91;
     static constexpr int32_t kRing = 8917;
     float rings[2][kRing] = {};
@@ -22,13 +22,24 @@ struct Flanger : KernelModule {
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const { return kRing + 2 * kRackFrames; }
     static float FeedbackGain(float resonance) { return 1.9f * resonance - 0.95f; }
     static int32_t RingLength(float rate);
+
+  private:
+    struct Targets {
+        float step, depth, delay, resonance;
+        int32_t length;
+    };
+    Targets Read() const;
+    // One frame's glide of the settings and the LFO's step.
+    void Move(const Targets& t);
 };
 
 // Words 4-17: feedback, depth, noise, rate, sync rate of phaser 1 then 2;
 // sync on, serial, gain shape, stereo.
-struct Phaser : KernelModule {
+struct Phaser : RackModule {
     static constexpr uint32_t kType = 40;
     static constexpr uint32_t kMissingBuffer = 0x1F000F;
     static constexpr int kStages = 5;
@@ -48,12 +59,19 @@ struct Phaser : KernelModule {
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    // Two periods of the lowest stage frequency (10 Hz).
+    int32_t MemoryFrames() const;
     static float SyncedRate(float syncRate, float tempo);
+
+  private:
+    // The block's glides and both modulators' next values.
+    void Modulate(float m[2]);
 };
 
 // Words: 4 type (0-2), 5 LFO rate, 6 amount, 7 stereo rate, 8 stereo width,
 // 9 delay (s), 10 level. Two lines of 192000 samples, each kept twice.
-struct Chorus : KernelModule {
+struct Chorus : RackModule {
     static constexpr uint32_t kType = 90;
     static constexpr int32_t kLine = 192000;
     static constexpr uint32_t kLineBlocks = 375;
@@ -74,10 +92,18 @@ struct Chorus : KernelModule {
     bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Release();
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const;
+
+  private:
+    // One frame's glide of the settings and the stereo LFO's step.
+    void Move(float stereoRate, float inverse);
+    // One frame's step of a voice's LFO phase.
+    static void Turn(float& phase, float lfo, int voice, float inverse);
 };
 
 // Words: 4 ratio, 5 mix, 6 level, 7 window (0-1).
-struct PitchChorus : KernelModule {
+struct PitchChorus : RackModule {
     static constexpr uint32_t kType = 93;
     static constexpr int32_t kRing = 4096;
     float ring[kRing] = {};
@@ -89,7 +115,15 @@ struct PitchChorus : KernelModule {
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const { return kRing + 2 * kRackFrames; }
     static int32_t WindowLength(float window);
+
+  private:
+    // The block's glides and window; the taps' speeds.
+    void Prepare(float steps[2]);
+    // One frame's step of a tap's read position at a speed.
+    void Step(float& r, float speed) const;
 };
 
 } // namespace Norvane::Reed

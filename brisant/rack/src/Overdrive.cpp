@@ -14,7 +14,10 @@ constexpr float kResampleGain = 0.34450814f;
 constexpr float kResampleA1 = 0.064064056f;
 constexpr float kResampleA2 = 0.3139685f;
 
-float TubeInput(float x) { return x >= 0.0f ? 10.0f * std::tanh(x) : 10.0f * x; }
+float TubeInput(float x)
+{
+    return x >= 0.0f ? 10.0f * std::tanh(x) : 10.0f * x;
+}
 
 float Resample(Overdrive::Resampler& r, float x, float k)
 {
@@ -58,13 +61,23 @@ void Overdrive::Process(const float* inL, const float* inR, float* outL, float* 
     const float* in[2] = {inL, inR};
     float* out[2] = {outL, outR};
     const float driveValue = BlockFloat(block, 4);
-    Smooth(level, BlockFloat(block, 8), 0.25f);
+    Smooth(level, BlockFloat(block, 8), Glide(0.25f));
     switch (BlockInt(block, 6)) {
-    case 0: HardDrive(in, out, 0, driveValue); break;
-    case 1: HardDrive(in, out, 1, driveValue); break;
-    case 2: OversampledTube(in, out, driveValue); break;
-    case 3: SingleRateTube(in, out, driveValue); break;
-    case 4: SquareRoot(in, out, driveValue, BlockFloat(block, 5)); break;
+    case 0:
+        HardDrive(in, out, 0, driveValue);
+        break;
+    case 1:
+        HardDrive(in, out, 1, driveValue);
+        break;
+    case 2:
+        OversampledTube(in, out, driveValue);
+        break;
+    case 3:
+        SingleRateTube(in, out, driveValue);
+        break;
+    case 4:
+        SquareRoot(in, out, driveValue, BlockFloat(block, 5));
+        break;
     default:
         // Mode 5, and any mode outside 0-5: silence.
         ClearStates();
@@ -72,12 +85,36 @@ void Overdrive::Process(const float* inL, const float* inR, float* outL, float* 
         std::fill(outR, outR + kRackFrames, 0.0f);
         break;
     }
+    settle = false;
+}
+
+int32_t Overdrive::MemoryFrames() const
+{
+    return static_cast<int32_t>(0.2f * (owner && owner->sampleRate > 0.0f ? owner->sampleRate : 44100.0f));
+}
+
+void Overdrive::Idle()
+{
+    Smooth(level, BlockFloat(block, 8), Glide(0.25f));
+    const int32_t mode = BlockInt(block, 6);
+    if (mode == 4) {
+        Smooth(drive, BlockFloat(block, 4), Glide(0.25f));
+        Smooth(tone, 1.0f - BlockFloat(block, 5), Glide(0.01f));
+        // The level followers fall as over a silent block.
+        for (int n = 0; n < kRackFrames; ++n) {
+            envelopeIn += (0.0f - envelopeIn) * 0.01f;
+            envelopeOut += (0.0f - envelopeOut) * 0.01f;
+        }
+    } else if (mode == 0 || mode == 1) {
+        Smooth(bias, mode == 0 ? 0.0f : 0.1f, 0.03f);
+    }
+    settle = false;
 }
 
 void Overdrive::SquareRoot(const float* in[2], float* out[2], float driveTarget, float toneTarget)
 {
-    Smooth(drive, driveTarget, 0.25f);
-    Smooth(tone, 1.0f - toneTarget, 0.01f);
+    Smooth(drive, driveTarget, Glide(0.25f));
+    Smooth(tone, 1.0f - toneTarget, Glide(0.01f));
     const float d = drive, t = tone;
     for (int n = 0; n < kRackFrames; ++n) {
         envelopeIn += (std::fabs(in[0][n]) + std::fabs(in[1][n]) - envelopeIn) * 0.01f;

@@ -7,7 +7,7 @@
 
 namespace Norvane::Reed {
 
-struct Overdrive : KernelModule {
+struct Overdrive : RackModule {
     static constexpr uint32_t kType = 33;
     // Recorded when an output buffer is missing.
     static constexpr uint32_t kMissingOutput = 0x31000E;
@@ -58,6 +58,9 @@ struct Overdrive : KernelModule {
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    // A fifth of a second: the tube modes' DC blockers settle slowly.
+    int32_t MemoryFrames() const;
     void ClearStates();
 
   private:

@@ -4,14 +4,15 @@
 #include "ModulePools.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace Norvane::Reed {
 
 namespace {
 
-const int32_t kElementTable[PlateReverb::kElements] = {210, 158, 562, 410, 996, 6598, 2667, 5512, 1345, 6249, 3936, 4687};
+const int32_t kElementTable[PlateReverb::kElements] = {210,  158,  562,  410,  996,  6598,
+                                                       2667, 5512, 1345, 6249, 3936, 4687};
 const float kElementGain[PlateReverb::kElements] = {0.75f, 0.75f, 0.625f, 0.625f, -0.7f, 0.0f,
                                                     0.7f,  0.0f,  -0.5f,  0.0f,   0.5f,  0.0f};
 const int32_t kCombTable[PlateReverb::kCombs] = {4412, 440, 2200, 8888};
@@ -22,9 +23,9 @@ struct Tap {
     int element;
     int32_t k;
 };
-const Tap kLeftTaps[7] = {{1, 9, 390}, {1, 9, 4403}, {-1, 10, 2831}, {1, 11, 2954},
+const Tap kLeftTaps[7] = {{1, 9, 390},   {1, 9, 4403}, {-1, 10, 2831}, {1, 11, 2954},
                           {-1, 5, 2945}, {-1, 6, 273}, {-1, 7, 1576}};
-const Tap kRightTaps[7] = {{1, 5, 519}, {1, 5, 5370}, {-1, 6, 1816}, {1, 7, 3957},
+const Tap kRightTaps[7] = {{1, 5, 519},   {1, 5, 5370},  {-1, 6, 1816}, {1, 7, 3957},
                            {-1, 9, 3124}, {-1, 10, 492}, {-1, 11, 175}};
 
 bool Take(DelayMemory* memory, PlateReverb::Ring& ring, int32_t capacity)
@@ -148,7 +149,7 @@ void PlateReverb::Process(const float* inL, const float* inR, float* outL, float
     const float decay = BlockFloat(block, 7);
     const float fb = BlockFloat(block, 9);
     const float ff = BlockFloat(block, 10);
-    Smooth(level, BlockFloat(block, 4), 0.05f);
+    Smooth(level, BlockFloat(block, 4), Glide(0.05f));
     const int32_t p = PreDelayLength(BlockFloat(block, 11));
     if (p > preDelay.length)
         std::fill(preDelay.memory + preDelay.length, preDelay.memory + p, 0.0f);
@@ -230,6 +231,17 @@ void PlateReverb::Process(const float* inL, const float* inR, float* outL, float
             outR[n + f] = right * level;
         }
     }
+    settle = false;
+}
+
+int32_t PlateReverb::MemoryFrames() const
+{
+    int32_t frames = preDelay.length + 2 * kRackFrames;
+    for (const Ring& r : elements)
+        frames += r.length;
+    for (const Ring& r : combs)
+        frames += r.length;
+    return frames;
 }
 
 } // namespace Norvane::Reed

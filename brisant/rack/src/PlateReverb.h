@@ -9,7 +9,7 @@
 
 namespace Norvane::Reed {
 
-struct PlateReverb : KernelModule {
+struct PlateReverb : RackModule {
     static constexpr uint32_t kType = 28;
     static constexpr int kElements = 12;
     static constexpr int kCombs = 4;
@@ -37,6 +37,9 @@ struct PlateReverb : KernelModule {
     bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Release();
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle() { Smooth(level, BlockFloat(block, 4), Glide(0.05f)), settle = false; }
+    // Every ring in turn: the tank's loop and the pre-delay.
+    int32_t MemoryFrames() const;
 
     static int32_t ElementLength(int32_t table) { return table > 8191 ? 8192 : table & ~3; }
     static int32_t CombLength(int32_t table) { return table > 8191 ? 16284 : table & ~3; }

@@ -5,6 +5,7 @@
 #include "ProgramImage.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 namespace Norvane::Reed {
@@ -141,83 +142,115 @@ KernelModule* RackModules::ModuleOfSlot(uint32_t slot)
     }
 }
 
-bool RackModules::Process(uint32_t type, const float* inL, const float* inR, float* outL, float* outR)
+template <class F> bool RackModules::Visit(uint32_t type, int unit, F&& f)
 {
-    Modules& m = *mModules;
+    if (unit == 0) {
+        Modules& m = *mModules;
+        switch (type) {
+        case 28:
+            f(m.plate);
+            return true;
+        case 33:
+            f(m.overdrive);
+            return true;
+        case 40:
+            f(m.phaser);
+            return true;
+        case 64:
+            f(m.compressor);
+            return true;
+        case 90:
+            f(m.chorus);
+            return true;
+        case 91:
+            f(m.flanger);
+            return true;
+        case 92:
+            f(m.delay);
+            return true;
+        case 93:
+            f(m.pitchChorus);
+            return true;
+        case 94:
+            f(m.rotary);
+            return true;
+        case 95:
+            f(m.equaliser);
+            return true;
+        case 100:
+            f(m.vocal);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (unit < 0 || unit >= kUnits)
+        return false;
+    Units& u = *mUnits[unit - 1];
     switch (type) {
-    case 28:
-        m.plate.Process(inL, inR, outL, outR);
-        return true;
     case 33:
-        m.overdrive.Process(inL, inR, outL, outR);
+        f(u.overdrive);
         return true;
     case 40:
-        m.phaser.Process(inL, inR, outL, outR);
+        f(u.phaser);
         return true;
     case 64:
-        m.compressor.Process(inL, inR, outL, outR);
+        f(u.compressor);
         return true;
     case 90:
-        m.chorus.Process(inL, inR, outL, outR);
+        f(u.chorus);
         return true;
     case 91:
-        m.flanger.Process(inL, inR, outL, outR);
+        f(u.flanger);
         return true;
     case 92:
-        m.delay.Process(inL, inR, outL, outR);
+        f(u.delay);
         return true;
     case 93:
-        m.pitchChorus.Process(inL, inR, outL, outR);
-        return true;
-    case 94:
-        m.rotary.Process(inL, inR, outL, outR);
-        return true;
-    case 95:
-        m.equaliser.Process(inL, inR, outL, outR);
+        f(u.pitchChorus);
         return true;
     case 100:
-        m.vocal.Process(inL, inR, outL, outR);
+        f(u.vocal);
         return true;
     default:
         return false;
     }
 }
 
+bool RackModules::Process(uint32_t type, const float* inL, const float* inR, float* outL, float* outR)
+{
+    return ProcessUnit(type, 0, inL, inR, outL, outR);
+}
+
 bool RackModules::ProcessUnit(uint32_t type, int unit, const float* inL, const float* inR, float* outL, float* outR)
 {
-    if (unit == 0)
-        return Process(type, inL, inR, outL, outR);
-    if (unit < 0 || unit >= kUnits)
-        return false;
-    Units& u = *mUnits[unit - 1];
-    switch (type) {
-    case 33:
-        u.overdrive.Process(inL, inR, outL, outR);
-        return true;
-    case 40:
-        u.phaser.Process(inL, inR, outL, outR);
-        return true;
-    case 64:
-        u.compressor.Process(inL, inR, outL, outR);
-        return true;
-    case 90:
-        u.chorus.Process(inL, inR, outL, outR);
-        return true;
-    case 91:
-        u.flanger.Process(inL, inR, outL, outR);
-        return true;
-    case 92:
-        u.delay.Process(inL, inR, outL, outR);
-        return true;
-    case 93:
-        u.pitchChorus.Process(inL, inR, outL, outR);
-        return true;
-    case 100:
-        u.vocal.Process(inL, inR, outL, outR);
-        return true;
-    default:
-        return false;
-    }
+    return Visit(type, unit, [&](auto& module) { module.Process(inL, inR, outL, outR); });
+}
+
+bool RackModules::Idle(uint32_t type, int unit)
+{
+    return Visit(type, unit, [](auto& module) { module.Idle(); });
+}
+
+int32_t RackModules::MemoryFrames(uint32_t type, int unit)
+{
+    int32_t frames = 0;
+    Visit(type, unit, [&frames](auto& module) { frames = module.MemoryFrames(); });
+    return frames;
+}
+
+void RackModules::Settle()
+{
+    Modules& m = *mModules;
+    for (RackModule* module :
+         std::initializer_list<RackModule*>{&m.plate, &m.overdrive, &m.phaser, &m.compressor, &m.chorus, &m.flanger,
+                                            &m.delay, &m.pitchChorus, &m.rotary, &m.equaliser, &m.vocal})
+        module->settle = true;
+    for (auto& u : mUnits)
+        for (RackModule* module :
+             std::initializer_list<RackModule*>{&u->overdrive, &u->phaser, &u->compressor, &u->chorus, &u->flanger,
+                                                &u->delay, &u->pitchChorus, &u->vocal})
+            module->settle = true;
 }
 
 void RackModules::RestartUnit(uint32_t type, int unit)

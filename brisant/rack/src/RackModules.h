@@ -73,14 +73,26 @@ class RackModules {
     // The same for unit 0 to kUnits - 1 of an insert type (unit 0 is the
     // module above); false for a type without further units.
     bool ProcessUnit(uint32_t type, int unit, const float* inL, const float* inR, float* outL, float* outR);
+    // One skipped block of unit 0 to kUnits - 1 of a type (see RackModule.h);
+    // false for a type or unit the rack does not hold.
+    bool Idle(uint32_t type, int unit);
+    // The frames over which the unit may still sound from what it holds, 0
+    // for a type or unit the rack does not hold.
+    int32_t MemoryFrames(uint32_t type, int unit);
     // Starts a further unit (1 to kUnits - 1) of a type from silence again.
     void RestartUnit(uint32_t type, int unit);
+    // Every module and unit takes its smoothed settings at their targets in
+    // its next block.
+    void Settle();
 
     Modules& Instances() { return *mModules; }
     // The program slot of a module type, or -1.
     static int SlotOfType(uint32_t type);
 
   private:
+    // Calls f with unit `unit` of a type's module; false when there is none.
+    template <class F> bool Visit(uint32_t type, int unit, F&& f);
+
     // Large rings live inside the modules: kept off the caller's stack.
     std::unique_ptr<Modules> mModules;
     std::unique_ptr<Units> mUnits[kUnits - 1];

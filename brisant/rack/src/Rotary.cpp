@@ -3,8 +3,8 @@
 #include "KernelGlobals.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace Norvane::Reed {
 
@@ -18,7 +18,10 @@ void PutFloat(uint8_t* block, uint32_t word, float f)
         std::memcpy(block + 4 * word, &f, 4);
 }
 
-float Cube(float x) { return x * x * x; }
+float Cube(float x)
+{
+    return x * x * x;
+}
 
 } // namespace
 
@@ -73,6 +76,7 @@ void Rotary::Process(const float* inL, const float* inR, float* outL, float* out
     const float depth = std::clamp(BlockFloat(block, 14), 0.0f, kMaxDepth);
     const float td = BlockFloat(block, 5) * (1.0f - lowMomentum);
     const float th = BlockFloat(block, 6) * (1.0f - highMomentum);
+    SettleSpeeds();
 
     ch = Cube(std::cos(hornPhase));
     cd = std::cos(drumPhase);
@@ -85,10 +89,7 @@ void Rotary::Process(const float* inL, const float* inR, float* outL, float* out
         if (n > 0) {
             --n;
         } else {
-            drumSpeed = lowMomentum * drumSpeed + td;
-            hornSpeed = highMomentum * hornSpeed + th;
-            drumPhase += 32.0f * drumSpeed;
-            hornPhase += 32.0f * hornSpeed;
+            Turn(lowMomentum, highMomentum, td, th);
             dch = (Cube(std::cos(hornPhase + 32.0f * hornSpeed)) - ch) / 32.0f;
             dcd = (std::cos(drumPhase + 32.0f * drumSpeed) - cd) / 32.0f;
             dsh = (std::sin(hornPhase + 32.0f * hornSpeed) - sh) / 32.0f;
@@ -120,8 +121,52 @@ void Rotary::Process(const float* inL, const float* inR, float* outL, float* out
         sh += dsh;
         sd += dsd;
     }
-    drumPhase = std::fmod(drumPhase + static_cast<float>(32 - n) * drumSpeed, kTwoPi);
-    hornPhase = std::fmod(hornPhase + static_cast<float>(32 - n) * hornSpeed, kTwoPi);
+    EndTurn(n);
+    u1 = std::fabs(a1) > 1e-10f ? a1 : 0.0f;
+    u2 = std::fabs(a2) > 1e-10f ? a2 : 0.0f;
+}
+
+void Rotary::SettleSpeeds()
+{
+    if (!settle)
+        return;
+    // The rotors at the speeds their momentum brings them to.
+    drumSpeed = BlockFloat(block, 5);
+    hornSpeed = BlockFloat(block, 6);
+    settle = false;
+}
+
+void Rotary::Turn(float lowMomentum, float highMomentum, float td, float th)
+{
+    drumSpeed = lowMomentum * drumSpeed + td;
+    hornSpeed = highMomentum * hornSpeed + th;
+    drumPhase += 32.0f * drumSpeed;
+    hornPhase += 32.0f * hornSpeed;
+}
+
+void Rotary::EndTurn(int rest)
+{
+    drumPhase = std::fmod(drumPhase + static_cast<float>(32 - rest) * drumSpeed, kTwoPi);
+    hornPhase = std::fmod(hornPhase + static_cast<float>(32 - rest) * hornSpeed, kTwoPi);
+}
+
+void Rotary::Idle()
+{
+    const float crossover = BlockFloat(block, 4);
+    const float lowMomentum = BlockFloat(block, 7);
+    const float highMomentum = BlockFloat(block, 8);
+    SettleSpeeds();
+    // As a processed block: one turn at its first frame, 31 frames left to count.
+    Turn(lowMomentum, highMomentum, BlockFloat(block, 5) * (1.0f - lowMomentum),
+         BlockFloat(block, 6) * (1.0f - highMomentum));
+    EndTurn(1);
+    float a1 = u1, a2 = u2;
+    for (int i = 0; i < kRackFrames; ++i) {
+        a1 = crossover * a1;
+        a2 = crossover * (a2 - a1) + a1;
+        if (--hornWrite < 0)
+            hornWrite = kHornLength - 1;
+    }
     u1 = std::fabs(a1) > 1e-10f ? a1 : 0.0f;
     u2 = std::fabs(a2) > 1e-10f ? a2 : 0.0f;
 }

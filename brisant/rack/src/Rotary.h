@@ -10,7 +10,7 @@
 
 namespace Norvane::Reed {
 
-struct Rotary : KernelModule {
+struct Rotary : RackModule {
     static constexpr uint32_t kType = 94;
     // The horn ring: long enough for full depth at 192 kHz (about 253
     // samples each side of the rest point). Below some 96 kHz the delays
@@ -31,6 +31,16 @@ struct Rotary : KernelModule {
     // Rescales the rate-dependent words of the parameter block.
     void SetSampleRate(KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    int32_t MemoryFrames() const { return kHornLength + 2 * kRackFrames; }
+
+  private:
+    // When settling: the rotors at their target speeds.
+    void SettleSpeeds();
+    // The rotors' speeds and phases at the start of a block.
+    void Turn(float lowMomentum, float highMomentum, float td, float th);
+    // The phases at the end of a block that turned with `rest` frames left.
+    void EndTurn(int rest);
 };
 
 } // namespace Norvane::Reed

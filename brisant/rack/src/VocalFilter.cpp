@@ -4,8 +4,8 @@
 #include "KernelGlobals.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace Norvane::Reed {
 
@@ -35,7 +35,8 @@ const float VocalFilter::kFormants[kVowels][kBands] = {
     {800, 1150, 2900, 3900, 4950}, {376, 1200, 2100, 2900, 4000}, {270, 2140, 2950, 3900, 4950},
     {450, 800, 2830, 3800, 4950},  {200, 1500, 2100, 3500, 4950},
 };
-const float VocalFilter::kInitialPoints[kVowels][2] = {{0.5f, 0.1f}, {0.7f, 0.3f}, {0.6f, 0.7f}, {0.4f, 0.7f}, {0.3f, 0.3f}};
+const float VocalFilter::kInitialPoints[kVowels][2] = {
+    {0.5f, 0.1f}, {0.7f, 0.3f}, {0.6f, 0.7f}, {0.4f, 0.7f}, {0.3f, 0.3f}};
 const float VocalFilter::kBandGains[kBands] = {5.0f, 3.0f, 1.8f, 1.08f, 0.648f};
 
 void VocalFilter::SetRate(float rate)
@@ -81,6 +82,30 @@ void VocalFilter::Process(const float* inL, const float* inR, float* outL, float
         std::fill(outR, outR + kRackFrames, 0.0f);
         return;
     }
+    float d, e;
+    Move(d, e);
+    // 8. Filter.
+    const float* in[2] = {inL, inR};
+    float* out[2] = {outL, outR};
+    Filter(in, out);
+    Report(d, e);
+}
+
+int32_t VocalFilter::MemoryFrames() const
+{
+    return static_cast<int32_t>(0.2f * (owner && owner->sampleRate > 0.0f ? owner->sampleRate : 44100.0f));
+}
+
+void VocalFilter::Idle()
+{
+    float d, e;
+    Move(d, e);
+    Glide();
+    Report(d, e);
+}
+
+void VocalFilter::Move(float& d, float& e)
+{
     // 1. Vowel points, mix and bandwidth.
     for (int i = 0; i < kVowels; ++i) {
         points[i][0] = std::clamp(BlockFloat(block, 13 + 3 * static_cast<uint32_t>(i)), 0.0f, 1.0f);
@@ -98,7 +123,7 @@ void VocalFilter::Process(const float* inL, const float* inR, float* outL, float
     }
     const float rho = std::sqrt(v * v + w * w);
     const float g = rho > 0.0f ? radius / rho : 1.0f;
-    const float d = g * v + 0.5f, e = g * w + 0.5f;
+    d = g * v + 0.5f, e = g * w + 0.5f;
 
     // 3. The new current position: the host's when its counter moved.
     const int32_t blockCounter = BlockInt(block, 27);
@@ -126,7 +151,7 @@ void VocalFilter::Process(const float* inL, const float* inR, float* outL, float
     }
     for (int i = 0; i < kVowels; ++i) {
         weights[i] /= sum;
-        smoothed[i] += (weights[i] - smoothed[i]) * k;
+        smoothed[i] += (weights[i] - smoothed[i]) * (settle ? 1.0f : k);
     }
 
     // 6-7. Formants and the band-pass coefficients.
@@ -146,12 +171,10 @@ void VocalFilter::Process(const float* inL, const float* inR, float* outL, float
         c[3] = -2.0f * std::cos(w0) / a0;
         c[4] = (1.0f - alpha) / a0;
     }
+}
 
-    // 8. Filter.
-    const float* in[2] = {inL, inR};
-    float* out[2] = {outL, outR};
-    Filter(in, out);
-
+void VocalFilter::Report(float d, float e)
+{
     // 9. Report the position every 80 blocks when it has moved.
     if (--countdown <= 0) {
         countdown = kReportBlocks;
@@ -170,6 +193,16 @@ void VocalFilter::Process(const float* inL, const float* inR, float* outL, float
     }
 }
 
+void VocalFilter::Glide()
+{
+    const float to = settle ? 1.0f : 0.5f;
+    mix += (mixTarget - mix) * (settle ? 1.0f : 0.01f);
+    for (Band& b : bands)
+        for (int c = 0; c < 5; ++c)
+            b.c[c] += (b.target[c] - b.c[c]) * to;
+    settle = false;
+}
+
 void VocalFilter::Filter(const float* in[2], float* out[2])
 {
     for (Band& b : bands)
@@ -177,14 +210,11 @@ void VocalFilter::Filter(const float* in[2], float* out[2])
             for (float& value : h)
                 if (std::fabs(value) <= 1e-27f)
                     value = 0.0f;
-    mix += (mixTarget - mix) * 0.01f;
+    Glide();
     const float dry = 1.0f - mix;
     float gains[kBands];
-    for (int j = 0; j < kBands; ++j) {
+    for (int j = 0; j < kBands; ++j)
         gains[j] = mix * kBandGains[j];
-        for (int c = 0; c < 5; ++c)
-            bands[j].c[c] += (bands[j].target[c] - bands[j].c[c]) * 0.5f;
-    }
     for (int i = 0; i < kRackFrames; ++i)
         for (int ch = 0; ch < 2; ++ch) {
             const float xin = in[ch][i];

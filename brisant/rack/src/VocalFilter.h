@@ -32,7 +32,7 @@ class CommunicatorHostLink : public RackHostLink {
     Processor::AudioThreadIOCommunicator* mCommunicator;
 };
 
-struct VocalFilter : KernelModule {
+struct VocalFilter : RackModule {
     static constexpr uint32_t kType = 100;
     static constexpr int kVowels = 5;
     static constexpr int kBands = 5;
@@ -66,10 +66,19 @@ struct VocalFilter : KernelModule {
     // The smoothing coefficient and the block's rotation step at the new rate.
     void SetSampleRate(KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
+    void Idle();
+    // A fifth of a second: a narrow band rings for tens of milliseconds.
+    int32_t MemoryFrames() const;
 
   private:
     void SetRate(float rate);
+    // Steps 1 to 7 of a block: the position moves and the bands' targets follow; d, e: the rotated position.
+    void Move(float& d, float& e);
+    // The mix and the bands' coefficients glide to their targets (at once when settling).
+    void Glide();
     void Filter(const float* in[2], float* out[2]);
+    // Tells the processor where the position is, every kReportBlocks blocks when it moved.
+    void Report(float d, float e);
 };
 
 } // namespace Norvane::Reed

@@ -67,21 +67,23 @@ void AmpHead::Clear()
     mDrive.Clear();
 }
 
-void AmpHead::Process(float* in[2], float* out[2])
+float AmpHead::Target(Control c) const
 {
-    auto target = [this](Control c) {
-        const float v = mControls[c - kFirstControl];
-        return std::isfinite(v) ? v : 0.0f;
-    };
+    const float v = mControls[c - kFirstControl];
+    return std::isfinite(v) ? v : 0.0f;
+}
 
-    if (target(kAmpOn) < 0.5f) {
-        mCabinet[0].ProcessDelayOnly(in[0], out[0]);
-        mCabinet[1].ProcessDelayOnly(in[1], out[1]);
-        return;
-    }
+void AmpHead::SettleControls()
+{
+    for (Control c : {kDrive, kTreble, kMid, kBass, kReverb, kVolume})
+        mSmoothers[c - kFirstControl].value = Target(c);
+}
 
-    const float volume = 2.0f * mSmoothers[9].Step(target(kVolume));
-    const float inputGain = mSmoothers[1].Step(target(kDrive));
+void AmpHead::StepControls(float& volume, float& inputGain)
+{
+    auto target = [this](Control c) { return Target(c); };
+    volume = 2.0f * mSmoothers[9].Step(target(kVolume));
+    inputGain = mSmoothers[1].Step(target(kDrive));
     const float amount = 0.8f * mSmoothers[1].Step(target(kDrive));
     const float tone = 0.6f - 0.3f * mSmoothers[1].Step(target(kDrive));
     mDrive.SetDrive(amount, tone);
@@ -95,6 +97,37 @@ void AmpHead::Process(float* in[2], float* out[2])
 
     const float mix = std::clamp(0.35f * mSmoothers[8].Step(target(kReverb)), 0.0f, 1.0f);
     mReverb.SetParameter(CSVerb::kMix, mix);
+}
+
+void AmpHead::Idle()
+{
+    if (Target(kAmpOn) < 0.5f)
+        return;
+    float volume, inputGain;
+    StepControls(volume, inputGain);
+    // The limiter's envelope falls as over a silent block.
+    for (int i = 0; i < kBlockSize; ++i)
+        mEnvelope = 0.0 + (mEnvelope - 0.0) * mRelease;
+}
+
+int32_t AmpHead::MemoryFrames() const
+{
+    // The cabinet's partitions and the reverb's combs, twice over.
+    return 2 * (CImpulseDSP::kDoubleRateFftSize + CSVerb::kCombBufferSize) + 2 * kBlockSize;
+}
+
+void AmpHead::Process(float* in[2], float* out[2])
+{
+    auto target = [this](Control c) { return Target(c); };
+
+    if (target(kAmpOn) < 0.5f) {
+        mCabinet[0].ProcessDelayOnly(in[0], out[0]);
+        mCabinet[1].ProcessDelayOnly(in[1], out[1]);
+        return;
+    }
+
+    float volume, inputGain;
+    StepControls(volume, inputGain);
 
     for (int i = 0; i < kBlockSize; ++i) {
         in[0][i] *= inputGain;

@@ -62,8 +62,15 @@ class AmpHead {
     float GetSampleRate() const { return mSampleRate; }
     // Silences the convolvers, tone stacks and drive.
     void Clear();
+    // The smoothed controls take their targets at once, as after a long run.
+    void SettleControls();
     // One block of 32 stereo frames; `in` is scratch.
     void Process(float* in[2], float* out[2]);
+    // A block skipped while nothing sounds through the head: the controls
+    // glide and the limiter's envelope falls as over a block of silence.
+    void Idle();
+    // The frames over which what the head holds may still sound.
+    int32_t MemoryFrames() const;
 
     CImpulseDSP& GetCabinet(int channel) { return mCabinet[channel == 0 ? 0 : 1]; }
     const CImpulseDSP& GetCabinet(int channel) const { return mCabinet[channel == 0 ? 0 : 1]; }
@@ -76,6 +83,11 @@ class AmpHead {
     double GetLimiterRelease() const { return mRelease; }
 
   private:
+    // A control's stored value, 0 when it is not finite.
+    float Target(Control c) const;
+    // One block's glide of the controls into the drive, tone stacks and reverb.
+    void StepControls(float& volume, float& inputGain);
+
     CImpulseDSP mCabinet[2];
     ToneStack mToneStack[2];
     fxFatDrive mDrive;
