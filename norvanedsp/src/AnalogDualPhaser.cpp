@@ -136,6 +136,22 @@ void AnalogDualPhaser::ModulationUpdate(float tempo, float fs, int32_t frames)
     }
 }
 
+void AnalogDualPhaser::Skip(const RunInfo& info)
+{
+    if (TakeOverParameters() || !mComputed)
+        ControlUpdate();
+    for (int32_t done = 0; done < info.frames;) {
+        if (mCountdown == 0) {
+            ModulationUpdate(info.tempo, info.sampleRate, kModulationInterval);
+            mCountdown = kModulationInterval;
+        }
+        const int32_t run = std::min(mCountdown, info.frames - done);
+        mCountdown -= run;
+        done += run;
+    }
+    mRamp = 1.0f - (1.0f - mRamp) * std::pow(0.92f, static_cast<float>(info.frames));
+}
+
 int32_t AnalogDualPhaser::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
     if (TakeOverParameters() || !mComputed)

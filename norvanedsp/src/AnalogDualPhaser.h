@@ -45,6 +45,11 @@ class AnalogDualPhaser : public ModuleParams<14> {
     void Init(float) {}
     void ResetState();
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
+    // info.frames frames not run while the owner lets the phaser sleep (its
+    // input and its allpass memories silent): the LFOs, the smoothed controls
+    // and the start ramp move on as Run would move them, so that the signal
+    // that comes back meets the sweep where it would have been.
+    void Skip(const RunInfo& info);
 
     // Cycles per beat (positive) or beats per cycle (negative) of a synced rate.
     static int32_t SyncIndex(float x);

@@ -180,6 +180,31 @@ float AnalogDelay::ProcessSample(float x)
     return x - (x + V) * mWet.current;
 }
 
+int64_t AnalogDelay::QuietFramesBeforeSleep(float sampleRate) const
+{
+    return static_cast<int64_t>(static_cast<float>(kCells) * mClockStepInverse) + mModSize +
+           static_cast<int64_t>(0.1f * std::max(sampleRate, mFs));
+}
+
+void AnalogDelay::Skip(int32_t frames)
+{
+    mParams.Pull();
+    if (mMod.empty())
+        return;
+    for (int32_t done = 0; done < frames;) {
+        if (mCountdown == 0) {
+            ControlUpdate(false);
+            mCountdown = kBlockFrames;
+        }
+        const int32_t run = std::min(mCountdown, frames - done);
+        mLfoPhase += mRateSmoothed * mInvFs * static_cast<float>(run);
+        if (mLfoPhase >= 1.0f)
+            mLfoPhase -= std::floor(mLfoPhase);
+        mCountdown -= run;
+        done += run;
+    }
+}
+
 void AnalogDelay::Process(const float* input, float* output, const BlockRecord& block)
 {
     mParams.Pull();

@@ -33,6 +33,13 @@ class AnalogDelay {
     bool IsReady() const { return mReady; }
     // One channel; the rate is the one last set, whatever the block says.
     void Process(const float* input, float* output, const BlockRecord& block);
+    // The frames of silence in and out after which the line, the chorus
+    // stage and the filters hold nothing above the floor: the line at its
+    // current clock, the modulation buffer and a tenth of a second.
+    int64_t QuietFramesBeforeSleep(float sampleRate) const;
+    // Frames not processed while asleep: the controls glide and the LFO
+    // turns as over processed frames; the silent lines stay as they are.
+    void Skip(int32_t frames);
 
     const ModuleParameters<6>& Parameters() const { return mParams; }
     float SmoothedDelay() const { return mDelay.current; }

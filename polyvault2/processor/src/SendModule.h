@@ -180,6 +180,13 @@ template <class Mono> class DualMonoModule : public ISendModule {
         else
             return -1;
     }
+    void Skip(int32_t frames) override
+    {
+        if constexpr (requires(Mono& m) { m.Skip(frames); }) {
+            mLeft.Skip(frames);
+            mRight.Skip(frames);
+        }
+    }
     bool SettingsUnchanged() override
     {
         if constexpr (requires(Mono& m) { m.SettingsUnchanged(); }) {
