@@ -161,6 +161,7 @@ void FxProcessor::Reset()
     mTone = std::make_unique<ToneSwitchFilter>();
     mAmp = std::make_unique<circuits::GuitarAmpModel>();
     mAmpStale = false;
+    mToneVolumeSettle = true;
     Wake();
 
     for (int u = 0; u < kNumSlots; ++u) {
@@ -191,6 +192,7 @@ void FxProcessor::SetSampleRate(float rate)
     if (!UsableRate(rate))
         return;
     mSampleRate = rate;
+    mToneVolumeSettle = true;
     mTone->SetSampleRate(rate);
     mAmp->Reset();
     mAmp->Setup(rate);
@@ -202,6 +204,7 @@ void FxProcessor::SetSampleRate(float rate)
             mOverdrive[u][c]->Init(rate);
             mDelay[u][c]->SetSampleRate(rate);
         }
+        mOverdriveSettle[u] = true;
         mFlanger[u]->Init(rate);
         // The compressor derives its smoothing coefficient 1 − e^(−640/rate).
         mCompressor[u]->Init(rate);
@@ -284,6 +287,7 @@ void FxProcessor::ResetUnit(int type, int unit) noexcept
     case kOverdrive:
         for (auto& overdrive : mOverdrive[unit])
             overdrive->ResetState();
+        mOverdriveSettle[unit] = true;
         break;
     case kCompressor:
         // Switching these on keeps their state; a further unit that joins
@@ -483,6 +487,11 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
     for (int32_t i = 0; i < n; ++i)
         m[i] = (inLeft[i] + inRight[i]) * 0.5f;
     mTone->Process(m, m, n);
+    // The first chunk after the set-up starts at the volume set before it.
+    if (mToneVolumeSettle) {
+        mToneVolumeSettle = false;
+        mToneVolumeCurrent = mToneVolumeTarget;
+    }
     float volume = mToneVolumeCurrent;
     const float target = mToneVolumeTarget;
     for (int32_t i = 0; i < n; ++i) {
@@ -613,6 +622,13 @@ void FxProcessor::RunSlot(int32_t type, int unit, const float* const* in, float*
     }
     case kOverdrive:
         info.sampleRate = mSampleRate;
+        // A unit that starts takes its settings at once: the note in its
+        // first block sounds as the same note later.
+        if (mOverdriveSettle[unit]) {
+            mOverdriveSettle[unit] = false;
+            for (auto& overdrive : mOverdrive[unit])
+                overdrive->SettleControls();
+        }
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};

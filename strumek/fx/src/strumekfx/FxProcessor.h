@@ -181,6 +181,7 @@ class FxProcessor {
     std::unique_ptr<ToneSwitchFilter> mTone;
     float mToneVolumeTarget = 0.0f;
     float mToneVolumeCurrent = 0.0f;
+    bool mToneVolumeSettle = true; // the next chunk takes the target at once
     std::unique_ptr<Stages> mStages;
     int32_t mWahChoice = kWahPedal;
     CryBabyWah mWah;
@@ -196,6 +197,8 @@ class FxProcessor {
     std::unique_ptr<Polyvault::VocalFilter> mVocalFilter[kNumSlots];
     std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kNumSlots][2];
     std::unique_ptr<Polyvault::AnalogDelay> mDelay[kNumSlots][2];
+    // Per unit: the overdrive takes its settings at once at its next block.
+    bool mOverdriveSettle[kNumSlots] = {true, true, true, true};
     std::unique_ptr<dsp::FlangerStereo> mFlanger[kNumSlots];
     std::unique_ptr<dsp::Compressor> mCompressor[kNumSlots];
     // Units of each type that ran in the last block; a further unit that
