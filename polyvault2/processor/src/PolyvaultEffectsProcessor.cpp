@@ -330,6 +330,52 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
     }
 }
 
+bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
+{
+    const int32_t frames = block.frames;
+    if (!mSleepAllowed || !mOutput.IsReady() || !(block.sampleRate > 0.0f) || !(block.tempo > 0.0f))
+        return false;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        // A strip still moving its gains runs as it is.
+        const float p = mSlotPan[slot];
+        if (mSlotSettle[slot] || mSlotGain[slot] != mSlotGainTarget[slot] ||
+            mSlotPanGain[slot][0] != std::sqrt(1.0f - p) || mSlotPanGain[slot][1] != std::sqrt(p))
+            return false;
+    }
+    ISendModule* modules[kBuses] = {};
+    for (int bus = 0; bus < kBuses; ++bus) {
+        const int32_t type = mEffectType[bus];
+        const uint32_t key = FindSendEffectType(type) ? static_cast<uint32_t>(type) : 0;
+        // The bus already holds its module: the hand-over only gives up what
+        // the bus no longer uses.
+        if (mModules[bus].CurrentKey() != key || mBusSleepType[bus] != type || mModules[bus].Acquire(key))
+            return false;
+        const SendEffectType* info = mBypass[bus] ? nullptr : FindSendEffectType(type);
+        modules[bus] = info ? Module(bus, type) : nullptr;
+        if (modules[bus] && !mBusSleep[bus].IsAsleep())
+            return false;
+    }
+    if (!mOutput.StateSilent())
+        return false;
+    if (!dsp::BlockIsSilent(mChannels[kSlot1Input], 2, frames) || !dsp::BlockIsSilent(mChannels[kSlot2Input], 2, frames))
+        return false;
+    for (int bus = 0; bus < kBuses; ++bus)
+        if (modules[bus] && !modules[bus]->SettingsUnchanged())
+            return false;
+    // Silence in, every stage asleep or holding nothing: each moves its
+    // clocks on, and every buffer after the inputs is silence.
+    for (ISendModule* module : modules)
+        if (module)
+            module->Skip(frames);
+    for (int b = kSlot1Post; b < kBufferCount; ++b)
+        for (int c = 0; c < 2; ++c)
+            std::fill(mChannels[b][c], mChannels[b][c] + frames, 0.0f);
+    mOutput.Skip(frames);
+    mFader.Skip(mChannels[kMaster], frames);
+    PeakMeter::FallAll(mMeters, kMeters, frames);
+    return true;
+}
+
 void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
 {
     const int32_t frames = std::clamp(block.frames, 0, kBlockFrames);
@@ -337,6 +383,8 @@ void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
         return;
     BlockRecord record = block;
     record.frames = frames;
+    if (SkipSilentBlock(record))
+        return;
 
     ProcessStrip(0, frames);
     ProcessStrip(1, frames);

@@ -134,6 +134,9 @@ class PolyvaultEffectsProcessor {
   private:
     void ProcessStrip(int slot, int32_t frames);
     void ProcessBus(int bus, const BlockRecord& block);
+    // The whole block skipped when both slots are silent and every stage is
+    // asleep or holds nothing; false (nothing done) otherwise.
+    bool SkipSilentBlock(const BlockRecord& block);
     // The module of type for bus, prepared, at the rate and with the bindings
     // the buses' modules have. Under the bus's hand-over mutex.
     std::unique_ptr<ISendModule> BuildModule(int bus, uint32_t type);
