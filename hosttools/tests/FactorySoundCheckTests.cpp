@@ -798,8 +798,6 @@ const KnownFault kKnownFaults[] = {
     {"Quillon", "Chorus Ensemble", "first"},
     {"Quillon", "Bass Lead Split", "pitch"},
     {"Quillon", "Warm Brass", "pitch"},
-    {"Strumek", "Funky Auto Wah", "first"},
-    {"Strumek", "Overdrive Clav", "first"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},

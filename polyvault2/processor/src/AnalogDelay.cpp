@@ -43,6 +43,8 @@ void AnalogDelay::SetSampleRate(float fs)
     mMod.assign(static_cast<size_t>(mModSize), 0.0f);
     Reset();
     ControlUpdate(true);
+    // The first block after the set-up takes the settings it finds then.
+    mSettle = true;
 }
 
 void AnalogDelay::Reset()
@@ -65,6 +67,7 @@ void AnalogDelay::Reset()
     std::fill(mMod.begin(), mMod.end(), 0.0f);
     mModWrite = 0;
     mCountdown = 0;
+    mSettle = true;
 }
 
 void AnalogDelay::ControlUpdate(bool force)
@@ -94,6 +97,15 @@ void AnalogDelay::ControlUpdate(bool force)
     target(mFeedbackAmount, feedback, feedback);
     target(mToneAmount, tone, ReverseAudioTaper(tone));
     target(mWet, wet, wet);
+    // After a reset the controls stand at their settings at once: a note in
+    // the first block sounds as the same note later.
+    if (mSettle) {
+        mSettle = false;
+        for (Slewed* s : {&mDelay, &mFeedbackAmount, &mToneAmount, &mWet})
+            s->current = s->target;
+        mRateSmoothed = mRateTarget;
+        mDepthSmoothed = mDepthTarget;
+    }
 
     mDelay.current = SlewLimit(mDelay.target, mDelay.current, mSlewStep);
     mClockStep =

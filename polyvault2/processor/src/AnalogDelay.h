@@ -28,7 +28,8 @@ class AnalogDelay {
     // Coefficients and the modulation buffer for the rate (allocates), then
     // Reset and a forced control update. A rate that is not above 0 is ignored.
     void SetSampleRate(float sampleRate);
-    // Every signal state to silence, the smoothed controls to their start.
+    // Every signal state to silence; the smoothed controls take their
+    // settings at once with the next control update.
     void Reset();
     bool IsReady() const { return mReady; }
     // One channel; the rate is the one last set, whatever the block says.
@@ -88,6 +89,7 @@ class AnalogDelay {
     float mLfoPhase = 0.0f;
     float mInvFs = 0.0f;
     bool mReady = false;
+    bool mSettle = true; // the next control update takes its targets at once
 };
 
 using AnalogDelayModule = DualMonoModule<AnalogDelay>;

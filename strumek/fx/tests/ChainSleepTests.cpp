@@ -2,7 +2,7 @@
 // block: it sleeps once its input and everything it holds are silent, stays
 // awake while an echo is still in flight, and plays the signal that comes
 // back as a twin chain that never skips; and an effect that starts with the
-// first block (the auto-wah, the overdrive) plays a note there as it plays
+// first block (the auto-wah, the overdrive, the delay) plays a note there as it plays
 // the same note later.
 #include "strumekfx/FxProcessor.h"
 
@@ -125,12 +125,13 @@ TEST(ChainSleep, SilentChainsSleepAndWakeAsTheirTwin)
 
 // A strike in the first block after the set-up against the same strike half
 // a second later on another chain: the first 50 ms within 0.1 dB.
-TEST(ChainSleep, AutoWahAndOverdriveStartSettled)
+TEST(ChainSleep, EffectsStartSettled)
 {
     const SleepCase kCases[] = {
         // The auto-wah in the wah slot: frequency, threshold, depth, no LFO.
         {"auto-wah", -1, {{FxProcessor::kAutoWahOnOff, 1.0f}, {101, 0.35f}, {102, 0.6f}, {103, 0.7f}}, 0.0},
         {"overdrive", FxProcessor::kOverdrive, {{82, 0.4f}, {83, 0.5f}, {84, 0.5f}}, 0.0},
+        {"delay", FxProcessor::kDelay, {{86, 0.45f}, {87, 0.35f}, {91, 0.3f}}, 0.0},
     };
     const std::vector<float> strike = Strike(static_cast<size_t>(0.05f * kRate));
     for (const SleepCase& c : kCases) {
