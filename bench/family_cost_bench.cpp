@@ -6,7 +6,7 @@
 // figures per preset, as the processor time of the rendering thread per
 // second of audio ("core_fraction", 0.005 is half a percent of a core):
 //
-// - no_key: after the load, no key ever pressed;
+// - no_key: 3 s after the load, no key ever pressed;
 // - after_release: one note (C4, velocity 100, held 0.5 s), measured from
 //   2 s after its note-off on;
 // - one_voice: the same note held.
@@ -38,6 +38,7 @@ constexpr float kVelocity = 100.0f / 127.0f;
 constexpr double kMeasuredSeconds = 1.0;
 constexpr double kHeldSeconds = 0.5;
 constexpr double kAfterReleaseSeconds = 2.0;
+constexpr double kNoKeyAfterSeconds = 3.0;
 
 struct Case {
     const char* label;   // the benchmark's name
@@ -181,8 +182,10 @@ void BM_Family(benchmark::State& state, const Case& c)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         gReference = ReferenceSeconds();
 
+        // No key since the load: the stages holding lines (delays, reverbs)
+        // have had them silent for longer than they are.
         int64_t position = 0;
-        Play(host, position, Frames(0.5), {}, false);
+        Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
         const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, true);
         // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes.
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE"))

@@ -424,7 +424,8 @@ bool FxProcessor::MaySleep() const noexcept
 
 int64_t FxProcessor::QuietFramesBeforeSleep() const noexcept
 {
-    // The filters' tenth of a second, and every delay line in the chain end to end.
+    // The filters' tenth of a second, and the slots end to end (a delay's
+    // two channels side by side).
     const float rate = std::max(mSampleRate, 1000.0f);
     int64_t frames = static_cast<int64_t>(0.1f * rate);
     int units[kNumEffectTypes] = {};
@@ -433,8 +434,8 @@ int64_t FxProcessor::QuietFramesBeforeSleep() const noexcept
             continue;
         const int unit = units[type]++;
         if (type == kDelay)
-            for (const auto& delay : mDelay[unit])
-                frames += delay->QuietFramesBeforeSleep(rate);
+            frames += std::max(mDelay[unit][0]->QuietFramesBeforeSleep(rate),
+                               mDelay[unit][1]->QuietFramesBeforeSleep(rate));
         else
             frames += static_cast<int64_t>(0.1f * rate);
     }
