@@ -215,18 +215,6 @@ const int kRegistered = [] {
     return 0;
 }();
 
-// The factory library of the bundle copied under the data root, as an install puts it there.
-bool InstallFactoryLibrary()
-{
-    const juce::File source = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/preset");
-    const juce::File target = PresetsFolder();
-    if (!target.createDirectory())
-        return false;
-    for (const auto& entry : juce::RangedDirectoryIterator(source, false, "*", juce::File::findDirectories))
-        if (!entry.getFile().copyDirectoryTo(target.getChildFile(entry.getFile().getFileName())))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -240,7 +228,8 @@ int main(int argc, char** argv)
     int result = 1;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        if (InstallFactoryLibrary())
+        std::string error;
+        if (PvHost::PluginHost::InstallFactoryLibrary(PV_BUNDLE_PATH, PresetsFolder(), error))
             result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
                 std::printf("reference workload: %.4f s of one core per run\n",
                             report.Counter("Reference/filters", "core_fraction"));

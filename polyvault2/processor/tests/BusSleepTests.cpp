@@ -70,6 +70,11 @@ TEST(BusSleep, SilentBusesSleepAndWakeAsTheirTwin)
          {{"Send1_delay_time1", 0.5f}, {"Send1_delay_time2", 0.5f}, {"Send1_delay_feedback1", 0.5f},
           {"Send1_delay_feedback2", 0.5f}, {"Send1_delay_dry/wet", 1.0f}},
          0.7},
+        {"bucket-brigade delay",
+         kEffectAnalogDelay,
+         {{"Send1_AnalogDelay_delay", 0.3f}, {"Send1_AnalogDelay_feedback", 0.4f}, {"Send1_AnalogDelay_wet", 0.5f},
+          {"Send1_AnalogDelay_depth", 0.5f}},
+         0.3},
         {"equaliser", kEffectParamEq, {{"Send1_param-eq_HS_gain", 1.0f}}, 0.0},
         {"overdrive", kEffectTS808, {{"Send1_TS808_drive", 0.7f}, {"Send1_TS808_level", 0.8f}}, 0.0},
     };

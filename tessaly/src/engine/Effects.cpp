@@ -141,12 +141,16 @@ void ChorusFx::Skip(int32_t frames)
 
 // ---- StereoDelay ----------------------------------------------------------------
 
+bool StereoDelay::Gliding() const
+{
+    return std::fabs(wet - wetTarget) > 0.0001f || std::fabs(feedback[0] - feedbackTarget[0]) > 0.0001f ||
+           std::fabs(feedback[1] - feedbackTarget[1]) > 0.0001f || time[0] != timeTarget[0] ||
+           time[1] != timeTarget[1];
+}
+
 int64_t StereoDelay::QuietFramesBeforeSleep() const
 {
-    const bool pending = std::fabs(wet - wetTarget) > 0.0001f || std::fabs(feedback[0] - feedbackTarget[0]) > 0.0001f ||
-                         std::fabs(feedback[1] - feedbackTarget[1]) > 0.0001f || time[0] != timeTarget[0] ||
-                         time[1] != timeTarget[1];
-    if (pending)
+    if (Gliding())
         return -1;
     return static_cast<int64_t>(std::fmax(time[0], time[1]) * samplesPerMs) + 2 * block;
 }
@@ -214,9 +218,7 @@ void StereoDelay::Process(const float* inL, const float* inR, float* outL, float
     Legacy::DelayLine* lines[2] = {&left, &right};
     const float* in[2] = {inL, inR};
     float* out[2] = {outL, outR};
-    const bool pending = std::fabs(wet - wetTarget) > 0.0001f || std::fabs(feedback[0] - feedbackTarget[0]) > 0.0001f ||
-                         std::fabs(feedback[1] - feedbackTarget[1]) > 0.0001f || time[0] != timeTarget[0] ||
-                         time[1] != timeTarget[1];
+    const bool pending = Gliding();
     const float k = smoothing;
     if (pending) {
         if (crossFade == 1.0f)

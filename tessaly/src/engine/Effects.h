@@ -78,6 +78,8 @@ struct StereoDelay {
     // that can still be read (the longer time, a block more); -1 while a
     // change of time, feedback or level still glides.
     int64_t QuietFramesBeforeSleep() const;
+    // True while the level, a feedback or a time still moves toward its target.
+    bool Gliding() const;
     void Free();
 };
 
