@@ -110,7 +110,12 @@ void SynthOutput::Skip(int32_t frames)
         mSettle = false;
         mGain = volume;
     }
-    mGain = volume + (mGain - volume) * std::pow(0.999f, static_cast<float>(frames));
+    if (mGain != volume) {
+        mGain = volume + (mGain - volume) * std::pow(0.999f, static_cast<float>(frames));
+        // Within a millionth the glide has ended.
+        if (std::fabs(mGain - volume) <= 1e-6f * std::fabs(volume))
+            mGain = volume;
+    }
     mPrevInput[0] = mPrevInput[1] = 0.0f;
     mPrevOutput[0] = mPrevOutput[1] = 0.0f;
     // Silence reads as kSilenceDb, which the envelope falls toward.

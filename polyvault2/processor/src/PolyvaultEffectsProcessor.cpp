@@ -363,13 +363,11 @@ bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
         if (modules[bus] && !modules[bus]->SettingsUnchanged())
             return false;
     // Silence in, every stage asleep or holding nothing: each moves its
-    // clocks on, and every buffer after the inputs is silence.
+    // clocks on and the master is silence. The buffers between the stages
+    // are left as they are: a processed block writes each before reading it.
     for (ISendModule* module : modules)
         if (module)
             module->Skip(frames);
-    for (int b = kSlot1Post; b < kBufferCount; ++b)
-        for (int c = 0; c < 2; ++c)
-            std::fill(mChannels[b][c], mChannels[b][c] + frames, 0.0f);
     mOutput.Skip(frames);
     mFader.Skip(mChannels[kMaster], frames);
     PeakMeter::FallAll(mMeters, kMeters, frames);
