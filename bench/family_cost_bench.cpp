@@ -126,8 +126,7 @@ int Frames(double seconds)
 // Renders `frames` frames from `position` on, block by block; when paced, each
 // block waits for its moment in real time. Gives the rendering thread's
 // processor time.
-double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes,
-            bool paced)
+double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, bool paced)
 {
     juce::AudioBuffer<float> block;
     const auto start = std::chrono::steady_clock::now();
@@ -166,8 +165,7 @@ void BM_Family(benchmark::State& state, const Case& c)
         return state.SkipWithError("the bundle ships no such factory preset");
     if (!PresetsFolder()
              .getChildFile("presets.featured.xml")
-             .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + juce::String(listed) +
-                              "\"/></rootnode>"))
+             .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + juce::String(listed) + "\"/></rootnode>"))
         return state.SkipWithError("cannot write the featured list");
     for (auto _ : state) {
         PvHost::PluginHost host;
@@ -215,7 +213,6 @@ const int kRegistered = [] {
     return 0;
 }();
 
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -246,8 +243,8 @@ int main(int argc, char** argv)
                         return report.Counter(name, std::string(what) + "_x_reference");
                     };
                     std::printf("%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f)\n", c.label, figure("no_key"),
-                                ratio("no_key"), figure("after_release"), ratio("after_release"),
-                                figure("one_voice"), ratio("one_voice"));
+                                ratio("no_key"), figure("after_release"), ratio("after_release"), figure("one_voice"),
+                                ratio("one_voice"));
                 }
             });
     }

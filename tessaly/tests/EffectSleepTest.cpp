@@ -19,7 +19,7 @@ struct Effected : Engine {
             c.flag = 1;
             c.param1 = 0.5f; // depth
             c.rate = 1.3f;
-            c.waveCode = 2; // three taps
+            c.waveCode = 2;  // three taps
             c.param3 = 0.5f; // mix
         });
         for (int32_t side : {264, 265})

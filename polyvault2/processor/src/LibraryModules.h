@@ -108,7 +108,7 @@ template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class Li
     int64_t QuietFramesBeforeSleep(float sampleRate) const
     {
         return mFramesSinceChange >= static_cast<int64_t>(0.5f * sampleRate) ? LibrarySleep<Effect>::Frames(sampleRate)
-                                                                               : -1;
+                                                                             : -1;
     }
     bool SettingsUnchanged()
     {

@@ -357,7 +357,8 @@ bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
     }
     if (!mOutput.StateSilent())
         return false;
-    if (!dsp::BlockIsSilent(mChannels[kSlot1Input], 2, frames) || !dsp::BlockIsSilent(mChannels[kSlot2Input], 2, frames))
+    if (!dsp::BlockIsSilent(mChannels[kSlot1Input], 2, frames) ||
+        !dsp::BlockIsSilent(mChannels[kSlot2Input], 2, frames))
         return false;
     for (int bus = 0; bus < kBuses; ++bus)
         if (modules[bus] && !modules[bus]->SettingsUnchanged())

@@ -182,14 +182,14 @@ template <class Mono> class DualMonoModule : public ISendModule {
     }
     void Skip(int32_t frames) override
     {
-        if constexpr (requires(Mono& m) { m.Skip(frames); }) {
+        if constexpr (requires(Mono & m) { m.Skip(frames); }) {
             mLeft.Skip(frames);
             mRight.Skip(frames);
         }
     }
     bool SettingsUnchanged() override
     {
-        if constexpr (requires(Mono& m) { m.SettingsUnchanged(); }) {
+        if constexpr (requires(Mono & m) { m.SettingsUnchanged(); }) {
             const bool left = mLeft.SettingsUnchanged();
             return mRight.SettingsUnchanged() && left;
         } else {

@@ -67,12 +67,17 @@ TEST(BusSleep, SilentBusesSleepAndWakeAsTheirTwin)
          0.5},
         {"delay",
          kEffectDelay,
-         {{"Send1_delay_time1", 0.5f}, {"Send1_delay_time2", 0.5f}, {"Send1_delay_feedback1", 0.5f},
-          {"Send1_delay_feedback2", 0.5f}, {"Send1_delay_dry/wet", 1.0f}},
+         {{"Send1_delay_time1", 0.5f},
+          {"Send1_delay_time2", 0.5f},
+          {"Send1_delay_feedback1", 0.5f},
+          {"Send1_delay_feedback2", 0.5f},
+          {"Send1_delay_dry/wet", 1.0f}},
          0.7},
         {"bucket-brigade delay",
          kEffectAnalogDelay,
-         {{"Send1_AnalogDelay_delay", 0.3f}, {"Send1_AnalogDelay_feedback", 0.4f}, {"Send1_AnalogDelay_wet", 0.5f},
+         {{"Send1_AnalogDelay_delay", 0.3f},
+          {"Send1_AnalogDelay_feedback", 0.4f},
+          {"Send1_AnalogDelay_wet", 0.5f},
           {"Send1_AnalogDelay_depth", 0.5f}},
          0.3},
         {"equaliser", kEffectParamEq, {{"Send1_param-eq_HS_gain", 1.0f}}, 0.0},
@@ -105,8 +110,7 @@ TEST(BusSleep, SilentBusesSleepAndWakeAsTheirTwin)
         EXPECT_LE(worst, 1e-5f) << "against the twin that never skips";
         EXPECT_GT(Peak(a.l, a.size() - tone.size()), 0.01f) << "the signal came back";
         for (int m = 0; m < PolyvaultEffectsProcessor::kMeters; ++m)
-            EXPECT_NEAR(sleeping.engine.Effects().GetMeter(m).Value(), twin.engine.Effects().GetMeter(m).Value(),
-                        1e-5f)
+            EXPECT_NEAR(sleeping.engine.Effects().GetMeter(m).Value(), twin.engine.Effects().GetMeter(m).Value(), 1e-5f)
                 << "meter " << m;
     }
 }

@@ -144,8 +144,7 @@ void ChorusFx::Skip(int32_t frames)
 bool StereoDelay::Gliding() const
 {
     return std::fabs(wet - wetTarget) > 0.0001f || std::fabs(feedback[0] - feedbackTarget[0]) > 0.0001f ||
-           std::fabs(feedback[1] - feedbackTarget[1]) > 0.0001f || time[0] != timeTarget[0] ||
-           time[1] != timeTarget[1];
+           std::fabs(feedback[1] - feedbackTarget[1]) > 0.0001f || time[0] != timeTarget[0] || time[1] != timeTarget[1];
 }
 
 int64_t StereoDelay::QuietFramesBeforeSleep() const

@@ -42,10 +42,7 @@ struct ChorusFx {
     // on sample by sample as Process moves them; the silent lines stay.
     void Skip(int32_t frames);
     // The frames of silence in and out after which its lines hold nothing.
-    int64_t QuietFramesBeforeSleep() const
-    {
-        return static_cast<int64_t>(left.maximumMs * samplesPerMs) + block;
-    }
+    int64_t QuietFramesBeforeSleep() const { return static_cast<int64_t>(left.maximumMs * samplesPerMs) + block; }
     void Free();
 };
 

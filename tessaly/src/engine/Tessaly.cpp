@@ -1844,8 +1844,7 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
     // A stage whose input and lines are silent skips its work and gives
     // silence; it wakes with the state it kept at the first block with signal.
     const auto sleeping = [&](dsp::SilentStage& sleep, int64_t& quiet, int64_t needed, auto&& run, auto&& skip) {
-        const bool inSilent =
-            sleepAllowed && dsp::BlockIsSilent(outLeft, block) && dsp::BlockIsSilent(outRight, block);
+        const bool inSilent = sleepAllowed && dsp::BlockIsSilent(outLeft, block) && dsp::BlockIsSilent(outRight, block);
         if (needed >= 0 && sleep.Asleep(inSilent)) {
             skip();
             std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(block));

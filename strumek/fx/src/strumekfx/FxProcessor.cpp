@@ -434,8 +434,8 @@ int64_t FxProcessor::QuietFramesBeforeSleep() const noexcept
             continue;
         const int unit = units[type]++;
         if (type == kDelay)
-            frames += std::max(mDelay[unit][0]->QuietFramesBeforeSleep(rate),
-                               mDelay[unit][1]->QuietFramesBeforeSleep(rate));
+            frames +=
+                std::max(mDelay[unit][0]->QuietFramesBeforeSleep(rate), mDelay[unit][1]->QuietFramesBeforeSleep(rate));
         else
             frames += static_cast<int64_t>(0.1f * rate);
     }
@@ -477,8 +477,7 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
 
     // A chain asleep skips its work: what it would have made is silence, and
     // it wakes with the state it kept at the first chunk with signal.
-    const bool inSilent =
-        mSleepAllowed && dsp::BlockIsSilent(inLeft, n) && dsp::BlockIsSilent(inRight, n);
+    const bool inSilent = mSleepAllowed && dsp::BlockIsSilent(inLeft, n) && dsp::BlockIsSilent(inRight, n);
     if (mSleep.Asleep(inSilent)) {
         SkipChunk(outLeft, outRight, t);
         return;
