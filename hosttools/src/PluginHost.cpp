@@ -158,6 +158,23 @@ juce::AudioBuffer<float> PluginHost::Render(const std::vector<Note>& notes, int 
     return result;
 }
 
+bool PluginHost::InstallFactoryLibrary(const std::string& bundlePath, const juce::File& presetsFolder,
+                                       std::string& error)
+{
+    const juce::File source = juce::File(bundlePath).getChildFile("Contents/preset");
+    presetsFolder.deleteRecursively();
+    if (!presetsFolder.createDirectory()) {
+        error = "cannot make " + presetsFolder.getFullPathName().toStdString();
+        return false;
+    }
+    for (const auto& entry : juce::RangedDirectoryIterator(source, false, "*", juce::File::findDirectories))
+        if (!entry.getFile().copyDirectoryTo(presetsFolder.getChildFile(entry.getFile().getFileName()))) {
+            error = "cannot copy " + entry.getFile().getFullPathName().toStdString();
+            return false;
+        }
+    return true;
+}
+
 juce::MemoryBlock PluginHost::GetState()
 {
     juce::MemoryBlock state;

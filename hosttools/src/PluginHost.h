@@ -87,6 +87,12 @@ class PluginHost {
     static bool WriteWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                          int bits = 24);
     static float Peak(const juce::AudioBuffer<float>& buffer);
+    // The factory library of the bundle (the folders of its Contents/preset)
+    // copied into presetsFolder, as an install lays it out, in place of what
+    // was there; false, with the reason in error, when a folder cannot be made
+    // or copied.
+    static bool InstallFactoryLibrary(const std::string& bundlePath, const juce::File& presetsFolder,
+                                      std::string& error);
 
   private:
     juce::AudioPluginFormatManager mFormats;

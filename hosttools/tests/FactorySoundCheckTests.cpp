@@ -188,19 +188,7 @@ juce::File DataPresetsFolder()
 // The factory library of the bundle copied under the data root, as an install puts it there.
 bool InstallFactoryLibrary(std::string& error)
 {
-    const juce::File source = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/preset");
-    const juce::File target = DataPresetsFolder();
-    target.deleteRecursively();
-    if (!target.createDirectory()) {
-        error = "cannot make " + target.getFullPathName().toStdString();
-        return false;
-    }
-    for (const auto& entry : juce::RangedDirectoryIterator(source, false, "*", juce::File::findDirectories))
-        if (!entry.getFile().copyDirectoryTo(target.getChildFile(entry.getFile().getFileName()))) {
-            error = "cannot copy " + entry.getFile().getFullPathName().toStdString();
-            return false;
-        }
-    return true;
+    return PvHost::PluginHost::InstallFactoryLibrary(PV_BUNDLE_PATH, DataPresetsFolder(), error);
 }
 
 // The preset's path below the presets folder, in the featured list's form.
@@ -796,8 +784,6 @@ const KnownFault kKnownFaults[] = {
     {"Polyvault", "Bell Garden", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
     {"Polyvault", "Pluck Duo", "velocity"},
-    {"Strumek", "Funky Auto Wah", "first"},
-    {"Strumek", "Overdrive Clav", "first"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},

@@ -38,15 +38,8 @@ juce::File PresetsFolder()
 bool InstallFactoryLibrary()
 {
     static const bool installed = [] {
-        const juce::File source = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/preset");
-        const juce::File target = PresetsFolder();
-        target.deleteRecursively();
-        if (!target.createDirectory())
-            return false;
-        for (const auto& entry : juce::RangedDirectoryIterator(source, false, "*", juce::File::findDirectories))
-            if (!entry.getFile().copyDirectoryTo(target.getChildFile(entry.getFile().getFileName())))
-                return false;
-        return true;
+        std::string error;
+        return PvHost::PluginHost::InstallFactoryLibrary(PV_BUNDLE_PATH, PresetsFolder(), error);
     }();
     return installed;
 }

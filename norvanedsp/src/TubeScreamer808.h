@@ -17,6 +17,10 @@ class TubeScreamer808 : public ModuleParams<3> {
     void Open();
     void Init(float sampleRate);
     void ResetState();
+    // The drive, tone and level at their settings at once instead of gliding
+    // there from where they stand: for an owner whose effect starts with a
+    // note in its first block, which then sounds as the same note later.
+    void SettleControls();
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
 
   private:

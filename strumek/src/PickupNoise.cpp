@@ -94,13 +94,21 @@ void PickupNoise::Process(const float* engineLeft, const float* engineRight, flo
     }
     const float* table = mTable->data();
     int32_t j = mReadPosition;
-    for (int32_t i = 0; i < frames; ++i) {
-        mCurrentGain += (mTargetGain - mCurrentGain) * 0.01f;
-        const float hum = table[j];
-        outLeft[i] = mCurrentGain * hum + engineLeft[i];
-        outRight[i] = hum * mCurrentGain + engineRight[i];
-        if (++j == mTableLength)
-            j = 0;
+    // No hum: the engine's output as it is, the loop moving on all the same.
+    if (mCurrentGain == 0.0f && mTargetGain == 0.0f) {
+        if (outLeft != engineLeft)
+            std::copy(engineLeft, engineLeft + frames, outLeft);
+        if (outRight != engineRight)
+            std::copy(engineRight, engineRight + frames, outRight);
+    } else {
+        for (int32_t i = 0; i < frames; ++i) {
+            mCurrentGain += (mTargetGain - mCurrentGain) * 0.01f;
+            const float hum = table[j];
+            outLeft[i] = mCurrentGain * hum + engineLeft[i];
+            outRight[i] = hum * mCurrentGain + engineRight[i];
+            if (++j == mTableLength)
+                j = 0;
+        }
     }
     ++mBlockCounter;
     mReadPosition = static_cast<int32_t>((static_cast<int64_t>(mReadPosition) + frames) % mTableLength);

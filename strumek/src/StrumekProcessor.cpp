@@ -238,6 +238,10 @@ bool StrumekProcessor::SetParameter(uint32_t id, float value)
     // A NaN would pass every curve's clamp and reach the engine or the chain.
     if (std::isnan(value))
         return false;
+    // The chain's direct values and switch change what it sounds: it runs
+    // again until its tail has passed.
+    if (IsDirect(id) || id == kAmpOn)
+        mFx.Wake();
     if (id >= kToneSoft && id < kToneVolume) {
         mToneValues[id - kToneSoft] = value;
         mToneReceived[id - kToneSoft] = true;

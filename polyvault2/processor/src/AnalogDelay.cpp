@@ -202,6 +202,22 @@ float AnalogDelay::ProcessSample(float x)
     return x - (x + V) * mWet.current;
 }
 
+int64_t AnalogDelay::QuietFramesBeforeSleep(float sampleRate) const
+{
+    return static_cast<int64_t>(static_cast<float>(kCells) * mClockStepInverse) + mModSize +
+           static_cast<int64_t>(0.1f * std::max(sampleRate, mFs));
+}
+
+void AnalogDelay::Skip(int32_t frames)
+{
+    BlockRecord block;
+    block.sampleRate = mFs;
+    for (int32_t done = 0; done < frames; done += block.frames) {
+        block.frames = std::min(kBlockFrames, frames - done);
+        Advance(block);
+    }
+}
+
 void AnalogDelay::Process(const float* input, float* output, const BlockRecord& block)
 {
     mParams.Pull();

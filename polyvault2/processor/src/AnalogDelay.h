@@ -39,6 +39,12 @@ class AnalogDelay {
     // its control updates, the smoothed LFO rate and depth, the LFO's phase
     // and the line's clock move on as Process would have moved them.
     void Advance(const BlockRecord& block);
+    // The frames of silence in and out after which the line, the chorus
+    // stage and the filters hold nothing above the floor: the line at its
+    // current clock, the modulation buffer and a tenth of a second.
+    int64_t QuietFramesBeforeSleep(float sampleRate) const;
+    // Frames not processed while asleep, as Advance moves them on.
+    void Skip(int32_t frames);
 
     const ModuleParameters<6>& Parameters() const { return mParams; }
     float SmoothedDelay() const { return mDelay.current; }

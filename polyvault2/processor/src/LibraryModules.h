@@ -83,8 +83,43 @@ struct DelayInputs {
     static void Adapt(const std::array<float, Line::kNumParams>& values, std::array<float, Line::kNumParams>& inputs);
 };
 
+// The frames of silence in and out after which a library effect holds
+// nothing above the floor (ISendModule::QuietFramesBeforeSleep); -1 for the
+// effects with a clock of their own or whose memory is not known here.
+template <class Effect> struct LibrarySleep {
+    static int64_t Frames(float /*sampleRate*/) { return -1; }
+};
+// Filters: a tenth of a second of silence in and out.
+template <> struct LibrarySleep<dsp::ParamEq<2>> {
+    static int64_t Frames(float sampleRate) { return static_cast<int64_t>(0.1f * sampleRate); }
+};
+template <> struct LibrarySleep<dsp::TubeScreamer808> {
+    static int64_t Frames(float sampleRate) { return static_cast<int64_t>(0.1f * sampleRate); }
+};
+// The feedback delay: its whole line, and its filters' tenth of a second.
+template <> struct LibrarySleep<dsp::Delay> {
+    static int64_t Frames(float sampleRate) { return dsp::Delay::kLength + static_cast<int64_t>(0.1f * sampleRate); }
+};
+
 template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class LibraryEffect {
   public:
+    // The effect's tail, once half a second has passed since its settings
+    // last changed (the library glides some of them); -1 until then.
+    int64_t QuietFramesBeforeSleep(float sampleRate) const
+    {
+        return mFramesSinceChange >= static_cast<int64_t>(0.5f * sampleRate) ? LibrarySleep<Effect>::Frames(sampleRate)
+                                                                             : -1;
+    }
+    bool SettingsUnchanged()
+    {
+        if (!mParams.Pull())
+            return true;
+        Adapter::Adapt(mParams.mValues, mInputs);
+        mAdapted = true;
+        mFramesSinceChange = 0;
+        return false;
+    }
+
     static constexpr size_t kCount = Effect::kNumParams;
     static constexpr float kMaxBlockRate = 384000.0f;
 
@@ -118,7 +153,9 @@ template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class Li
         if (mParams.Pull() || !mAdapted) {
             Adapter::Adapt(mParams.mValues, mInputs);
             mAdapted = true;
+            mFramesSinceChange = 0;
         }
+        mFramesSinceChange += block.frames;
         dsp::RunInfo info;
         info.tempo = block.tempo;
         // Far above any host's rate the degrader's filter formula fails, so a
@@ -138,6 +175,7 @@ template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class Li
     ModuleParameters<kCount> mParams;
     std::array<float, kCount> mInputs{};
     bool mAdapted = false;
+    int64_t mFramesSinceChange = 0;
 };
 
 // A stereo library effect.
@@ -155,6 +193,11 @@ template <class Effect, LibraryRate kRate, class Adapter = PlainInputs> class Li
     {
         mEffect.Run(inputs, outputs, block);
     }
+    int64_t QuietFramesBeforeSleep(float sampleRate) const override
+    {
+        return mEffect.QuietFramesBeforeSleep(sampleRate);
+    }
+    bool SettingsUnchanged() override { return mEffect.SettingsUnchanged(); }
 
     Effect& Get() { return mEffect.Get(); }
     LibraryEffect<Effect, kRate, Adapter>& Adapted() { return mEffect; }

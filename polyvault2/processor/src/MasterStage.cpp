@@ -1,5 +1,7 @@
 #include "MasterStage.h"
 
+#include <SilentStage.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -90,6 +92,37 @@ void SynthOutput::Process(float* const* channels, const BlockRecord& block)
     }
 }
 
+bool SynthOutput::StateSilent() const
+{
+    const float floor = dsp::kSilenceFloor;
+    const bool blocker = std::fabs(mPrevInput[0]) <= floor && std::fabs(mPrevInput[1]) <= floor &&
+                         std::fabs(mPrevOutput[0]) <= floor && std::fabs(mPrevOutput[1]) <= floor;
+    // A limiter whose envelope is over its knee still moves its gain.
+    const bool limiter = !(mParams.mValues[kLimiter] > 0.0f) || mEnvelope + 12.0f <= 0.0f;
+    return blocker && limiter;
+}
+
+void SynthOutput::Skip(int32_t frames)
+{
+    mParams.Pull();
+    const float volume = mParams.mValues[kMasterVolume];
+    if (mSettle) {
+        mSettle = false;
+        mGain = volume;
+    }
+    if (mGain != volume) {
+        mGain = volume + (mGain - volume) * std::pow(0.999f, static_cast<float>(frames));
+        // Within a millionth the glide has ended.
+        if (std::fabs(mGain - volume) <= 1e-6f * std::fabs(volume))
+            mGain = volume;
+    }
+    mPrevInput[0] = mPrevInput[1] = 0.0f;
+    mPrevOutput[0] = mPrevOutput[1] = 0.0f;
+    // Silence reads as kSilenceDb, which the envelope falls toward.
+    if (mParams.mValues[kLimiter] > 0.0f)
+        mEnvelope = kSilenceDb + (mEnvelope - kSilenceDb) * std::pow(0.999f, static_cast<float>(frames));
+}
+
 void SmoothFader::BindToOwnValues()
 {
     for (size_t k = 0; k < kParamNames.size(); ++k) {
@@ -145,10 +178,45 @@ void SmoothFader::Process(float* const* channels, const BlockRecord& block)
     mParams.mValues[kCurrent] = level;
 }
 
+void SmoothFader::Skip(float* const* channels, int32_t frames)
+{
+    mParams.Pull();
+    const float target = ClampUnit(mParams.mValues[kTarget], 0.0f);
+    float level = mLevel;
+    if (target > level) {
+        // As Process: the level rises by its step until the run of silence
+        // is long enough, then stands at its target.
+        const int32_t quiet = std::min(mQuietRun + frames, kQuietRun);
+        level = quiet >= kQuietRun ? target : std::min(level + mRiseStep * static_cast<float>(frames), target);
+        mQuietRun = quiet;
+    } else {
+        level = std::max(level - mFallStep * static_cast<float>(frames), target);
+        mQuietRun = 0;
+    }
+    mLevel = level;
+    mParams.mValues[kCurrent] = level;
+    for (int c = 0; c < 2; ++c)
+        std::fill(channels[c], channels[c] + frames, 0.0f);
+}
+
 void PeakMeter::SetSampleRate(float sampleRate)
 {
     mK = 1.0f / (0.7383006f * sampleRate);
     mDecay = std::exp(-mK);
+}
+
+void PeakMeter::FallAll(PeakMeter* meters, int count, int32_t frames)
+{
+    for (int k = 0; k < count; ++k) {
+        PeakMeter& meter = meters[k];
+        float m = meter.mState;
+        if (m > dsp::kSilenceFloor)
+            m *= std::pow(meter.mDecay, static_cast<float>(frames));
+        // A NaN reading counts as silence, as in Step.
+        m = m > dsp::kSilenceFloor ? m : 0.0f;
+        meter.mState = m;
+        meter.mValue = m;
+    }
 }
 
 // Written without branches: a noisy signal would make the rise-or-fall

@@ -29,6 +29,14 @@ class SynthOutput {
     bool IsReady() const { return mReady; }
     // In place on the two channels of the master buffer.
     void Process(float* const* channels, const BlockRecord& block);
+    // True when a silent block would come out silent and leave nothing but
+    // the volume's smoothing and the limiter's falling envelope to move: the
+    // blocker's memories are within the silence floor and the limiter pulls
+    // nothing.
+    bool StateSilent() const;
+    // Frames of silence not processed: the volume glides and the limiter's
+    // envelope falls as they would have, the blocker's memories rest at 0.
+    void Skip(int32_t frames);
 
     const ModuleParameters<3>& Parameters() const { return mParams; }
     float SmoothedGain() const { return mGain; }
@@ -68,6 +76,9 @@ class SmoothFader {
     // kQuietRun samples, it is at its target at once: a note that starts after
     // a load or a panic sounds at its level from its first sample.
     void Process(float* const* channels, const BlockRecord& block);
+    // Frames of silence (channels within the silence floor), made exact
+    // silence: the level moves as Process would move it over them.
+    void Skip(float* const* channels, int32_t frames);
 
     static constexpr float kFallSeconds = 0.3f;
     static constexpr float kRiseSeconds = 0.003f;
@@ -95,6 +106,9 @@ class PeakMeter {
     // count meters at once, meter m reading signals[m]: the independent
     // recursions interleave, which a meter on its own cannot do.
     static void ProcessAll(PeakMeter* meters, const float* const* signals, int count, int32_t frames);
+    // count meters over frames of silence: each reading falls as it would,
+    // and rests at 0 once below the silence floor.
+    static void FallAll(PeakMeter* meters, int count, int32_t frames);
     void Publish(float value) { mValue = value; }
     void ClearState() { mState = 0.0f; }
 

@@ -15,6 +15,8 @@ class PassThroughModule : public ISendModule {
     bool IsReady() const override { return mReady; }
     void Process(const float* const* inputs, float* const* outputs, const BlockRecord& block) override;
     bool GetPoint(float* x, float* y) const override;
+    // It holds nothing: silence in is silence out at once.
+    int64_t QuietFramesBeforeSleep(float /*sampleRate*/) const override { return 0; }
 
     float Value(uint32_t k) const { return k < mCount ? mValues[k] : 0.0f; }
 

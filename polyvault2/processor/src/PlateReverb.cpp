@@ -252,6 +252,29 @@ void PlateReverb::Mix(const float* inL, const float* inR, const float* wetL, con
     }
 }
 
+int64_t PlateReverb::QuietFramesBeforeSleep(float sampleRate) const
+{
+    int64_t frames = 0;
+    for (const QuadDelayLine& line : mLines)
+        frames += line.Length() + 4;
+    // The damping and bandwidth filters' own tail.
+    return frames + static_cast<int64_t>(0.1f * sampleRate);
+}
+
+void PlateReverb::Skip(int32_t frames)
+{
+    mParams.Pull();
+    MapParameters();
+    const int32_t total = mPending + frames;
+    for (int32_t g = 0; g < total / 4; ++g) {
+        mInGainSmoothed = NextInGain();
+        ++mGroups;
+    }
+    mPending = total % 4;
+    for (int j = 0; j < 4; ++j)
+        mPendingL[j] = mPendingR[j] = 0.0f;
+}
+
 void PlateReverb::Process(const float* const* inputs, float* const* outputs, const BlockRecord& block)
 {
     mParams.Pull();

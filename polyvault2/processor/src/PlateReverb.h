@@ -97,6 +97,12 @@ class PlateReverb final : public ISendModule {
     // by the next call, and the frames it already output are those the whole
     // group gives (the wet signal of a group never depends on its own input).
     void Process(const float* const* inputs, float* const* outputs, const BlockRecord& block) override;
+    // Every element's length end to end: the longest way a sound can take
+    // through the plate before it comes out.
+    int64_t QuietFramesBeforeSleep(float sampleRate) const override;
+    // The groups the frames make, counted as silent ones: the in-gain's
+    // smoothing and the group in progress move on as processing would.
+    void Skip(int32_t frames) override;
 
     const ModuleParameters<8>& Parameters() const { return mParams; }
     const QuadDelayLine& Line(Element e) const { return mLines[e]; }

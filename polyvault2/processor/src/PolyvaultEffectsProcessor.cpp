@@ -293,6 +293,13 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
         slot.Current()->Reset();
     const SendEffectType* info = mBypass[bus] ? nullptr : FindSendEffectType(type);
     ISendModule* module = info ? Module(bus, type) : nullptr;
+    dsp::SilentStage& sleep = mBusSleep[bus];
+    // A new module, another type or a bypass starts the count again.
+    if (arrived || !module || mBusSleepType[bus] != type) {
+        sleep.Wake();
+        mBusQuietFrames[bus] = 0;
+        mBusSleepType[bus] = type;
+    }
     if (!module) {
         for (int c = 0; c < 2; ++c)
             std::copy(in[c], in[c] + frames, out[c]);
@@ -301,12 +308,71 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
     const bool runs =
         !info->mGated || (module->IsReady() && frames >= 1 && block.sampleRate > 0.0f && block.tempo > 0.0f);
     if (runs) {
+        // A module asleep skips its work: the block it would have made is
+        // silence, and it wakes from the state it kept at the first block
+        // with signal.
+        const int64_t needed = mSleepAllowed ? module->QuietFramesBeforeSleep(block.sampleRate) : -1;
+        const bool inSilent = needed >= 0 && dsp::BlockIsSilent(in, 2, frames);
+        if (needed >= 0 && sleep.Asleep(inSilent) && module->SettingsUnchanged()) {
+            module->Skip(frames);
+            for (int c = 0; c < 2; ++c)
+                std::fill(out[c], out[c] + frames, 0.0f);
+            return;
+        }
         module->Process(in, out, block);
+        const bool quiet = inSilent && dsp::BlockIsSilent(out, 2, frames);
+        mBusQuietFrames[bus] = quiet ? mBusQuietFrames[bus] + frames : 0;
+        sleep.Processed(inSilent, needed >= 0 && mBusQuietFrames[bus] >= needed);
     } else {
         // A skipped module outputs silence rather than repeating its last block.
         for (int c = 0; c < 2; ++c)
             std::fill(out[c], out[c] + frames, 0.0f);
     }
+}
+
+bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
+{
+    const int32_t frames = block.frames;
+    if (!mSleepAllowed || !mOutput.IsReady() || !(block.sampleRate > 0.0f) || !(block.tempo > 0.0f))
+        return false;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        // A strip still moving its gains runs as it is.
+        const float p = mSlotPan[slot];
+        if (mSlotSettle[slot] || mSlotGain[slot] != mSlotGainTarget[slot] ||
+            mSlotPanGain[slot][0] != std::sqrt(1.0f - p) || mSlotPanGain[slot][1] != std::sqrt(p))
+            return false;
+    }
+    ISendModule* modules[kBuses] = {};
+    for (int bus = 0; bus < kBuses; ++bus) {
+        const int32_t type = mEffectType[bus];
+        const uint32_t key = FindSendEffectType(type) ? static_cast<uint32_t>(type) : 0;
+        // The bus already holds its module: the hand-over only gives up what
+        // the bus no longer uses.
+        if (mModules[bus].CurrentKey() != key || mBusSleepType[bus] != type || mModules[bus].Acquire(key))
+            return false;
+        const SendEffectType* info = mBypass[bus] ? nullptr : FindSendEffectType(type);
+        modules[bus] = info ? Module(bus, type) : nullptr;
+        if (modules[bus] && !mBusSleep[bus].IsAsleep())
+            return false;
+    }
+    if (!mOutput.StateSilent())
+        return false;
+    if (!dsp::BlockIsSilent(mChannels[kSlot1Input], 2, frames) ||
+        !dsp::BlockIsSilent(mChannels[kSlot2Input], 2, frames))
+        return false;
+    for (int bus = 0; bus < kBuses; ++bus)
+        if (modules[bus] && !modules[bus]->SettingsUnchanged())
+            return false;
+    // Silence in, every stage asleep or holding nothing: each moves its
+    // clocks on and the master is silence. The buffers between the stages
+    // are left as they are: a processed block writes each before reading it.
+    for (ISendModule* module : modules)
+        if (module)
+            module->Skip(frames);
+    mOutput.Skip(frames);
+    mFader.Skip(mChannels[kMaster], frames);
+    PeakMeter::FallAll(mMeters, kMeters, frames);
+    return true;
 }
 
 void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
@@ -316,6 +382,8 @@ void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
         return;
     BlockRecord record = block;
     record.frames = frames;
+    if (SkipSilentBlock(record))
+        return;
 
     ProcessStrip(0, frames);
     ProcessStrip(1, frames);
@@ -337,9 +405,22 @@ void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
         }
     }
 
-    if (mOutput.IsReady() && record.sampleRate > 0.0f && record.tempo > 0.0f)
-        mOutput.Process(mChannels[kMaster], record);
-    mFader.Process(mChannels[kMaster], record);
+    // A silent master with nothing left in the output stage skips it, and
+    // the fader scales silence: both move their clocks on instead.
+    const bool masterSilent = mSleepAllowed && dsp::BlockIsSilent(mChannels[kMaster], 2, frames);
+    if (mOutput.IsReady() && record.sampleRate > 0.0f && record.tempo > 0.0f) {
+        if (masterSilent && mOutput.StateSilent()) {
+            mOutput.Skip(frames);
+            for (int c = 0; c < 2; ++c)
+                std::fill(mChannels[kMaster][c], mChannels[kMaster][c] + frames, 0.0f);
+        } else {
+            mOutput.Process(mChannels[kMaster], record);
+        }
+    }
+    if (masterSilent && dsp::BlockIsSilent(mChannels[kMaster], 2, frames))
+        mFader.Skip(mChannels[kMaster], frames);
+    else
+        mFader.Process(mChannels[kMaster], record);
 
     // Nothing rewrites the metered buffers after their stage, so all ten
     // meters run together at the end.
@@ -347,7 +428,13 @@ void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
                                      mChannels[kBus1Output][1], mChannels[kBus2Output][0], mChannels[kBus2Output][1],
                                      mChannels[kSlot1Post][0],  mChannels[kSlot1Post][1],  mChannels[kSlot2Post][0],
                                      mChannels[kSlot2Post][1]};
-    PeakMeter::ProcessAll(mMeters, signals, kMeters, frames);
+    bool metersSilent = mSleepAllowed;
+    for (int k = 0; k < kMeters && metersSilent; ++k)
+        metersSilent = dsp::BlockIsSilent(signals[k], frames);
+    if (metersSilent)
+        PeakMeter::FallAll(mMeters, kMeters, frames);
+    else
+        PeakMeter::ProcessAll(mMeters, signals, kMeters, frames);
 }
 
 } // namespace Norvane::Polyvault

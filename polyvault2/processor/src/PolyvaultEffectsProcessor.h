@@ -12,6 +12,8 @@
 #include "HandOver.h"
 #include "SendEffectTypes.h"
 
+#include <SilentStage.h>
+
 #include <Processor/IProcessor.h>
 
 #include <array>
@@ -123,10 +125,18 @@ class PolyvaultEffectsProcessor {
     float FadeTime() const { return mFadeTime; }
     // The vocal filter's published pad point of a bus; false when it has none.
     bool GetVocalFilterPoint(int32_t bus, float* x, float* y) const;
+    // True while the bus's module skips its blocks: its input and everything
+    // it holds have fallen below the silence floor.
+    bool BusAsleep(int32_t bus) const { return mBusSleep[bus].IsAsleep(); }
+    // Off by default only in tests that compare against a twin that never skips.
+    void SetSleepAllowed(bool allowed) { mSleepAllowed = allowed; }
 
   private:
     void ProcessStrip(int slot, int32_t frames);
     void ProcessBus(int bus, const BlockRecord& block);
+    // The whole block skipped when both slots are silent and every stage is
+    // asleep or holds nothing; false (nothing done) otherwise.
+    bool SkipSilentBlock(const BlockRecord& block);
     // The module of type for bus, prepared, at the rate and with the bindings
     // the buses' modules have. Under the bus's hand-over mutex.
     std::unique_ptr<ISendModule> BuildModule(int bus, uint32_t type);
@@ -154,6 +164,12 @@ class PolyvaultEffectsProcessor {
     std::condition_variable mWorkerWake;
     bool mWorkerStop = false;
     std::thread mWorker;
+    // Per bus: asleep or not, the type it slept with, and the frames its
+    // input and output have both been silent for.
+    dsp::SilentStage mBusSleep[kBuses];
+    int32_t mBusSleepType[kBuses] = {};
+    int64_t mBusQuietFrames[kBuses] = {};
+    bool mSleepAllowed = true;
     SynthOutput mOutput;
     PeakMeter mMeters[kMeters];
     SmoothFader mFader;

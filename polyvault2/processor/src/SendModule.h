@@ -125,6 +125,20 @@ class ISendModule {
     // Pad position that the module publishes for the user interface; false
     // for modules without one.
     virtual bool GetPoint(float* /*x*/, float* /*y*/) const { return false; }
+    // The frames for which the module's input and output must both have
+    // stayed below the silence floor before everything it holds has too (its
+    // longest path from input to output, feedback included): after them the
+    // bus may skip its blocks until signal comes. -1 for a module that never
+    // skips (one with a clock of its own that moves with time).
+    virtual int64_t QuietFramesBeforeSleep(float /*sampleRate*/) const { return -1; }
+    // Frames the bus skipped while the module slept: whatever moves with the
+    // frame count alone moves on by them, so the signal that comes back
+    // meets the module where processing would have left it.
+    virtual void Skip(int32_t /*frames*/) {}
+    // Asked before a block is skipped: false when a setting changed since
+    // the last block, which the module then processes (a change may glide,
+    // and a glide does not stand still while the module sleeps).
+    virtual bool SettingsUnchanged() { return true; }
 };
 
 // A send-bus module built from two mono instances, left then right. Mono
@@ -158,6 +172,29 @@ template <class Mono> class DualMonoModule : public ISendModule {
     {
         mLeft.Process(inputs[0], outputs[0], block);
         mRight.Process(inputs[1], outputs[1], block);
+    }
+    int64_t QuietFramesBeforeSleep(float sampleRate) const override
+    {
+        if constexpr (requires(const Mono& m) { m.QuietFramesBeforeSleep(sampleRate); })
+            return std::max(mLeft.QuietFramesBeforeSleep(sampleRate), mRight.QuietFramesBeforeSleep(sampleRate));
+        else
+            return -1;
+    }
+    void Skip(int32_t frames) override
+    {
+        if constexpr (requires(Mono & m) { m.Skip(frames); }) {
+            mLeft.Skip(frames);
+            mRight.Skip(frames);
+        }
+    }
+    bool SettingsUnchanged() override
+    {
+        if constexpr (requires(Mono & m) { m.SettingsUnchanged(); }) {
+            const bool left = mLeft.SettingsUnchanged();
+            return mRight.SettingsUnchanged() && left;
+        } else {
+            return true;
+        }
     }
 
     Mono& Left() { return mLeft; }

@@ -157,6 +157,13 @@ TEST(ToneSwitchFilter, TwoSwitchesInOneUpdateAreAdoptedOneBlockEach)
 {
     auto f = Filter(48000.0f);
     std::vector<float> x(32, 0.25f), y(32);
+    // The first block after the set-up adopts every switch set before it.
+    f->SwitchValue(ToneSwitchFilter::kTreble) = 1.0f;
+    f->Process(x.data(), y.data(), 32);
+    EXPECT_EQ(f->AppliedMask(), 4);
+    f->SwitchValue(ToneSwitchFilter::kTreble) = 0.0f;
+    f->Process(x.data(), y.data(), 32);
+    EXPECT_EQ(f->AppliedMask(), 0);
     f->SwitchValue(ToneSwitchFilter::kTreble) = 1.0f;
     f->SwitchValue(ToneSwitchFilter::kMedium) = 1.0f;
     f->Process(x.data(), y.data(), 32);
@@ -177,11 +184,11 @@ TEST(ToneSwitchFilter, TwoSwitchesInOneUpdateAreAdoptedOneBlockEach)
     EXPECT_EQ(f->AppliedMask(), 15);
     EXPECT_EQ(y[5], x[5]);
 
-    // A new rate forgets the applied switches and adopts them again, soft at once.
+    // A new rate forgets the applied switches and adopts them again, soft at
+    // once and the others with the first block.
     f->SetSampleRate(44100.0f);
     EXPECT_EQ(f->AppliedMask(), 1);
-    for (int blocks = 0; blocks < 3; ++blocks)
-        f->Process(x.data(), y.data(), 32);
+    f->Process(x.data(), y.data(), 32);
     EXPECT_EQ(f->AppliedMask(), 15);
 }
 

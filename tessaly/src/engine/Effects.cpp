@@ -119,7 +119,40 @@ void ChorusFx::Process(const float* inL, const float* inR, float* outL, float* o
     }
 }
 
+void ChorusFx::Skip(int32_t frames)
+{
+    const float k = smoothing;
+    for (int32_t i = 0; i < frames; ++i) {
+        wet += (wetTarget - wet) * k;
+        dry += (dryTarget - dry) * k;
+        depth += (depthTarget - depth) * k;
+        baseDelay += (baseDelayTarget - baseDelay) * k;
+        if (tapCount != 0 && tapCount != 1)
+            f3 = taps[2].Exp(taps[2].Advance() * depth);
+        if (tapCount != 0)
+            f2 = taps[1].Exp(taps[1].Advance() * depth);
+        f1 = taps[0].Exp(taps[0].Advance() * depth);
+        const float s = spreadOsc.Advance();
+        const float I = spreadAmount * 50.0f;
+        leftOffset = (s + 1.0f) * I;
+        rightOffset = I - I * s;
+    }
+}
+
 // ---- StereoDelay ----------------------------------------------------------------
+
+bool StereoDelay::Gliding() const
+{
+    return std::fabs(wet - wetTarget) > 0.0001f || std::fabs(feedback[0] - feedbackTarget[0]) > 0.0001f ||
+           std::fabs(feedback[1] - feedbackTarget[1]) > 0.0001f || time[0] != timeTarget[0] || time[1] != timeTarget[1];
+}
+
+int64_t StereoDelay::QuietFramesBeforeSleep() const
+{
+    if (Gliding())
+        return -1;
+    return static_cast<int64_t>(std::fmax(time[0], time[1]) * samplesPerMs) + 2 * block;
+}
 
 int32_t StereoDelay::Init(int32_t blockLength)
 {
@@ -184,9 +217,7 @@ void StereoDelay::Process(const float* inL, const float* inR, float* outL, float
     Legacy::DelayLine* lines[2] = {&left, &right};
     const float* in[2] = {inL, inR};
     float* out[2] = {outL, outR};
-    const bool pending = std::fabs(wet - wetTarget) > 0.0001f || std::fabs(feedback[0] - feedbackTarget[0]) > 0.0001f ||
-                         std::fabs(feedback[1] - feedbackTarget[1]) > 0.0001f || time[0] != timeTarget[0] ||
-                         time[1] != timeTarget[1];
+    const bool pending = Gliding();
     const float k = smoothing;
     if (pending) {
         if (crossFade == 1.0f)

@@ -37,6 +37,12 @@ struct ChorusFx {
     void SetParams(const ChorusCommand& record);
     void SetSampleRate(float rate);
     void Process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames);
+    // Frames not processed while the chorus sleeps (its input and its lines
+    // silent): the smoothed settings and the tap and spread oscillators move
+    // on sample by sample as Process moves them; the silent lines stay.
+    void Skip(int32_t frames);
+    // The frames of silence in and out after which its lines hold nothing.
+    int64_t QuietFramesBeforeSleep() const { return static_cast<int64_t>(left.maximumMs * samplesPerMs) + block; }
     void Free();
 };
 
@@ -65,6 +71,12 @@ struct StereoDelay {
     // Stores the rate, the 3 ms coefficient, and resizes both lines cleared.
     int32_t SetSampleRate(float rate);
     void Process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames);
+    // The frames of silence in and out after which the lines hold nothing
+    // that can still be read (the longer time, a block more); -1 while a
+    // change of time, feedback or level still glides.
+    int64_t QuietFramesBeforeSleep() const;
+    // True while the level, a feedback or a time still moves toward its target.
+    bool Gliding() const;
     void Free();
 };
 

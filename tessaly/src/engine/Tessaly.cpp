@@ -847,6 +847,8 @@ void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
         c.spread = 0.25f;
         c.spreadRate = 0.02f;
         chorus.SetParams(c);
+        chorusSleep.Wake();
+        chorusQuiet = 0;
         chorusDry = 1.0f - r.param3;
         if (chorusOn && !r.flag) {
             chorus.left.Clear();
@@ -961,6 +963,8 @@ void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
         lfo.recalculate = 1;
         break;
     case 263:
+        delaySleep.Wake();
+        delayQuiet = 0;
         delay.wetTarget = r.param1;
         if (delayOn && !r.flag) {
             delay.left.Clear();
@@ -1837,10 +1841,29 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
     formant->voiceCount = voiceCount;
     formant->soundingVoices = added;
     formant->Process(outLeft, outRight, block);
+    // A stage whose input and lines are silent skips its work and gives
+    // silence; it wakes with the state it kept at the first block with signal.
+    const auto sleeping = [&](dsp::SilentStage& sleep, int64_t& quiet, int64_t needed, auto&& run, auto&& skip) {
+        const bool inSilent = sleepAllowed && dsp::BlockIsSilent(outLeft, block) && dsp::BlockIsSilent(outRight, block);
+        if (needed >= 0 && sleep.Asleep(inSilent)) {
+            skip();
+            std::memset(outLeft, 0, sizeof(float) * static_cast<size_t>(block));
+            std::memset(outRight, 0, sizeof(float) * static_cast<size_t>(block));
+            return;
+        }
+        run();
+        const bool silent = inSilent && dsp::BlockIsSilent(outLeft, block) && dsp::BlockIsSilent(outRight, block);
+        quiet = silent ? quiet + block : 0;
+        sleep.Processed(inSilent, silent && needed >= 0 && quiet >= needed);
+    };
     if (chorusOn)
-        chorus.Process(outLeft, outRight, outLeft, outRight, block);
+        sleeping(
+            chorusSleep, chorusQuiet, chorus.QuietFramesBeforeSleep(),
+            [&] { chorus.Process(outLeft, outRight, outLeft, outRight, block); }, [&] { chorus.Skip(block); });
     if (delayOn)
-        delay.Process(outLeft, outRight, outLeft, outRight, block);
+        sleeping(
+            delaySleep, delayQuiet, delay.QuietFramesBeforeSleep(),
+            [&] { delay.Process(outLeft, outRight, outLeft, outRight, block); }, [] {});
 
     for (GateRecord& g : gates) {
         g.retrigger = 0;

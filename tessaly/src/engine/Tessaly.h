@@ -12,6 +12,8 @@
 
 #include "VST3/NKSHostNotifier.h"
 
+#include <SilentStage.h>
+
 namespace Norvane::Tessaly {
 
 struct EngineCommand {
@@ -123,6 +125,12 @@ class CTessaly : public TessalyModules, public RecorderListener {
     AttenuatorCommand attenuatorRecord;
     int32_t chorusOn = 0, delayOn = 0;
     float chorusDry = 1.0f;
+    // The chorus and the delay sleep while their input and lines are silent;
+    // the frames each has had silent in and out. A new setting wakes them.
+    dsp::SilentStage chorusSleep, delaySleep;
+    int64_t chorusQuiet = 0, delayQuiet = 0;
+    // Off only in tests that compare against a twin that never skips.
+    bool sleepAllowed = true;
 
     // per voice
     int32_t gateState[kVoices] = {};

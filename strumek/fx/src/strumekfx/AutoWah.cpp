@@ -56,6 +56,7 @@ void AutoWah::UpdateParameters(bool force) noexcept
 void AutoWah::Process(const float* in, float* out, int32_t frames) noexcept
 {
     mParams.Refresh();
+    const bool first = !mStarted;
     if (!mStarted) {
         // The first block after the set-up or a restart takes the depth and
         // the sensitivity as they are set, without gliding from 0.
@@ -71,6 +72,24 @@ void AutoWah::Process(const float* in, float* out, int32_t frames) noexcept
         mLfoPhase -= 1.0f;
     const float lfo = std::sin(kTwoPi * mLfoPhase);
 
+    const float cutoff = mParams[kCutoff];
+    const float lfoTerm = mLfoIncrement > 0.0f ? 0.5f * (lfo + 1.0f) * (1.0f - cutoff) * mDepthApplied : 0.0f;
+    const auto pedalFor = [&](float envelope) {
+        const float level = envelope >= 1e-7f ? 8.685889f * std::log(envelope) : -140.0f;
+        // 0 at the threshold, 1 at full scale. A 0 dB threshold has no range
+        // to scale over: the envelope then adds nothing.
+        const float envTerm =
+            (level >= mThresholdDb && mThresholdDb < 0.0f) ? (mThresholdDb - level) / mThresholdDb : 0.0f;
+        const float pedal = cutoff + lfoTerm + envTerm;
+        return pedal > 0.0f ? (pedal > 1.0f ? 1.0f : pedal) : 0.0f;
+    };
+    // The first block starts with the wah where the pedal stands before any
+    // sound, as it does after a silence, rather than sweeping up from heel.
+    if (first) {
+        mWah.Pedal() = pedalFor(mEnvelope);
+        mWah.SettlePedal();
+    }
+
     float envelope = mEnvelope;
     for (int32_t i = 0; i < frames; ++i) {
         const float a = std::fabs(in[i]);
@@ -80,15 +99,7 @@ void AutoWah::Process(const float* in, float* out, int32_t frames) noexcept
             envelope += (a - envelope) * mReleaseCoef;
     }
     mEnvelope = envelope;
-
-    const float level = envelope >= 1e-7f ? 8.685889f * std::log(envelope) : -140.0f;
-    const float cutoff = mParams[kCutoff];
-    const float lfoTerm = mLfoIncrement > 0.0f ? 0.5f * (lfo + 1.0f) * (1.0f - cutoff) * mDepthApplied : 0.0f;
-    // 0 at the threshold, 1 at full scale. A 0 dB threshold has no range to
-    // scale over: the envelope then adds nothing.
-    const float envTerm = (level >= mThresholdDb && mThresholdDb < 0.0f) ? (mThresholdDb - level) / mThresholdDb : 0.0f;
-    const float pedal = cutoff + lfoTerm + envTerm;
-    mWah.Pedal() = pedal > 0.0f ? (pedal > 1.0f ? 1.0f : pedal) : 0.0f;
+    mWah.Pedal() = pedalFor(envelope);
     mWah.Process(in, out, frames);
 }
 

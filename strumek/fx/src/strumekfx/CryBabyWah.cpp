@@ -154,6 +154,12 @@ void CryBabyWah::Reset() noexcept
     x[6] = (k[1] - k[2]) * kV6;
 }
 
+void CryBabyWah::SettlePedal() noexcept
+{
+    mPedalSmoothed = mPedal >= 0.0f ? (mPedal <= 1.0f ? mPedal : 1.0f) : 0.0f;
+    UpdatePedal(true);
+}
+
 void CryBabyWah::UpdatePedal(bool force) noexcept
 {
     // A pedal outside 0 … 1 (or not a number) is taken at the nearer end.

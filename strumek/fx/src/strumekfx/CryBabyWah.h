@@ -32,6 +32,9 @@ class CryBabyWah {
     // One slew step of the smoothed pedal toward the pedal, and m1 … m36 for
     // the new position; without force nothing happens while the pedal rests.
     void UpdatePedal(bool force) noexcept;
+    // The smoothed pedal at the pedal at once, without its slew: for a pedal
+    // that the owner sets before the first sound.
+    void SettlePedal() noexcept;
     // Mono, sample by sample; `in` and `out` may be the same buffer.
     void Process(const float* in, float* out, int32_t frames) noexcept;
     // "pedal" points the pedal at `source` (0); any other name gives 3.

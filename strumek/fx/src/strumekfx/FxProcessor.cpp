@@ -160,6 +160,9 @@ void FxProcessor::Reset()
 {
     mTone = std::make_unique<ToneSwitchFilter>();
     mAmp = std::make_unique<circuits::GuitarAmpModel>();
+    mAmpStale = false;
+    mToneVolumeSettle = true;
+    Wake();
 
     for (int u = 0; u < kNumSlots; ++u) {
         mPhaser[u]->Open();
@@ -189,6 +192,7 @@ void FxProcessor::SetSampleRate(float rate)
     if (!UsableRate(rate))
         return;
     mSampleRate = rate;
+    mToneVolumeSettle = true;
     mTone->SetSampleRate(rate);
     mAmp->Reset();
     mAmp->Setup(rate);
@@ -200,6 +204,7 @@ void FxProcessor::SetSampleRate(float rate)
             mOverdrive[u][c]->Init(rate);
             mDelay[u][c]->SetSampleRate(rate);
         }
+        mOverdriveSettle[u] = true;
         mFlanger[u]->Init(rate);
         // The compressor derives its smoothing coefficient 1 − e^(−640/rate).
         mCompressor[u]->Init(rate);
@@ -282,6 +287,7 @@ void FxProcessor::ResetUnit(int type, int unit) noexcept
     case kOverdrive:
         for (auto& overdrive : mOverdrive[unit])
             overdrive->ResetState();
+        mOverdriveSettle[unit] = true;
         break;
     case kCompressor:
         // Switching these on keeps their state; a further unit that joins
@@ -309,10 +315,13 @@ void FxProcessor::ClearRunningState() noexcept
     mWah.Reset();
     mAutoWah.Restart();
     mAmp->Reset();
+    mAmpStale = false;
+    Wake();
 }
 
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
 {
+    Wake();
     if (id >= kFirstEffectValue && id <= kLastEffectValue) {
         *Value(id) = value;
         for (int type = 0; type < kNumEffectTypes; ++type) {
@@ -396,16 +405,93 @@ void FxProcessor::Process(const float* inLeft, const float* inRight, float* outL
     }
 }
 
+bool FxProcessor::MaySleep() const noexcept
+{
+    if (mWahChoice == kWahPedal ? mWah.PedalSmoothed() != mWah.Pedal() : mAutoWahEnabled)
+        return false;
+    // An amp that plays holds its springs until it is idle; its tremolo,
+    // when it is heard, turns with time.
+    if (mAmpOn && (!mAmp->Idle() || mAmp->Control(circuits::GuitarAmpModel::kIntensity) != 0.0f))
+        return false;
+    for (int32_t type : mSlotTypes) {
+        if (type < 0 || type >= kNumEffectTypes || mBypassed[type])
+            continue;
+        if (type != kPhaser && type != kDelay && type != kOverdrive)
+            return false;
+    }
+    return true;
+}
+
+int64_t FxProcessor::QuietFramesBeforeSleep() const noexcept
+{
+    // The filters' tenth of a second, and the slots end to end (a delay's
+    // two channels side by side).
+    const float rate = std::max(mSampleRate, 1000.0f);
+    int64_t frames = static_cast<int64_t>(0.1f * rate);
+    int units[kNumEffectTypes] = {};
+    for (int32_t type : mSlotTypes) {
+        if (type < 0 || type >= kNumEffectTypes || mBypassed[type])
+            continue;
+        const int unit = units[type]++;
+        if (type == kDelay)
+            frames +=
+                std::max(mDelay[unit][0]->QuietFramesBeforeSleep(rate), mDelay[unit][1]->QuietFramesBeforeSleep(rate));
+        else
+            frames += static_cast<int64_t>(0.1f * rate);
+    }
+    return frames;
+}
+
+void FxProcessor::SkipChunk(float* outLeft, float* outRight, const FxTransport& t) noexcept
+{
+    const int32_t n = t.frames;
+    mToneVolumeCurrent =
+        mToneVolumeTarget + (mToneVolumeCurrent - mToneVolumeTarget) * std::pow(0.99f, static_cast<float>(n));
+    int units[kNumEffectTypes] = {};
+    dsp::RunInfo info;
+    info.tempo = t.tempo;
+    info.sampleRate = t.sampleRate;
+    info.frames = n;
+    const bool usable = n > 0 && UsableRate(t.sampleRate) && t.tempo > 0.0f && std::isfinite(t.tempo);
+    for (int32_t type : mSlotTypes) {
+        if (type < 0 || type >= kNumEffectTypes || mBypassed[type])
+            continue;
+        const int unit = units[type]++;
+        if (type == kPhaser && mPhaser[unit]->mReady && usable)
+            mPhaser[unit]->Advance(info);
+        else if (type == kDelay)
+            for (auto& delay : mDelay[unit])
+                delay->Skip(n);
+    }
+    for (int type = 0; type < kNumEffectTypes; ++type)
+        mUnitsInUse[type] = units[type];
+    std::fill(outLeft, outLeft + n, 0.0f);
+    std::fill(outRight, outRight + n, 0.0f);
+}
+
 void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                const FxTransport& t) noexcept
 {
     const int32_t n = t.frames;
     float(&s)[11][kStageFrames] = mStages->data;
 
+    // A chain asleep skips its work: what it would have made is silence, and
+    // it wakes with the state it kept at the first chunk with signal.
+    const bool inSilent = mSleepAllowed && dsp::BlockIsSilent(inLeft, n) && dsp::BlockIsSilent(inRight, n);
+    if (mSleep.Asleep(inSilent)) {
+        SkipChunk(outLeft, outRight, t);
+        return;
+    }
+
     float* m = s[0];
     for (int32_t i = 0; i < n; ++i)
         m[i] = (inLeft[i] + inRight[i]) * 0.5f;
     mTone->Process(m, m, n);
+    // The first chunk after the set-up starts at the volume set before it.
+    if (mToneVolumeSettle) {
+        mToneVolumeSettle = false;
+        mToneVolumeCurrent = mToneVolumeTarget;
+    }
     float volume = mToneVolumeCurrent;
     const float target = mToneVolumeTarget;
     for (int32_t i = 0; i < n; ++i) {
@@ -446,7 +532,15 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
     block.sampleRate = t.sampleRate;
     block.frames = n;
     block.offline = t.offline != 0;
-    mAmp->Process(a, a, block);
+    if (mAmpOn || !mSleepAllowed) {
+        if (mAmpStale) {
+            mAmp->Reset();
+            mAmpStale = false;
+        }
+        mAmp->Process(a, a, block);
+    } else {
+        mAmpStale = true;
+    }
     if (mAmpOn) {
         std::copy(a, a + n, finalLeft);
         std::copy(a, a + n, finalRight);
@@ -463,6 +557,9 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
         ++mNonFiniteBlocks;
         return;
     }
+    const bool quiet = inSilent && dsp::BlockIsSilent(finalLeft, n) && dsp::BlockIsSilent(finalRight, n);
+    mQuietFrames = quiet ? mQuietFrames + n : 0;
+    mSleep.Processed(inSilent, quiet && MaySleep() && mQuietFrames >= QuietFramesBeforeSleep());
     std::copy(finalLeft, finalLeft + n, outLeft);
     std::copy(finalRight, finalRight + n, outRight);
 }
@@ -525,6 +622,13 @@ void FxProcessor::RunSlot(int32_t type, int unit, const float* const* in, float*
     }
     case kOverdrive:
         info.sampleRate = mSampleRate;
+        // A unit that starts takes its settings at once: the note in its
+        // first block sounds as the same note later.
+        if (mOverdriveSettle[unit]) {
+            mOverdriveSettle[unit] = false;
+            for (auto& overdrive : mOverdrive[unit])
+                overdrive->SettleControls();
+        }
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};

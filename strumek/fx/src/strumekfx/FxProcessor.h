@@ -21,6 +21,8 @@
 #include "strumekfx/CryBabyWah.h"
 #include "strumekfx/ToneSwitchFilter.h"
 
+#include <SilentStage.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -95,6 +97,19 @@ class FxProcessor {
     void Process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                  const FxTransport& transport) noexcept;
 
+    // A setting changed outside SetParameter (the processor's direct
+    // values): the chain processes again until its tail has passed.
+    void Wake() noexcept
+    {
+        mSleep.Wake();
+        mQuietFrames = 0;
+    }
+    // True while the chain skips its blocks: its input and everything it
+    // holds are below the silence floor.
+    bool Asleep() const { return mSleep.IsAsleep(); }
+    // Off only in tests that compare against a twin that never skips.
+    void SetSleepAllowed(bool allowed) { mSleepAllowed = allowed; }
+
     void BindParameters();
     // Binds the named parameter of the module to the stored value of `id`;
     // throws std::runtime_error "Unknown module in FxProcessor" for a module
@@ -147,6 +162,16 @@ class FxProcessor {
                       const FxTransport& transport) noexcept;
     void RunSlot(int32_t type, int unit, const float* const* in, float* const* out, const FxTransport& t) noexcept;
     void SwitchedOn(int type) noexcept;
+    // Whether the chain as set may sleep once quiet: every stage in it either
+    // holds nothing that moves with time or can move it on over skipped
+    // frames; and the frames of silence in and out after which all it holds
+    // is silent.
+    bool MaySleep() const noexcept;
+    int64_t QuietFramesBeforeSleep() const noexcept;
+    // A chunk not processed while asleep: silence out, and what moves with
+    // time (the tone volume's glide, the phasers' sweeps, the delays' LFOs)
+    // moved on.
+    void SkipChunk(float* outLeft, float* outRight, const FxTransport& t) noexcept;
     void ResetUnit(int type, int unit) noexcept;
     float* Value(uint32_t id) { return &mValues[id - kFirstEffectValue]; }
     void ApplyRate() noexcept;
@@ -156,6 +181,7 @@ class FxProcessor {
     std::unique_ptr<ToneSwitchFilter> mTone;
     float mToneVolumeTarget = 0.0f;
     float mToneVolumeCurrent = 0.0f;
+    bool mToneVolumeSettle = true; // the next chunk takes the target at once
     std::unique_ptr<Stages> mStages;
     int32_t mWahChoice = kWahPedal;
     CryBabyWah mWah;
@@ -171,6 +197,8 @@ class FxProcessor {
     std::unique_ptr<Polyvault::VocalFilter> mVocalFilter[kNumSlots];
     std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kNumSlots][2];
     std::unique_ptr<Polyvault::AnalogDelay> mDelay[kNumSlots][2];
+    // Per unit: the overdrive takes its settings at once at its next block.
+    bool mOverdriveSettle[kNumSlots] = {true, true, true, true};
     std::unique_ptr<dsp::FlangerStereo> mFlanger[kNumSlots];
     std::unique_ptr<dsp::Compressor> mCompressor[kNumSlots];
     // Units of each type that ran in the last block; a further unit that
@@ -183,6 +211,12 @@ class FxProcessor {
     float mSampleRate = 0.0f;
     bool mVocalChanged = true;
     uint32_t mNonFiniteBlocks = 0;
+    dsp::SilentStage mSleep;
+    int64_t mQuietFrames = 0; // frames with input and output both silent
+    bool mSleepAllowed = true;
+    // The amp is not run while it is off; switched on again it starts from
+    // its rest state rather than from where it was left.
+    bool mAmpStale = false;
     float mVocalX = 0.5f, mVocalY = 0.5f;
 };
 

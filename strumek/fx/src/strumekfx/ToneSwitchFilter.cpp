@@ -164,6 +164,7 @@ void ToneSwitchFilter::SetSampleRate(float fs) noexcept
     std::fill(std::begin(mSwitchState), std::end(mSwitchState), 0.0);
     std::fill(std::begin(mApplied), std::end(mApplied), 0.0f);
     UpdateSwitches(true);
+    mAdoptAll = true;
 }
 
 void ToneSwitchFilter::UpdateSwitches(bool force) noexcept
@@ -193,6 +194,11 @@ void ToneSwitchFilter::Process(const float* in, float* out, int32_t frames) noex
 {
     mSwitches.Refresh();
     UpdateSwitches(false);
+    if (mAdoptAll) {
+        mAdoptAll = false;
+        for (int k = 1; k < kNumSwitches; ++k)
+            UpdateSwitches(false);
+    }
     const int mask = AppliedMask();
     const Notch c = mNotch;
     float n1 = mNotchState[0], n2 = mNotchState[1];

@@ -10,7 +10,8 @@
 // precision.
 //
 // All switches off is silence; all on passes the input untouched. One changed
-// switch is adopted per processed block (soft first), and every change of the
+// switch is adopted per processed block (soft first), except in the first
+// block after the set-up, which adopts all of them; every change of the
 // working filter clears the double-precision states.
 //
 // Threads: construction and SetSampleRate while no block runs; Process and the
@@ -74,6 +75,9 @@ class ToneSwitchFilter {
   private:
     circuits::BoundControls<kNumSwitches> mSwitches{kSwitchNames};
     float mApplied[kNumSwitches] = {};
+    // The first block after the set-up adopts every switch at once: the
+    // switches set before any sound are there from the first sample.
+    bool mAdoptAll = true;
 
     Notch mNotch;
     Coefficients mFifth;

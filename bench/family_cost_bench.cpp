@@ -1,0 +1,253 @@
+// What each instrument family costs the host's audio thread, through the built
+// bundle in JUCE's own VST3 hosting, the way a DAW plays it: a fresh instance
+// started on a factory preset (each family's Init, the presets with effect
+// chains or send buses that used to run every block, and the two-slot
+// presets), 48 kHz in blocks of 512, paced at real time while measured. Three
+// figures per preset, as the processor time of the rendering thread per
+// second of audio ("core_fraction", 0.005 is half a percent of a core):
+//
+// - no_key: 3 s after the load, no key ever pressed;
+// - after_release: one note (C4, velocity 100, held 0.5 s), measured from
+//   2 s after its note-off on;
+// - one_voice: the same note held.
+//
+// Each preset's measurements are preceded by the reference workload (a fixed
+// chain of filters over a second of stereo noise, "Reference/filters") timed
+// on the same thread, and every figure is also given as its ratio to that
+// reference ("x_reference"), so that runs on different machines compare.
+#include "BenchSummary.h"
+#include "CorePercent.h"
+#include "PluginHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+constexpr int kKey = 60;
+constexpr float kVelocity = 100.0f / 127.0f;
+constexpr double kMeasuredSeconds = 1.0;
+constexpr double kHeldSeconds = 0.5;
+constexpr double kAfterReleaseSeconds = 2.0;
+constexpr double kNoKeyAfterSeconds = 3.0;
+
+struct Case {
+    const char* label;   // the benchmark's name
+    const char* product; // the preset library's product
+    const char* preset;  // the factory preset's name
+};
+
+const Case kCases[] = {
+    {"strumek/init", "Strumek", "Init"},
+    {"strumek/echo_clav", "Strumek", "Echo Clav"},
+    {"strumek/phased_clav", "Strumek", "Phased Clav"},
+    {"tessaly/init", "Tessaly", "Init"},
+    {"tessaly/chorus_delay_lead", "Tessaly", "Chorus Delay Lead"},
+    {"halvex/init", "Halvex", "Init"},
+    {"brisant/init", "Brisant", "Init"},
+    {"brisant/driven_amp", "Brisant", "Driven Amp"},
+    {"brisant/rotary_fast", "Brisant", "Rotary Fast"},
+    {"corvell/init", "Corvell", "Init"},
+    {"corvell/ballad_delay", "Corvell", "Ballad Delay"},
+    {"dovetail/init", "Ormond Dovetail", "Init"},
+    {"orrery/init", "Orrery", "Init"},
+    {"pelloran/init", "Pelloran", "Init"},
+    {"quillon/init", "Quillon", "Init"},
+    {"tyndal/init", "Tyndal", "Init"},
+    {"zephon/init", "Zephon", "Init"},
+    {"polyvault/tide_and_tines", "Polyvault", "Tide and Tines"},
+    {"polyvault/bass_and_keys", "Polyvault", "Bass and Keys"},
+    {"polyvault/bell_garden", "Polyvault", "Bell Garden"},
+};
+
+juce::File PresetsFolder()
+{
+    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
+        .getChildFile("Norvane/Presets");
+}
+
+// The preset's path below the presets folder, in the featured list's form;
+// empty when the bundle does not ship it.
+std::string ListedPath(const Case& c)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator(PresetsFolder(), false, "*", juce::File::findDirectories)) {
+        const juce::String label = entry.getFile().getFileName();
+        if (label.startsWith(juce::String(c.product) + " ") &&
+            entry.getFile().getChildFile("Factory").getChildFile("Factory").getChildFile(c.preset).existsAsFile())
+            return "/" + label.toStdString() + "/Factory/Factory/" + c.preset;
+    }
+    return {};
+}
+
+// The reference workload: thirty-two biquad sections in series over each channel
+// of a second of fixed-seed stereo noise.
+double ThreadSeconds()
+{
+    return double(pvbench::ThreadCpuNanoseconds()) * 1e-9;
+}
+
+double ReferenceSeconds()
+{
+    static const pvbench::StereoNoise noise(7u, 0.5f, static_cast<int>(kRate));
+    float state[2][32][2] = {};
+    const float b0 = 0.2f, b1 = 0.4f, b2 = 0.2f, a1 = -0.5f, a2 = 0.3f;
+    float sink = 0.0f;
+    const double start = ThreadSeconds();
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<float>& x = c == 0 ? noise.l : noise.r;
+        for (float v : x) {
+            for (auto& s : state[c]) {
+                const float y = b0 * v + s[0];
+                s[0] = b1 * v - a1 * y + s[1];
+                s[1] = b2 * v - a2 * y;
+                v = y;
+            }
+            sink += v;
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    return ThreadSeconds() - start;
+}
+
+int Frames(double seconds)
+{
+    return static_cast<int>(seconds * kRate);
+}
+
+// Renders `frames` frames from `position` on, block by block; when paced, each
+// block waits for its moment in real time. Gives the rendering thread's
+// processor time.
+double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, bool paced)
+{
+    juce::AudioBuffer<float> block;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
+    for (int done = 0; done < frames; done += kBlock) {
+        if (paced)
+            std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(done * 1e6 / kRate)));
+        host.RenderBlock(block, position, kBlock, notes);
+        position += kBlock;
+    }
+    return ThreadSeconds() - cpuStart;
+}
+
+double gReference = 0.0;
+
+void Report(benchmark::State& state, const char* name, double cpuSeconds, double audioSeconds)
+{
+    const double fraction = cpuSeconds / audioSeconds;
+    state.counters[std::string(name) + "_core_fraction"] = fraction;
+    state.counters[std::string(name) + "_x_reference"] = gReference > 0.0 ? fraction / gReference : 0.0;
+}
+
+void BM_Reference(benchmark::State& state)
+{
+    double seconds = 0.0;
+    for (auto _ : state)
+        seconds = ReferenceSeconds();
+    gReference = seconds;
+    state.counters["core_fraction"] = seconds;
+}
+
+void BM_Family(benchmark::State& state, const Case& c)
+{
+    const std::string listed = ListedPath(c);
+    if (listed.empty())
+        return state.SkipWithError("the bundle ships no such factory preset");
+    if (!PresetsFolder()
+             .getChildFile("presets.featured.xml")
+             .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + juce::String(listed) + "\"/></rootnode>"))
+        return state.SkipWithError("cannot write the featured list");
+    for (auto _ : state) {
+        PvHost::PluginHost host;
+        juce::String error;
+        if (!host.Load(PV_BUNDLE_PATH, kRate, kBlock, error))
+            return state.SkipWithError(error.toRawUTF8());
+        if (host.CurrentPresetName() != c.preset)
+            return state.SkipWithError(("the plug-in started on " + host.CurrentPresetName()).c_str());
+        // Whatever the preset asked of the plug-in's workers (sample loads) is done first.
+        host.LeadIn(0.5, kBlock);
+        for (int i = 0; i < 4; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        gReference = ReferenceSeconds();
+
+        // No key since the load: the stages holding lines (delays, reverbs)
+        // have had them silent for longer than they are.
+        int64_t position = 0;
+        Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
+        const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, true);
+        // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes.
+        if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE"))
+            Play(host, position, Frames(std::atof(profile)), {}, false);
+
+        const int noteAt = static_cast<int>(position);
+        const std::vector<PvHost::Note> note = {{noteAt, Frames(kHeldSeconds + kMeasuredSeconds), kKey, kVelocity}};
+        Play(host, position, Frames(kHeldSeconds), note, false);
+        const double oneVoice = Play(host, position, Frames(kMeasuredSeconds), note, true);
+        Play(host, position, Frames(kAfterReleaseSeconds), note, false);
+        const double afterRelease = Play(host, position, Frames(kMeasuredSeconds), note, true);
+
+        Report(state, "no_key", noKey, kMeasuredSeconds);
+        Report(state, "after_release", afterRelease, kMeasuredSeconds);
+        Report(state, "one_voice", oneVoice, kMeasuredSeconds);
+        state.counters["reference_seconds"] = gReference;
+    }
+}
+
+const int kRegistered = [] {
+    benchmark::RegisterBenchmark("Reference/filters", BM_Reference)->Iterations(1)->Unit(benchmark::kMillisecond);
+    for (const Case& c : kCases)
+        benchmark::RegisterBenchmark((std::string("Family/") + c.label).c_str(),
+                                     [&c](benchmark::State& st) { BM_Family(st, c); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The instances write their preferences and database under a data root of their own.
+    char root[] = "/tmp/pv_family_cost_bench_XXXXXX";
+    if (!mkdtemp(root))
+        return 1;
+    setenv("POLYVAULT_PROGRAMDATA", root, 1);
+    int result = 1;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::string error;
+        if (PvHost::PluginHost::InstallFactoryLibrary(PV_BUNDLE_PATH, PresetsFolder(), error))
+            result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+                std::printf("reference workload: %.4f s of one core per run\n",
+                            report.Counter("Reference/filters", "core_fraction"));
+                std::printf("%-28s %10s %14s %10s   (fraction of a core; x reference in brackets)\n", "preset",
+                            "no key", "2 s after end", "one voice");
+                for (const Case& c : kCases) {
+                    const std::string name = std::string("Family/") + c.label;
+                    if (!report.Has(name))
+                        continue;
+                    auto figure = [&](const char* what) {
+                        return report.Counter(name, std::string(what) + "_core_fraction");
+                    };
+                    auto ratio = [&](const char* what) {
+                        return report.Counter(name, std::string(what) + "_x_reference");
+                    };
+                    std::printf("%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f)\n", c.label, figure("no_key"),
+                                ratio("no_key"), figure("after_release"), ratio("after_release"), figure("one_voice"),
+                                ratio("one_voice"));
+                }
+            });
+    }
+    std::filesystem::remove_all(root);
+    return result;
+}
