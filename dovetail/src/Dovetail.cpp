@@ -629,6 +629,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     if (mFreezing)
         for (uint32_t i = 0; i < frames && !auxActive; ++i)
             auxActive = std::fabs(aux[i]) >= kSilenceLevel;
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        mGate2Skipped[v] = Voice<MixMute>(kMixMute, v).IsChannelBClosed();
     WakeFrozenVoices(voices, frames, auxActive);
     UpdateUnplayedVoices(voices, block, auxActive);
     const bool modulationRuns = mFreezing && ModulationRunsUnplayed();
@@ -651,6 +653,10 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                 const ChannelList& outputs = mVoiceOutputs[4 * kind + v];
                 if (!module || inputs.count != module->GetNumInputs() || outputs.count != module->GetNumOutputs())
                     return false;
+                if (kind == kGate2 && mGate2Skipped[v]) {
+                    std::memset(mVoiceBuffers[v][kGate2Signal], 0, frames * sizeof(float));
+                    continue;
+                }
                 if (kind == kComplexOscPartOne || kind == kModulationOscillator)
                     inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
                 if (mUnplayed[v] == Unplayed::kSettling && !freeModulation) {
@@ -681,6 +687,10 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         if (!Idle(v))
             mRunSinceReset[v] = std::min(mRunSinceReset[v] + frames, mUnplayedSettleFrames);
     mLastFrames = frames;
+    for (int32_t v = 0; v < voices; ++v)
+        if (!Idle(v) && mGate2Skipped[v] && !Voice<MixMute>(kMixMute, v).IsChannelBClosed())
+            Run(*mVoiceModules[4 * kGate2 + v], mVoiceInputs[4 * kGate2 + v], mVoiceOutputs[4 * kGate2 + v],
+                hostEvents, nullptr, block);
     for (int32_t v = 0; v < voices; ++v)
         if (!Idle(v))
             Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v],
@@ -969,8 +979,10 @@ void Dovetail::FinishSettling(int32_t voice, const dsp::BlockContext& block)
         glide.Advance(restPitch, restVelocity, piece.frames);
         for (uint32_t i = 0; i < mOrder.count; ++i) {
             const int32_t kind = mOrder.kinds[i];
-            if (kind > kNoModule && kind < kKindCount && kind != kMixMute && mPerVoice[kind] &&
-                !(kind == kModulationOscillator && modulationRuns))
+            if (kind == kGate2 && Voice<MixMute>(kMixMute, voice).IsChannelBClosed())
+                std::memset(mVoiceBuffers[voice][kGate2Signal], 0, piece.frames * sizeof(float));
+            else if (kind > kNoModule && kind < kKindCount && kind != kMixMute && mPerVoice[kind] &&
+                     !(kind == kModulationOscillator && modulationRuns))
                 run(kind, piece);
         }
         run(kMixMute, piece);
@@ -1042,7 +1054,9 @@ bool Dovetail::VoiceTouched(int32_t voice) const
         if (!mPerVoice[kind])
             continue;
         const dsp::UnitModule* module = mVoiceModules[4 * kind + voice];
-        if (!module)
+        // A skipped gate keeps its changes for when it runs again; until
+        // then they reach nothing.
+        if (!module || (kind == kGate2 && mGate2Skipped[voice]))
             continue;
         for (uint32_t i = 0, n = module->GetNumParameters(); i < n; ++i)
             if (module->IsChanged(i))

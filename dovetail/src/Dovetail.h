@@ -362,6 +362,12 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // and the length of the last block.
     uint32_t mRunSinceReset[kVoiceCount] = {};
     uint32_t mLastFrames = 0;
+    // Gate 2 of a voice whose mixer's channel B is closed computes nothing
+    // that reaches the output: it is not run (its output reads zero) and
+    // resumes from where it stopped when the channel opens. Decided before
+    // the block's modules; a channel that opens during the block (a
+    // modulation) runs the gate before the mixer.
+    bool mGate2Skipped[kVoiceCount] = {};
     alignas(16) float mRestBuffers[kRestBufferCount][kEngineBufferFrames] = {};
 
     alignas(16) float mGlobalBuffers[kGlobalBufferCount][kEngineBufferFrames] = {};
