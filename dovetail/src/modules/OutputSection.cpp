@@ -100,16 +100,20 @@ void OutputSection::OnReset()
     mStartSettled = true;
 }
 
-void OutputSection::SettleMixer(float volume, float reverbAmount, float reverbModulation)
+void OutputSection::VolumeCoefficients(float g)
 {
-    // The values the glides of OnProcess end on.
-    const float g = volume;
-    mVolume = g;
     mU = 1.0f - g * 0.5f;
     const float w = g / (mU * g * mA3 + 1.0f);
     mKV = 1.1f * mU * w;
     mKW = w * 0.5f;
     mKG = 1.0f / std::max(g, 0.001f);
+}
+
+void OutputSection::SettleMixer(float volume, float reverbAmount, float reverbModulation)
+{
+    // The values the glides of OnProcess end on.
+    mVolume = volume;
+    VolumeCoefficients(volume);
     mReverbAmount = reverbAmount;
     mReverbMod = reverbModulation;
     mL = Clamp(mReverbAmount + mReverbMod, 0.0f, 1.0f);
@@ -174,11 +178,7 @@ bool OutputSection::OnProcess(dsp::BlockContext& block)
                 g = v;
                 volumeMoving = false;
             }
-            mU = 1.0f - g * 0.5f;
-            const float w = g / (mU * g * mA3 + 1.0f);
-            mKV = 1.1f * mU * w;
-            mKW = w * 0.5f;
-            mKG = 1.0f / std::max(g, 0.001f);
+            VolumeCoefficients(g);
             recompute = true;
         }
         if (amountMoving || modMoving) {

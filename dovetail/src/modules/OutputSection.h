@@ -55,6 +55,8 @@ class OutputSection : public dsp::UnitModule, public WorkerTask {
 
   private:
     void Gains();
+    // The mixer's coefficients for a master volume g.
+    void VolumeCoefficients(float g);
     // The mixer's glides at their targets, as after they have run their
     // course.
     void SettleMixer(float volume, float reverbAmount, float reverbModulation);
