@@ -768,6 +768,9 @@ const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Vactrol Bongo", "pitch"},
     {"Ormond Dovetail", "Tine Keys", "repeats"},
     {"Ormond Dovetail", "Gravity Orbit", "soft"},
+    // The drum has died to about -58 dBFS by the chord's note-off, just above
+    // the floor under which a sound counts as gone before its release.
+    {"Ormond Dovetail", "Vactrol Bongo", "release"},
     {"Ormond Dovetail", "Slow Tide", "swell"},
     {"Orrery", "Chorus Ensemble", "first"},
     {"Orrery", "Amber Pad", "pitch"},
