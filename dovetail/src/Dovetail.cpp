@@ -427,6 +427,7 @@ void Dovetail::OnReset()
     std::fill(std::begin(mSettleLeft), std::end(mSettleLeft), mUnplayedSettleFrames);
     std::fill(std::begin(mResetPending), std::end(mResetPending), false);
     std::fill(std::begin(mRunsForOutside), std::end(mRunsForOutside), false);
+    std::fill(std::begin(mRunSinceReset), std::end(mRunSinceReset), 0u);
     mSettingsMoved = false;
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
@@ -628,8 +629,10 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     if (mFreezing)
         for (uint32_t i = 0; i < frames && !auxActive; ++i)
             auxActive = std::fabs(aux[i]) >= kSilenceLevel;
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        mGate2Skipped[v] = Voice<MixMute>(kMixMute, v).IsChannelBClosed();
     WakeFrozenVoices(voices, frames, auxActive);
-    UpdateUnplayedVoices(voices, frames, auxActive);
+    UpdateUnplayedVoices(voices, block, auxActive);
     const bool modulationRuns = mFreezing && ModulationRunsUnplayed();
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
@@ -650,6 +653,10 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                 const ChannelList& outputs = mVoiceOutputs[4 * kind + v];
                 if (!module || inputs.count != module->GetNumInputs() || outputs.count != module->GetNumOutputs())
                     return false;
+                if (kind == kGate2 && mGate2Skipped[v]) {
+                    std::memset(mVoiceBuffers[v][kGate2Signal], 0, frames * sizeof(float));
+                    continue;
+                }
                 if (kind == kComplexOscPartOne || kind == kModulationOscillator)
                     inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
                 if (mUnplayed[v] == Unplayed::kSettling && !freeModulation) {
@@ -676,6 +683,14 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     }
 
     // 15-16. The voice mixers and their sum.
+    for (int32_t v = 0; v < voices; ++v)
+        if (!Idle(v))
+            mRunSinceReset[v] = std::min(mRunSinceReset[v] + frames, mUnplayedSettleFrames);
+    mLastFrames = frames;
+    for (int32_t v = 0; v < voices; ++v)
+        if (!Idle(v) && mGate2Skipped[v] && !Voice<MixMute>(kMixMute, v).IsChannelBClosed())
+            Run(*mVoiceModules[4 * kGate2 + v], mVoiceInputs[4 * kGate2 + v], mVoiceOutputs[4 * kGate2 + v],
+                hostEvents, nullptr, block);
     for (int32_t v = 0; v < voices; ++v)
         if (!Idle(v))
             Run(*mVoiceModules[4 * kMixMute + v], mVoiceInputs[4 * kMixMute + v], mVoiceOutputs[4 * kMixMute + v],
@@ -834,18 +849,25 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
     }
 }
 
-void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxActive)
+void Dovetail::UpdateUnplayedVoices(int32_t voices, const dsp::BlockContext& block, bool auxActive)
 {
+    const uint32_t frames = block.frames;
     // What reaches every voice from outside: while it sounds the voices run
     // on it, as the engine that never holds them does.
     const bool outside = mFreezing && (auxActive || FollowerHeard(frames));
     // The keyboard has run: a key pulse in this block is the voice's first.
     for (int32_t v = 0; v < kVoiceCount; ++v) {
+        const bool played = mKeyed[v];
         const float* key = mVoiceBuffers[v][kKeyPulse];
         for (uint32_t i = 0; i < frames && !mKeyed[v]; ++i)
             mKeyed[v] = key[i] != 0.0f;
         Unplayed& state = mUnplayed[v];
-        if (!mFreezing || mKeyed[v] || !OnlyKeysOpen(v)) {
+        // A first key while the voice settles (or, without freezing, within
+        // the settling time of its reset) finds it settled.
+        const bool onlyKeys = OnlyKeysOpen(v);
+        if (!played && mKeyed[v] && v < voices && onlyKeys && !outside && (!mFreezing || state == Unplayed::kSettling))
+            FinishSettling(v, block);
+        if (!mFreezing || mKeyed[v] || !onlyKeys) {
             state = Unplayed::kRunning;
             mResetPending[v] = false;
             mRunsForOutside[v] = false;
@@ -895,6 +917,78 @@ void Dovetail::UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxAct
     mSettingsMoved = false;
     if (mModulationHeldUntilKey)
         mModulationHeldUntilKey = std::none_of(std::begin(mKeyed), std::end(mKeyed), [](bool k) { return k; });
+}
+
+void Dovetail::FinishSettling(int32_t voice, const dsp::BlockContext& block)
+{
+    // A voice whose reset is held off while its settings move runs on from
+    // where it stands: it has settled for as long as it ran.
+    if (mRunSinceReset[voice] >= mUnplayedSettleFrames)
+        return;
+    // What the voice would have read had no key come: its key values as they
+    // stood before the key, the global sources at their value now (the clock
+    // and the auxiliary preamp read zero, as while settling).
+    float* const zero = mGlobalBuffers[kZero];
+    float* const restPitch = mRestBuffers[0];
+    float* const restVelocity = mRestBuffers[1];
+    Keyboard::RestGlide glide = mKeyboard->GetRestGlide(voice);
+    for (uint32_t g = 0; g < kGlobalBufferCount; ++g)
+        std::fill(mRestBuffers[2 + g], mRestBuffers[2 + g] + kEngineBufferFrames, mGlobalBuffers[g][0]);
+    // A modulation oscillator that runs on through the settling stands
+    // where it is now.
+    const bool modulationRuns = ModulationRunsUnplayed();
+    const uint32_t last = mLastFrames > 0 ? mLastFrames - 1 : 0;
+    float* const modulation[2] = {mVoiceBuffers[voice][kModulationOsc1], mVoiceBuffers[voice][kModulationOsc2]};
+    for (uint32_t m = 0; m < 2; ++m)
+        std::fill(mRestBuffers[2 + kGlobalBufferCount + m], mRestBuffers[2 + kGlobalBufferCount + m] + kEngineBufferFrames,
+                  modulation[m][last]);
+    const auto rest = [&](float* channel) -> float* {
+        for (uint32_t m = 0; m < 2 && modulationRuns; ++m)
+            if (channel == modulation[m])
+                return mRestBuffers[2 + kGlobalBufferCount + m];
+        if (channel == mGlobalBuffers[kClockOut] || channel == mGlobalBuffers[kPreampMain] || channel == zero ||
+            channel == mVoiceBuffers[voice][kKeyPulse])
+            return zero;
+        if (channel == mVoiceBuffers[voice][kKeyFollow])
+            return restPitch;
+        if (channel == mVoiceBuffers[voice][kVelocity])
+            return restVelocity;
+        for (uint32_t g = 0; g < kGlobalBufferCount; ++g)
+            if (channel == mGlobalBuffers[g])
+                return mRestBuffers[2 + g];
+        return channel;
+    };
+    const auto run = [&](int32_t kind, const dsp::BlockContext& piece) {
+        dsp::UnitModule* module = mVoiceModules[4 * kind + voice];
+        ChannelList inputs = mVoiceInputs[4 * kind + voice];
+        if (!module)
+            return;
+        if (kind == kComplexOscPartOne || kind == kModulationOscillator)
+            inputs.channels[0] = mVoiceBuffers[voice][kKeyFollow];
+        for (uint32_t c = 0; c < inputs.count; ++c)
+            inputs.channels[c] = rest(inputs.channels[c]);
+        Run(*module, inputs, mVoiceOutputs[4 * kind + voice], nullptr, nullptr, piece);
+    };
+    // Exactly the frames left, so that the voice has run as long since its
+    // reset wherever the blocks fall.
+    dsp::BlockContext piece = block;
+    piece.eventsIn = nullptr;
+    piece.eventsOut = nullptr;
+    for (uint32_t left = mUnplayedSettleFrames - mRunSinceReset[voice]; left > 0 && mChain; left -= piece.frames) {
+        piece.frames = std::min(left, kEngineBufferFrames);
+        glide.Advance(restPitch, restVelocity, piece.frames);
+        for (uint32_t i = 0; i < mOrder.count; ++i) {
+            const int32_t kind = mOrder.kinds[i];
+            if (kind == kGate2 && Voice<MixMute>(kMixMute, voice).IsChannelBClosed())
+                std::memset(mVoiceBuffers[voice][kGate2Signal], 0, piece.frames * sizeof(float));
+            else if (kind > kNoModule && kind < kKindCount && kind != kMixMute && mPerVoice[kind] &&
+                     !(kind == kModulationOscillator && modulationRuns))
+                run(kind, piece);
+        }
+        run(kMixMute, piece);
+    }
+    mSettleLeft[voice] = 0;
+    mRunSinceReset[voice] = mUnplayedSettleFrames;
 }
 
 bool Dovetail::FollowerHeard(uint32_t frames) const
@@ -951,6 +1045,7 @@ void Dovetail::ResetVoice(int32_t voice)
             std::memset(mVoiceBuffers[voice][b], 0, sizeof(mVoiceBuffers[voice][b]));
     mQuietFrames[voice] = 0;
     mSettledFrames[voice] = 0;
+    mRunSinceReset[voice] = 0;
 }
 
 bool Dovetail::VoiceTouched(int32_t voice) const
@@ -959,7 +1054,9 @@ bool Dovetail::VoiceTouched(int32_t voice) const
         if (!mPerVoice[kind])
             continue;
         const dsp::UnitModule* module = mVoiceModules[4 * kind + voice];
-        if (!module)
+        // A skipped gate keeps its changes for when it runs again; until
+        // then they reach nothing.
+        if (!module || (kind == kGate2 && mGate2Skipped[voice]))
             continue;
         for (uint32_t i = 0, n = module->GetNumParameters(); i < n; ++i)
             if (module->IsChanged(i))

@@ -195,7 +195,8 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // reach where the settings put them), then its modules stop until its
     // first key. What it holds at its first note then depends only on the
     // settings, not on how many blocks passed or when a load's settings
-    // arrived (unless the note comes while it settles). While it settles it
+    // arrived; a first key while it settles finishes the settling at once
+    // (FinishSettling). While it settles it
     // reads zero for the clock and the auxiliary preamp, which run on their
     // own from the engine's reset. A held voice whose patch lets its own
     // sources matter runs on from where it stands, and so does every voice
@@ -253,7 +254,12 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void QueueOutputParameter(uint32_t id, float value);
     // Idle voices (see IsVoiceFrozen).
     void WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive);
-    void UpdateUnplayedVoices(int32_t voices, uint32_t frames, bool auxActive);
+    void UpdateUnplayedVoices(int32_t voices, const dsp::BlockContext& block, bool auxActive);
+    // A voice whose first key comes while it still settles runs the rest of
+    // its settling at once, before the key, on the inputs it settles on (see
+    // SettleRest), so that its first note starts where a note played after
+    // the settling would.
+    void FinishSettling(int32_t voice, const dsp::BlockContext& block);
     bool FollowerHeard(uint32_t frames) const;
     bool ModulationRunsUnplayed() const;
     void ResetVoice(int32_t voice);
@@ -349,6 +355,20 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     uint32_t mFreezeFrames = 2205;
     uint32_t mSettleFrames = 44100;
     uint32_t mUnplayedSettleFrames = 22050;
+    // FinishSettling's inputs: the voice's key values as they stood before
+    // its key, and the global sources held at their value in the block.
+    static constexpr uint32_t kRestBufferCount = 4 + kGlobalBufferCount;
+    // Frames each voice has run since its reset (up to the settling time),
+    // and the length of the last block.
+    uint32_t mRunSinceReset[kVoiceCount] = {};
+    uint32_t mLastFrames = 0;
+    // Gate 2 of a voice whose mixer's channel B is closed computes nothing
+    // that reaches the output: it is not run (its output reads zero) and
+    // resumes from where it stopped when the channel opens. Decided before
+    // the block's modules; a channel that opens during the block (a
+    // modulation) runs the gate before the mixer.
+    bool mGate2Skipped[kVoiceCount] = {};
+    alignas(16) float mRestBuffers[kRestBufferCount][kEngineBufferFrames] = {};
 
     alignas(16) float mGlobalBuffers[kGlobalBufferCount][kEngineBufferFrames] = {};
     alignas(16) float mVoiceBuffers[kVoiceCount][kVoiceBufferCount][kEngineBufferFrames] = {};

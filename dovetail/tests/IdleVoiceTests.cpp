@@ -331,6 +331,55 @@ TEST(IdleVoices, AFirstNoteDependsOnlyOnTheSettings)
     }
 }
 
+// A note in the first block after the engine's reset, or after a load, and
+// the same note once the voices have settled: the first one starts from the
+// settled state too, so both sound alike from their first frame, with or
+// without idle freezing, and wherever the blocks fall (480-frame blocks end
+// the settling on a block's edge, 37-frame ones do not).
+TEST(IdleVoices, AFirstNoteRightAfterAResetSoundsAsOneAfterTheSettling)
+{
+    const struct {
+        const char* name;
+        std::vector<Setting> patch;
+        bool freezing;
+        bool load;
+        uint32_t blockFrames;
+    } kCases[] = {
+        {"envelope", EnvelopePatch(), true, false, 480},
+        {"gate open", dovetailref::KeysPatch(), true, false, 480},
+        {"gate open, after a load", dovetailref::KeysPatch(), true, true, 480},
+        {"full patch", dovetailref::FullPatch(), true, false, 480},
+        {"gate open, without freezing", dovetailref::KeysPatch(), false, false, 480},
+        {"gate open, blocks of 37", dovetailref::KeysPatch(), true, false, 37},
+    };
+    for (const auto& c : kCases) {
+        const auto play = [&](uint32_t before) {
+            Engine e(c.patch, c.freezing, 1, c.blockFrames);
+            if (c.load) {
+                e.engine.SetParameter(903, 1.0f);
+                for (const Setting& s : c.patch)
+                    e.engine.SetParameter(s.id, s.value);
+                e.engine.SetParameter(903, 0.0f);
+            }
+            e.Render(before);
+            const size_t from = e.out.size();
+            e.Render(9600 / c.blockFrames * c.blockFrames, {{0, 0x90, 57}});
+            return std::vector<float>(e.out.begin() + static_cast<std::ptrdiff_t>(from), e.out.end());
+        };
+        const std::vector<float> first = play(0);
+        const std::vector<float> later = play((48000 / c.blockFrames + 1) * c.blockFrames);
+        // The first 50 ms, and 5-50 ms: the keyboard's own pitch glides to
+        // the key from where its reset left it within the first milliseconds.
+        // Without freezing the later note's modulation oscillator has run
+        // free meanwhile: only its phase differs.
+        const double tolerance = c.freezing ? 0.1 : 0.5;
+        const double a = Rms(first, 0, 2400), b = Rms(later, 0, 2400);
+        ASSERT_GT(b, 1e-3) << c.name;
+        EXPECT_NEAR(20.0 * std::log10(a / b), 0.0, tolerance) << c.name;
+        EXPECT_NEAR(20.0 * std::log10(Rms(first, 240, 2160) / Rms(later, 240, 2160)), 0.0, tolerance) << c.name;
+    }
+}
+
 // A voice setting the host moves every block, then a first note while it
 // still moves: the note's first 20 ms sound at the level of the engine that
 // never freezes (the voice must not start from a reset whose smoothed

@@ -1,13 +1,15 @@
 // Stages that do not run while nothing hears them (the filter stage of the
 // complex oscillator's third waveform, the balanced modulator in its
-// pass-through mode) resume when they are selected and settle to what they
+// pass-through mode, gate 2 while the mixer closes its channel) resume when they are selected and settle to what they
 // give when they ran all along: the filter stage within a millisecond, the
 // modulator's lamps and servo to 55 dB below the signal within 10 ms.
+#include "ReferencePatches.h"
 #include "TestSupport.h"
 
 #include "modules/ComplexOscPartTwo.h"
 #include "modules/ModulatorPartTwo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -134,4 +136,63 @@ TEST(SkippedStages, SettleOnceSelected)
         EXPECT_GT(DifferenceDb(a, b, kSwitch, kSwitch + kBlock + 48), -40.0) << c.what << ": the stage was not run";
         EXPECT_LT(DifferenceDb(a, b, kSwitch + kBlock + c.settleFrames, kFrames), c.settledDb) << c.what;
     }
+}
+
+namespace {
+
+// The keys patch with gate 2 following the key pulse, rendered in 37-frame
+// blocks with a note held from the start; channel B of the voice's mixer
+// opens (711 to 1) at frame `opens` (never when 0). Keeps the left output
+// and whether gate 2's output read zero in every block before the opening.
+struct GateTwoRender {
+    std::vector<float> out;
+    bool restedWhileClosed = true;
+};
+
+GateTwoRender RenderGateTwo(uint32_t opens, bool openFromStart)
+{
+    Dovetail engine;
+    for (const dovetailref::Setting& s :
+         dovetailref::With(dovetailref::KeysPatch(), {dovetailref::Polyphony(1), dovetailref::Route(657, 16), {40, 1.0f}}))
+        engine.SetParameter(s.id, s.value);
+    engine.SetParameter(711, openFromStart ? 1.0f : 0.0f);
+    engine.Prepare(kRate, kBlock);
+    GateTwoRender r;
+    Block block(kBlock);
+    for (uint32_t done = 0; done < 48000; done += kBlock) {
+        if (opens != 0 && done >= opens && done < opens + kBlock)
+            engine.SetParameter(711, 1.0f);
+        EngineMidiQueue events;
+        if (done == 0)
+            events.AppendMidi(0x90, 57, 100);
+        Norvane::dsp::BlockContext context = block.Context(&events, false);
+        context.playing = true;
+        EXPECT_TRUE(engine.Process(context));
+        const float* gate = engine.GetVoiceBuffer(0, Dovetail::kGate2Signal);
+        if (!openFromStart && (opens == 0 || done + kBlock <= opens))
+            for (uint32_t i = 0; i < kBlock; ++i)
+                r.restedWhileClosed = r.restedWhileClosed && gate[i] == 0.0f;
+        r.out.insert(r.out.end(), block.left.begin(), block.left.end());
+    }
+    return r;
+}
+
+} // namespace
+
+// Gate 2 of a voice whose mixer closes channel B reaches nothing: it does not
+// run, and the voice plays the same samples as when it did (the engine's
+// reference renders hold those bits). When the channel opens the gate
+// resumes from where it stopped and, once the mixer's channel has glided
+// open, plays as the gate that ran all along.
+TEST(SkippedStages, GateTwoRestsWhileItsChannelIsClosed)
+{
+    const GateTwoRender closed = RenderGateTwo(0, false);
+    EXPECT_TRUE(closed.restedWhileClosed);
+    ASSERT_GT(*std::max_element(closed.out.begin() + 4800, closed.out.end()), 1e-3f) << "the note is heard";
+
+    const uint32_t opens = 37 * 300;
+    const GateTwoRender opened = RenderGateTwo(opens, false), always = RenderGateTwo(0, true);
+    EXPECT_TRUE(opened.restedWhileClosed);
+    ASSERT_GT(DifferenceDb(always.out, closed.out, opens + 4800, 48000), -20.0) << "gate 2 is heard once open";
+    EXPECT_LT(DifferenceDb(always.out, opened.out, opens + 4800, 48000), -60.0);
 }

@@ -415,6 +415,19 @@ bool Keyboard::UpdateParameters(dsp::BlockContext&)
     return true;
 }
 
+void Keyboard::RestGlide::Advance(float* pitch, float* velocityOutput, uint32_t frames)
+{
+    // The per-voice output step without a key (see OnProcess).
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double y = (target + in) * pm - ph * out;
+        in = target;
+        out = y;
+        pitch[i] = static_cast<float>(y);
+        velocityOut = dsp::SlewToward(velocityOut, velocity, velocityStep);
+        velocityOutput[i] = velocityOut;
+    }
+}
+
 bool Keyboard::OnProcess(dsp::BlockContext& block)
 {
     const uint32_t frames = block.frames;
@@ -422,6 +435,16 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
         return false;
     const bool arpOn = mParameters[kArpPattern].value != 0.0f;
     const dsp::EventList* events = block.eventsIn;
+    for (int32_t v = 0; v < kMaxVoices; ++v) {
+        const Voice& voice = mVoices[v];
+        RestGlide& rest = mRest[v];
+        rest.target = (voice.note - 24) * 0.1 + mParameters[kAddv].value;
+        rest.in = voice.pitchIn;
+        rest.out = voice.pitchOut;
+        rest.velocity = voice.velocity;
+        rest.velocityOut = voice.velocityOut;
+        rest.velocityStep = mVelocityStep;
+    }
 
     // 1. A transport stop releases every note.
     if (!block.playing && mWasPlaying) {
@@ -467,6 +490,10 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
     const double twoFsD = 2.0 * mSampleRate * d;
     const double pm = 1.0 / (twoFsD + 1.0);
     const double ph = (1.0 - twoFsD) * pm;
+    for (RestGlide& rest : mRest) {
+        rest.pm = pm;
+        rest.ph = ph;
+    }
 
     // 4. Musical position. A tempo below zero or not a number counts as a
     // stopped clock, and a position that is not a number keeps the last one.

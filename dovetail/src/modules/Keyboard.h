@@ -48,6 +48,16 @@ class Keyboard : public dsp::UnitModule {
     uint32_t GetHeldCount() const { return mHeldCount; }
     int32_t GetActiveVoiceCount() const { return mActive.count; }
     int32_t GetArpPosition() const { return mArpPosition; }
+    // A voice's pitch and velocity outputs as they stood before this block's
+    // events, and how they glide on with no key: what a voice not reached by
+    // a key reads while it settles.
+    struct RestGlide {
+        double target = 0.0, in = 0.0, out = 0.0, pm = 1.0, ph = 0.0;
+        float velocity = 0.0f, velocityOut = 0.0f, velocityStep = 0.0f;
+        // The next frames of the two outputs, as the keyboard writes them.
+        void Advance(float* pitch, float* velocityOutput, uint32_t frames);
+    };
+    RestGlide GetRestGlide(int32_t voice) const { return mRest[voice]; }
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
@@ -128,6 +138,7 @@ class Keyboard : public dsp::UnitModule {
     int16_t mQueueHead = -1;
 
     Voice mVoices[kMaxVoices];
+    RestGlide mRest[kMaxVoices];
     VoiceList mActive;
     VoiceList mFree;
     int32_t mMasterVoice = 0;

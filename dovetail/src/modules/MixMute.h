@@ -19,6 +19,13 @@ class MixMute : public dsp::UnitModule {
     enum MuteState : int32_t { kFadingIn = 0, kOpen = 1, kFadingOut = 2, kMuted = 3 };
     int32_t GetMuteState() const { return mState; }
     float GetMuteGain() const { return mGain; }
+    // True while channel B adds nothing: its gain is zero and its settings
+    // hold it there (no glide is under way), so a block run now leaves it
+    // closed.
+    bool IsChannelBClosed() const
+    {
+        return mGainB == 0.0f && mParameters[kChanB].value == mB && mParameters[kChanBModulation].value == mBM;
+    }
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;

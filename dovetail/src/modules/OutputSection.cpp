@@ -97,6 +97,27 @@ void OutputSection::OnReset()
     mFeedbackGain = 0.0f;
     mKG = 1000.0f;
     mS1 = mS2 = mS3 = mS4 = mS5 = 0.0f;
+    mStartSettled = true;
+}
+
+void OutputSection::VolumeCoefficients(float g)
+{
+    mU = 1.0f - g * 0.5f;
+    const float w = g / (mU * g * mA3 + 1.0f);
+    mKV = 1.1f * mU * w;
+    mKW = w * 0.5f;
+    mKG = 1.0f / std::max(g, 0.001f);
+}
+
+void OutputSection::SettleMixer(float volume, float reverbAmount, float reverbModulation)
+{
+    // The values the glides of OnProcess end on.
+    mVolume = volume;
+    VolumeCoefficients(volume);
+    mReverbAmount = reverbAmount;
+    mReverbMod = reverbModulation;
+    mL = Clamp(mReverbAmount + mReverbMod, 0.0f, 1.0f);
+    Gains();
 }
 
 void OutputSection::Gains()
@@ -140,6 +161,10 @@ bool OutputSection::OnProcess(dsp::BlockContext& block)
 
     // 2. The output mixer.
     const float v = mParameters[kMasterVolume].value;
+    if (mStartSettled) {
+        mStartSettled = false;
+        SettleMixer(v, reverbTarget, modTarget);
+    }
     const float e10 = mE10;
     float g = mVolume;
     bool volumeMoving = g != v;
@@ -153,11 +178,7 @@ bool OutputSection::OnProcess(dsp::BlockContext& block)
                 g = v;
                 volumeMoving = false;
             }
-            mU = 1.0f - g * 0.5f;
-            const float w = g / (mU * g * mA3 + 1.0f);
-            mKV = 1.1f * mU * w;
-            mKW = w * 0.5f;
-            mKG = 1.0f / std::max(g, 0.001f);
+            VolumeCoefficients(g);
             recompute = true;
         }
         if (amountMoving || modMoving) {

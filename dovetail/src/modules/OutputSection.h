@@ -55,6 +55,11 @@ class OutputSection : public dsp::UnitModule, public WorkerTask {
 
   private:
     void Gains();
+    // The mixer's coefficients for a master volume g.
+    void VolumeCoefficients(float g);
+    // The mixer's glides at their targets, as after they have run their
+    // course.
+    void SettleMixer(float volume, float reverbAmount, float reverbModulation);
 
     std::unique_ptr<dsp::ConvolutionReverb> mReverb;
     std::unique_ptr<InsertFx> mInserts[kInsertSlotCount];
@@ -63,6 +68,9 @@ class OutputSection : public dsp::UnitModule, public WorkerTask {
     float mVolume = 0, mReverbAmount = 0, mReverbMod = 0;
     float mU = 1, mKW = 0, mKV = 0, mKG = 1000, mL = 0;
     float mDryGain = 1, mWetGain = 0, mFeedbackGain = 0;
+    // The first block after a reset starts the mixer where its settings put
+    // it: a note in that block sounds at the level of one played later.
+    bool mStartSettled = true;
     float mS1 = 0, mS2 = 0, mS3 = 0, mS4 = 0, mS5 = 0;
     // Between the two insert slots; as long as the longest engine block.
     alignas(16) float mBetween[2][kEngineBufferFrames] = {};
