@@ -1,7 +1,10 @@
 #pragma once
 // Names of mapping and amount parameters: a family base followed by a number.
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace Norvane::WrapperLib::MappingNames {
 
@@ -38,6 +41,66 @@ inline int32_t IndexFromFirst(const std::string& name, const std::string& firstN
     if (first < 0 || own < first)
         return -1;
     return static_cast<int32_t>(own - first);
+}
+
+// One short label for several destinations: the words all labels begin and
+// end with are written once, the words between them joined by "+" ("Send 1
+// Return" and "Send 2 Return" give "Send 1+2 Return"). Repeated and empty
+// labels count once; no label gives the empty text.
+inline std::string CombineLabels(const std::vector<std::string>& labels)
+{
+    std::vector<std::vector<std::string>> words;
+    std::vector<std::string> seen;
+    for (const std::string& label : labels) {
+        if (label.empty() || std::find(seen.begin(), seen.end(), label) != seen.end())
+            continue;
+        seen.push_back(label);
+        std::istringstream in(label);
+        std::vector<std::string> split;
+        for (std::string word; in >> word;)
+            split.push_back(word);
+        if (!split.empty())
+            words.push_back(std::move(split));
+    }
+    if (words.empty())
+        return {};
+    size_t shortest = words[0].size();
+    for (const auto& w : words)
+        shortest = std::min(shortest, w.size());
+    const auto same = [&](auto at) {
+        return std::all_of(words.begin(), words.end(), [&](const auto& w) { return at(w) == at(words[0]); });
+    };
+    size_t head = 0;
+    while (head < shortest && same([head](const auto& w) { return w[head]; }))
+        ++head;
+    size_t tail = 0;
+    while (tail < shortest && same([tail](const auto& w) { return w[w.size() - 1 - tail]; }))
+        ++tail;
+    // Every label keeps at least one word of its own between the shared ones.
+    while (words.size() > 1 && head + tail >= shortest) {
+        if (tail > 0)
+            --tail;
+        else
+            --head;
+    }
+    const auto join = [](auto first, auto last) {
+        std::string text;
+        for (auto it = first; it != last; ++it)
+            text += (text.empty() ? "" : " ") + *it;
+        return text;
+    };
+    std::string middle;
+    for (const auto& w : words) {
+        const std::string own = join(w.begin() + static_cast<std::ptrdiff_t>(head),
+                                     w.end() - static_cast<std::ptrdiff_t>(words.size() > 1 ? tail : 0));
+        middle += (middle.empty() ? "" : "+") + own;
+    }
+    std::string text = join(words[0].begin(), words[0].begin() + static_cast<std::ptrdiff_t>(head));
+    if (words.size() == 1)
+        return join(words[0].begin(), words[0].end());
+    text += (text.empty() ? "" : " ") + middle;
+    const std::string end = join(words[0].end() - static_cast<std::ptrdiff_t>(tail), words[0].end());
+    return end.empty() ? text : text + " " + end;
 }
 
 } // namespace Norvane::WrapperLib::MappingNames
