@@ -204,6 +204,18 @@ TEST_F(ShippedMapping, OnTheMixerMacroThreeMovesBothReturnsFromWhereTheyStand)
         EXPECT_LT(previous - mParams.Float(send1), 0.0101f) << step;
         previous = mParams.Float(send1);
     }
+
+    // An instrument loaded on slot 1 meanwhile: its defaults wait for the
+    // macros to play there and move no macro of the mixer.
+    const uint32_t macro1 = mParams.Id(0, "Macro1");
+    const float held = mParams.Float(macro1);
+    mProxy.SetInstrumentIndexForSlot(1, kDovetail);
+    mParams.BuildSlot(1);
+    ASSERT_TRUE(mParams.SetParam(kOriginController, mParams.Id(1, "ComplexOscPartTwo_TimbreAmount"), ParamValue(0.7f)));
+    ASSERT_TRUE(mParams.SetParam(kOriginController, mParams.Id(1, "ComplexOscPartTwo_TimbreOffset"), ParamValue(0.7f)));
+    mMapping.LoadSlotMapping(1, kDovetail);
+    EXPECT_EQ(mParams.Float(macro1), held);
+    EXPECT_NEAR(mParams.Float(macro), level - 0.4f, 1e-6f);
 }
 
 TEST(MappingLabels, SeveralDestinationsReadAsOneLabel)
