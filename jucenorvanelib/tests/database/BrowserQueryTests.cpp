@@ -128,8 +128,9 @@ TEST_F(BrowserQueryTest, TheInstrumentsPaneListsEachInstrumentOnceWithAllItsVari
     AttachPanes();
     Save({.mName = "Stage Keys", .mInstrument = kStage, .mType = "Standard", .mValues = {{"Keyboard Model", 0.0f}}});
     Save({.mName = "Suitcase Keys", .mInstrument = kStage, .mType = "Standard", .mValues = {{"Keyboard Model", 1.0f}}});
-    ASSERT_EQ(Value(Db(), "SELECT COUNT(DISTINCT pi.instrument_variation_key_id) FROM Preset_Id pi WHERE "
-                          "pi.instrument_key = ?",
+    ASSERT_EQ(Value(Db(),
+                    "SELECT COUNT(DISTINCT pi.instrument_variation_key_id) FROM Preset_Id pi WHERE "
+                    "pi.instrument_key = ?",
                     {int64_t(kStage)}),
               "2");
     const std::string name = ProductInfo::Name(kStage);

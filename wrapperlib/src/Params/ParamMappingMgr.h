@@ -3,10 +3,10 @@
 // engine parameters of the slots. A macro (several mappings) adds its value,
 // scaled by each mapping's bipolar amount (the whole value where the slot has
 // no amount parameter), to its destinations' own (base) values; a single
-// mapping (one mapping, no amount) is tied to its destination both ways. Which destination a mapping drives is held by an internal mapping
-// parameter of a slot, the amount by an internal amount parameter; the
-// destinations each family of mapping parameters may drive come from
-// "mapping.pref.xml".
+// mapping (one mapping, no amount) is tied to its destination both ways.
+// Which destination a mapping drives is held by an internal mapping parameter
+// of a slot, the amount by an internal amount parameter; the destinations each
+// family of mapping parameters may drive come from "mapping.pref.xml".
 //
 // Message thread only; no lock. Every write goes through the controller's
 // central setter (IParamManager::SetParam). The audio path reads the mapping

@@ -179,8 +179,7 @@ void ParamMappingMgr::ComputeMappedTargets(uint32_t paramId, float value, std::v
                     mapping->mDrivers.begin(), mapping->mDrivers.end(), [&](const AudioMapping::Driver& d) {
                         return d.mDestination == edge.mDestination && d.mMappable == source.mParamId;
                     });
-                const bool single =
-                    driver == mapping->mDrivers.end() || !(driver->mHasAmount || driver->mWholeValue);
+                const bool single = driver == mapping->mDrivers.end() || !(driver->mHasAmount || driver->mWholeValue);
                 const float result =
                     ComputeDestination(*mapping, edge.mDestination, single, source.mParamId, source.mValue, baseValues);
                 if (!PushWithinRoom(targets, MappedValue{edge.mDestination, result})) {

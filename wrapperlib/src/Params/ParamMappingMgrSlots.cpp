@@ -290,10 +290,11 @@ void ParamMappingMgr::LoadCurrentSlot()
 }
 
 // A macro that the preset left to the mapping file's defaults on the slot the
-// macros play on has no value of its own for these destinations: it takes the lowest of their values, so its
-// travel covers theirs and its first move carries each from where it stands
-// (the bases computed next hold the differences). A macro with an amount
-// parameter, or one the preset mapped, keeps its value.
+// macros play on has no value of its own for these destinations: it takes the
+// lowest of their values, so its travel covers theirs and its first move
+// carries each from where it stands (the bases computed next hold the
+// differences). A macro with an amount parameter, or one the preset mapped,
+// keeps its value.
 void ParamMappingMgr::StartMacrosAtTheirDestinations(const std::map<int32_t, bool>& defaultedOwners)
 {
     // Only the slot the macros play on: the others' mappings wait for a later choice of it.

@@ -102,7 +102,6 @@ TEST_F(ShippedMapping, ProductMacrosTakeTheirDefaults)
         EXPECT_EQ(static_cast<uint32_t>(target), mParams.Id(1, c.mMacro1First));
         ASSERT_TRUE(mMapping.GetMappableTarget(static_cast<int32_t>(mParams.Id(0, "Macro8")), target, 1));
         EXPECT_EQ(static_cast<uint32_t>(target), mParams.Id(1, c.mMacro8Second));
-
     }
 }
 
