@@ -9,6 +9,7 @@
 #include "Params/ParamInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -658,13 +659,19 @@ void ParamMappingMgr::UpdateBaseValue(int32_t destination, float value)
 {
     std::vector<MappingPair> pairs;
     GetAllMappablesAndAmountsForMapped(destination, pairs);
-    const float difference = value - GetModulationSum(pairs, -1);
+    const float sum = GetModulationSum(pairs, -1);
+    float difference = value - sum;
     // A destination that stands below what a macro without amounts adds keeps
     // its distance from the macro (a base under 0): the macro's next step
     // carries it on from where it stands instead of making it jump.
     const bool wholeValue = std::any_of(pairs.begin(), pairs.end(), [this](const MappingPair& pair) {
         return pair.first != -1 && IsMacroWithoutAmount(pair.first, pair.second);
     });
+    // The base gives back the value itself (the sum adds to it as both
+    // evaluations add): a macro sent the value it holds moves nothing, not even
+    // by the rounding of the subtraction.
+    for (int nudge = 0; wholeValue && nudge < 4 && difference + sum != value; ++nudge)
+        difference = std::nextafter(difference, difference + sum < value ? 2.0f : -2.0f);
     const float base = wholeValue ? std::min(1.0f, difference) : Clamp01(difference);
     SetBaseValue(destination, base);
     UpdateDirectMappables(pairs, base, destination);

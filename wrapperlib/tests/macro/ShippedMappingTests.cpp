@@ -123,8 +123,10 @@ TEST_F(ShippedMapping, AMacroWithoutAmountsMovesItsDestinationsFromWhereTheyStan
     ASSERT_TRUE(mParams.SetParam(kOriginController, second, ParamValue(0.2f)));
     mMapping.LoadSlotMapping(1, kDovetail);
     EXPECT_FLOAT_EQ(mParams.Float(macro), 0.2f);
-    EXPECT_FLOAT_EQ(mParams.Float(first), 0.6f);
-    EXPECT_FLOAT_EQ(mParams.Float(second), 0.2f);
+    // Sent the value it holds, the macro leaves both exactly where they stand.
+    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(mParams.Float(macro))));
+    EXPECT_EQ(mParams.Float(first), 0.6f);
+    EXPECT_EQ(mParams.Float(second), 0.2f);
 
     for (const float step : {0.21f, 0.25f, 0.1f}) {
         ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(step)));
