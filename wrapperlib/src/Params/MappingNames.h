@@ -43,6 +43,37 @@ inline int32_t IndexFromFirst(const std::string& name, const std::string& firstN
     return static_cast<int32_t>(own - first);
 }
 
+// A parameter name as words: a display name (it holds a space) stays as it
+// is; an internal name keeps its last `parts` parts between "_" and splits
+// them where a capital or a digit starts a word ("LowPassGate1_VactrolTime"
+// with 2 parts gives "Low Pass Gate 1 Vactrol Time").
+inline std::string ReadableName(const std::string& name, size_t parts = 1)
+{
+    if (name.find(' ') != std::string::npos)
+        return name;
+    size_t from = name.size();
+    for (size_t kept = 0; kept < parts && from != std::string::npos && from > 0; ++kept) {
+        const size_t at = name.rfind('_', from - 1);
+        from = at == std::string::npos ? std::string::npos : at;
+    }
+    const std::string tail = from == std::string::npos ? name : name.substr(from + 1);
+    std::string words;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const char c = tail[i];
+        if (c == '_') {
+            words += ' ';
+            continue;
+        }
+        const char before = i > 0 ? tail[i - 1] : ' ';
+        const bool upper = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+        const bool beforeLower = before >= 'a' && before <= 'z', beforeDigit = before >= '0' && before <= '9';
+        if ((upper && (beforeLower || beforeDigit)) || (digit && !beforeDigit && before != ' ' && before != '_'))
+            words += ' ';
+        words += c;
+    }
+    return words.empty() ? name : words;
+}
+
 // One short label for several destinations: the words all labels begin and
 // end with are written once, the words between them joined by "+" ("Send 1
 // Return" and "Send 2 Return" give "Send 1+2 Return"). Repeated and empty

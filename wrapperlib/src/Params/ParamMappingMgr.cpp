@@ -547,13 +547,24 @@ std::string ParamMappingMgr::GetTargetsLabel(int32_t mappable) const
     const MappableInfo* info = FindMappable(mappable);
     if (!info)
         return {};
-    std::vector<std::string> labels;
+    std::vector<int32_t> destinations;
     for (int32_t n = 0; n < info->mNbMapping; ++n) {
         int32_t destination = -1;
-        if (GetMappableTarget(mappable, destination, n))
-            labels.push_back(GetParamLabel(destination, false));
+        if (GetMappableTarget(mappable, destination, n) &&
+            std::find(destinations.begin(), destinations.end(), destination) == destinations.end())
+            destinations.push_back(destination);
     }
-    return MappingNames::CombineLabels(labels);
+    // Internal names read as words; two destinations that would read alike keep one more part of their names.
+    for (size_t parts = 1; parts <= 3; ++parts) {
+        std::vector<std::string> labels;
+        for (const int32_t destination : destinations)
+            labels.push_back(MappingNames::ReadableName(GetParamLabel(destination, false), parts));
+        std::vector<std::string> distinct = labels;
+        std::sort(distinct.begin(), distinct.end());
+        if (parts == 3 || std::unique(distinct.begin(), distinct.end()) == distinct.end())
+            return MappingNames::CombineLabels(labels);
+    }
+    return {};
 }
 
 void ParamMappingMgr::UpdateComponentLabels(int32_t mappable, int32_t destination, int32_t index)

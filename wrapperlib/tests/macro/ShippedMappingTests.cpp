@@ -122,6 +122,9 @@ TEST_F(ShippedMapping, AMacroWithoutAmountsMovesItsDestinationsFromWhereTheyStan
     ASSERT_TRUE(mParams.SetParam(kOriginController, first, ParamValue(0.6f)));
     ASSERT_TRUE(mParams.SetParam(kOriginController, second, ParamValue(0.2f)));
     mMapping.LoadSlotMapping(1, kDovetail);
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(macro)), "Timbre Amount+Offset");
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(mParams.Id(0, "Macro4"))),
+              "Low Pass Gate 1+2 Vactrol Time");
     EXPECT_FLOAT_EQ(mParams.Float(macro), 0.2f);
     // Sent the value it holds, the macro leaves both exactly where they stand.
     ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(mParams.Float(macro))));
@@ -221,6 +224,20 @@ TEST_F(ShippedMapping, OnTheMixerMacroThreeMovesBothReturnsFromWhereTheyStand)
 
 TEST(MappingLabels, SeveralDestinationsReadAsOneLabel)
 {
+    const struct {
+        const char* mName;
+        size_t mParts;
+        const char* mReadable;
+    } names[] = {
+        {"Send 1 Return", 1, "Send 1 Return"},
+        {"ComplexOscPartTwo_TimbreOffset", 1, "Timbre Offset"},
+        {"Dovetail_LowPassGate1_VactrolTime", 2, "Low Pass Gate 1 Vactrol Time"},
+        {"FX1_Dry/Wet", 1, "Dry/Wet"},
+        {"Attack", 1, "Attack"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(MappingNames::ReadableName(n.mName, n.mParts), n.mReadable);
+
     const struct {
         std::vector<std::string> mLabels;
         const char* mCombined;
