@@ -84,12 +84,13 @@ TEST_F(BrowserHostFilters, EachFilterNarrowsTheListToTheDatabasesPresets)
     ClearFilters();
     ClickAt(kSynthsX, kCategoryY);
     Settle();
-    const std::string instrument = FirstValue("Variations", "instrument_variation_key_id");
+    // One item per instrument, under the name the slots give it: every variation of it is listed.
+    const std::string instrument = FirstValue("Instruments", "instrument_key");
 
     ASSERT_FALSE(instrument.empty());
     ASSERT_TRUE(ClickFirstItem(kInstrumentsPane, true));
     SaveEditorSnapshot("browser_filters_synths_instrument.png");
-    ExpectRows(Expected("v.name = " + Quoted(instrument), true), "Synths and instrument " + instrument);
+    ExpectRows(Expected("i.name = " + Quoted(instrument), true), "Synths and instrument " + instrument);
 
     ClearFilters();
     const auto banks = Recorded("SELECT p.name FROM Packs p JOIN Preset_Id pi ON pi.pack = p.key_id GROUP BY p.name "

@@ -283,8 +283,8 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
 // On "Bass and Keys" the macros drive the mixer after the load: macro 1 takes
 // the bass's send 1 level (into the overdrive there), a destination of the
 // mixer's own. With slot 1 chosen for the macros it drives the preset's
-// mapping there, the west-coast bass's timbre offset, and the bass sounds
-// brighter.
+// mapping there, the west-coast bass's timbre offset, from where the offset
+// stands, and the bass sounds brighter.
 TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
 {
     using namespace pvtest;
@@ -325,10 +325,46 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
     EXPECT_NEAR(sends, mixer, 1e-6f) << "the part switch moves no send";
     const float bite = DragMacro1(120);
     ASSERT_GT(bite, mixer + 0.05f);
-    EXPECT_NEAR(Stored(timbre), bite, 1e-6f) << "the preset maps macro 1 to the bass's timbre offset";
+    // The macro carries the timbre on from where it stood by what it moved: no jump to the macro's value.
+    EXPECT_NEAR(Stored(timbre), offset + (bite - mixer), 1e-5f)
+        << "the preset maps macro 1 to the bass's timbre offset";
     EXPECT_EQ(Stored("SLOT1_SEND1"), sends) << "the sends stay where the mixer's macro left them";
     const double bright = KeyBrightness(kBassKey);
     EXPECT_GT(bright, dark * 1.1) << "the bass with its timbre offset at " << bite << " against " << offset;
+}
+
+// "Bass and Keys" leaves macro 3 to the mapping file's defaults, both send
+// returns: the macro starts at their level, and small steps of it move both
+// returns on from there, without a jump (before, a first move of 40 % took
+// them from 0 dB to -23.9 dB).
+TEST_F(BrowserHostMainPage, MacroThreeMovesBothReturnsOnFromWhereTheyStand)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const Loaded loaded = LoadSearched("bass and keys");
+    ASSERT_EQ(loaded.mName, "Bass and Keys");
+    RenderUntilTakenOver();
+    ClickAt(kMixerPageX, kPageY);
+    PumpFor(800);
+    SaveEditorSnapshot("browser_host_macro3_targets.png");
+    auto* macro = mHost->FindParameter("Macro 3");
+    ASSERT_NE(macro, nullptr);
+    const float level = Stored("Send1_GAIN");
+    ASSERT_GT(level, 0.5f);
+    ASSERT_EQ(Stored("Send2_GAIN"), level);
+    EXPECT_NEAR(macro->getValue(), level, 1e-6f) << "macro 3 starts where the returns stand";
+
+    float previous = level;
+    for (int step = 1; step <= 8; ++step) {
+        const float value = level - 0.05f * static_cast<float>(step);
+        ASSERT_TRUE(mHost->SetParameter("Macro 3", value));
+        RenderUntilTakenOver();
+        const float send1 = Stored("Send1_GAIN");
+        EXPECT_NEAR(send1, value, 1e-5f) << "step " << step;
+        EXPECT_EQ(Stored("Send2_GAIN"), send1) << "step " << step;
+        EXPECT_LT(previous - send1, 0.051f) << "step " << step << " jumps";
+        previous = send1;
+    }
 }
 
 // Each two-part factory preset names its macros after what they do where they

@@ -133,8 +133,8 @@ TEST(PluginMacro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
 // A DAW that reopens its project sets its saved state, then sends every
 // parameter value it saved, the macros at the values they already hold among
 // them. The state's values stand: a macro sent its own value moves none of
-// its destinations (the first macro drives the timbre directly, so it sits at
-// 0 while the timbre is at 0.2); a macro moved afterwards takes them along.
+// its destinations (the first macro sits at 0 while the timbre is at 0.2); a
+// macro moved afterwards carries them on from where they stand by its step.
 TEST(PluginMacro, AfterARestoreAMacroSentItsOwnValueLeavesItsDestinations)
 {
     if (!std::getenv("DISPLAY"))
@@ -182,7 +182,7 @@ TEST(PluginMacro, AfterARestoreAMacroSentItsOwnValueLeavesItsDestinations)
     settle();
     EXPECT_NEAR(StoredValue(fresh, kTarget), 0.2f, 1e-6f);
 
-    macro->setValueNotifyingHost(0.25f);
+    macro->setValueNotifyingHost(held + 0.25f);
     settle();
-    EXPECT_NEAR(StoredValue(fresh, kTarget), 0.25f, 1e-5f);
+    EXPECT_NEAR(StoredValue(fresh, kTarget), 0.45f, 1e-5f) << "moved on by the macro's step from where it stood";
 }

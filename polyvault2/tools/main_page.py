@@ -172,10 +172,18 @@ def macros(w, depth, y, h):
                'text-color="%s" bg-color="%s" tooltip="The macro\'s name: click to rename it"/>'
                % (w.title(name + " Label"), i, x + 4, cell - 8, i, FONT, TITLE_TEXT, FIELD_BG))
         w.params.append("Macro%d" % i)
-        size = 52
-        w.emit(depth + 1, '<softknob title=%s param="Macro%d" x="%d" y="50" w="%d" h="%d" bg-color="%s" fg-color="%s" '
-               'ring-thickness="0.28"/>' % (w.title(name), i, x + (cell - size) // 2, size, size, KNOB_BG, ACCENT))
-        w.value(depth + 1, name, "Macro%d" % i, x, 50 + size + 2, cell, ("%", 0, 100))
+        # What the macro moves, from the preset's mappings or the mapping file's defaults:
+        # empty while it drives nothing.
+        w.emit(depth + 1, '<param-selector title=%s param="Macro%d" show-targets="1" x="%d" y="47" w="%d" h="14" '
+               'fontsize="11" font="%s" text-justify="c" text-fitted="1" fitted-max-lines="1" text-color="%s" '
+               'tooltip="What the macro moves"/>'
+               % (w.title(name + " Targets"), i, x + 2, cell - 4, FONT, NAME_TEXT))
+        size = 44
+        knob_y = 62
+        w.emit(depth + 1, '<softknob title=%s param="Macro%d" x="%d" y="%d" w="%d" h="%d" bg-color="%s" fg-color="%s" '
+               'ring-thickness="0.28"/>' % (w.title(name), i, x + (cell - size) // 2, knob_y, size, size, KNOB_BG,
+                                           ACCENT))
+        w.value(depth + 1, name, "Macro%d" % i, x, knob_y + size + 2, cell, ("%", 0, 100))
     w.end(depth)
 
 

@@ -267,10 +267,17 @@ bool PresetBrowserController::SelectCategoryViaController(int32_t category)
         EFilterPane mPane;
         std::vector<std::string> mSelection;
     };
+    // The instruments pane lists each instrument under its one display name.
+    const auto instruments = [](std::initializer_list<int32_t> ids) {
+        std::vector<std::string> names;
+        for (const int32_t id : ids)
+            names.push_back(ProductInfo::Name(id));
+        return names;
+    };
     static const SShortcut kShortcuts[] = {
         {0, EFilterPane::kCount, {}},
-        {2, EFilterPane::kVariations, {"Piano Upright", "Piano Grand"}},
-        {2, EFilterPane::kVariations, {"Strumek", "Stage", "Suitcase", "Brisant"}},
+        {2, EFilterPane::kVariations, instruments({28})},
+        {2, EFilterPane::kVariations, instruments({23, 17, 9})},
         {3, EFilterPane::kCount, {}},
         {1, EFilterPane::kTypes, {"Pad", "Strings"}},
         {1, EFilterPane::kTypes, {"Bass"}},
@@ -479,9 +486,11 @@ void PresetBrowserController::Refilter(bool refilterResults)
     FillFilterPane(mFilterViews[size_t(EFilterPane::kCharacteristics)],
                    FilterQueries::BuildCharacteristicsFillQuery(joins, tabWhere, "c"));
     FillFilterPane(mFilterViews[size_t(EFilterPane::kVariations)],
-                   FilterQueries::BuildFillQuery(PaneSql(EFilterPane::kVariations), joins, tabWhere, "v"));
+                   FilterQueries::BuildFillQuery(PaneSql(EFilterPane::kVariations), joins, tabWhere,
+                                                 FilterQueries::AliasOf(PaneSql(EFilterPane::kVariations))));
     FillFilterPane(mFilterViews[size_t(EFilterPane::kVariationsBottom)],
-                   FilterQueries::BuildFillQuery(PaneSql(EFilterPane::kVariationsBottom), joins, tabWhere, "v"));
+                   FilterQueries::BuildFillQuery(PaneSql(EFilterPane::kVariationsBottom), joins, tabWhere,
+                                                 FilterQueries::AliasOf(PaneSql(EFilterPane::kVariationsBottom))));
 
     SqlFragment packsWhere = conditions.mBase;
     if (mHostProductId == 1)

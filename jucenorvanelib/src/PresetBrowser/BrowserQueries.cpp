@@ -386,7 +386,7 @@ SFilterPaneSql PresetBrowserController::PaneSql(EFilterPane pane) const
         return {"Types", "pi.type", "", ""};
     case EFilterPane::kVariations:
     case EFilterPane::kVariationsBottom:
-        return {"Variations", "pi.instrument_variation_key_id", "", ""};
+        return {"Instruments", "pi.instrument_key", "", ""};
     case EFilterPane::kCharacteristics:
         return {"Characteristics", "c0.name", "", ""};
     default:
@@ -579,9 +579,12 @@ PresetBrowserController::BuildNarrowingQueries(const SFilterConditions& conditio
             queries.emplace_back(pane, categories);
             break;
         }
-        default: // the variations, top or bottom
-            queries.emplace_back(pane, FilterQueries::BuildFillQuery(PaneSql(pane), joins, where, "v"));
+        default: { // the instruments, top or bottom
+            const SFilterPaneSql paneSql = PaneSql(pane);
+            queries.emplace_back(pane,
+                                 FilterQueries::BuildFillQuery(paneSql, joins, where, FilterQueries::AliasOf(paneSql)));
             break;
+        }
         }
     }
     return queries;
@@ -786,9 +789,16 @@ bool PresetBrowserController::FilterFromBrowseCache(const SFilterConditions& con
                 table = "Packs", alias = "p", order = " ORDER BY p.name == 'Factory' DESC, LOWER(p.factory) DESC";
                 break;
             default:
-                for (const size_t row : *rows)
-                    keys.push_back(cache->mRows[row].mVariationKey);
-                table = "Variations", alias = "v", order = " ORDER BY LOWER(v.name) ASC";
+                // The instruments pane lists one name per instrument; a skin may list variations instead.
+                if (PaneSql(pane).mTable == "Variations") {
+                    for (const size_t row : *rows)
+                        keys.push_back(cache->mRows[row].mVariationKey);
+                    table = "Variations", alias = "v", order = " ORDER BY LOWER(v.name) ASC";
+                } else {
+                    for (const size_t row : *rows)
+                        keys.push_back(cache->mRows[row].mRow.mId.mInstrumentId);
+                    table = "Instruments", alias = "i", order = " ORDER BY LOWER(i.name) ASC";
+                }
                 break;
             }
             if (pane != EFilterPane::kCharacteristics) {

@@ -20,6 +20,13 @@ struct SFilterPaneSql {
 
 namespace FilterQueries {
 
+// The alias the browser's joins give the table of the instruments pane:
+// "i" for the instruments, "v" for a skin that lists their variations.
+inline std::string AliasOf(const SFilterPaneSql& pane)
+{
+    return pane.mTable == "Variations" ? "v" : "i";
+}
+
 // The joins that the characteristics condition adds.
 inline constexpr const char* kCharacteristicsJoins =
     " JOIN Preset_Characteristics pc0 ON pi.key_id = pc0.preset_key JOIN Characteristics c0 ON "

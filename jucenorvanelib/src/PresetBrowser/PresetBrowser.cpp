@@ -414,11 +414,9 @@ std::vector<SBrowserRow> PresetBrowser::BuildResultRows() const
             row.mDetail = id.mType;
             break;
         case kSortInstrument: {
+            // The instrument's one display name, as the instruments pane and the slots show it
+            // (and as the column sorts).
             row.mDetail = ProductInfo::Name(id.mInstrumentId);
-            const VariationEntry* variations = FindVariationEntry(id.mInstrumentId);
-            if (variations && variations->mHasVariations && id.mVariationIndex >= 0 &&
-                static_cast<size_t>(id.mVariationIndex) < variations->mNames.size())
-                row.mDetail = variations->mNames[static_cast<size_t>(id.mVariationIndex)];
             if (mController.GetShowLegacyProducts() && legacy.count(id.mInstrumentId))
                 row.mDetail = ProductTableAccess::GetProductLabel(id.mInstrumentId);
             break;

@@ -3,6 +3,8 @@
 // sound-design filter.
 #include "BrowserFixture.h"
 
+#include "PresetBrowser/ProductCatalog.h"
+
 #include <algorithm>
 
 using namespace DbTest;
@@ -116,6 +118,33 @@ TEST_F(BrowserQueryTest, SelectedCharacteristicsMustAllBeCarriedAndThePanesNarro
     Pane(EFilterPane::kCharacteristics).mSelected = {"Dark", "Nowhere"};
     Filter();
     EXPECT_TRUE(RowNames().empty());
+}
+
+// The instruments pane lists each instrument once, under the name the slots
+// and the result list give it, whatever variations its presets use; choosing
+// it lists the presets of every variation.
+TEST_F(BrowserQueryTest, TheInstrumentsPaneListsEachInstrumentOnceWithAllItsVariations)
+{
+    AttachPanes();
+    Save({.mName = "Stage Keys", .mInstrument = kStage, .mType = "Standard", .mValues = {{"Keyboard Model", 0.0f}}});
+    Save({.mName = "Suitcase Keys", .mInstrument = kStage, .mType = "Standard", .mValues = {{"Keyboard Model", 1.0f}}});
+    ASSERT_EQ(Value(Db(),
+                    "SELECT COUNT(DISTINCT pi.instrument_variation_key_id) FROM Preset_Id pi WHERE "
+                    "pi.instrument_key = ?",
+                    {int64_t(kStage)}),
+              "2");
+    const std::string name = ProductInfo::Name(kStage);
+    Filter();
+    const std::vector<std::string>& listed = Pane(EFilterPane::kVariations).mAvailable;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), name), 1) << name;
+    for (const char* variation : {"Stage", "Suitcase"})
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), variation), 0) << variation;
+
+    Pane(EFilterPane::kVariations).mSelected = {name};
+    Filter();
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"Stage Keys", "Suitcase Keys"}));
+    for (const SPresetResultRow& row : Controller().GetResultRows())
+        EXPECT_EQ(row.mId.mInstrumentId, kStage);
 }
 
 TEST_F(BrowserQueryTest, CategoryTabsKeepTheirProductsAndMarkTheButtons)

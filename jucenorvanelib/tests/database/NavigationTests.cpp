@@ -236,8 +236,7 @@ TEST_F(NavigationTest, CategoryShortcuts)
     EXPECT_TRUE(Pane(EFilterPane::kPacks).mSelected.empty());
     EXPECT_EQ(view.mSortResets, 1);
     EXPECT_EQ(Pane(EFilterPane::kVariations).mOpened, 1);
-    EXPECT_EQ(Pane(EFilterPane::kVariations).mSelected,
-              (std::vector<std::string>{"Strumek", "Stage", "Suitcase", "Brisant"}));
+    EXPECT_EQ(Pane(EFilterPane::kVariations).mSelected, (std::vector<std::string>{"Strumek", "Corvell", "Brisant"}));
     EXPECT_FALSE(c.IsPlaylistMode());
     EXPECT_EQ(mManager.mLoader.mRequests.size(), 1u) << "the first row of the new results is loaded";
 

@@ -17,6 +17,7 @@
 #include "PresetBrowser/BrowserCombobox.h"
 #include "PresetBrowser/PresetBrowser.h"
 #include "PresetBrowser/PresetInfoViewer.h"
+#include "PresetBrowser/ProductCatalog.h"
 #include "PresetBrowser/SmartFilledComponent.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/Button.h"
@@ -296,6 +297,24 @@ TEST_F(PanelFixture, EveryMandatoryChildHasItsMessage)
     EXPECT_EQ(mPanel->GetFilterViewport(), nullptr);
     EXPECT_TRUE(log.Contains("No ZoomableComponent named 'Filter Viewport' found"));
     mPanel->ScrollFilterViewportTo(100, 10, nullptr);
+}
+
+// The instrument column names each preset's instrument as the slots and the
+// instruments pane do, whatever variation the preset plays.
+TEST_F(PanelFixture, TheInstrumentColumnGivesTheInstrumentsOneName)
+{
+    Store({.mName = "Stage Keys", .mInstrument = kStage, .mType = "Keys", .mValues = {{"Keyboard Model", 0.0f}}});
+    Store({.mName = "Suitcase Keys", .mInstrument = kStage, .mType = "Keys", .mValues = {{"Keyboard Model", 1.0f}}});
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    mPanel->OnColumnChoiceChanged(1, OptionOfSortKind(kSortInstrument));
+    ASSERT_EQ(mPanel->GetSecondarySortKind(), kSortInstrument);
+    for (const char* name : {"Stage Keys", "Suitcase Keys", "Cello Pad"}) {
+        const int row = RowOf(name);
+        ASSERT_GE(row, 0) << name;
+        const int32_t instrument = name[0] == 'C' ? kPiano : kStage;
+        EXPECT_EQ(mPanel->GetResultList()->mRows[static_cast<size_t>(row)].mDetail, ProductInfo::Name(instrument))
+            << name;
+    }
 }
 
 TEST_F(PanelFixture, SortKindsColumnsAndPreferences)

@@ -47,6 +47,12 @@ ParamSelector* ParamSelector::Create(XmlNode* element, const std::string& name, 
     if (const XmlAttribute* prefix = FindAttribute("show-prefix", element, style))
         attributes.mShowPrefix = XmlTools::ReadBoolAttribute(prefix, name, &context.mConstants);
     attributes.mMappingIndex = number("mapping-index", -1);
+    // A plain label of everything the mappable drives: no menu, no arrow.
+    if (const XmlAttribute* targets = FindAttribute("show-targets", element, style);
+        targets && XmlTools::ReadBoolAttribute(targets, name, &context.mConstants)) {
+        attributes.mMappingIndex = IMappingLabel::kAllTargets;
+        attributes.mShowPopup = false;
+    }
     attributes.mIndirection = number("indirection", 0);
     if (const XmlAttribute* colour = FindAttribute("arrow-color", element, style))
         attributes.mArrowColour = JuceNorvaneLib::AColour::ParseColourAttribute(colour, context.mConstants);
@@ -70,6 +76,9 @@ ParamSelector::~ParamSelector()
 void ParamSelector::ResizeSmartComponent()
 {
     SmartComponent::ResizeSmartComponent();
+    mArrow.clear();
+    if (mAttributes.mMappingIndex == kAllTargets)
+        return;
     const int w = getWidth();
     const int h = getHeight();
     const int u = static_cast<int>(static_cast<float>(w) * -0.02999999523162842f) / 2;
@@ -129,7 +138,7 @@ juce::PopupMenu ParamSelector::BuildMenu(const std::vector<std::pair<std::string
 
 void ParamSelector::mouseDown(const juce::MouseEvent&)
 {
-    if (!mMapping)
+    if (!mMapping || mAttributes.mMappingIndex == kAllTargets)
         return;
     const std::string current = GetText();
     int32_t local = -1;

@@ -4,8 +4,10 @@
 // macro mapping drives. A click opens a menu of the parameters it may drive
 // ("-" clears the mapping, "Assign" switches the interface into assignment
 // mode so the user clicks the target); on a macro's selector without a
-// mapping index a click selects that macro for editing instead. The menu goes
-// through the interface's presenter. Message thread only.
+// mapping index a click selects that macro for editing instead. With
+// "show-targets" it is a plain label of everything the mappable drives
+// ("Send 1+2 Return"), without arrow or menu. The menu goes through the
+// interface's presenter. Message thread only.
 #include "DeclarativeUI/SmartComponent.h"
 #include "Params/IMappingLabel.h"
 

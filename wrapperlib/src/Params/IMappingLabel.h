@@ -9,7 +9,11 @@ namespace Norvane::WrapperLib {
 class IMappingLabel {
   public:
     virtual ~IMappingLabel() = default;
-    // The mapping shown: its index, or -1 for the whole mappable.
+    // Index of a widget that shows what the whole mappable drives: the labels
+    // of all its destinations in one text.
+    static constexpr int32_t kAllTargets = -2;
+
+    // The mapping shown: its index, -1 for the whole mappable, or kAllTargets.
     virtual int32_t GetMappingIndex() const = 0;
     // The destination's label carries the slot prefixes of the mapping family.
     virtual bool IsWithPrefix() const = 0;

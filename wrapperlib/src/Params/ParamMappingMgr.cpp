@@ -9,6 +9,7 @@
 #include "Params/ParamInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -109,6 +110,17 @@ const ParamMappingMgr::MappableInfo* ParamMappingMgr::FindMappable(int32_t id) c
 {
     const auto it = mMappables.find(id);
     return it == mMappables.end() ? nullptr : &it->second;
+}
+
+bool ParamMappingMgr::IsMacroWithoutAmount(int32_t mappable, int32_t amount) const
+{
+    const MappableInfo* info = amount == -1 ? FindMappable(mappable) : nullptr;
+    return info && info->mNbMapping > 1;
+}
+
+bool ParamMappingMgr::IsDirectPair(const MappingPair& pair) const
+{
+    return pair.first != -1 && pair.second == -1 && !IsMacroWithoutAmount(pair.first, pair.second);
 }
 
 const MappingFamily* ParamMappingMgr::FindFamily(const std::string& name) const
@@ -530,6 +542,31 @@ std::string ParamMappingMgr::GetParamLabel(int32_t param, bool withPrefix) const
     return name.empty() ? std::string() : prefix + name;
 }
 
+std::string ParamMappingMgr::GetTargetsLabel(int32_t mappable) const
+{
+    const MappableInfo* info = FindMappable(mappable);
+    if (!info)
+        return {};
+    std::vector<int32_t> destinations;
+    for (int32_t n = 0; n < info->mNbMapping; ++n) {
+        int32_t destination = -1;
+        if (GetMappableTarget(mappable, destination, n) &&
+            std::find(destinations.begin(), destinations.end(), destination) == destinations.end())
+            destinations.push_back(destination);
+    }
+    // Internal names read as words; two destinations that would read alike keep one more part of their names.
+    for (size_t parts = 1; parts <= 3; ++parts) {
+        std::vector<std::string> labels;
+        for (const int32_t destination : destinations)
+            labels.push_back(MappingNames::ReadableName(GetParamLabel(destination, false), parts));
+        std::vector<std::string> distinct = labels;
+        std::sort(distinct.begin(), distinct.end());
+        if (parts == 3 || std::unique(distinct.begin(), distinct.end()) == distinct.end())
+            return MappingNames::CombineLabels(labels);
+    }
+    return {};
+}
+
 void ParamMappingMgr::UpdateComponentLabels(int32_t mappable, int32_t destination, int32_t index)
 {
     const MappableInfo* info = FindMappable(mappable);
@@ -550,7 +587,9 @@ void ParamMappingMgr::UpdateComponentLabels(int32_t mappable, int32_t destinatio
         const int32_t k = component->GetMappingIndex();
         std::string text;
         // The whole of a macro shows its name, also when the name itself changed (index -1).
-        if (k == -1 && info->mNbMapping > 1) {
+        if (k == IMappingLabel::kAllTargets) {
+            text = GetTargetsLabel(mappable);
+        } else if (k == -1 && info->mNbMapping > 1) {
             const auto macro = std::find(mMacros.begin(), mMacros.end(), mappable);
             const std::string macroName =
                 macro == mMacros.end() ? std::string() : mMacroNames[static_cast<size_t>(macro - mMacros.begin())];
@@ -582,7 +621,7 @@ void ParamMappingMgr::UpdateMappableTitle(int32_t mappable, size_t hops)
     std::vector<MappingPair> pairs;
     GetAllMappablesAndAmountsForMapped(mappable, pairs);
     for (const MappingPair& pair : pairs)
-        if (pair.first != -1 && pair.second == -1)
+        if (IsDirectPair(pair))
             UpdateMappableTitle(pair.first, hops + 1);
 }
 
@@ -611,9 +650,19 @@ void ParamMappingMgr::SetBaseValue(int32_t destination, float value)
 float ParamMappingMgr::GetModulationSum(const std::vector<MappingPair>& pairs, int32_t excluded) const
 {
     float sum = 0.0f;
-    for (const auto& [mappable, amount] : pairs)
-        if (mappable != -1 && amount != -1 && mappable != excluded)
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto [mappable, amount] = pairs[i];
+        if (mappable == -1 || mappable == excluded)
+            continue;
+        if (amount != -1) {
             sum += ValueOf(mappable) * (ValueOf(amount) - 0.5f) * 2.0f;
+        } else if (IsMacroWithoutAmount(mappable, amount) &&
+                   std::find(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(i), pairs[i]) ==
+                       pairs.begin() + static_cast<std::ptrdiff_t>(i)) {
+            // Without amounts, two mappings of one macro on one destination add its value once.
+            sum += ValueOf(mappable);
+        }
+    }
     return sum;
 }
 
@@ -621,24 +670,36 @@ void ParamMappingMgr::UpdateBaseValue(int32_t destination, float value)
 {
     std::vector<MappingPair> pairs;
     GetAllMappablesAndAmountsForMapped(destination, pairs);
-    const float base = Clamp01(value - GetModulationSum(pairs, -1));
+    const float sum = GetModulationSum(pairs, -1);
+    float difference = value - sum;
+    // A destination that stands below what a macro without amounts adds keeps
+    // its distance from the macro (a base under 0): the macro's next step
+    // carries it on from where it stands instead of making it jump.
+    const bool wholeValue = std::any_of(pairs.begin(), pairs.end(), [this](const MappingPair& pair) {
+        return pair.first != -1 && IsMacroWithoutAmount(pair.first, pair.second);
+    });
+    // The base gives back the value itself (the sum adds to it as both
+    // evaluations add): a macro sent the value it holds moves nothing, not even
+    // by the rounding of the subtraction.
+    for (int nudge = 0; wholeValue && nudge < 4 && difference + sum != value; ++nudge)
+        difference = std::nextafter(difference, difference + sum < value ? 2.0f : -2.0f);
+    const float base = wholeValue ? std::min(1.0f, difference) : Clamp01(difference);
     SetBaseValue(destination, base);
     UpdateDirectMappables(pairs, base, destination);
 }
 
 void ParamMappingMgr::UpdateDirectMappables(const std::vector<MappingPair>& pairs, float base, int32_t destination)
 {
-    for (const auto& [mappable, amount] : pairs) {
-        if (mappable == -1 || amount != -1)
+    // Only single mappings follow their destination back; a macro adds to its
+    // destinations' bases and keeps its own value.
+    for (const MappingPair& pair : pairs) {
+        if (!IsDirectPair(pair))
             continue;
-        // A macro without amount parameters drives its destinations but does
-        // not follow them back: it would take the value of whichever it met last.
-        const MappableInfo* info = FindMappable(mappable);
-        const bool followsBack = !info || info->mNbMapping <= 1;
-        ParamInterface* parameter = FindParam(mappable);
-        if (followsBack && parameter && parameter->GetValue() != ParamValue(base))
-            Write(kOriginMappingNoEcho, mappable, base);
-        UpdateComponentLabels(mappable, destination, 0);
+        ParamInterface* parameter = FindParam(pair.first);
+        const float value = Clamp01(base);
+        if (parameter && parameter->GetValue() != ParamValue(value))
+            Write(kOriginMappingNoEcho, pair.first, value);
+        UpdateComponentLabels(pair.first, destination, 0);
     }
 }
 

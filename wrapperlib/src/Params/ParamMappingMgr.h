@@ -1,12 +1,12 @@
 #pragma once
 // The macro mapping: a few host parameters of the product (the mappables) drive
 // engine parameters of the slots. A macro (several mappings) adds its value,
-// scaled by each mapping's bipolar amount, to its destinations' own (base)
-// values; a single mapping (one mapping, no amount) is tied to its destination
-// both ways. Which destination a mapping drives is held by an internal mapping
-// parameter of a slot, the amount by an internal amount parameter; the
-// destinations each family of mapping parameters may drive come from
-// "mapping.pref.xml".
+// scaled by each mapping's bipolar amount (the whole value where the slot has
+// no amount parameter), to its destinations' own (base) values; a single
+// mapping (one mapping, no amount) is tied to its destination both ways.
+// Which destination a mapping drives is held by an internal mapping parameter
+// of a slot, the amount by an internal amount parameter; the destinations each
+// family of mapping parameters may drive come from "mapping.pref.xml".
 //
 // Message thread only; no lock. Every write goes through the controller's
 // central setter (IParamManager::SetParam). The audio path reads the mapping
@@ -133,6 +133,8 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     std::vector<Choice> GetSelectableDestinations(const std::string& mappableName, bool withPrefix) const;
     std::string GetParamLabel(int32_t param, bool withPrefix) const;
     void UpdateComponentLabels(int32_t mappable, int32_t destination, int32_t index);
+    // What a mappable drives, in one label ("Send 1+2 Return"); empty when nothing.
+    std::string GetTargetsLabel(int32_t mappable) const;
     void UpdateMappableTitle(int32_t mappable);
     float GetBaseValue(int32_t destination, float defaultValue);
     void SetBaseValue(int32_t destination, float value);
@@ -220,6 +222,7 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
             uint32_t mDestination = 0;
             uint32_t mMappable = 0;
             bool mHasAmount = false;
+            bool mWholeValue = false; // a macro without amount: adds its value
             float mAmount = 0.5f;
             float mMappableValue = 0.0f;
         };
@@ -263,6 +266,15 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     int32_t SlotOf(const MappableInfo& info) const;
     int32_t SlotOf(const MappableInfo& info, int32_t negativeSlot) const;
     bool FindMappableOfParam(const std::string& name, int32_t& outMappable, int32_t slot, bool amount) const;
+    // A macro whose slot has no amount parameter for this mapping: it adds its
+    // whole value to the destination's base, as a macro at full amount does.
+    bool IsMacroWithoutAmount(int32_t mappable, int32_t amount) const;
+    // A single mapping: the destination takes the mappable's value and the
+    // mappable follows the destination back.
+    bool IsDirectPair(const MappingPair& pair) const;
+    // A macro whose every mapping in the loading slot came from the mapping
+    // file's defaults starts at the lowest value of its destinations.
+    void StartMacrosAtTheirDestinations(const std::map<int32_t, bool>& defaultedOwners);
     void ListenToParam(int32_t id);
     void StopListening(int32_t id);
     void EraseBaseValue(int32_t id);

@@ -50,6 +50,16 @@ void ParamMappingMgr::PublishAudioMapping()
                 driver.mDestination = target;
                 driver.mMappable = static_cast<uint32_t>(mappable);
                 driver.mHasAmount = amount != -1;
+                driver.mWholeValue = IsMacroWithoutAmount(mappable, amount);
+                // A macro without amounts adds its value once per destination, however many
+                // of its mappings lead there (as the message thread's sum does).
+                const bool repeated =
+                    driver.mWholeValue &&
+                    std::any_of(mapping->mDrivers.begin(), mapping->mDrivers.end(), [&](const AudioMapping::Driver& d) {
+                        return d.mDestination == target && d.mMappable == driver.mMappable && d.mWholeValue;
+                    });
+                if (repeated)
+                    continue;
                 driver.mAmount = driver.mHasAmount ? ValueOf(amount) : 0.5f;
                 driver.mMappableValue = ValueOf(mappable);
                 mapping->mDrivers.push_back(driver);
@@ -143,10 +153,10 @@ float ParamMappingMgr::ComputeDestination(const AudioMapping& mapping, uint32_t 
     }
     float sum = 0.0f;
     for (const AudioMapping::Driver& driver : mapping.mDrivers) {
-        if (driver.mDestination != destination || !driver.mHasAmount)
+        if (driver.mDestination != destination || !(driver.mHasAmount || driver.mWholeValue))
             continue;
         const float driving = driver.mMappable == mappable ? value : driver.mMappableValue;
-        sum += driving * (driver.mAmount - 0.5f) * 2.0f;
+        sum += driver.mHasAmount ? driving * (driver.mAmount - 0.5f) * 2.0f : driving;
     }
     return Clamp01(base + sum);
 }
@@ -169,7 +179,7 @@ void ParamMappingMgr::ComputeMappedTargets(uint32_t paramId, float value, std::v
                     mapping->mDrivers.begin(), mapping->mDrivers.end(), [&](const AudioMapping::Driver& d) {
                         return d.mDestination == edge.mDestination && d.mMappable == source.mParamId;
                     });
-                const bool single = driver == mapping->mDrivers.end() || !driver->mHasAmount;
+                const bool single = driver == mapping->mDrivers.end() || !(driver->mHasAmount || driver->mWholeValue);
                 const float result =
                     ComputeDestination(*mapping, edge.mDestination, single, source.mParamId, source.mValue, baseValues);
                 if (!PushWithinRoom(targets, MappedValue{edge.mDestination, result})) {

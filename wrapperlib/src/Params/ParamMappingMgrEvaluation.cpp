@@ -66,7 +66,7 @@ float ParamMappingMgr::ResolveBaseValue(int32_t mappable, float value, int32_t d
 {
     const auto first = std::find_if(pairs.begin(), pairs.end(),
                                     [mappable](const MappingPair& pair) { return pair.first == mappable; });
-    if (first != pairs.end() && first->second == -1) {
+    if (first != pairs.end() && IsDirectPair(*first)) {
         SetBaseValue(destination, value);
         return value;
     }

@@ -179,11 +179,17 @@ void ParamMappingMgr::LoadCurrentSlot()
     };
     std::vector<Record> records;
     std::vector<int32_t> destinations;
+    // Owners whose mappings all took the file's defaults in this pass (true),
+    // or of which the preset or the user chose one (false).
+    std::map<int32_t, bool> defaultedOwners;
     auto setOwnerTexts = [&](int32_t owner, const std::string& text) {
         const auto it = mComponentListeners.find(owner);
         if (it == mComponentListeners.end())
             return;
         for (IMappingLabel* component : it->second) {
+            // A list of the targets stays empty rather than naming a missing one.
+            if (component->GetMappingIndex() == IMappingLabel::kAllTargets)
+                continue;
             component->SetMappingLabel(text);
             component->RepaintMappingLabel();
         }
@@ -252,12 +258,16 @@ void ParamMappingMgr::LoadCurrentSlot()
                     } else {
                         target = candidate;
                         SetMappingTarget(parameter, destSlot, target);
+                        if (owner != -1)
+                            defaultedOwners.emplace(owner, true);
                     }
                 } else {
                     NV_LOG(kLogCategory, kLogError, "ParamMappingMgr: Can't find parameter '", destinationName,
                            "' in slot ", lookupSlot);
                 }
             } else {
+                if (owner != -1)
+                    defaultedOwners[owner] = false;
                 const std::string& targetName = Descriptor(target).mName;
                 const bool onPage = std::any_of(destinationsOfPage.begin(), destinationsOfPage.end(),
                                                 [&](const MappingDestination& d) { return d.mName == targetName; });
@@ -270,11 +280,46 @@ void ParamMappingMgr::LoadCurrentSlot()
                 destinations.push_back(target);
         }
     }
+    StartMacrosAtTheirDestinations(defaultedOwners);
     for (const int32_t destination : destinations)
         UpdateBaseValue(destination, ValueOf(destination));
     for (const Record& record : records) {
         UpdateComponentLabels(record.mOwner, record.mDestination, record.mIndex);
         UpdateMappableTitle(record.mOwner);
+    }
+}
+
+// A macro that the preset left to the mapping file's defaults on the slot the
+// macros play on has no value of its own for these destinations: it takes the
+// lowest of their values, so its travel covers theirs and its first move
+// carries each from where it stands (the bases computed next hold the
+// differences). A macro with an amount parameter, or one the preset mapped,
+// keeps its value.
+void ParamMappingMgr::StartMacrosAtTheirDestinations(const std::map<int32_t, bool>& defaultedOwners)
+{
+    // Only the slot the macros play on: the others' mappings wait for a later choice of it.
+    if (mLoadingSlot != mCurrentSlot)
+        return;
+    for (const auto& [owner, defaulted] : defaultedOwners) {
+        const MappableInfo* info = FindMappable(owner);
+        if (!defaulted || !info || info->mNbMapping < 2)
+            continue;
+        bool withoutAmounts = true;
+        float lowest = 2.0f;
+        for (int32_t n = 0; n < info->mNbMapping && withoutAmounts; ++n) {
+            int32_t mapping = -1;
+            int32_t amount = -1;
+            int32_t destination = -1;
+            if (FindMappingParamOfMappable(owner, n, mapping, amount) && amount != -1)
+                withoutAmounts = false;
+            else if (GetMappableTarget(owner, destination, n))
+                lowest = std::min(lowest, ValueOf(destination));
+        }
+        if (!withoutAmounts || lowest > 1.0f)
+            continue;
+        ParamInterface* parameter = FindParam(owner);
+        if (parameter && parameter->GetValue() != ParamValue(lowest))
+            Write(kOriginMappingNoEcho, owner, lowest);
     }
 }
 

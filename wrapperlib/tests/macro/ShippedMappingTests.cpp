@@ -3,6 +3,7 @@
 #include "MacroTestSupport.h"
 
 #include "NorvaneProcessor/ContentLoader.h"
+#include "Params/MappingNames.h"
 #include "Product/ProductTable.h"
 
 using namespace MacroTest;
@@ -101,35 +102,153 @@ TEST_F(ShippedMapping, ProductMacrosTakeTheirDefaults)
         EXPECT_EQ(static_cast<uint32_t>(target), mParams.Id(1, c.mMacro1First));
         ASSERT_TRUE(mMapping.GetMappableTarget(static_cast<int32_t>(mParams.Id(0, "Macro8")), target, 1));
         EXPECT_EQ(static_cast<uint32_t>(target), mParams.Id(1, c.mMacro8Second));
-
-        // Without amount parameters in the instrument, a macro sets its destinations to its value.
-        ASSERT_TRUE(mParams.SetParam(kOriginHost, mParams.Id(0, "Macro1"), ParamValue(0.25f)));
-        EXPECT_FLOAT_EQ(mParams.Float(mParams.Id(1, c.mMacro1First)), 0.25f);
     }
 }
 
-// The shipped macros have no amount parameters: each sets its two
-// destinations to its own value, and neither a hand move of one destination
-// nor a preset change moves the macro (it cannot follow two values back).
-TEST_F(ShippedMapping, AMacroWithoutAmountsDrivesBothDestinationsAndFollowsNeither)
+// The shipped macros have no amount parameters: a macro adds its whole value
+// to each destination's base. One that the preset leaves to the defaults
+// starts at the lowest of its destinations, so small steps carry both from
+// where they stand; a hand move of one destination or a preset change keeps
+// the macro where it is and the next step moves on from the new values.
+TEST_F(ShippedMapping, AMacroWithoutAmountsMovesItsDestinationsFromWhereTheyStand)
 {
     mMapping.Init(&mPresets);
     mMapping.LoadMainMapping(0);
     mProxy.SetInstrumentIndexForSlot(1, kDovetail);
     mParams.BuildSlot(1);
-    mMapping.LoadSlotMapping(1, kDovetail);
     const uint32_t macro = mParams.Id(0, "Macro1");
     const uint32_t first = mParams.Id(1, "ComplexOscPartTwo_TimbreAmount");
     const uint32_t second = mParams.Id(1, "ComplexOscPartTwo_TimbreOffset");
+    ASSERT_TRUE(mParams.SetParam(kOriginController, first, ParamValue(0.6f)));
+    ASSERT_TRUE(mParams.SetParam(kOriginController, second, ParamValue(0.2f)));
+    mMapping.LoadSlotMapping(1, kDovetail);
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(macro)), "Timbre Amount+Offset");
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(mParams.Id(0, "Macro4"))),
+              "Low Pass Gate 1+2 Vactrol Time");
+    EXPECT_FLOAT_EQ(mParams.Float(macro), 0.2f);
+    // Sent the value it holds, the macro leaves both exactly where they stand.
+    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(mParams.Float(macro))));
+    EXPECT_EQ(mParams.Float(first), 0.6f);
+    EXPECT_EQ(mParams.Float(second), 0.2f);
 
-    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(0.25f)));
-    EXPECT_FLOAT_EQ(mParams.Float(first), 0.25f);
-    EXPECT_FLOAT_EQ(mParams.Float(second), 0.25f);
-    ASSERT_TRUE(mParams.SetParam(kOriginController, first, ParamValue(0.8f)));
-    EXPECT_FLOAT_EQ(mParams.Float(macro), 0.25f);
+    for (const float step : {0.21f, 0.25f, 0.1f}) {
+        ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(step)));
+        EXPECT_NEAR(mParams.Float(first), 0.4f + step, 1e-6f) << step;
+        EXPECT_NEAR(mParams.Float(second), step, 1e-6f) << step;
+    }
+    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(1.0f)));
+    EXPECT_FLOAT_EQ(mParams.Float(first), 1.0f);
+
+    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(0.3f)));
+    ASSERT_TRUE(mParams.SetParam(kOriginController, first, ParamValue(0.9f)));
+    EXPECT_FLOAT_EQ(mParams.Float(macro), 0.3f);
     mPresets.ChangePreset();
-    EXPECT_FLOAT_EQ(mParams.Float(macro), 0.25f);
-    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(0.5f)));
-    EXPECT_FLOAT_EQ(mParams.Float(first), 0.5f);
-    EXPECT_FLOAT_EQ(mParams.Float(second), 0.5f);
+    EXPECT_FLOAT_EQ(mParams.Float(macro), 0.3f);
+    ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(0.35f)));
+    EXPECT_NEAR(mParams.Float(first), 0.95f, 1e-6f);
+    EXPECT_NEAR(mParams.Float(second), 0.35f, 1e-6f);
+}
+
+// A macro the preset mapped keeps its own value: a preset saved with the macro
+// at 0.5 over its destination at 0.5 plays that destination from the macro as
+// before, also when both of its mappings lead there (its value counts once);
+// a mapping the file adds beside the preset's moves on from where it stands.
+TEST_F(ShippedMapping, AMacroThePresetMappedKeepsItsValue)
+{
+    mMapping.Init(&mPresets);
+    mMapping.LoadMainMapping(0);
+    mProxy.SetInstrumentIndexForSlot(1, kDovetail);
+    const uint32_t macro = mParams.Id(0, "Macro1");
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "both mappings on the timbre amount" : "the second from the file");
+        mMapping.ReloadSlot(1);
+        mParams.BuildSlot(1);
+        const uint32_t first = mParams.Id(1, "ComplexOscPartTwo_TimbreAmount");
+        const uint32_t second = mParams.Id(1, "ComplexOscPartTwo_TimbreOffset");
+        const int32_t local = static_cast<int32_t>(first % 60000);
+        ParamValue mapped;
+        mapped.SetData(&local, sizeof(local));
+        ASSERT_TRUE(mParams.SetParam(kOriginPreset, mParams.Id(1, "__Mapped__0"), mapped));
+        if (both)
+            ASSERT_TRUE(mParams.SetParam(kOriginPreset, mParams.Id(1, "__Mapped__1"), mapped));
+        ASSERT_TRUE(mParams.SetParam(kOriginPreset, macro, ParamValue(0.5f)));
+        ASSERT_TRUE(mParams.SetParam(kOriginPreset, first, ParamValue(0.5f)));
+        ASSERT_TRUE(mParams.SetParam(kOriginPreset, second, ParamValue(0.1f)));
+        mMapping.LoadSlotMapping(1, kDovetail);
+        EXPECT_FLOAT_EQ(mParams.Float(macro), 0.5f);
+        ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(0.6f)));
+        EXPECT_NEAR(mParams.Float(first), 0.6f, 1e-6f);
+        EXPECT_NEAR(mParams.Float(second), both ? 0.1f : 0.2f, 1e-6f);
+    }
+}
+
+// On the mixer of a two-part preset that maps no macro of its own, macro 3
+// takes both send returns from the file: it says so in one label, starts at
+// their level and small steps move both from there, without a jump.
+TEST_F(ShippedMapping, OnTheMixerMacroThreeMovesBothReturnsFromWhereTheyStand)
+{
+    mPresets.mMulti = 1;
+    mMapping.Init(&mPresets);
+    const uint32_t macro = mParams.Id(0, "Macro3");
+    const uint32_t send1 = mParams.Id(0, "Send1_GAIN");
+    const uint32_t send2 = mParams.Id(0, "Send2_GAIN");
+    const float level = mParams.Float(send1);
+    ASSERT_GT(level, 0.5f);
+    ASSERT_EQ(mParams.Float(send2), level);
+    mMapping.LoadMainMapping(0);
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(macro)), "Send 1+2 Return");
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(mParams.Id(0, "Macro1"))), "Slot 1+2 Send 1");
+    EXPECT_FLOAT_EQ(mParams.Float(macro), level);
+    float previous = level;
+    for (int step = 1; step <= 40; ++step) {
+        const float value = level - 0.01f * static_cast<float>(step);
+        ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(value)));
+        EXPECT_NEAR(mParams.Float(send1), value, 1e-6f) << step;
+        EXPECT_EQ(mParams.Float(send2), mParams.Float(send1)) << step;
+        EXPECT_LT(previous - mParams.Float(send1), 0.0101f) << step;
+        previous = mParams.Float(send1);
+    }
+
+    // An instrument loaded on slot 1 meanwhile: its defaults wait for the
+    // macros to play there and move no macro of the mixer.
+    const uint32_t macro1 = mParams.Id(0, "Macro1");
+    const float held = mParams.Float(macro1);
+    mProxy.SetInstrumentIndexForSlot(1, kDovetail);
+    mParams.BuildSlot(1);
+    ASSERT_TRUE(mParams.SetParam(kOriginController, mParams.Id(1, "ComplexOscPartTwo_TimbreAmount"), ParamValue(0.7f)));
+    ASSERT_TRUE(mParams.SetParam(kOriginController, mParams.Id(1, "ComplexOscPartTwo_TimbreOffset"), ParamValue(0.7f)));
+    mMapping.LoadSlotMapping(1, kDovetail);
+    EXPECT_EQ(mParams.Float(macro1), held);
+    EXPECT_NEAR(mParams.Float(macro), level - 0.4f, 1e-6f);
+}
+
+TEST(MappingLabels, SeveralDestinationsReadAsOneLabel)
+{
+    const struct {
+        const char* mName;
+        size_t mParts;
+        const char* mReadable;
+    } names[] = {
+        {"Send 1 Return", 1, "Send 1 Return"},
+        {"ComplexOscPartTwo_TimbreOffset", 1, "Timbre Offset"},
+        {"Dovetail_LowPassGate1_VactrolTime", 2, "Low Pass Gate 1 Vactrol Time"},
+        {"FX1_Dry/Wet", 1, "Dry/Wet"},
+        {"Attack", 1, "Attack"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(MappingNames::ReadableName(n.mName, n.mParts), n.mReadable);
+
+    const struct {
+        std::vector<std::string> mLabels;
+        const char* mCombined;
+    } cases[] = {
+        {{"Send 1 Return", "Send 2 Return"}, "Send 1+2 Return"},
+        {{"Timbre Amount", "Timbre Offset"}, "Timbre Amount+Offset"},
+        {{"Cutoff", "Resonance"}, "Cutoff+Resonance"},
+        {{"Slot 1 Send 1", "Slot 1 Send 1"}, "Slot 1 Send 1"},
+        {{"Decay", ""}, "Decay"},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MappingNames::CombineLabels(c.mLabels), c.mCombined);
 }
