@@ -214,7 +214,9 @@ TEST_P(SendEffectTest, ChangesTheSoundAsItsTypeDoes)
         const int onset = Onset(wet, kNoteEnd + kWindow, 0.1 * dryLevel);
         EXPECT_NEAR(onset + kWindow / 2, expected, 0.01 * kRate);
         EXPECT_GT(Rms(wet, expected, expected + kWindow * 5), 0.1 * dryLevel);
-        EXPECT_LT(Rms(dry, kNoteEnd + 5 * kWindow, kFrames), 1e-5 * dryLevel);
+        // The send's level fades out over some 70 ms to -100 dB (from the
+        // note's level when the send closes); after that nothing passes.
+        EXPECT_LT(Rms(dry, kNoteEnd + 10 * kWindow, kFrames), 1e-5 * dryLevel);
         break;
     }
     case Expect::kTail: {
