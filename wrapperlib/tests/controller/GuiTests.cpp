@@ -5,19 +5,19 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/WindowFocus.h"
 #include "GUI/JucedBaseView.h"
-#include "HostX11.h"
 #include "GUI/JucedGuiParamController.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/ParamSelector.h"
+#include "HostX11.h"
+#include "MessageLoop.h"
 #include "Midi/MidiAssignmentTypes.h"
 #include "Params/ParamMappingMgr.h"
-#include "MessageLoop.h"
-#include "gui/UIDrivers.h"
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/ControllerSamplesManager.h"
 #include "VST3/NKSHostNotifier.h"
 #include "actions/SamplesManager.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "gui/UIDrivers.h"
 #include "widgets/Button.h"
 #include "widgets/SampleLoader.h"
 
@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace CtrlTest;
 using namespace Norvane::WrapperLib;
@@ -64,10 +65,10 @@ const char* const kProductSkin = R"xml(<rootnode>
 
 class GuiController : public TestController {
   public:
+    using BaseController::ApplyAntiAliasing;
     using BaseController::BuildGui;
     using BaseController::BuildSlotGui;
     using BaseController::RemoveSlotGui;
-    using BaseController::ApplyAntiAliasing;
     // The controller's own preset manager in place of the double.
     bool mRealPresetManager = false;
 
@@ -139,8 +140,10 @@ TEST_F(GuiFixture, PlatformTypesOnlyTheX11Embedding)
     const struct {
         const char* mType;
         Steinberg::tresult mResult;
-    } cases[] = {{"X11EmbedWindowID", Steinberg::kResultOk}, {"x11embedwindowid", Steinberg::kResultFalse},
-                 {"X11EmbedWindowID ", Steinberg::kResultFalse}, {"HWND", Steinberg::kResultFalse},
+    } cases[] = {{"X11EmbedWindowID", Steinberg::kResultOk},
+                 {"x11embedwindowid", Steinberg::kResultFalse},
+                 {"X11EmbedWindowID ", Steinberg::kResultFalse},
+                 {"HWND", Steinberg::kResultFalse},
                  {nullptr, Steinberg::kResultFalse}};
     for (const auto& c : cases)
         EXPECT_EQ(view->isPlatformTypeSupported(c.mType), c.mResult) << (c.mType ? c.mType : "null");
@@ -260,8 +263,8 @@ TEST_F(GuiFixture, ProductSkinsMoveTheirToolbarAndFailuresKeepTheAdapterUntilRem
     auto* host = main->FindComponent("Slot 1 Toolbar_Specific");
     ASSERT_NE(host, nullptr);
     ASSERT_NE(host->GetChildComponent("Toolbar_Specific", false, 0), nullptr);
-    auto* button = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(
-        host->GetChildComponent("Product Toolbar Button", true, 0));
+    auto* button =
+        dynamic_cast<Norvane::JuceNorvaneLib::Button*>(host->GetChildComponent("Product Toolbar Button", true, 0));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(12, 5, 30, 30));
     EXPECT_EQ(host->GetChildComponent("Toolbar_Specific", false, 0)->getX(), 0);
@@ -295,11 +298,13 @@ TEST_F(GuiFixture, ViewSignalsAndTheStandaloneHost)
     std::vector<int> audio;
     Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     ASSERT_TRUE(comp->GetSignal("CanOptimizeSize", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int v) { optimize.push_back(v); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int v) {
+        optimize.push_back(v);
+    });
     ASSERT_TRUE(comp->GetSignal("SetAudioSettingsEnabled", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int v) { audio.push_back(v); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int v) {
+        audio.push_back(v);
+    });
 
     // "CanOptimizeSize" only when the answer changes.
     comp->setSize(400, 200);
@@ -522,30 +527,41 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
 }
 
 // A size the host refuses is not kept: the window stays at the one it agreed
-// to, and the size parameter and the preference name that one. Disabled: the
-// window stays, but the parameter and the next view keep the refused size. The
-// host's answer comes inside the parameter change that asked for the size (the
-// call is made at once on the host's UI thread), which seems to store the
-// refused value after the view has put itself back.
-TEST_F(GuiFixture, DISABLED_ARefusedSizeIsNotKept)
+// to, and the size parameter, its preference and the next view name that one.
+// The host's answer comes inside the change that asked for the size (the call
+// made at once) or after it (the call queued behind a host entry point).
+TEST_F(GuiFixture, ARefusedSizeIsNotKept)
 {
-    SizeRecordingFrame frame;
-    Steinberg::IPlugView* view = mController->createView("editor");
-    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
-    mController->SetParam(kOriginController, kGuiSize, ParamValue(0.0f));
-    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
-    // A size the host refuses is not kept: the window stays at the one it agreed to.
-    frame.mRefuse = true;
-    mController->SetParam(kOriginController, kGuiSize, ParamValue(1.0f));
-    EXPECT_EQ(frame.mSizes.back(), std::make_pair(400, 300));
-    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
-    EXPECT_EQ(mController->GetParamInterface(kGuiSize)->GetValue(), ParamValue(0.0f));
-    frame.mRefuse = false;
-    view->setFrame(nullptr);
-    view->release();
-    view = mController->createView("editor");
-    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
-    view->release();
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "call queued" : "call made at once");
+        SizeRecordingFrame frame;
+        Steinberg::IPlugView* view = mController->createView("editor");
+        ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+        mController->SetParam(kOriginController, kGuiSize, ParamValue(0.0f));
+        ASSERT_EQ(mController->GetViewComponent()->getWidth(), 280);
+        frame.mRefuse = true;
+        frame.mSizes.clear();
+        {
+            std::optional<MessageThreadGuard> hostEntryPoint;
+            if (queued)
+                hostEntryPoint.emplace();
+            mController->SetParam(kOriginController, kGuiSize, ParamValue(1.0f));
+        }
+        EXPECT_NE(std::find(frame.mSizes.begin(), frame.mSizes.end(), std::make_pair(400, 300)), frame.mSizes.end());
+        EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+        EXPECT_EQ(mController->GetParamInterface(kGuiSize)->GetValue(), ParamValue(0.0f));
+        const auto& values = mController->GetPreferences().GetValues();
+        const auto saved =
+            std::find_if(values.begin(), values.end(), [](const auto& v) { return v.first == "GUI Size"; });
+        ASSERT_NE(saved, values.end());
+        EXPECT_EQ(saved->second, 0.0f);
+        frame.mRefuse = false;
+        view->setFrame(nullptr);
+        view->release();
+        view = mController->createView("editor");
+        EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+        view->release();
+    }
 }
 
 TEST_F(GuiFixture, AMissingSampleOpensThePopupAfterBuildingAndAfterAPresetChange)
@@ -861,8 +877,9 @@ TEST_F(GuiPresetFixture, TheSelectedSlotGetsItsProductsScreenAndAFailureIsSignal
     std::vector<int> failed;
     Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     ASSERT_TRUE(mController->GetViewComponent()->GetSignal("SlotBuildGuiFailed", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int slot) { failed.push_back(slot); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int slot) {
+        failed.push_back(slot);
+    });
 
     // The preset being loaded names the product of each slot.
     Norvane::JuceNorvaneLib::PresetData preset;
@@ -937,8 +954,9 @@ TEST_F(GuiFixture, TheSelectorsArrowAndAssignmentEntry)
     std::vector<int> tabs;
     Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     ASSERT_TRUE(comp->GetSignal("OpenGuiSlot", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int tab) { tabs.push_back(tab); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int tab) {
+        tabs.push_back(tab);
+    });
     const std::vector<std::pair<std::string, std::string>> choices = {{"a", "A"}, {"b", "B"}};
     selector.SetShownText("A");
     selector.ApplyMenuResult(4, choices);
