@@ -16,6 +16,7 @@
 #include "VST3/ControllerSamplesManager.h"
 #include "VST3/NKSHostNotifier.h"
 #include "actions/SamplesManager.h"
+#include "dialogs/Presenter.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "gui/UIDrivers.h"
 #include "widgets/Button.h"
@@ -807,6 +808,55 @@ TEST_F(GuiFixture, KeysTheHostPassesOnReachTheFieldThatShowsTheCaret)
     // The field gone, the keys are the host's again.
     mController->GetViewComponent()->removeChildComponent(&field);
     EXPECT_EQ(view->onKeyDown('b', 0, 0), Steinberg::kResultFalse);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+}
+
+// A file chooser for the view opens in a window of its own above the host's
+// window that holds the view: transient for that top-level window and centred
+// on the view. Cancelled, it answers no path.
+TEST_F(GuiFixture, AChooserForTheViewOpensAboveTheHostsWindow)
+{
+#if defined(POLYVAULT_SANITIZER_BUILD)
+    GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
+#endif
+    PvHost::PrepareX11();
+    juce::Component content;
+    content.setSize(700, 560);
+    auto host = std::make_unique<Norvane::Test::TestWindow>("host", content, juce::Point<int>{300, 120});
+    void* parent = host->getWindowHandle();
+    ASSERT_NE(parent, nullptr);
+    Steinberg::IPlugView* view = mController->createView("editor");
+    LoopFrame frame;
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    Norvane::Test::RunDispatchLoopFor(100);
+
+    using namespace Norvane::JuceNorvaneLib;
+    DefaultPresenter presenter(false);
+    const ScopedPresenter installed(presenter);
+    FileChooserRequest request;
+    request.mTitle = "Import Presets";
+    request.mParent = mController->GetViewComponent();
+    std::optional<std::optional<std::string>> answer;
+    presenter.ChooseFile(request, [&](std::optional<std::string> path) { answer = std::move(path); });
+    juce::Component* chooser = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && !chooser; ++i)
+        chooser = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    ASSERT_NE(chooser->getPeer(), nullptr);
+    EXPECT_EQ(PvHost::TransientForOf(reinterpret_cast<unsigned long>(chooser->getPeer()->getNativeHandle())),
+              reinterpret_cast<unsigned long>(parent));
+    const juce::Point<int> offset = chooser->getScreenBounds().getCentre() -
+                                    mController->GetViewComponent()->getScreenBounds().getCentre();
+    EXPECT_LE(std::abs(offset.x), 2) << "centred on the view";
+    EXPECT_LE(std::abs(offset.y), 2) << "centred on the view";
+
+    chooser->exitModalState(0);
+    ASSERT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return answer.has_value(); }, 3000));
+    EXPECT_FALSE(answer->has_value());
     view->removed();
     view->setFrame(nullptr);
     view->release();
