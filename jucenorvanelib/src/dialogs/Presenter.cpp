@@ -195,6 +195,12 @@ void DefaultPresenter::ChooseFile(const FileChooserRequest& request, PathComplet
         auto window = std::make_unique<ChooserWindow>(request, start, flags);
         juce::FileChooserDialogBox& box = window->GetBox();
         box.centreWithDefaultSize(&owner);
+        const juce::Rectangle<int> over = ScreenBoundsOf(owner);
+        if (const juce::Displays::Display* screen =
+                juce::Desktop::getInstance().getDisplays().getDisplayForPoint(over.getCentre()))
+            box.setBounds(juce::Rectangle<int>(box.getWidth(), box.getHeight())
+                              .withCentre(over.getCentre())
+                              .constrainedWithin(screen->userArea.reduced(12)));
         MakeTransientFor(box, owner);
         ChooserWindow* raw = window.get();
         mWindows.push_back(std::move(window));

@@ -57,6 +57,28 @@ unsigned long TopLevelWindowOf(const juce::Component& component)
     return client != 0 ? client : below;
 }
 
+juce::Rectangle<int> ScreenBoundsOf(const juce::Component& component)
+{
+    juce::ComponentPeer* peer = component.getPeer();
+    ::Display* display = DisplayOfWindows();
+    if (!peer || !display)
+        return component.getScreenBounds();
+    int x = 0, y = 0;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols* symbols = juce::X11Symbols::getInstance();
+        ::Window child = 0;
+        const ::Window root = symbols->xRootWindow(display, symbols->xDefaultScreen(display));
+        if (!symbols->xTranslateCoordinates(display, reinterpret_cast<::Window>(peer->getNativeHandle()), root, 0, 0,
+                                            &x, &y, &child))
+            return component.getScreenBounds();
+    }
+    const double scale = peer->getPlatformScaleFactor() > 0.0 ? peer->getPlatformScaleFactor() : 1.0;
+    const juce::Point<int> origin(juce::roundToInt(x / scale), juce::roundToInt(y / scale));
+    const juce::Point<int> within = peer->getComponent().getLocalPoint(&component, juce::Point<int>());
+    return {origin.x + within.x, origin.y + within.y, component.getWidth(), component.getHeight()};
+}
+
 bool MakeTransientFor(juce::Component& window, const juce::Component& owner)
 {
     const juce::ComponentPeer* peer = window.getPeer();

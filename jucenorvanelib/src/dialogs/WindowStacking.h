@@ -16,6 +16,11 @@ namespace Norvane::JuceNorvaneLib {
 // no window.
 unsigned long TopLevelWindowOf(const juce::Component& component);
 
+// Where the component is on the screen, asked of the window system: the
+// framework learns where a window inside another program's window sits only
+// from some of its events, and until then places it at that window's origin.
+juce::Rectangle<int> ScreenBoundsOf(const juce::Component& component);
+
 // Marks the window of `window` (a desktop component) as transient for the
 // top-level window that holds `owner`'s window, so that the window manager
 // keeps it above that one; true when it was marked.

@@ -703,6 +703,31 @@ class LoopFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoo
     std::vector<Steinberg::Linux::ITimerHandler*> mTimers;
 };
 
+// A window of the test's own stands for the host's; the view is attached in it.
+struct HostedView {
+    juce::Component mContent;
+    std::unique_ptr<Norvane::Test::TestWindow> mHost;
+    LoopFrame mFrame;
+    Steinberg::IPlugView* mView = nullptr;
+    void* mParent = nullptr;
+};
+
+::testing::AssertionResult AttachInHostWindow(GuiController& controller, HostedView& hosted, juce::Point<int> at,
+                                              juce::Point<int> size)
+{
+    PvHost::PrepareX11();
+    hosted.mContent.setSize(size.x, size.y);
+    hosted.mHost = std::make_unique<Norvane::Test::TestWindow>("host", hosted.mContent, at);
+    hosted.mParent = hosted.mHost->getWindowHandle();
+    if (!hosted.mParent)
+        return ::testing::AssertionFailure() << "no host window";
+    hosted.mView = controller.createView("editor");
+    if (!hosted.mView || hosted.mView->setFrame(&hosted.mFrame) != Steinberg::kResultOk ||
+        hosted.mView->attached(hosted.mParent, "X11EmbedWindowID") != Steinberg::kResultOk)
+        return ::testing::AssertionFailure() << "the view was not attached";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(GuiFixture, AttachedRunsOnTheFramesLoopAndRemovedStopsEverything)
 {
 #if defined(POLYVAULT_SANITIZER_BUILD)
@@ -768,18 +793,12 @@ TEST_F(GuiFixture, KeysTheHostPassesOnReachTheFieldThatShowsTheCaret)
 #if defined(POLYVAULT_SANITIZER_BUILD)
     GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
 #endif
-    PvHost::PrepareX11();
-    juce::Component content;
-    content.setSize(400, 300);
-    auto host = std::make_unique<Norvane::Test::TestWindow>("host", content, juce::Point<int>{1100, 80});
-    void* parent = host->getWindowHandle();
-    ASSERT_NE(parent, nullptr);
-    Steinberg::IPlugView* view = mController->createView("editor");
+    HostedView hosted;
+    ASSERT_TRUE(AttachInHostWindow(*mController, hosted, {1100, 80}, {400, 300}));
+    Steinberg::IPlugView* view = hosted.mView;
+    void* parent = hosted.mParent;
     auto* juced = dynamic_cast<JucedBaseView*>(view);
     ASSERT_NE(juced, nullptr);
-    LoopFrame frame;
-    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
-    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
     EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultFalse) << "no field asked for the keys";
     juce::TextEditor field;
     field.setBounds(10, 10, 200, 24);
@@ -821,16 +840,9 @@ TEST_F(GuiFixture, AChooserForTheViewOpensAboveTheHostsWindow)
 #if defined(POLYVAULT_SANITIZER_BUILD)
     GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
 #endif
-    PvHost::PrepareX11();
-    juce::Component content;
-    content.setSize(700, 560);
-    auto host = std::make_unique<Norvane::Test::TestWindow>("host", content, juce::Point<int>{300, 120});
-    void* parent = host->getWindowHandle();
-    ASSERT_NE(parent, nullptr);
-    Steinberg::IPlugView* view = mController->createView("editor");
-    LoopFrame frame;
-    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
-    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
+    HostedView hosted;
+    ASSERT_TRUE(AttachInHostWindow(*mController, hosted, {300, 120}, {700, 560}));
+    Steinberg::IPlugView* view = hosted.mView;
     Norvane::Test::RunDispatchLoopFor(100);
 
     using namespace Norvane::JuceNorvaneLib;
@@ -848,9 +860,11 @@ TEST_F(GuiFixture, AChooserForTheViewOpensAboveTheHostsWindow)
     EXPECT_TRUE(chooser->isVisible());
     ASSERT_NE(chooser->getPeer(), nullptr);
     EXPECT_EQ(PvHost::TransientForOf(reinterpret_cast<unsigned long>(chooser->getPeer()->getNativeHandle())),
-              reinterpret_cast<unsigned long>(parent));
-    const juce::Point<int> offset = chooser->getScreenBounds().getCentre() -
-                                    mController->GetViewComponent()->getScreenBounds().getCentre();
+              reinterpret_cast<unsigned long>(hosted.mParent));
+    // The view sits at the top-left corner of the host's window.
+    const juce::Rectangle<int> shownAt =
+        mController->GetViewComponent()->getLocalBounds() + hosted.mHost->getScreenPosition();
+    const juce::Point<int> offset = chooser->getScreenBounds().getCentre() - shownAt.getCentre();
     EXPECT_LE(std::abs(offset.x), 2) << "centred on the view";
     EXPECT_LE(std::abs(offset.y), 2) << "centred on the view";
 
