@@ -1,6 +1,7 @@
 #include "HostX11.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cstdio>
@@ -31,6 +32,18 @@ void PrepareX11()
     (void)ready;
 }
 
+unsigned long TransientForOf(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    Window owner = 0;
+    if (!XGetTransientForHint(display, window, &owner))
+        owner = 0;
+    XCloseDisplay(display);
+    return owner;
+}
+
 void FocusWindow(unsigned long window)
 {
     Display* display = XOpenDisplay(nullptr);
@@ -49,10 +62,9 @@ bool HostWindow::Open(int x, int y, int width, int height)
     if (!display)
         return false;
     const int screen = DefaultScreen(display);
-    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y,
-                                              static_cast<unsigned>(width > 0 ? width : 1),
-                                              static_cast<unsigned>(height > 0 ? height : 1), 0,
-                                              BlackPixel(display, screen), BlackPixel(display, screen));
+    const Window window = XCreateSimpleWindow(
+        display, RootWindow(display, screen), x, y, static_cast<unsigned>(width > 0 ? width : 1),
+        static_cast<unsigned>(height > 0 ? height : 1), 0, BlackPixel(display, screen), BlackPixel(display, screen));
     XSelectInput(display, window, StructureNotifyMask | ExposureMask);
     XMapWindow(display, window);
     XSync(display, False);

@@ -33,6 +33,8 @@ class HostWindow {
 // Gives the window the keyboard focus, as a host takes it for one of its
 // windows; returns once the server has done it.
 void FocusWindow(unsigned long window);
+// The window a window is transient for (WM_TRANSIENT_FOR), 0 when none.
+unsigned long TransientForOf(unsigned long window);
 // X errors reported since the start.
 int X11ErrorCount();
 

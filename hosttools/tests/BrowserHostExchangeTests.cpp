@@ -201,7 +201,13 @@ class BrowserHostExchange : public BrowserHost {
             SaveEditorSnapshot("browser_host_export_failed.png");
             return {};
         }
-        pvtest::PumpUntil([&] { return !PopupShown(); }, 3000, 100);
+        // The finished export says where it wrote; its Ok closes the popup.
+        if (!pvtest::PumpUntil([&] { return PopupShown(); }, 3000, 100)) {
+            ADD_FAILURE() << "no popup after the export";
+            SaveEditorSnapshot("browser_host_export_no_popup.png");
+        }
+        SaveEditorSnapshot("browser_host_exported.png");
+        ClosePopup();
         return *std::max_element(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
             return a.getLastModificationTime() < b.getLastModificationTime();
         });
@@ -464,7 +470,8 @@ TEST_F(BrowserHostExchange, WithoutADocumentsFolderTheExportGoesHomeAndImportsBa
     AwaitChooserClosed("Export Preset ");
     ASSERT_TRUE(PumpUntil([&] { return static_cast<int>(bundles().size()) > before; }, 10000, 100))
         << "a file in the home folder";
-    PumpUntil([&] { return !PopupShown(); }, 3000, 100);
+    EXPECT_TRUE(PumpUntil([&] { return PopupShown(); }, 3000, 100)) << "the export says where it wrote";
+    ClosePopup();
     EXPECT_FALSE(Documents().exists());
     juce::File exported;
     for (const juce::File& file : bundles())

@@ -229,4 +229,28 @@ inline std::optional<ScreenArea> FindWindowTitled(const std::string& prefix)
     return found;
 }
 
+// The mapped top-level windows that bypass the window manager: the popup
+// menus open now (each menu and submenu is one such window).
+inline int CountPopupWindows()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    int popups = 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                attributes.override_redirect)
+                ++popups;
+        }
+        if (children)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return popups;
+}
+
 } // namespace pvtest

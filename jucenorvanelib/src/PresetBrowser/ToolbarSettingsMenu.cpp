@@ -443,6 +443,7 @@ void ToolbarSettingsMenu::RunExport(const std::string& popupTitle, const std::st
     request.mTitle = chooserTitle;
     request.mStart = suggestedPath;
     request.mFilter = patterns;
+    request.mParent = mHost.GetBrowser();
     GetPresenter().ChooseFile(
         request, mLife.Guard([this, popupTitle, popupMessage, patterns, failureText,
                               write = std::move(write)](std::optional<std::string> chosen) {
@@ -457,12 +458,14 @@ void ToolbarSettingsMenu::RunExport(const std::string& popupTitle, const std::st
             } catch (const std::exception& e) {
                 NV_LOG_LOC(kLogCategory, kLogError, "Export to ", path, " failed : ", e.what());
             }
-            if (written) {
-                NV_LOG(kLogCategory, kLogNotice, "Exported to ", path);
-                ClosePopup();
-            } else {
+            if (!written) {
                 ShowError(failureText);
+                return;
             }
+            NV_LOG(kLogCategory, kLogNotice, "Exported to ", path);
+            ShowMessage(popupTitle, "Exported to " + path);
+            if (MessagePopup* popup = mHost.GetMessagePopup())
+                popup->SetButton(0, "Ok", {}, true);
         }));
 }
 
@@ -536,6 +539,7 @@ void ToolbarSettingsMenu::StartImport()
     request.mTitle = "Import Presets";
     request.mStart = ExistingFolderOr(mLastFolder);
     request.mFilter = GetImportPatterns();
+    request.mParent = mHost.GetBrowser();
     GetPresenter().ChooseFile(request, mLife.Guard([this](std::optional<std::string> path) {
         if (!path || path->empty())
             return;

@@ -1,6 +1,7 @@
 #include "dialogs/Presenter.h"
 
 #include "DeclarativeUI/ViewComp.h"
+#include "dialogs/WindowStacking.h"
 
 #include <algorithm>
 
@@ -28,15 +29,14 @@ FallbackPresenter::~FallbackPresenter()
         gFallback = nullptr;
 }
 
-// The interface's root view above the component (the chooser is drawn with
-// the interface, whatever renders it), else its top-level component.
-juce::Component* ChooserParent(juce::Component& component)
+// The interface's root view above the component, else its top-level component.
+juce::Component& ChooserOwner(juce::Component& component)
 {
     juce::Component* root = nullptr;
     for (juce::Component* c = &component; c; c = c->getParentComponent())
         if (dynamic_cast<DeclarativeUI::ViewComp*>(c))
             root = c;
-    return root ? root : component.getTopLevelComponent();
+    return root ? *root : *component.getTopLevelComponent();
 }
 
 juce::String Utf8(const std::string& text)
@@ -44,7 +44,87 @@ juce::String Utf8(const std::string& text)
     return juce::String::fromUTF8(text.c_str());
 }
 
+// A menu takes its item when its poll of the pointer's state finds the
+// button up, which may come before its window has handled the release. Where
+// the host hands the window system's events on later than it runs the
+// interface's timers, the menu's window is gone by then and the release is
+// dropped: the framework's pointer still holds the button down, and the next
+// press, on whatever control, counts as part of that drag and does nothing
+// (its release then lands on whatever lies under the pointer). Once a menu has
+// answered, a pointer held down while no button is down lets go: on the
+// window of the component that took the press when that one is still there,
+// else outside every component, so that no control takes a release it never
+// saw pressed.
+void ReleaseStalePointer()
+{
+    if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        return;
+    for (const juce::MouseInputSource& source : juce::Desktop::getInstance().getMouseSources()) {
+        if (!source.isMouse() || !source.isDragging())
+            continue;
+        juce::Component* pressed = source.getComponentUnderMouse();
+        juce::ComponentPeer* peer = pressed ? pressed->getPeer() : nullptr;
+        juce::Point<float> at(-10.0f, -10.0f);
+        if (peer)
+            at = peer->globalToLocal(source.getScreenPosition());
+        else if (juce::ComponentPeer::getNumPeers() > 0)
+            peer = juce::ComponentPeer::getPeer(0);
+        if (!peer)
+            continue;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                               juce::ModifierKeys::currentModifiers.withoutMouseButtons(),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
+    }
+}
+
+int ChooserFlags(FileChooserRequest::Mode mode)
+{
+    switch (mode) {
+    case FileChooserRequest::Mode::kSave:
+        return juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+               juce::FileBrowserComponent::warnAboutOverwriting;
+    case FileChooserRequest::Mode::kFolder:
+        return juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    case FileChooserRequest::Mode::kOpen:
+    default:
+        return juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    }
+}
+
 } // namespace
+
+// The framework's own file dialog in a window of its own, centred on the
+// window it is for and transient for that window's top-level window.
+class DefaultPresenter::ChooserWindow {
+  public:
+    ChooserWindow(const FileChooserRequest& request, const juce::File& start, int flags)
+        : mFilter((flags & juce::FileBrowserComponent::canSelectFiles) != 0 ? Utf8(request.mFilter) : juce::String(),
+                  (flags & juce::FileBrowserComponent::canSelectDirectories) != 0 ? "*" : juce::String(), {}),
+          mBrowser(flags, start, &mFilter, nullptr),
+          mBox(Utf8(request.mTitle), {}, mBrowser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+               mBrowser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
+    {
+    }
+
+    juce::FileChooserDialogBox& GetBox() { return mBox; }
+    std::optional<std::string> Result(int modalResult) const
+    {
+        if (modalResult == 0 || mBrowser.getNumSelectedFiles() < 1)
+            return std::nullopt;
+        const juce::File chosen = mBrowser.getSelectedFile(0);
+        if (chosen == juce::File())
+            return std::nullopt;
+        return chosen.getFullPathName().toStdString();
+    }
+
+  private:
+    juce::WildcardFileFilter mFilter;
+    juce::FileBrowserComponent mBrowser;
+    juce::FileChooserDialogBox mBox;
+};
+
+DefaultPresenter::DefaultPresenter(bool takesKeyboardFocus) : mTakesKeyboardFocus(takesKeyboardFocus) {}
 
 DefaultPresenter::~DefaultPresenter()
 {
@@ -55,6 +135,7 @@ void DefaultPresenter::ShowMenu(const juce::PopupMenu& menu, const juce::PopupMe
 {
     juce::PopupMenu shown(menu);
     shown.showMenuAsync(options, [done = std::move(done)](int result) {
+        ReleaseStalePointer();
         if (done)
             done(result);
     });
@@ -104,27 +185,48 @@ void DefaultPresenter::ChooseFile(const FileChooserRequest& request, PathComplet
 {
     const juce::File start = request.mStart.empty() ? juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                                                     : juce::File(Utf8(request.mStart));
-    // A chooser for a window shows inside it: a window of the system's
-    // chooser may open behind a plug-in's window that its host keeps on top.
-    juce::Component* parent = request.mParent && request.mParent->isShowing() ? ChooserParent(*request.mParent) : nullptr;
-    auto chooser = std::make_unique<juce::FileChooser>(Utf8(request.mTitle), start, Utf8(request.mFilter),
-                                                       request.mNative && !parent, false, parent);
-    int flags = 0;
-    switch (request.mMode) {
-    case FileChooserRequest::Mode::kOpen:
-        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        break;
-    case FileChooserRequest::Mode::kSave:
-        flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                juce::FileBrowserComponent::warnAboutOverwriting;
-        break;
-    case FileChooserRequest::Mode::kFolder:
-        flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-        break;
+    const int flags = ChooserFlags(request.mMode);
+    const std::weak_ptr<char> life = mLife;
+    if (request.mParent && request.mParent->isShowing()) {
+        // A chooser for a window opens above it: the system's chooser (an
+        // outside program) cannot be tied to a window inside a host's, and
+        // a host that keeps its editor window on top would hide it.
+        juce::Component& owner = ChooserOwner(*request.mParent);
+        auto window = std::make_unique<ChooserWindow>(request, start, flags);
+        juce::FileChooserDialogBox& box = window->GetBox();
+        box.centreWithDefaultSize(&owner);
+        const juce::Rectangle<int> over = ScreenBoundsOf(owner);
+        if (const juce::Displays::Display* screen =
+                juce::Desktop::getInstance().getDisplays().getDisplayForPoint(over.getCentre()))
+            box.setBounds(juce::Rectangle<int>(box.getWidth(), box.getHeight())
+                              .withCentre(over.getCentre())
+                              .constrainedWithin(screen->userArea.reduced(12)));
+        MakeTransientFor(box, owner);
+        ChooserWindow* raw = window.get();
+        mWindows.push_back(std::move(window));
+        box.enterModalState(true, juce::ModalCallbackFunction::create([this, life, raw, done = std::move(done)](int r) {
+                                if (life.expired())
+                                    return;
+                                std::optional<std::string> path = raw->Result(r);
+                                // The window is still inside this call: it goes once the call has returned.
+                                juce::MessageManager::callAsync([this, life, raw] {
+                                    if (life.expired())
+                                        return;
+                                    mWindows.erase(
+                                        std::remove_if(mWindows.begin(), mWindows.end(),
+                                                       [raw](const auto& held) { return held.get() == raw; }),
+                                        mWindows.end());
+                                });
+                                if (done)
+                                    done(std::move(path));
+                            }),
+                            false);
+        return;
     }
+    auto chooser = std::make_unique<juce::FileChooser>(Utf8(request.mTitle), start, Utf8(request.mFilter),
+                                                       request.mNative, false, nullptr);
     juce::FileChooser* raw = chooser.get();
     mChoosers.push_back(std::move(chooser));
-    const std::weak_ptr<char> life = mLife;
     raw->launchAsync(flags, [this, life, raw, done = std::move(done)](const juce::FileChooser& answered) {
         const juce::File result = answered.getResult();
         std::optional<std::string> path;

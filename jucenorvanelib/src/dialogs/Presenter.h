@@ -42,9 +42,10 @@ struct FileChooserRequest {
     // Patterns joined by ";" ("*.wav;*.aif"); empty: every file.
     std::string mFilter;
     bool mNative = true;
-    // The window the chooser is for: it opens inside it, in front of it,
-    // wherever the host keeps that window (above its other windows). None: a
-    // window of its own (the system's chooser where there is one).
+    // The window the chooser is for: the chooser opens in a window of its
+    // own centred on that one and kept above it (transient for the top-level
+    // window that holds it, wherever a host keeps that one). None: a window
+    // of its own (the system's chooser where there is one).
     juce::Component* mParent = nullptr;
 };
 
@@ -69,10 +70,11 @@ class IPresenter {
 
 // JUCE's asynchronous calls: PopupMenu::showMenuAsync, enterModalState with a
 // callback, AlertWindow::showAsync, FileChooser::launchAsync (JUCE's own
-// chooser where the system offers none).
+// chooser where the system offers none) or, for a chooser with a parent,
+// JUCE's own file dialog in a window transient for the parent's.
 class DefaultPresenter : public IPresenter {
   public:
-    explicit DefaultPresenter(bool takesKeyboardFocus = true) : mTakesKeyboardFocus(takesKeyboardFocus) {}
+    explicit DefaultPresenter(bool takesKeyboardFocus = true);
     ~DefaultPresenter() override;
 
     void ShowMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, Completion done) override;
@@ -84,9 +86,11 @@ class DefaultPresenter : public IPresenter {
     bool TakesKeyboardFocus() const override { return mTakesKeyboardFocus; }
 
   private:
+    class ChooserWindow;
     bool mTakesKeyboardFocus;
     // Choosers live until their answer has been handed on.
     std::vector<std::unique_ptr<juce::FileChooser>> mChoosers;
+    std::vector<std::unique_ptr<ChooserWindow>> mWindows;
     std::shared_ptr<char> mLife = std::make_shared<char>(0);
 };
 

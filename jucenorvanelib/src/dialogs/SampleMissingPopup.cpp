@@ -282,6 +282,7 @@ void SampleMissingPopup::Locate(uint32_t id, const std::string& path)
     request.mStart = path;
     request.mFilter = ChooserFilter(manager->GetExtensions());
     request.mNative = true;
+    request.mParent = this;
     GetPresenter().ChooseFile(request, GetLifeToken().Guard([this, id](std::optional<std::string> chosen) {
         if (!chosen)
             return;

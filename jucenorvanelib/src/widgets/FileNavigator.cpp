@@ -157,6 +157,7 @@ bool FileNavigator::ChooseFile()
     request.mTitle = mSettings.mTitle;
     request.mStart = mSettings.mStartLocation;
     request.mFilter = mSettings.mWildcard;
+    request.mParent = this;
     GetPresenter().ChooseFile(request, GetLifeToken().Guard([this](std::optional<std::string> path) {
         if (path)
             OnChosen(*path);

@@ -108,6 +108,7 @@ void SampleLoader::ChooseFile()
     if (mSamplesManager->ResolveSample(mSamplesManager->GetSample(id), current) == WrapperLib::kSampleSuccess)
         request.mStart = current;
     request.mFilter = SampleMissingPopup::ChooserFilter(mSamplesManager->GetExtensions());
+    request.mParent = this;
     GetPresenter().ChooseFile(request, GetLifeToken().Guard([this](std::optional<std::string> chosen) {
         if (chosen)
             LoadFile(*chosen);

@@ -392,7 +392,7 @@ TEST_F(SettingsMenuTest, BankExportImportsIntoAFreshDatabase)
     EXPECT_EQ(request.mTitle, "Export Bank User/Mine/Live");
     EXPECT_EQ(request.mFilter, "*");
     EXPECT_EQ(request.mStart, (mExports / ("Polyvault 3_Bank_Mine_Live_" + mMenu->GetStamp())).string());
-    EXPECT_FALSE(mPopup->isVisible()) << "hidden after a successful export";
+    EXPECT_EQ(PopupMessage(), "Exported to " + bundle) << "a successful export says where it wrote";
     ASSERT_TRUE(fs::is_regular_file(bundle));
 
     // A fresh presets folder and database.
@@ -447,7 +447,7 @@ TEST_F(SettingsMenuTest, CurrentPresetAndPlaylistsExportAndImportBack)
                                                            "_Preset_Amber_ Lead__" + mMenu->GetStamp() + ".pvpreset"))
                                                   .string());
     EXPECT_TRUE(fs::is_regular_file(single));
-    EXPECT_FALSE(mPopup->isVisible());
+    EXPECT_EQ(PopupMessage(), "Exported to " + single);
 
     // Every playlist; imported back, it takes the first free index.
     const std::string playlists = (mExports / "all.playlist").string();
@@ -458,7 +458,7 @@ TEST_F(SettingsMenuTest, CurrentPresetAndPlaylistsExportAndImportBack)
     EXPECT_EQ(mPresenter.mChoosers[1].mStart,
               (mExports / ("Polyvault 3_Playlists_" + mMenu->GetStamp() + ".playlist")).string());
     ASSERT_TRUE(fs::is_regular_file(playlists));
-    EXPECT_FALSE(mPopup->isVisible());
+    EXPECT_EQ(PopupMessage(), "Exported to " + playlists);
 
     Choose(ToolbarSettingsMenu::kImport, playlists);
     EXPECT_EQ(PopupMessage(), "Presets imported successfully.");

@@ -71,8 +71,8 @@ juce::KeyPress ToKeyPress(Steinberg::char16 key, Steinberg::int16 keyCode, Stein
                                    juce::KeyPress::downKey,
                                    juce::KeyPress::pageUpKey,
                                    juce::KeyPress::pageDownKey,
-                                   0, // select
-                                   0, // print
+                                   0,                         // select
+                                   0,                         // print
                                    juce::KeyPress::returnKey, // enter
                                    0,                         // snapshot
                                    juce::KeyPress::insertKey,
@@ -242,8 +242,8 @@ void JucedViewComp::UpdateSize()
     JucedBaseView* view = GetOwnerView();
     auto* builder = view ? dynamic_cast<JucedUIBuilder*>(view->GetBuilder()) : nullptr;
     if (builder && builder->HasHostNotification()) {
-        const auto limit = static_cast<int32_t>(std::trunc(std::max(static_cast<float>(GetScreenSpaceBelow()),
-                                                                    kFittedMinimum)));
+        const auto limit =
+            static_cast<int32_t>(std::trunc(std::max(static_cast<float>(GetScreenSpaceBelow()), kFittedMinimum)));
         const int32_t target = std::min(WantedHeight(), limit);
         if (target != mRecordedLimit)
             SetHeight(target);
@@ -426,7 +426,7 @@ void JucedBaseView::DetachFromController()
 }
 
 Steinberg::tresult PLUGIN_API JucedBaseView::onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
-                                                     Steinberg::int16 modifiers)
+                                                       Steinberg::int16 modifiers)
 {
     const MessageThreadGuard onMessageThread;
     if (mKeyConsumed) {
@@ -446,8 +446,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::onKeyDown(Steinberg::char16 key, St
     return Steinberg::kResultOk;
 }
 
-Steinberg::tresult PLUGIN_API JucedBaseView::onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
-                                                   Steinberg::int16)
+Steinberg::tresult PLUGIN_API JucedBaseView::onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16)
 {
     const MessageThreadGuard onMessageThread;
     const int released = keyCode != 0 ? keyCode : -static_cast<int>(key);
@@ -522,6 +521,8 @@ void JucedBaseView::TakeHostSize(const Steinberg::ViewRect& size)
     NV_LOG("gui", kLogNotice, "the host kept its window at ", size.getWidth(), " x ", size.getHeight());
     Steinberg::ViewRect kept = size;
     onSize(&kept);
+    if (mController)
+        mController->KeepShownGuiSize();
 }
 
 Steinberg::tresult PLUGIN_API JucedBaseView::onSize(Steinberg::ViewRect* newSize)
@@ -603,8 +604,8 @@ void JucedBaseView::OpenMidiAssignDialog(int32_t paramId, juce::Component* click
             assignDialog->mParamId = paramId;
             assignDialog->UpdateAssignmentText();
         }
-        if (clicked && (!clicked->isEnabled() ||
-                        (clicked->getParentComponent() && !clicked->getParentComponent()->isEnabled())))
+        if (clicked &&
+            (!clicked->isEnabled() || (clicked->getParentComponent() && !clicked->getParentComponent()->isEnabled())))
             return;
         if (assignDialog && clicked)
             assignDialog->PlaceNextToComponent(clicked);

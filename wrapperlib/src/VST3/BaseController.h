@@ -425,6 +425,9 @@ class BaseController : public IBaseController,
     TwoPartParams& GetTwoPartParams() { return mTwoPartParams; }
     // Interface reactions of the parameter listener; the interface layer implements them.
     virtual void ApplyGuiSize(const std::string& resolution);
+    // The window stays at the size the host kept (it refused another): the
+    // size parameter, and with it the preference, names that size again.
+    void KeepShownGuiSize();
     virtual void ApplyAntiAliasing();
 
     // ---- GUI construction (BaseControllerGui.cpp) ----

@@ -4,8 +4,8 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
-#include "FixedString256.h"
 #include "DeclarativeUI/Signals.h"
+#include "FixedString256.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
 #include "LookAndFeel/NorvaneImageManager.h"
@@ -63,11 +63,10 @@ void BaseController::InitUIBuilder(JucedUIBuilder& builder, int32_t slot)
 
 void BaseController::CreateUIBuilder(int32_t slot, const std::string&, SmartComponent* parent)
 {
-    CreateUIBuilderWith(slot, parent, [](JuceNorvaneLib::IPresetManager* presets,
-                                         JuceNorvaneLib::IMidiAssignmentManager* assignments, ViewComp* root,
-                                         int32_t index) {
-        return std::make_unique<JucedUIBuilder>(presets, assignments, root, index);
-    });
+    CreateUIBuilderWith(
+        slot, parent,
+        [](JuceNorvaneLib::IPresetManager* presets, JuceNorvaneLib::IMidiAssignmentManager* assignments, ViewComp* root,
+           int32_t index) { return std::make_unique<JucedUIBuilder>(presets, assignments, root, index); });
 }
 
 void BaseController::CreateUIBuilderWith(int32_t slot, SmartComponent* parent, const UIBuilderFactory& make)
@@ -347,7 +346,8 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& label)
     if (placeholder->GetRenderContext())
         placeholder->GetRenderContext()->UpdateOffscreenImage();
     placeholder->UpdateScale();
-    if (BaseParameter* macro = FindParameter(static_cast<uint32_t>(GetReservedInternalParamId(kRM_MacroAssignIndex, 0))))
+    if (BaseParameter* macro =
+            FindParameter(static_cast<uint32_t>(GetReservedInternalParamId(kRM_MacroAssignIndex, 0))))
         if (macro->GetValue().IsFloat() && macro->GetValue().GetFloat() > 0.0f)
             macro->NotifyListeners(kOriginController);
     return ok;
@@ -376,7 +376,8 @@ void BaseController::RemoveSlotGui(uint32_t slot)
         giveBack("bottomtoolbarfile", "Slot " + n + " Toolbar_bottom_Specific", "Toolbar_bottom_Specific");
         for (const SignalConnection& connection : mViewComponent->GetConnections()) {
             auto* component = dynamic_cast<SmartComponent*>(connection.mDestination);
-            auto* action = dynamic_cast<JuceNorvaneLib::DeclarativeUI::ISmartComponentListener*>(connection.mDestination);
+            auto* action =
+                dynamic_cast<JuceNorvaneLib::DeclarativeUI::ISmartComponentListener*>(connection.mDestination);
             const bool ofSlot =
                 (component && builder->FindComponent(component->getName().toStdString()) == component) ||
                 (action && !component && [&] {
@@ -473,10 +474,34 @@ void BaseController::ApplyGuiSize(const std::string& resolution)
     if (name == mViewComponent->GetResolutionName())
         return;
     builder->SetResolution(name);
+    // A host that refused the size has put the main view back at the size it
+    // kept: the slots' screens follow that one.
+    const std::string shown = mViewComponent->GetResolutionName();
     for (uint32_t slot = 1; slot < kSlotCount; ++slot)
         if (mSlots[slot].mUIBuilder)
-            mSlots[slot].mUIBuilder->SetResolution(name);
+            mSlots[slot].mUIBuilder->SetResolution(shown);
     mViewComponent->ResizeSmartComponent();
+}
+
+void BaseController::KeepShownGuiSize()
+{
+    JucedUIBuilder* builder = mSlots[0].mUIBuilder.get();
+    const int32_t id = GetReservedInternalParamId(kRI_GuiSize, 0);
+    BaseParameter* size = id != -1 ? FindParameter(static_cast<uint32_t>(id)) : nullptr;
+    if (!builder || !mViewComponent || !size || !size->GetValue().IsFloat())
+        return;
+    const auto resolutions = builder->GetResolutions();
+    const std::string shown = mViewComponent->GetResolutionName();
+    const auto at = std::find_if(resolutions.begin(), resolutions.end(),
+                                 [&](const auto& resolution) { return resolution.mName == shown; });
+    if (at == resolutions.end())
+        return;
+    const float kept =
+        IndexToNormalized(static_cast<int>(at - resolutions.begin()), static_cast<int>(resolutions.size()));
+    // Called inside the change that asked for the refused size as well as
+    // after it: the value written here is the last one the parameter takes.
+    if (size->GetValue() != ParamValue(kept))
+        SetParam(kOriginController, static_cast<uint32_t>(id), ParamValue(kept));
 }
 
 void BaseController::ApplyAntiAliasing()

@@ -5,19 +5,20 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/WindowFocus.h"
 #include "GUI/JucedBaseView.h"
-#include "HostX11.h"
 #include "GUI/JucedGuiParamController.h"
 #include "GUI/JucedUIBuilder.h"
 #include "GUI/ParamSelector.h"
+#include "HostX11.h"
+#include "MessageLoop.h"
 #include "Midi/MidiAssignmentTypes.h"
 #include "Params/ParamMappingMgr.h"
-#include "MessageLoop.h"
-#include "gui/UIDrivers.h"
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/ControllerSamplesManager.h"
 #include "VST3/NKSHostNotifier.h"
 #include "actions/SamplesManager.h"
+#include "dialogs/Presenter.h"
 #include "dialogs/SampleMissingPopup.h"
+#include "gui/UIDrivers.h"
 #include "widgets/Button.h"
 #include "widgets/SampleLoader.h"
 
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace CtrlTest;
 using namespace Norvane::WrapperLib;
@@ -64,10 +66,10 @@ const char* const kProductSkin = R"xml(<rootnode>
 
 class GuiController : public TestController {
   public:
+    using BaseController::ApplyAntiAliasing;
     using BaseController::BuildGui;
     using BaseController::BuildSlotGui;
     using BaseController::RemoveSlotGui;
-    using BaseController::ApplyAntiAliasing;
     // The controller's own preset manager in place of the double.
     bool mRealPresetManager = false;
 
@@ -139,8 +141,10 @@ TEST_F(GuiFixture, PlatformTypesOnlyTheX11Embedding)
     const struct {
         const char* mType;
         Steinberg::tresult mResult;
-    } cases[] = {{"X11EmbedWindowID", Steinberg::kResultOk}, {"x11embedwindowid", Steinberg::kResultFalse},
-                 {"X11EmbedWindowID ", Steinberg::kResultFalse}, {"HWND", Steinberg::kResultFalse},
+    } cases[] = {{"X11EmbedWindowID", Steinberg::kResultOk},
+                 {"x11embedwindowid", Steinberg::kResultFalse},
+                 {"X11EmbedWindowID ", Steinberg::kResultFalse},
+                 {"HWND", Steinberg::kResultFalse},
                  {nullptr, Steinberg::kResultFalse}};
     for (const auto& c : cases)
         EXPECT_EQ(view->isPlatformTypeSupported(c.mType), c.mResult) << (c.mType ? c.mType : "null");
@@ -260,8 +264,8 @@ TEST_F(GuiFixture, ProductSkinsMoveTheirToolbarAndFailuresKeepTheAdapterUntilRem
     auto* host = main->FindComponent("Slot 1 Toolbar_Specific");
     ASSERT_NE(host, nullptr);
     ASSERT_NE(host->GetChildComponent("Toolbar_Specific", false, 0), nullptr);
-    auto* button = dynamic_cast<Norvane::JuceNorvaneLib::Button*>(
-        host->GetChildComponent("Product Toolbar Button", true, 0));
+    auto* button =
+        dynamic_cast<Norvane::JuceNorvaneLib::Button*>(host->GetChildComponent("Product Toolbar Button", true, 0));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getBounds(), juce::Rectangle<int>(12, 5, 30, 30));
     EXPECT_EQ(host->GetChildComponent("Toolbar_Specific", false, 0)->getX(), 0);
@@ -295,11 +299,13 @@ TEST_F(GuiFixture, ViewSignalsAndTheStandaloneHost)
     std::vector<int> audio;
     Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     ASSERT_TRUE(comp->GetSignal("CanOptimizeSize", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int v) { optimize.push_back(v); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int v) {
+        optimize.push_back(v);
+    });
     ASSERT_TRUE(comp->GetSignal("SetAudioSettingsEnabled", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int v) { audio.push_back(v); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int v) {
+        audio.push_back(v);
+    });
 
     // "CanOptimizeSize" only when the answer changes.
     comp->setSize(400, 200);
@@ -522,30 +528,41 @@ TEST_F(GuiFixture, GuiSizeParameterResizesTheWindowAndItsPreferenceKeepsTheResol
 }
 
 // A size the host refuses is not kept: the window stays at the one it agreed
-// to, and the size parameter and the preference name that one. Disabled: the
-// window stays, but the parameter and the next view keep the refused size. The
-// host's answer comes inside the parameter change that asked for the size (the
-// call is made at once on the host's UI thread), which seems to store the
-// refused value after the view has put itself back.
-TEST_F(GuiFixture, DISABLED_ARefusedSizeIsNotKept)
+// to, and the size parameter, its preference and the next view name that one.
+// The host's answer comes inside the change that asked for the size (the call
+// made at once) or after it (the call queued behind a host entry point).
+TEST_F(GuiFixture, ARefusedSizeIsNotKept)
 {
-    SizeRecordingFrame frame;
-    Steinberg::IPlugView* view = mController->createView("editor");
-    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
-    mController->SetParam(kOriginController, kGuiSize, ParamValue(0.0f));
-    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
-    // A size the host refuses is not kept: the window stays at the one it agreed to.
-    frame.mRefuse = true;
-    mController->SetParam(kOriginController, kGuiSize, ParamValue(1.0f));
-    EXPECT_EQ(frame.mSizes.back(), std::make_pair(400, 300));
-    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
-    EXPECT_EQ(mController->GetParamInterface(kGuiSize)->GetValue(), ParamValue(0.0f));
-    frame.mRefuse = false;
-    view->setFrame(nullptr);
-    view->release();
-    view = mController->createView("editor");
-    EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
-    view->release();
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "call queued" : "call made at once");
+        SizeRecordingFrame frame;
+        Steinberg::IPlugView* view = mController->createView("editor");
+        ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+        mController->SetParam(kOriginController, kGuiSize, ParamValue(0.0f));
+        ASSERT_EQ(mController->GetViewComponent()->getWidth(), 280);
+        frame.mRefuse = true;
+        frame.mSizes.clear();
+        {
+            std::optional<MessageThreadGuard> hostEntryPoint;
+            if (queued)
+                hostEntryPoint.emplace();
+            mController->SetParam(kOriginController, kGuiSize, ParamValue(1.0f));
+        }
+        EXPECT_NE(std::find(frame.mSizes.begin(), frame.mSizes.end(), std::make_pair(400, 300)), frame.mSizes.end());
+        EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+        EXPECT_EQ(mController->GetParamInterface(kGuiSize)->GetValue(), ParamValue(0.0f));
+        const auto& values = mController->GetPreferences().GetValues();
+        const auto saved =
+            std::find_if(values.begin(), values.end(), [](const auto& v) { return v.first == "GUI Size"; });
+        ASSERT_NE(saved, values.end());
+        EXPECT_EQ(saved->second, 0.0f);
+        frame.mRefuse = false;
+        view->setFrame(nullptr);
+        view->release();
+        view = mController->createView("editor");
+        EXPECT_EQ(mController->GetViewComponent()->getWidth(), 280);
+        view->release();
+    }
 }
 
 TEST_F(GuiFixture, AMissingSampleOpensThePopupAfterBuildingAndAfterAPresetChange)
@@ -686,6 +703,31 @@ class LoopFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoo
     std::vector<Steinberg::Linux::ITimerHandler*> mTimers;
 };
 
+// A window of the test's own stands for the host's; the view is attached in it.
+struct HostedView {
+    juce::Component mContent;
+    std::unique_ptr<Norvane::Test::TestWindow> mHost;
+    LoopFrame mFrame;
+    Steinberg::IPlugView* mView = nullptr;
+    void* mParent = nullptr;
+};
+
+::testing::AssertionResult AttachInHostWindow(GuiController& controller, HostedView& hosted, juce::Point<int> at,
+                                              juce::Point<int> size)
+{
+    PvHost::PrepareX11();
+    hosted.mContent.setSize(size.x, size.y);
+    hosted.mHost = std::make_unique<Norvane::Test::TestWindow>("host", hosted.mContent, at);
+    hosted.mParent = hosted.mHost->getWindowHandle();
+    if (!hosted.mParent)
+        return ::testing::AssertionFailure() << "no host window";
+    hosted.mView = controller.createView("editor");
+    if (!hosted.mView || hosted.mView->setFrame(&hosted.mFrame) != Steinberg::kResultOk ||
+        hosted.mView->attached(hosted.mParent, "X11EmbedWindowID") != Steinberg::kResultOk)
+        return ::testing::AssertionFailure() << "the view was not attached";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(GuiFixture, AttachedRunsOnTheFramesLoopAndRemovedStopsEverything)
 {
 #if defined(POLYVAULT_SANITIZER_BUILD)
@@ -751,18 +793,12 @@ TEST_F(GuiFixture, KeysTheHostPassesOnReachTheFieldThatShowsTheCaret)
 #if defined(POLYVAULT_SANITIZER_BUILD)
     GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
 #endif
-    PvHost::PrepareX11();
-    juce::Component content;
-    content.setSize(400, 300);
-    auto host = std::make_unique<Norvane::Test::TestWindow>("host", content, juce::Point<int>{1100, 80});
-    void* parent = host->getWindowHandle();
-    ASSERT_NE(parent, nullptr);
-    Steinberg::IPlugView* view = mController->createView("editor");
+    HostedView hosted;
+    ASSERT_TRUE(AttachInHostWindow(*mController, hosted, {1100, 80}, {400, 300}));
+    Steinberg::IPlugView* view = hosted.mView;
+    void* parent = hosted.mParent;
     auto* juced = dynamic_cast<JucedBaseView*>(view);
     ASSERT_NE(juced, nullptr);
-    LoopFrame frame;
-    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
-    ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
     EXPECT_EQ(view->onKeyDown('a', 0, 0), Steinberg::kResultFalse) << "no field asked for the keys";
     juce::TextEditor field;
     field.setBounds(10, 10, 200, 24);
@@ -791,6 +827,50 @@ TEST_F(GuiFixture, KeysTheHostPassesOnReachTheFieldThatShowsTheCaret)
     // The field gone, the keys are the host's again.
     mController->GetViewComponent()->removeChildComponent(&field);
     EXPECT_EQ(view->onKeyDown('b', 0, 0), Steinberg::kResultFalse);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+}
+
+// A file chooser for the view opens in a window of its own above the host's
+// window that holds the view: transient for that top-level window and centred
+// on the view. Cancelled, it answers no path.
+TEST_F(GuiFixture, AChooserForTheViewOpensAboveTheHostsWindow)
+{
+#if defined(POLYVAULT_SANITIZER_BUILD)
+    GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
+#endif
+    HostedView hosted;
+    ASSERT_TRUE(AttachInHostWindow(*mController, hosted, {300, 120}, {700, 560}));
+    Steinberg::IPlugView* view = hosted.mView;
+    Norvane::Test::RunDispatchLoopFor(100);
+
+    using namespace Norvane::JuceNorvaneLib;
+    DefaultPresenter presenter(false);
+    const ScopedPresenter installed(presenter);
+    FileChooserRequest request;
+    request.mTitle = "Import Presets";
+    request.mParent = mController->GetViewComponent();
+    std::optional<std::optional<std::string>> answer;
+    presenter.ChooseFile(request, [&](std::optional<std::string> path) { answer = std::move(path); });
+    juce::Component* chooser = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && !chooser; ++i)
+        chooser = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(i));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    ASSERT_NE(chooser->getPeer(), nullptr);
+    EXPECT_EQ(PvHost::TransientForOf(reinterpret_cast<unsigned long>(chooser->getPeer()->getNativeHandle())),
+              reinterpret_cast<unsigned long>(hosted.mParent));
+    // The view sits at the top-left corner of the host's window.
+    const juce::Rectangle<int> shownAt =
+        mController->GetViewComponent()->getLocalBounds() + hosted.mHost->getScreenPosition();
+    const juce::Point<int> offset = chooser->getScreenBounds().getCentre() - shownAt.getCentre();
+    EXPECT_LE(std::abs(offset.x), 2) << "centred on the view";
+    EXPECT_LE(std::abs(offset.y), 2) << "centred on the view";
+
+    chooser->exitModalState(0);
+    ASSERT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return answer.has_value(); }, 3000));
+    EXPECT_FALSE(answer->has_value());
     view->removed();
     view->setFrame(nullptr);
     view->release();
@@ -861,8 +941,9 @@ TEST_F(GuiPresetFixture, TheSelectedSlotGetsItsProductsScreenAndAFailureIsSignal
     std::vector<int> failed;
     Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     ASSERT_TRUE(mController->GetViewComponent()->GetSignal("SlotBuildGuiFailed", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int slot) { failed.push_back(slot); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int slot) {
+        failed.push_back(slot);
+    });
 
     // The preset being loaded names the product of each slot.
     Norvane::JuceNorvaneLib::PresetData preset;
@@ -937,8 +1018,9 @@ TEST_F(GuiFixture, TheSelectorsArrowAndAssignmentEntry)
     std::vector<int> tabs;
     Norvane::JuceNorvaneLib::DeclarativeUI::TypedEntry entry;
     ASSERT_TRUE(comp->GetSignal("OpenGuiSlot", entry));
-    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)
-        ->connect([&](int tab) { tabs.push_back(tab); });
+    boost::any_cast<Norvane::JuceNorvaneLib::DeclarativeUI::Signal<void(int)>*>(entry.mContent)->connect([&](int tab) {
+        tabs.push_back(tab);
+    });
     const std::vector<std::pair<std::string, std::string>> choices = {{"a", "A"}, {"b", "B"}};
     selector.SetShownText("A");
     selector.ApplyMenuResult(4, choices);
