@@ -33,7 +33,7 @@ TEST_F(SchemaTest, AFreshFileGetsTheVersionTheTablesAndTheKnownInstruments)
     EXPECT_EQ(database.GetUserVersion(), 20);
     EXPECT_EQ(Value(database, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(TableNames(database), SchemaTableNames());
-    EXPECT_EQ(TableNames(database).size(), 12u);
+    EXPECT_EQ(TableNames(database).size(), 13u);
     EXPECT_EQ(Column(database, "SELECT key_id, name, version, category_id FROM Instruments ORDER BY key_id"),
               (std::vector<std::string>{"1", "Polyvault 3", "3", "4", "5", "Mono Synth", "1", "1", "9", "Bob's Organ",
                                         "2", "3"}));
@@ -58,7 +58,7 @@ TEST_F(SchemaTest, VersionRules)
     std::vector<std::string> schemaAndOwn = SchemaTableNames();
     const Case cases[] = {
         {"old version is rebuilt", 12, true, 20, false, SchemaTableNames()},
-        {"newer version is kept", 25, true, 25, true, SchemaTableNames()},
+        {"newer version is kept", 25, true, 25, true, SchemaTableNames(false)},
         {"unversioned file with only a table of its own is rebuilt", 0, false, 20, false, SchemaTableNames()},
         {"unversioned file with the tables keeps them", 0, true, 20, true, SchemaTableNames()},
     };
