@@ -2,9 +2,10 @@
 // never the plug-in's), on the full main window with a west-coast preset
 // playing and slot 1's page (its instrument screen) shown: the time from
 // asking for the editor to its first completed paint (the page's probe
-// colours on the screen), the first open reported apart from the later ones,
-// and the CPU an open editor takes while nothing changes, over 10 s, against
-// the same host without an editor. The instance starts on the preset through
+// colours on the screen), the first open reported apart from the 100 later
+// ones (their median and the slowest), and the CPU an open editor takes while
+// nothing changes, over 10 s, less that of the same host showing an empty
+// window of the editor's size; each beside the figure it is expected under. The instance starts on the preset through
 // the featured-presets list of a data root of its own holding a copy of the
 // factory library. Without a display it runs itself again under xvfb-run.
 #include "BenchSummary.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-constexpr int kLaterOpens = 10;
+constexpr int kLaterOpens = 100;
 constexpr double kIdleSeconds = 10.0;
 
 double ProcessCpuSeconds()
@@ -129,6 +130,26 @@ bool ShowSlotOnePage(PvHost::PluginHost& host, const pvtest::XProbe& probe)
     return ShowsSlotOnePageAt(probe, origin.x, origin.y);
 }
 
+// The main window's area, should no editor be open to take it from.
+const juce::Rectangle<int> kEditorArea{0, 0, 1280, 720};
+
+// CPU seconds over the idle time with a window of the host's kind showing
+// nothing, at the editor's place and size.
+double IdleWithAnEmptyWindow(juce::Rectangle<int> area)
+{
+    juce::DocumentWindow window("empty", juce::Colours::black, juce::DocumentWindow::closeButton, true);
+    window.setUsingNativeTitleBar(false);
+    auto content = std::make_unique<juce::Component>();
+    content->setSize(area.getWidth(), area.getHeight());
+    window.setContentOwned(content.release(), true);
+    window.setTopLeftPosition(40, 40);
+    window.setVisible(true);
+    Pump(0.5);
+    const double start = ProcessCpuSeconds();
+    Pump(kIdleSeconds);
+    return ProcessCpuSeconds() - start;
+}
+
 void BM_Editor(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -170,10 +191,13 @@ void BM_Editor(benchmark::State& state)
         if (*std::min_element(later.begin(), later.end()) < 0.0)
             return state.SkipWithError("a later open did not paint");
 
-        // Idle: the same host, first without an editor, then with one open.
+        // Idle: the same host without an editor, then with an empty window
+        // of the editor's size (the host's own share of an open editor),
+        // then with the editor open.
         const double before = ProcessCpuSeconds();
         Pump(kIdleSeconds);
         const double without = ProcessCpuSeconds() - before;
+        const double emptyWindow = IdleWithAnEmptyWindow(host.Editor() ? host.Editor()->getBounds() : kEditorArea);
         OpenUntilPainted(host, probe, painted);
         Pump(0.5);
         const double opened = ProcessCpuSeconds();
@@ -186,8 +210,9 @@ void BM_Editor(benchmark::State& state)
         state.counters["first_open_ms"] = first;
         state.counters["open_ms"] = later[later.size() / 2];
         state.counters["slowest_open_ms"] = later.back();
-        state.counters["idle_cpu_percent"] = 100.0 * (with - without) / kIdleSeconds;
+        state.counters["idle_cpu_percent"] = 100.0 * (with - emptyWindow) / kIdleSeconds;
         state.counters["host_idle_cpu_percent"] = 100.0 * without / kIdleSeconds;
+        state.counters["empty_window_cpu_percent"] = 100.0 * (emptyWindow - without) / kIdleSeconds;
     }
 }
 
@@ -245,11 +270,12 @@ int main(int argc, char** argv)
         if (!report.Has(name))
             return;
         const bool slotPage = report.Counter(name, "slot1_page_shown") > 0.5;
-        std::printf("%s: first open %.1f ms, later opens %.1f ms (slowest %.1f, under 300 expected), idle editor "
-                    "%.2f %% of one core (under 1.5 expected; host alone %.2f %%), %s\n",
-                    name, report.Counter(name, "first_open_ms"), report.Counter(name, "open_ms"),
+        std::printf("%s: first open %.1f ms; re-open median %.1f ms (under 200 expected), slowest of %d %.1f ms "
+                    "(under 300 expected); idle editor %.2f %% of one core beyond the host's empty window (under 1 "
+                    "expected; the host alone %.2f %%, its empty window %.2f %% more), %s\n",
+                    name, report.Counter(name, "first_open_ms"), report.Counter(name, "open_ms"), kLaterOpens,
                     report.Counter(name, "slowest_open_ms"), report.Counter(name, "idle_cpu_percent"),
-                    report.Counter(name, "host_idle_cpu_percent"),
+                    report.Counter(name, "host_idle_cpu_percent"), report.Counter(name, "empty_window_cpu_percent"),
                     slotPage ? "on slot 1's page with the west-coast screen"
                              : "on the browser page: slot 1's page with the west-coast screen did not show after a "
                                "click on its page button");
