@@ -517,6 +517,10 @@ TEST_F(TextSearchTest, TheKeptRowsFollowEachKindOfChange)
           "DELETE FROM Preset_Id WHERE key_id = (SELECT MAX(key_id) FROM Preset_Id)"}},
         {"a log emptied, then a favourite", true,
          {"DELETE FROM Preset_Changes WHERE seq > 0", "UPDATE Preset_Id SET favorite = 1 WHERE key_id = 40"}},
+        // All but the newest entry dropped before this connection read them, as a start's pruning may.
+        {"entries dropped while the rows were behind", true,
+         {"UPDATE Preset_Id SET favorite = 1 WHERE key_id = 41", "UPDATE Preset_Id SET favorite = 1 WHERE key_id = 42",
+          "DELETE FROM Preset_Changes WHERE seq > 0 AND seq < (SELECT MAX(seq) FROM Preset_Changes)"}},
     };
     const Case cases[] = {{"e", {}, {}}, {"1", {"Char 4"}, {}}};
     const auto expectAll = [&] {
