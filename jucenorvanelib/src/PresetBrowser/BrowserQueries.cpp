@@ -816,8 +816,36 @@ bool PresetBrowserController::FollowBrowseCacheChanges(SBrowseCache& cache, cons
     if (ReadCacheRows(*this, database, keyWhere, read, readKeys) != 0)
         return false;
 
-    // Merged in key order: the kept rows, less those read again or gone, and the rows read.
     const size_t oldCount = cache.mRows.size();
+    // When no preset came or went, the rows read again take their places and
+    // the kept orders only place those anew.
+    std::vector<size_t> replaced;
+    for (const int64_t key : changed) {
+        if (key >= was.mNewestKey)
+            break;
+        const auto at = std::lower_bound(cache.mKeys.begin(), cache.mKeys.end(), key);
+        if (at != cache.mKeys.end() && *at == key)
+            replaced.push_back(static_cast<size_t>(at - cache.mKeys.begin()));
+    }
+    for (auto row = static_cast<size_t>(std::lower_bound(cache.mKeys.begin(), cache.mKeys.end(), was.mNewestKey) -
+                                        cache.mKeys.begin());
+         row < oldCount; ++row)
+        replaced.push_back(row);
+    if (replaced.size() == read.size() &&
+        std::equal(replaced.begin(), replaced.end(), readKeys.begin(),
+                   [&](size_t row, int64_t key) { return cache.mKeys[row] == key; })) {
+        std::vector<size_t> moved(oldCount);
+        for (size_t row = 0; row < oldCount; ++row)
+            moved[row] = row;
+        for (size_t i = 0; i < replaced.size(); ++i) {
+            cache.mRows[replaced[i]] = std::move(read[i]);
+            moved[replaced[i]] = SBrowseCache::kNoRow;
+        }
+        UpdateCacheOrders(cache, oldCount, moved, replaced);
+        return true;
+    }
+
+    // Merged in key order: the kept rows, less those read again or gone, and the rows read.
     std::vector<SBrowseCacheRow> rows;
     std::vector<int64_t> keys;
     rows.reserve(oldCount + read.size());
