@@ -38,10 +38,10 @@ struct SBrowseCacheRow {
 // Where the database stood when the rows were read, taken in one statement
 // before them.
 struct SBrowseCacheMark {
-    bool mLogged = false;  // the file has the change log and all its triggers
-    int64_t mIdentity = 0; // of the log
-    int64_t mLastSeq = 0;  // the newest entry of the log
-    int64_t mFirstSeq = 0; // the oldest entry still kept (0: none)
+    bool mLogged = false;   // the file has the change log and all its triggers
+    int64_t mIdentity = 0;  // of the log
+    int64_t mLastSeq = 0;   // the newest entry of the log
+    int64_t mFirstSeq = 0;  // the oldest entry still kept (0: none)
     int64_t mNewestKey = 0; // Preset_Id's key sequence (0: no preset ever)
     // The value tables' columns the rows show, which the log does not follow.
     std::string mValues;

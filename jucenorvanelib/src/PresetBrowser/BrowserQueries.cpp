@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <set>
+#include <string_view>
 
 namespace Norvane::JuceNorvaneLib {
 

@@ -234,9 +234,9 @@ namespace {
 
 // The key of the newest preset: a change of it (or of a preset above it) is
 // not logged, as every reader reads those presets again.
-#define PV_NEWEST_PRESET_KEY                                                                                           \
-    "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'Preset_Id'), 9223372036854775807)"
-#define PV_LOG_KEY(key) "INSERT INTO Preset_Changes (preset_key) SELECT " key " WHERE " key " < " PV_NEWEST_PRESET_KEY "; "
+#define PV_NEWEST_PRESET_KEY "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'Preset_Id'), 9223372036854775807)"
+#define PV_LOG_KEY(key)                                                                                                \
+    "INSERT INTO Preset_Changes (preset_key) SELECT " key " WHERE " key " < " PV_NEWEST_PRESET_KEY "; "
 
 } // namespace
 
@@ -252,7 +252,7 @@ const std::vector<SSchemaTable>& GetSchemaChangeLog()
          "CREATE TRIGGER IF NOT EXISTS Preset_Id_changed AFTER UPDATE OF key_id, name, type, instrument_key, "
          "sound_designer, pack, file_path, favorite, instrument_variation_key_id, featured_idx, mode ON Preset_Id "
          "BEGIN " PV_LOG_KEY("OLD.key_id") "INSERT INTO Preset_Changes (preset_key) SELECT NEW.key_id WHERE "
-                                             "NEW.key_id != OLD.key_id; END"},
+                                           "NEW.key_id != OLD.key_id; END"},
         {"Preset_Id_deleted",
          "CREATE TRIGGER IF NOT EXISTS Preset_Id_deleted AFTER DELETE ON Preset_Id BEGIN " PV_LOG_KEY(
              "OLD.key_id") "END"},

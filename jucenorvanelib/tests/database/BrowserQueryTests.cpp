@@ -358,10 +358,9 @@ class TextSearchTest : public BrowserFixture {
         bool secondDescending;
         bool favoritesFirst;
     };
-    static constexpr Order kOrders[] = {{1, false, 2, false, false}, {2, true, 1, false, true},
-                                        {3, false, 0, false, true},  {4, false, 5, true, false},
-                                        {5, false, 3, false, false}, {6, false, 1, true, false},
-                                        {6, true, 2, false, true}};
+    static constexpr Order kOrders[] = {
+        {1, false, 2, false, false}, {2, true, 1, false, true},  {3, false, 0, false, true}, {4, false, 5, true, false},
+        {5, false, 3, false, false}, {6, false, 1, true, false}, {6, true, 2, false, true}};
 
     // The filter's rows (every column the list shows) and panes against those
     // of the statements run directly.
@@ -493,32 +492,41 @@ TEST_F(TextSearchTest, TheKeptRowsFollowEachKindOfChange)
     const std::vector<Change> changes = {
         {"a favourite", false, {"UPDATE Preset_Id SET favorite = 1 WHERE key_id = 7"}},
         {"a featured position", true, {"UPDATE Preset_Id SET featured_idx = 2 WHERE key_id = 12"}},
-        {"a rename that moves the preset to the top", false,
+        {"a rename that moves the preset to the top",
+         false,
          {"UPDATE Preset_Id SET name = 'aaa Preset first' WHERE key_id = 20"}},
-        {"a deletion", false,
+        {"a deletion",
+         false,
          {"DELETE FROM Preset_Characteristics WHERE preset_key = 25", "DELETE FROM Preset_Id WHERE key_id = 25"}},
-        {"a characteristic of an old preset", true,
+        {"a characteristic of an old preset",
+         true,
          {"INSERT INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (30, 5)"}},
         {"a type without a row", false, {"UPDATE Preset_Id SET type = 999 WHERE key_id = 33"}},
         {"a renamed type", true, {"UPDATE Types SET name = 'Renamed' WHERE key_id = 3"}},
         {"many favourites", false, {"UPDATE Preset_Id SET favorite = 1 - favorite WHERE key_id % 29 = 0"}},
         // A new preset, then its characteristic in a commit of its own: the
         // newest preset's changes are not logged.
-        {"a new preset", true,
+        {"a new preset",
+         true,
          {"INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, instrument_variation_key_id, "
           "file_path, time_last_save) SELECT 'Preset new', 1, instrument_key, 1, 1, instrument_variation_key_id, "
           "'/library/new', '0' FROM Preset_Id WHERE key_id = 1"}},
-        {"the newest preset's characteristic", true,
+        {"the newest preset's characteristic",
+         true,
          {"INSERT INTO Preset_Characteristics (preset_key, characteristic_key) SELECT MAX(key_id), 4 FROM Preset_Id"}},
-        {"the newest preset renamed", true,
+        {"the newest preset renamed",
+         true,
          {"UPDATE Preset_Id SET name = 'Preset newer' WHERE key_id = (SELECT MAX(key_id) FROM Preset_Id)"}},
-        {"the newest preset deleted", false,
+        {"the newest preset deleted",
+         false,
          {"DELETE FROM Preset_Characteristics WHERE preset_key = (SELECT MAX(key_id) FROM Preset_Id)",
           "DELETE FROM Preset_Id WHERE key_id = (SELECT MAX(key_id) FROM Preset_Id)"}},
-        {"a log emptied, then a favourite", true,
+        {"a log emptied, then a favourite",
+         true,
          {"DELETE FROM Preset_Changes WHERE seq > 0", "UPDATE Preset_Id SET favorite = 1 WHERE key_id = 40"}},
         // All but the newest entry dropped before this connection read them, as a start's pruning may.
-        {"entries dropped while the rows were behind", true,
+        {"entries dropped while the rows were behind",
+         true,
          {"UPDATE Preset_Id SET favorite = 1 WHERE key_id = 41", "UPDATE Preset_Id SET favorite = 1 WHERE key_id = 42",
           "DELETE FROM Preset_Changes WHERE seq > 0 AND seq < (SELECT MAX(seq) FROM Preset_Changes)"}},
     };

@@ -135,8 +135,7 @@ TEST_F(SchemaTest, TheChangeLogNamesChangedPresetsAndIsPrunedAtStart)
                      ") INSERT INTO Preset_Changes (preset_key) SELECT i FROM n");
     const std::string newest = Value(database, "SELECT MAX(seq) FROM Preset_Changes");
     ApplySchema(database, mNames, &mCatalog, nullptr);
-    EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM Preset_Changes WHERE seq > 0"),
-              std::to_string(kChangeLogKeptRows));
+    EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM Preset_Changes WHERE seq > 0"), std::to_string(kChangeLogKeptRows));
     EXPECT_EQ(Value(database, "SELECT MAX(seq) FROM Preset_Changes"), newest);
     EXPECT_EQ(Value(database, "SELECT preset_key FROM Preset_Changes WHERE seq = 0"), identity);
 }
