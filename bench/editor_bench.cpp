@@ -4,8 +4,9 @@
 // asking for the editor to its first completed paint (the page's probe
 // colours on the screen), the first open reported apart from the 100 later
 // ones (their median and the slowest), and the CPU an open editor takes while
-// nothing changes, over 10 s, less that of the same host showing an empty
-// window of the editor's size; each beside the figure it is expected under. The instance starts on the preset through
+// nothing changes less that of the same host showing an empty window of the
+// editor's size (the median of five rounds of 2 s each); each beside the
+// figure it is expected under. The instance starts on the preset through
 // the featured-presets list of a data root of its own holding a copy of the
 // factory library. Without a display it runs itself again under xvfb-run.
 #include "BenchSummary.h"
@@ -33,6 +34,11 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kLaterOpens = 100;
 constexpr double kIdleSeconds = 10.0;
+// The editor's idle share: rounds of an empty window and then the editor, each
+// for a slice, the median of the rounds' differences (steady while the load
+// of the machine drifts).
+constexpr int kIdleRounds = 5;
+constexpr double kIdleSliceSeconds = 2.0;
 
 double ProcessCpuSeconds()
 {
@@ -133,9 +139,9 @@ bool ShowSlotOnePage(PvHost::PluginHost& host, const pvtest::XProbe& probe)
 // The main window's area, should no editor be open to take it from.
 const juce::Rectangle<int> kEditorArea{0, 0, 1280, 720};
 
-// CPU seconds over the idle time with a window of the host's kind showing
+// CPU seconds over `seconds` with a window of the host's kind showing
 // nothing, at the editor's place and size.
-double IdleWithAnEmptyWindow(juce::Rectangle<int> area)
+double IdleWithAnEmptyWindow(juce::Rectangle<int> area, double seconds)
 {
     juce::DocumentWindow window("empty", juce::Colours::black, juce::DocumentWindow::closeButton, true);
     window.setUsingNativeTitleBar(false);
@@ -146,8 +152,14 @@ double IdleWithAnEmptyWindow(juce::Rectangle<int> area)
     window.setVisible(true);
     Pump(0.5);
     const double start = ProcessCpuSeconds();
-    Pump(kIdleSeconds);
+    Pump(seconds);
     return ProcessCpuSeconds() - start;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void BM_Editor(benchmark::State& state)
@@ -180,6 +192,7 @@ void BM_Editor(benchmark::State& state)
         const bool slotPage = ShowSlotOnePage(host, probe);
         const PagePainted painted = slotPage ? ShowsSlotOnePageAt : pvtest::ShowsSkinAt;
         Pump(0.5);
+        const juce::Rectangle<int> area = host.Editor() ? host.Editor()->getBounds() : kEditorArea;
         host.CloseEditor();
         Pump(0.05);
         std::vector<double> later;
@@ -191,28 +204,35 @@ void BM_Editor(benchmark::State& state)
         if (*std::min_element(later.begin(), later.end()) < 0.0)
             return state.SkipWithError("a later open did not paint");
 
-        // Idle: the same host without an editor, then with an empty window
-        // of the editor's size (the host's own share of an open editor),
-        // then with the editor open.
+        // Idle: the same host without an editor, then rounds of an empty
+        // window of the editor's size (the host's own share of an open
+        // editor) and of the editor open.
         const double before = ProcessCpuSeconds();
         Pump(kIdleSeconds);
         const double without = ProcessCpuSeconds() - before;
-        const double emptyWindow = IdleWithAnEmptyWindow(host.Editor() ? host.Editor()->getBounds() : kEditorArea);
-        OpenUntilPainted(host, probe, painted);
-        Pump(0.5);
-        const double opened = ProcessCpuSeconds();
-        Pump(kIdleSeconds);
-        const double with = ProcessCpuSeconds() - opened;
-        host.CloseEditor();
+        std::vector<double> editorShares, windowShares;
+        for (int round = 0; round < kIdleRounds; ++round) {
+            const double emptyWindow = IdleWithAnEmptyWindow(area, kIdleSliceSeconds);
+            if (OpenUntilPainted(host, probe, painted) < 0.0)
+                return state.SkipWithError("an open for the idle time did not paint");
+            Pump(0.5);
+            const double opened = ProcessCpuSeconds();
+            Pump(kIdleSliceSeconds);
+            const double with = ProcessCpuSeconds() - opened;
+            host.CloseEditor();
+            Pump(0.2);
+            editorShares.push_back((with - emptyWindow) / kIdleSliceSeconds);
+            windowShares.push_back(emptyWindow / kIdleSliceSeconds - without / kIdleSeconds);
+        }
 
         std::sort(later.begin(), later.end());
         state.counters["slot1_page_shown"] = slotPage ? 1.0 : 0.0;
         state.counters["first_open_ms"] = first;
         state.counters["open_ms"] = later[later.size() / 2];
         state.counters["slowest_open_ms"] = later.back();
-        state.counters["idle_cpu_percent"] = 100.0 * (with - emptyWindow) / kIdleSeconds;
+        state.counters["idle_cpu_percent"] = 100.0 * Median(editorShares);
         state.counters["host_idle_cpu_percent"] = 100.0 * without / kIdleSeconds;
-        state.counters["empty_window_cpu_percent"] = 100.0 * (emptyWindow - without) / kIdleSeconds;
+        state.counters["empty_window_cpu_percent"] = 100.0 * Median(windowShares);
     }
 }
 
