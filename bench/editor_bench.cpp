@@ -2,9 +2,11 @@
 // never the plug-in's), on the full main window with a west-coast preset
 // playing and slot 1's page (its instrument screen) shown: the time from
 // asking for the editor to its first completed paint (the page's probe
-// colours on the screen), the first open reported apart from the later ones,
-// and the CPU an open editor takes while nothing changes, over 10 s, against
-// the same host without an editor. The instance starts on the preset through
+// colours on the screen), the first open reported apart from the 100 later
+// ones (their median and the slowest), and the CPU an open editor takes while
+// nothing changes less that of the same host showing an empty window of the
+// editor's size (the median of five rounds of 2 s each); each beside the
+// figure it is expected under. The instance starts on the preset through
 // the featured-presets list of a data root of its own holding a copy of the
 // factory library. Without a display it runs itself again under xvfb-run.
 #include "BenchSummary.h"
@@ -30,8 +32,13 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-constexpr int kLaterOpens = 10;
+constexpr int kLaterOpens = 100;
 constexpr double kIdleSeconds = 10.0;
+// The editor's idle share: rounds of an empty window and then the editor, each
+// for a slice, the median of the rounds' differences (steady while the load
+// of the machine drifts).
+constexpr int kIdleRounds = 5;
+constexpr double kIdleSliceSeconds = 2.0;
 
 double ProcessCpuSeconds()
 {
@@ -129,6 +136,32 @@ bool ShowSlotOnePage(PvHost::PluginHost& host, const pvtest::XProbe& probe)
     return ShowsSlotOnePageAt(probe, origin.x, origin.y);
 }
 
+// The main window's area, should no editor be open to take it from.
+const juce::Rectangle<int> kEditorArea{0, 0, 1280, 720};
+
+// CPU seconds over `seconds` with a window of the host's kind showing
+// nothing, at the editor's place and size.
+double IdleWithAnEmptyWindow(juce::Rectangle<int> area, double seconds)
+{
+    juce::DocumentWindow window("empty", juce::Colours::black, juce::DocumentWindow::closeButton, true);
+    window.setUsingNativeTitleBar(false);
+    auto content = std::make_unique<juce::Component>();
+    content->setSize(area.getWidth(), area.getHeight());
+    window.setContentOwned(content.release(), true);
+    window.setTopLeftPosition(40, 40);
+    window.setVisible(true);
+    Pump(0.5);
+    const double start = ProcessCpuSeconds();
+    Pump(seconds);
+    return ProcessCpuSeconds() - start;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void BM_Editor(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -159,6 +192,7 @@ void BM_Editor(benchmark::State& state)
         const bool slotPage = ShowSlotOnePage(host, probe);
         const PagePainted painted = slotPage ? ShowsSlotOnePageAt : pvtest::ShowsSkinAt;
         Pump(0.5);
+        const juce::Rectangle<int> area = host.Editor() ? host.Editor()->getBounds() : kEditorArea;
         host.CloseEditor();
         Pump(0.05);
         std::vector<double> later;
@@ -170,24 +204,35 @@ void BM_Editor(benchmark::State& state)
         if (*std::min_element(later.begin(), later.end()) < 0.0)
             return state.SkipWithError("a later open did not paint");
 
-        // Idle: the same host, first without an editor, then with one open.
+        // Idle: the same host without an editor, then rounds of an empty
+        // window of the editor's size (the host's own share of an open
+        // editor) and of the editor open.
         const double before = ProcessCpuSeconds();
         Pump(kIdleSeconds);
         const double without = ProcessCpuSeconds() - before;
-        OpenUntilPainted(host, probe, painted);
-        Pump(0.5);
-        const double opened = ProcessCpuSeconds();
-        Pump(kIdleSeconds);
-        const double with = ProcessCpuSeconds() - opened;
-        host.CloseEditor();
+        std::vector<double> editorShares, windowShares;
+        for (int round = 0; round < kIdleRounds; ++round) {
+            const double emptyWindow = IdleWithAnEmptyWindow(area, kIdleSliceSeconds);
+            if (OpenUntilPainted(host, probe, painted) < 0.0)
+                return state.SkipWithError("an open for the idle time did not paint");
+            Pump(0.5);
+            const double opened = ProcessCpuSeconds();
+            Pump(kIdleSliceSeconds);
+            const double with = ProcessCpuSeconds() - opened;
+            host.CloseEditor();
+            Pump(0.2);
+            editorShares.push_back((with - emptyWindow) / kIdleSliceSeconds);
+            windowShares.push_back(emptyWindow / kIdleSliceSeconds - without / kIdleSeconds);
+        }
 
         std::sort(later.begin(), later.end());
         state.counters["slot1_page_shown"] = slotPage ? 1.0 : 0.0;
         state.counters["first_open_ms"] = first;
         state.counters["open_ms"] = later[later.size() / 2];
         state.counters["slowest_open_ms"] = later.back();
-        state.counters["idle_cpu_percent"] = 100.0 * (with - without) / kIdleSeconds;
+        state.counters["idle_cpu_percent"] = 100.0 * Median(editorShares);
         state.counters["host_idle_cpu_percent"] = 100.0 * without / kIdleSeconds;
+        state.counters["empty_window_cpu_percent"] = 100.0 * Median(windowShares);
     }
 }
 
@@ -245,11 +290,12 @@ int main(int argc, char** argv)
         if (!report.Has(name))
             return;
         const bool slotPage = report.Counter(name, "slot1_page_shown") > 0.5;
-        std::printf("%s: first open %.1f ms, later opens %.1f ms (slowest %.1f, under 300 expected), idle editor "
-                    "%.2f %% of one core (under 1.5 expected; host alone %.2f %%), %s\n",
-                    name, report.Counter(name, "first_open_ms"), report.Counter(name, "open_ms"),
+        std::printf("%s: first open %.1f ms; re-open median %.1f ms (under 200 expected), slowest of %d %.1f ms "
+                    "(under 300 expected); idle editor %.2f %% of one core beyond the host's empty window (under 1 "
+                    "expected; the host alone %.2f %%, its empty window %.2f %% more), %s\n",
+                    name, report.Counter(name, "first_open_ms"), report.Counter(name, "open_ms"), kLaterOpens,
                     report.Counter(name, "slowest_open_ms"), report.Counter(name, "idle_cpu_percent"),
-                    report.Counter(name, "host_idle_cpu_percent"),
+                    report.Counter(name, "host_idle_cpu_percent"), report.Counter(name, "empty_window_cpu_percent"),
                     slotPage ? "on slot 1's page with the west-coast screen"
                              : "on the browser page: slot 1's page with the west-coast screen did not show after a "
                                "click on its page button");

@@ -1,6 +1,8 @@
 #pragma once
 // The browser's rows of every preset the filter query can list, read in one
-// statement once per change of the database. A filter then asks SQLite only
+// statement, then kept up to date from the database's change log: after a
+// commit only the presets it names and those from the newest key on are read
+// again. A filter then asks SQLite only
 // for the keys of its matches (one scan of the presets, without the joins of
 // the row columns) and takes the rows, their order and the panes' value keys
 // from here: listing ten thousand rows through SQL for each typed letter
@@ -33,14 +35,27 @@ struct SBrowseCacheRow {
     std::vector<int64_t> mCharacteristicKeys;
 };
 
+// Where the database stood when the rows were read, taken in one statement
+// before them.
+struct SBrowseCacheMark {
+    bool mLogged = false;   // the file has the change log and all its triggers
+    int64_t mIdentity = 0;  // of the log
+    int64_t mLastSeq = 0;   // the newest entry of the log
+    int64_t mFirstSeq = 0;  // the oldest entry still kept (0: none)
+    int64_t mNewestKey = 0; // Preset_Id's key sequence (0: no preset ever)
+    // The value tables' columns the rows show, which the log does not follow.
+    std::string mValues;
+};
+
 struct SBrowseCache {
     static constexpr int64_t kNull = std::numeric_limits<int64_t>::min();
 
     bool mValid = false;
-    // What the rows were read under: the connection's write generation and
-    // the database's data version.
+    // What the rows were read under: the connection's write generation, the
+    // database's data version and the change log.
     uint64_t mGeneration = 0;
     int64_t mDataVersion = 0;
+    SBrowseCacheMark mMark;
     std::vector<SBrowseCacheRow> mRows; // by key
     std::vector<int64_t> mKeys;         // of the rows, ascending
 

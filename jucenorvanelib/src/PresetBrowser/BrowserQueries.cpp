@@ -3,6 +3,7 @@
 // sound-design filter; and the result-row store they fill.
 #include "PresetBrowser/BrowseCache.h"
 #include "PresetBrowser/ControllerSql.h"
+#include "PresetBrowser/DatabaseSchema.h"
 #include "PresetBrowser/FilterQueries.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/ProductCatalog.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <set>
+#include <string_view>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -111,11 +113,6 @@ int64_t IntegerOrNull(const char* text)
 {
     return text ? ControllerSql::LeadingInteger(text) : SBrowseCache::kNull;
 }
-
-struct SCacheReading {
-    PresetBrowserController* mController;
-    SBrowseCache* mCache;
-};
 
 // Compares two cache rows as the filter statement's ORDER BY does; rows it
 // leaves equal keep their order (the caller sorts stably, from key order).
@@ -613,6 +610,280 @@ void PresetBrowserController::NarrowFilterPanes(const SFilterConditions& conditi
     }
 }
 
+namespace {
+
+// The parts of a cache row after the result row's columns.
+void ReadCacheColumns(char** values, SBrowseCacheRow& cached)
+{
+    cached.mLowerName = ControllerSql::Text(values[17]);
+    cached.mLowerType = ControllerSql::Text(values[18]);
+    cached.mLowerDesigner = ControllerSql::Text(values[19]);
+    cached.mLowerInstrument = ControllerSql::Text(values[20]);
+    cached.mLowerPack = ControllerSql::Text(values[21]);
+    cached.mFeaturedIndex = IntegerOrNull(values[22]);
+    cached.mFavorite = IntegerOrNull(values[23]);
+    cached.mTypeKey = IntegerOrNull(values[24]);
+    cached.mPackKey = IntegerOrNull(values[25]);
+    cached.mVariationKey = IntegerOrNull(values[26]);
+    if (values[27])
+        cached.mVariationInstrument = {ControllerSql::ParseKey(values[27])};
+}
+
+struct SCacheRowsReading {
+    const PresetBrowserController* mController;
+    std::vector<SBrowseCacheRow>* mRows;
+    std::vector<int64_t>* mKeys;
+    size_t mHint = 0;
+};
+
+// The cache rows of the presets the where selects (all without one), in key
+// order, with their characteristics. Not 0 when a statement failed.
+int ReadCacheRows(const PresetBrowserController& controller, Database& database, const SqlFragment& keyWhere,
+                  std::vector<SBrowseCacheRow>& rows, std::vector<int64_t>& keys)
+{
+    SCacheRowsReading reading{&controller, &rows, &keys};
+    const auto readRow = [](void* context, int columnCount, char** values, char**) {
+        if (columnCount != kCacheColumnCount || !values[0])
+            return 0;
+        auto& target = *static_cast<SCacheRowsReading*>(context);
+        const int64_t key = ControllerSql::LeadingInteger(values[0]);
+        // In key order: a repeated key follows its first row.
+        if (!target.mKeys->empty() && target.mKeys->back() >= key)
+            return 0;
+        target.mKeys->push_back(key);
+        SBrowseCacheRow& cached = target.mRows->emplace_back();
+        ReadResultRow(*target.mController, values, cached.mRow);
+        ReadCacheColumns(values, cached);
+        return 0;
+    };
+    SqlFragment rowQuery(std::string(kCacheColumns) + kInnerJoins);
+    if (!keyWhere.IsEmpty())
+        rowQuery += " WHERE pi.key_id" + keyWhere;
+    rowQuery += " ORDER BY pi.key_id";
+    if (const int result = rowQuery.Execute(database, readRow, &reading); result != 0)
+        return result;
+    const auto readLink = [](void* context, int columnCount, char** values, char**) {
+        if (columnCount != 2 || !values[0] || !values[1])
+            return 0;
+        auto& target = *static_cast<SCacheRowsReading*>(context);
+        const std::vector<int64_t>& keys = *target.mKeys;
+        const int64_t key = ControllerSql::LeadingInteger(values[0]);
+        size_t row = target.mHint;
+        if (row >= keys.size() || keys[row] != key) {
+            row = static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+            if (row == keys.size() || keys[row] != key)
+                return 0;
+        }
+        target.mHint = row + 1;
+        (*target.mRows)[row].mCharacteristicKeys.push_back(ControllerSql::LeadingInteger(values[1]));
+        return 0;
+    };
+    SqlFragment linkQuery("SELECT preset_key, characteristic_key FROM Preset_Characteristics");
+    if (!keyWhere.IsEmpty())
+        linkQuery += " WHERE preset_key" + keyWhere;
+    return linkQuery.Execute(database, readLink, &reading);
+}
+
+// The names of the change log's triggers.
+std::vector<std::string> ChangeLogTriggers()
+{
+    std::vector<std::string> names;
+    for (const SSchemaTable& part : GetSchemaChangeLog())
+        if (std::string_view(part.mStatement).substr(0, 14) == "CREATE TRIGGER")
+            names.emplace_back(part.mName);
+    return names;
+}
+
+// Where the database stands, in one statement; not logged when the file has
+// no change log (a later product's file, or one whose keys may be reused) or
+// lacks one of its triggers.
+SBrowseCacheMark ReadCacheMark(Database& database)
+{
+    SBrowseCacheMark mark;
+    static const std::vector<std::string> triggers = ChangeLogTriggers();
+    SqlFragment present("SELECT COUNT(*) FROM sqlite_master WHERE (type = 'table' AND name = 'Preset_Changes') OR "
+                        "(type = 'trigger' AND name IN (");
+    for (size_t i = 0; i < triggers.size(); ++i) {
+        present += i == 0 ? "" : ",";
+        present.Bind(triggers[i]);
+    }
+    present += "))";
+    uint64_t found = 0;
+    if (present.Execute(database, &Database::StoreUnsignedValue, &found) != 0 || found != triggers.size() + 1)
+        return mark;
+    // Every column of the value tables the rows show, in key order.
+    const auto values = [](const char* table, const char* columns) {
+        return std::string("COALESCE((SELECT group_concat(v, ',') FROM (SELECT ") + columns + " AS v FROM " + table +
+               " ORDER BY key_id)), '')";
+    };
+    const std::string query =
+        "SELECT (SELECT preset_key FROM Preset_Changes WHERE seq = 0), (SELECT MAX(seq) FROM Preset_Changes), "
+        "(SELECT MIN(seq) FROM Preset_Changes WHERE seq > 0), (SELECT seq FROM sqlite_sequence WHERE name = "
+        "'Preset_Id'), " +
+        values("Types", "quote(key_id) || ' ' || quote(name)") + " || '|' || " +
+        values("Packs", "quote(key_id) || ' ' || quote(name) || ' ' || quote(factory)") + " || '|' || " +
+        values("Sound_Designers", "quote(key_id) || ' ' || quote(name)") + " || '|' || " +
+        values("Instruments", "quote(key_id) || ' ' || quote(name)") + " || '|' || " +
+        values("Variations", "quote(key_id) || ' ' || quote(variation_idx) || ' ' || quote(instrument_id)");
+    struct SRead {
+        SBrowseCacheMark* mMark;
+        bool mRead = false;
+    } read{&mark};
+    const auto readMark = [](void* context, int columnCount, char** values, char**) {
+        auto& target = *static_cast<SRead*>(context);
+        if (columnCount != 5 || !values[0] || !values[1])
+            return 0;
+        target.mMark->mIdentity = ControllerSql::LeadingInteger(values[0]);
+        target.mMark->mLastSeq = ControllerSql::LeadingInteger(values[1]);
+        target.mMark->mFirstSeq = values[2] ? ControllerSql::LeadingInteger(values[2]) : 0;
+        target.mMark->mNewestKey = values[3] ? ControllerSql::LeadingInteger(values[3]) : 0;
+        target.mMark->mValues = ControllerSql::Text(values[4]);
+        target.mRead = true;
+        return 0;
+    };
+    if (database.Execute(query, readMark, &read) == 0 && read.mRead)
+        mark.mLogged = true;
+    return mark;
+}
+
+// At most this many rows read again are placed into the kept orders one by
+// one; after more the orders are sorted again when next asked for.
+constexpr size_t kMaxPlacedRows = 256;
+
+// Puts the rows read again into the kept orders: the kept rows move to their
+// new places (`moved`, kNoRow for the rows gone), the `added` ones go where
+// the order (then the key, as the stable sort from key order leaves them)
+// puts them.
+void UpdateCacheOrders(SBrowseCache& cache, size_t oldRowCount, const std::vector<size_t>& moved,
+                       const std::vector<size_t>& added)
+{
+    if (added.size() > kMaxPlacedRows) {
+        cache.mOrders.clear();
+        return;
+    }
+    for (auto at = cache.mOrders.begin(); at != cache.mOrders.end();) {
+        std::vector<size_t>& order = at->second;
+        if (order.size() != oldRowCount) {
+            at = cache.mOrders.erase(at);
+            continue;
+        }
+        const auto& [firstKey, firstDescending, secondKey, secondDescending, favoritesFirst] = at->first;
+        SFilterArguments arguments;
+        arguments.mFirstSortKey = firstKey;
+        arguments.mFirstDescending = firstDescending;
+        arguments.mSecondSortKey = secondKey;
+        arguments.mSecondDescending = secondDescending;
+        arguments.mFavoritesFirst = favoritesFirst;
+        const CacheRowOrder before(cache, arguments);
+        const auto placed = [&](size_t a, size_t b) { return before(a, b) || (!before(b, a) && a < b); };
+        size_t kept = 0;
+        for (const size_t row : order)
+            if (moved[row] != SBrowseCache::kNoRow)
+                order[kept++] = moved[row];
+        order.resize(kept);
+        for (const size_t row : added)
+            order.insert(std::lower_bound(order.begin(), order.end(), row, placed), row);
+        ++at;
+    }
+}
+
+} // namespace
+
+bool PresetBrowserController::FollowBrowseCacheChanges(SBrowseCache& cache, const SBrowseCacheMark& mark)
+{
+    const SBrowseCacheMark& was = cache.mMark;
+    // A log made anew, entries dropped since, keys handed out again or value
+    // tables changed: the rows are read again whole.
+    if (!was.mLogged || !mark.mLogged || mark.mIdentity != was.mIdentity || mark.mValues != was.mValues ||
+        mark.mNewestKey < was.mNewestKey || mark.mLastSeq < was.mLastSeq ||
+        (mark.mFirstSeq != 0 && mark.mFirstSeq > was.mLastSeq + 1 && mark.mLastSeq > was.mLastSeq))
+        return false;
+    Database& database = GetDatabase();
+    const SqlValues logRange{was.mLastSeq, mark.mLastSeq};
+    std::vector<std::string> logged;
+    if (database.ExecuteBound("SELECT DISTINCT preset_key FROM Preset_Changes WHERE seq > ? AND seq <= ? AND "
+                              "preset_key IS NOT NULL",
+                              logRange, &Database::AppendAllValues, &logged) != 0)
+        return false;
+    std::vector<int64_t> changed;
+    for (const std::string& key : logged)
+        changed.push_back(ControllerSql::LeadingInteger(key.c_str()));
+    std::sort(changed.begin(), changed.end());
+
+    // The presets the log names and every one from the newest key seen on.
+    SqlFragment keyWhere(" IN (SELECT preset_key FROM Preset_Changes WHERE seq > ? AND seq <= ? UNION SELECT key_id "
+                         "FROM Preset_Id WHERE key_id >= ?)",
+                         {was.mLastSeq, mark.mLastSeq, was.mNewestKey});
+    std::vector<SBrowseCacheRow> read;
+    std::vector<int64_t> readKeys;
+    if (ReadCacheRows(*this, database, keyWhere, read, readKeys) != 0)
+        return false;
+
+    const size_t oldCount = cache.mRows.size();
+    // When no preset came or went, the rows read again take their places and
+    // the kept orders only place those anew.
+    std::vector<size_t> replaced;
+    for (const int64_t key : changed) {
+        if (key >= was.mNewestKey)
+            break;
+        const auto at = std::lower_bound(cache.mKeys.begin(), cache.mKeys.end(), key);
+        if (at != cache.mKeys.end() && *at == key)
+            replaced.push_back(static_cast<size_t>(at - cache.mKeys.begin()));
+    }
+    for (auto row = static_cast<size_t>(std::lower_bound(cache.mKeys.begin(), cache.mKeys.end(), was.mNewestKey) -
+                                        cache.mKeys.begin());
+         row < oldCount; ++row)
+        replaced.push_back(row);
+    if (replaced.size() == read.size() &&
+        std::equal(replaced.begin(), replaced.end(), readKeys.begin(),
+                   [&](size_t row, int64_t key) { return cache.mKeys[row] == key; })) {
+        std::vector<size_t> moved(oldCount);
+        for (size_t row = 0; row < oldCount; ++row)
+            moved[row] = row;
+        for (size_t i = 0; i < replaced.size(); ++i) {
+            cache.mRows[replaced[i]] = std::move(read[i]);
+            moved[replaced[i]] = SBrowseCache::kNoRow;
+        }
+        UpdateCacheOrders(cache, oldCount, moved, replaced);
+        return true;
+    }
+
+    // Merged in key order: the kept rows, less those read again or gone, and the rows read.
+    std::vector<SBrowseCacheRow> rows;
+    std::vector<int64_t> keys;
+    rows.reserve(oldCount + read.size());
+    keys.reserve(oldCount + read.size());
+    std::vector<size_t> moved(oldCount, SBrowseCache::kNoRow);
+    std::vector<size_t> added;
+    size_t o = 0;
+    size_t n = 0;
+    while (o < oldCount || n < read.size()) {
+        if (o < oldCount) {
+            const int64_t key = cache.mKeys[o];
+            if (key >= was.mNewestKey || std::binary_search(changed.begin(), changed.end(), key) ||
+                (n < read.size() && readKeys[n] == key)) {
+                ++o;
+                continue;
+            }
+            if (n == read.size() || key < readKeys[n]) {
+                moved[o] = rows.size();
+                keys.push_back(key);
+                rows.push_back(std::move(cache.mRows[o]));
+                ++o;
+                continue;
+            }
+        }
+        added.push_back(rows.size());
+        keys.push_back(readKeys[n]);
+        rows.push_back(std::move(read[n]));
+        ++n;
+    }
+    cache.mRows = std::move(rows);
+    cache.mKeys = std::move(keys);
+    UpdateCacheOrders(cache, oldCount, moved, added);
+    return true;
+}
+
 const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
 {
     Database& database = GetDatabase();
@@ -628,50 +899,15 @@ const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
     if (cache.mValid && cache.mGeneration == generation && cache.mDataVersion == dataVersion)
         return &cache;
 
-    cache = SBrowseCache{};
-    SCacheReading reading{this, &cache};
-    const auto readRow = [](void* context, int columnCount, char** values, char**) {
-        if (columnCount != kCacheColumnCount || !values[0])
-            return 0;
-        auto& [controller, target] = *static_cast<SCacheReading*>(context);
-        const int64_t key = ControllerSql::LeadingInteger(values[0]);
-        // In key order: a repeated key follows its first row.
-        if (!target->mKeys.empty() && target->mKeys.back() >= key)
-            return 0;
-        target->mKeys.push_back(key);
-        SBrowseCacheRow& cached = target->mRows.emplace_back();
-        ReadResultRow(*controller, values, cached.mRow);
-        cached.mLowerName = ControllerSql::Text(values[17]);
-        cached.mLowerType = ControllerSql::Text(values[18]);
-        cached.mLowerDesigner = ControllerSql::Text(values[19]);
-        cached.mLowerInstrument = ControllerSql::Text(values[20]);
-        cached.mLowerPack = ControllerSql::Text(values[21]);
-        cached.mFeaturedIndex = IntegerOrNull(values[22]);
-        cached.mFavorite = IntegerOrNull(values[23]);
-        cached.mTypeKey = IntegerOrNull(values[24]);
-        cached.mPackKey = IntegerOrNull(values[25]);
-        cached.mVariationKey = IntegerOrNull(values[26]);
-        if (values[27])
-            cached.mVariationInstrument = {ControllerSql::ParseKey(values[27])};
-        return 0;
-    };
-    if (database.Execute(std::string(kCacheColumns) + kInnerJoins + "ORDER BY pi.key_id", readRow, &reading) != 0)
-        return nullptr;
-    struct SLinkReading {
-        SBrowseCache* mCache;
-        size_t mHint = 0;
-    } links{&cache};
-    const auto readLink = [](void* context, int columnCount, char** values, char**) {
-        if (columnCount != 2 || !values[0] || !values[1])
-            return 0;
-        auto& [target, hint] = *static_cast<SLinkReading*>(context);
-        const size_t row = target->RowOfKey(ControllerSql::LeadingInteger(values[0]), hint);
-        if (row != SBrowseCache::kNoRow)
-            target->mRows[row].mCharacteristicKeys.push_back(ControllerSql::LeadingInteger(values[1]));
-        return 0;
-    };
-    if (database.Execute("SELECT preset_key, characteristic_key FROM Preset_Characteristics", readLink, &links) != 0)
-        return nullptr;
+    const SBrowseCacheMark mark = ReadCacheMark(database);
+    if (!cache.mValid || !FollowBrowseCacheChanges(cache, mark)) {
+        cache = SBrowseCache{};
+        if (ReadCacheRows(*this, database, {}, cache.mRows, cache.mKeys) != 0) {
+            cache = SBrowseCache{};
+            return nullptr;
+        }
+    }
+    cache.mMark = mark;
     cache.mGeneration = generation;
     cache.mDataVersion = dataVersion;
     cache.mValid = true;

@@ -196,6 +196,7 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
         if (tableCount != 0)
             KeepPresetKeysUnique(database);
         CreateIndexes(database);
+        CreateChangeLog(database);
     }
 
     if (configuredKeys)
@@ -227,6 +228,76 @@ int CreateIndexes(Database& database)
         if (const int r = database.Execute(index.mStatement); r != 0)
             result = r;
     return result;
+}
+
+namespace {
+
+// The key of the newest preset: a change of it (or of a preset above it) is
+// not logged, as every reader reads those presets again.
+#define PV_NEWEST_PRESET_KEY "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'Preset_Id'), 9223372036854775807)"
+#define PV_LOG_KEY(key)                                                                                                \
+    "INSERT INTO Preset_Changes (preset_key) SELECT " key " WHERE " key " < " PV_NEWEST_PRESET_KEY "; "
+
+} // namespace
+
+const std::vector<SSchemaTable>& GetSchemaChangeLog()
+{
+    // Only the columns the browser's rows hold: saving a preset again without
+    // other changes (its time) is no change to them.
+    static const std::vector<SSchemaTable> parts = {
+        {"Preset_Changes", "CREATE TABLE IF NOT EXISTS Preset_Changes (seq INTEGER PRIMARY KEY, preset_key INTEGER)"},
+        {"Preset_Changes_identity", "INSERT INTO Preset_Changes (seq, preset_key) SELECT 0, random() WHERE NOT "
+                                    "EXISTS (SELECT 1 FROM Preset_Changes WHERE seq = 0)"},
+        {"Preset_Id_changed",
+         "CREATE TRIGGER IF NOT EXISTS Preset_Id_changed AFTER UPDATE OF key_id, name, type, instrument_key, "
+         "sound_designer, pack, file_path, favorite, instrument_variation_key_id, featured_idx, mode ON Preset_Id "
+         "BEGIN " PV_LOG_KEY("OLD.key_id") "INSERT INTO Preset_Changes (preset_key) SELECT NEW.key_id WHERE "
+                                           "NEW.key_id != OLD.key_id; END"},
+        {"Preset_Id_deleted",
+         "CREATE TRIGGER IF NOT EXISTS Preset_Id_deleted AFTER DELETE ON Preset_Id BEGIN " PV_LOG_KEY(
+             "OLD.key_id") "END"},
+        {"Preset_Characteristics_added",
+         "CREATE TRIGGER IF NOT EXISTS Preset_Characteristics_added AFTER INSERT ON Preset_Characteristics "
+         "BEGIN " PV_LOG_KEY("NEW.preset_key") "END"},
+        {"Preset_Characteristics_removed",
+         "CREATE TRIGGER IF NOT EXISTS Preset_Characteristics_removed AFTER DELETE ON Preset_Characteristics "
+         "BEGIN " PV_LOG_KEY("OLD.preset_key") "END"},
+        {"Preset_Characteristics_changed",
+         "CREATE TRIGGER IF NOT EXISTS Preset_Characteristics_changed AFTER UPDATE ON Preset_Characteristics "
+         "BEGIN " PV_LOG_KEY("OLD.preset_key") PV_LOG_KEY("NEW.preset_key") "END"},
+    };
+    return parts;
+}
+
+#undef PV_LOG_KEY
+#undef PV_NEWEST_PRESET_KEY
+
+int CreateChangeLog(Database& database)
+{
+    // The triggers read the key sequence of Preset_Id: without it (a table
+    // whose keys may be reused) every write to the presets would fail.
+    std::string definition;
+    database.Execute("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Preset_Id'",
+                     &Database::StoreSingleValue, &definition);
+    if (definition.find("AUTOINCREMENT") == std::string::npos)
+        return 0;
+    Transaction transaction(database);
+    int result = 0;
+    for (const SSchemaTable& part : GetSchemaChangeLog())
+        if (result == 0)
+            result = database.Execute(part.mStatement);
+    uint64_t logged = 0;
+    if (result == 0)
+        result = database.Execute("SELECT COUNT(*) FROM Preset_Changes", &Database::StoreUnsignedValue, &logged);
+    if (result == 0 && logged > uint64_t(2 * kChangeLogKeptRows))
+        result = database.Execute("DELETE FROM Preset_Changes WHERE seq > 0 AND seq <= (SELECT MAX(seq) FROM "
+                                  "Preset_Changes) - " +
+                                  std::to_string(kChangeLogKeptRows));
+    if (result != 0) {
+        NV_LOG("database", kLogError, "The change log of ", database.GetPath(), " could not be made: ", result);
+        return result; // rolled back
+    }
+    return transaction.Commit();
 }
 
 int KeepPresetKeysUnique(Database& database)

@@ -37,7 +37,7 @@ const std::vector<SSchemaTable>& GetSchemaTables();
 // A file of version 1..19 is deleted and rebuilt empty; 0 only gets the version;
 // 20 and above are used as they are. A file of version 0 or 20 that lacks a
 // table or column of the current tables is rebuilt empty too. Files of version 20 or below also get the
-// browser's indexes and a Preset_Id whose keys are never reused; a later
+// browser's indexes, a Preset_Id whose keys are never reused and the change log; a later
 // version's schema is left untouched. ReCreateDatabase's DatabaseError escapes.
 void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
                  std::vector<std::string>* configuredKeys);
@@ -49,6 +49,21 @@ std::vector<std::string> FindMissingSchemaParts(Database& database);
 // The indexes of the browser's queries, created on every start when missing.
 const std::vector<SSchemaTable>& GetSchemaIndexes();
 int CreateIndexes(Database& database);
+
+// The change log that readers of the presets follow instead of reading every
+// row again after a commit: table Preset_Changes (seq INTEGER PRIMARY KEY,
+// preset_key INTEGER) and the triggers that fill it. Each update of a column
+// the browser lists, each deletion of a preset and each change of its
+// characteristics adds a row with the preset's key; a new preset adds none (its
+// key is above every key a reader has seen, Preset_Id never reusing keys), nor
+// does a change of the newest preset, which readers always read again. Row 0
+// holds a random identity of the log, so that a reader sees a log made anew.
+// Created on every start when missing, together with the indexes, for files
+// whose Preset_Id has never-reused keys; older rows are dropped there once the
+// log grows past kChangeLogKeptRows.
+inline constexpr int64_t kChangeLogKeptRows = 20000;
+const std::vector<SSchemaTable>& GetSchemaChangeLog();
+int CreateChangeLog(Database& database);
 
 // Rebuilds a Preset_Id table of an older file whose keys SQLite may hand out
 // again after a deletion, so that keys are never reused; its rows keep their keys.

@@ -77,6 +77,7 @@ using KnownPresetFiles = std::map<std::string, std::pair<std::string, std::strin
 struct SFolderScan;
 // The browser's rows read once per change of the database (BrowseCache.h).
 struct SBrowseCache;
+struct SBrowseCacheMark;
 
 // What the last complete update did (for the views' log and for tools).
 struct SPopulationStats {
@@ -530,8 +531,12 @@ class PresetBrowserController : public juce::MultiTimer {
     // transaction of this connection, a condition that needs the row joins,
     // a failed read); the caller then runs the SQL path.
     bool FilterFromBrowseCache(const SFilterConditions& conditions, bool narrowPanes);
-    // The cache, read again when the database changed; null when it cannot be read.
+    // The cache, brought up to date when the database changed; null when it cannot be read.
     const SBrowseCache* UpToDateBrowseCache();
+    // Reads again only the rows the change log names since the cache's mark
+    // and those from its newest key on; false, with the cache unchanged, when
+    // the log cannot tell (the rows are then read whole).
+    bool FollowBrowseCacheChanges(SBrowseCache& cache, const SBrowseCacheMark& mark);
     // The cache rows of the presets that "SELECT pi.key_id FROM Preset_Id pi"
     // with the conditions' joins and where selects, in key order, each once.
     bool MatchingCacheRows(const SBrowseCache& cache, const SqlFragment& joins, const SqlFragment& where,

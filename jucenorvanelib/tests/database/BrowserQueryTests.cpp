@@ -374,6 +374,71 @@ class TextSearchTest : public BrowserFixture {
         }
         return results;
     }
+
+    struct Case {
+        const char* text;
+        std::vector<std::string> characteristics;
+        std::vector<std::string> types;
+    };
+    struct Order {
+        int32_t first;
+        bool firstDescending;
+        int32_t second;
+        bool secondDescending;
+        bool favoritesFirst;
+    };
+    static constexpr Order kOrders[] = {
+        {1, false, 2, false, false}, {2, true, 1, false, true},  {3, false, 0, false, true}, {4, false, 5, true, false},
+        {5, false, 3, false, false}, {6, false, 1, true, false}, {6, true, 2, false, true}};
+
+    // The filter's rows (every column the list shows) and panes against those
+    // of the statements run directly.
+    void ExpectTheStatementsResults(const Case& c, const Order& o)
+    {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(o.first) + "," + std::to_string(o.second));
+        Pane(EFilterPane::kCharacteristics).mSelected = c.characteristics;
+        Pane(EFilterPane::kTypes).mSelected = c.types;
+        const SFilterConditions conditions = Controller().BuildFilterConditions(c.text, 2, false);
+        SFilterArguments arguments{c.text,   o.favoritesFirst,  2, o.first, o.firstDescending,
+                                   o.second, o.secondDescending};
+        SqlFragment statement = Controller().BuildFilterStatement(conditions, arguments);
+        statement += ", pi.key_id";
+        std::vector<std::string> cells;
+        ASSERT_EQ(statement.Execute(Db(), &Database::AppendAllValues, &cells), 0);
+        std::vector<std::string> expected;
+        // key, name, type, pack, designer, instrument, favourite, factory, mode, featured, variation
+        for (size_t i = 0; i + 16 < cells.size(); i += 17)
+            expected.push_back(cells[i] + "|" + cells[i + 1] + "|" + cells[i + 2] + "|" + cells[i + 3] + "|" +
+                               cells[i + 6] + "|" + cells[i + 11] + "|" + cells[i + 12] + "|" + cells[i + 13] + "|" +
+                               cells[i + 14] + "|" + (cells[i + 15] != "10000" ? "1" : "0") + "|" + cells[i + 16]);
+        std::map<EFilterPane, std::vector<std::string>> expectedPanes;
+        for (const auto& [pane, query] : Controller().BuildNarrowingQueries(conditions))
+            if (pane != EFilterPane::kCount)
+                query.Execute(Db(), &Database::AppendAllValues, &expectedPanes[pane]);
+
+        Controller().filterPresetList(c.text, o.favoritesFirst, 2, o.first, o.firstDescending, o.second,
+                                      o.secondDescending);
+        std::vector<std::string> rows;
+        for (const auto& row : Controller().GetResultRows()) {
+            const PresetDataId& id = row.mId;
+            rows.push_back(std::to_string(row.mKeyId) + "|" + id.mName + "|" + id.mType + "|" + id.mPack + "|" +
+                           id.mSoundDesigner + "|" + std::to_string(id.mInstrumentId) + "|" +
+                           (id.mIsFavorite ? "1" : "0") + "|" + (id.mIsFactory ? "1" : "0") + "|" +
+                           std::to_string(id.mMode) + "|" + (row.mFeatured ? "1" : "0") + "|" +
+                           std::to_string(id.mVariationIndex));
+        }
+        EXPECT_EQ(rows, expected);
+        // The packs' query orders factory packs first and leaves the
+        // order among them open; the panes take the names as a set.
+        for (auto& [pane, names] : expectedPanes) {
+            std::vector<std::string> shown = Pane(pane).mAvailable;
+            if (pane == EFilterPane::kPacks) {
+                std::sort(shown.begin(), shown.end());
+                std::sort(names.begin(), names.end());
+            }
+            EXPECT_EQ(shown, names) << int(pane);
+        }
+    }
 };
 
 TEST_F(TextSearchTest, TheRecordedSearchHitsGiveWhatTheNameTestGives)
@@ -423,7 +488,7 @@ TEST_F(TextSearchTest, TheRecordedSearchHitsGiveWhatTheNameTestGives)
     EXPECT_EQ(TableNames(Db()), SchemaTableNames());
 }
 
-// The filter answers from its rows read once per change of the database: for
+// The filter answers from its rows read once and then kept up to date: for
 // each search, selection and choice of sort keys its rows are those of the
 // filter statement (ties in the statement's order by key), and each pane
 // gets the names of its narrowing query, in its order; a preset whose type has no row is
@@ -433,61 +498,80 @@ TEST_F(TextSearchTest, ListAndPanesFromTheReadRowsAreThoseOfTheStatements)
     Db().Execute("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, "
                  "time_last_save) VALUES ('Preset orphan', 999, 1, 1, 1, '/library/orphan', '0')");
     Db().Execute("UPDATE Preset_Id SET favorite = 1, featured_idx = key_id % 4 WHERE key_id % 3 = 0");
-    struct Case {
-        const char* text;
-        std::vector<std::string> characteristics;
-        std::vector<std::string> types;
-    };
     const Case cases[] = {{"e", {}, {}},         {"", {}, {}},
                           {"_", {"Char 3"}, {}}, {"1", {}, {"Type 2", "Type 5"}},
                           {"zz", {}, {}},        {"s%1", {"Char 1", "Char 2"}, {"Type 1"}}};
-    struct Order {
-        int32_t first;
-        bool firstDescending;
-        int32_t second;
-        bool secondDescending;
-        bool favoritesFirst;
-    };
-    const Order orders[] = {{1, false, 2, false, false}, {2, true, 1, false, true},   {3, false, 0, false, true},
-                            {4, false, 5, true, false},  {5, false, 3, false, false}, {6, false, 1, true, false},
-                            {6, true, 2, false, true}};
     for (const Case& c : cases)
-        for (const Order& o : orders) {
-            SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(o.first) + "," + std::to_string(o.second));
-            Pane(EFilterPane::kCharacteristics).mSelected = c.characteristics;
-            Pane(EFilterPane::kTypes).mSelected = c.types;
-            const SFilterConditions conditions = Controller().BuildFilterConditions(c.text, 2, false);
-            SFilterArguments arguments{c.text,   o.favoritesFirst,  2, o.first, o.firstDescending,
-                                       o.second, o.secondDescending};
-            SqlFragment statement = Controller().BuildFilterStatement(conditions, arguments);
-            statement += ", pi.key_id";
-            std::vector<std::string> cells;
-            ASSERT_EQ(statement.Execute(Db(), &Database::AppendAllValues, &cells), 0);
-            std::vector<std::string> expected;
-            for (size_t i = 0; i < cells.size(); i += 17)
-                expected.push_back(cells[i]);
-            std::map<EFilterPane, std::vector<std::string>> expectedPanes;
-            for (const auto& [pane, query] : Controller().BuildNarrowingQueries(conditions))
-                if (pane != EFilterPane::kCount)
-                    query.Execute(Db(), &Database::AppendAllValues, &expectedPanes[pane]);
+        for (const Order& o : kOrders)
+            ExpectTheStatementsResults(c, o);
+}
 
-            Controller().filterPresetList(c.text, o.favoritesFirst, 2, o.first, o.firstDescending, o.second,
-                                          o.secondDescending);
-            std::vector<std::string> keys;
-            for (const auto& row : Controller().GetResultRows())
-                keys.push_back(std::to_string(row.mKeyId));
-            EXPECT_EQ(keys, expected);
-            // The packs' query orders factory packs first and leaves the
-            // order among them open; the panes take the names as a set.
-            for (auto& [pane, names] : expectedPanes) {
-                std::vector<std::string> shown = Pane(pane).mAvailable;
-                if (pane == EFilterPane::kPacks) {
-                    std::sort(shown.begin(), shown.end());
-                    std::sort(names.begin(), names.end());
-                }
-                EXPECT_EQ(shown, names) << int(pane);
-            }
-        }
+// After each change, by this connection or committed by another, the rows
+// kept from before (and their kept orders) give what the statements give:
+// the presets the change log names are read again, new presets and the
+// newest one always, and everything when the log cannot tell.
+TEST_F(TextSearchTest, TheKeptRowsFollowEachKindOfChange)
+{
+    Database other(mDatabasePath);
+    struct Change {
+        const char* name;
+        bool byOther;
+        std::vector<std::string> statements;
+    };
+    const std::vector<Change> changes = {
+        {"a favourite", false, {"UPDATE Preset_Id SET favorite = 1 WHERE key_id = 7"}},
+        {"a featured position", true, {"UPDATE Preset_Id SET featured_idx = 2 WHERE key_id = 12"}},
+        {"a rename that moves the preset to the top",
+         false,
+         {"UPDATE Preset_Id SET name = 'aaa Preset first' WHERE key_id = 20"}},
+        {"a deletion",
+         false,
+         {"DELETE FROM Preset_Characteristics WHERE preset_key = 25", "DELETE FROM Preset_Id WHERE key_id = 25"}},
+        {"a characteristic of an old preset",
+         true,
+         {"INSERT INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (30, 5)"}},
+        {"a type without a row", false, {"UPDATE Preset_Id SET type = 999 WHERE key_id = 33"}},
+        {"a renamed type", true, {"UPDATE Types SET name = 'Renamed' WHERE key_id = 3"}},
+        {"many favourites", false, {"UPDATE Preset_Id SET favorite = 1 - favorite WHERE key_id % 29 = 0"}},
+        // A new preset, then its characteristic in a commit of its own: the
+        // newest preset's changes are not logged.
+        {"a new preset",
+         true,
+         {"INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, instrument_variation_key_id, "
+          "file_path, time_last_save) SELECT 'Preset new', 1, instrument_key, 1, 1, instrument_variation_key_id, "
+          "'/library/new', '0' FROM Preset_Id WHERE key_id = 1"}},
+        {"the newest preset's characteristic",
+         true,
+         {"INSERT INTO Preset_Characteristics (preset_key, characteristic_key) SELECT MAX(key_id), 4 FROM Preset_Id"}},
+        {"the newest preset renamed",
+         true,
+         {"UPDATE Preset_Id SET name = 'Preset newer' WHERE key_id = (SELECT MAX(key_id) FROM Preset_Id)"}},
+        {"the newest preset deleted",
+         false,
+         {"DELETE FROM Preset_Characteristics WHERE preset_key = (SELECT MAX(key_id) FROM Preset_Id)",
+          "DELETE FROM Preset_Id WHERE key_id = (SELECT MAX(key_id) FROM Preset_Id)"}},
+        {"a log emptied, then a favourite",
+         true,
+         {"DELETE FROM Preset_Changes WHERE seq > 0", "UPDATE Preset_Id SET favorite = 1 WHERE key_id = 40"}},
+        // All but the newest entry dropped before this connection read them, as a start's pruning may.
+        {"entries dropped while the rows were behind",
+         true,
+         {"UPDATE Preset_Id SET favorite = 1 WHERE key_id = 41", "UPDATE Preset_Id SET favorite = 1 WHERE key_id = 42",
+          "DELETE FROM Preset_Changes WHERE seq > 0 AND seq < (SELECT MAX(seq) FROM Preset_Changes)"}},
+    };
+    const Case cases[] = {{"e", {}, {}}, {"1", {"Char 4"}, {}}};
+    const auto expectAll = [&] {
+        for (const Case& c : cases)
+            for (const Order& o : {kOrders[0], kOrders[1], kOrders[5]})
+                ExpectTheStatementsResults(c, o);
+    };
+    expectAll();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        for (const std::string& statement : change.statements)
+            ASSERT_EQ((change.byOther ? other : Db()).Execute(statement), 0) << statement;
+        expectAll();
+    }
 }
 
 // What another connection commits, what this one writes, and what an open

@@ -33,7 +33,7 @@ TEST_F(SchemaTest, AFreshFileGetsTheVersionTheTablesAndTheKnownInstruments)
     EXPECT_EQ(database.GetUserVersion(), 20);
     EXPECT_EQ(Value(database, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(TableNames(database), SchemaTableNames());
-    EXPECT_EQ(TableNames(database).size(), 12u);
+    EXPECT_EQ(TableNames(database).size(), 13u);
     EXPECT_EQ(Column(database, "SELECT key_id, name, version, category_id FROM Instruments ORDER BY key_id"),
               (std::vector<std::string>{"1", "Polyvault 3", "3", "4", "5", "Mono Synth", "1", "1", "9", "Bob's Organ",
                                         "2", "3"}));
@@ -58,7 +58,7 @@ TEST_F(SchemaTest, VersionRules)
     std::vector<std::string> schemaAndOwn = SchemaTableNames();
     const Case cases[] = {
         {"old version is rebuilt", 12, true, 20, false, SchemaTableNames()},
-        {"newer version is kept", 25, true, 25, true, SchemaTableNames()},
+        {"newer version is kept", 25, true, 25, true, SchemaTableNames(false)},
         {"unversioned file with only a table of its own is rebuilt", 0, false, 20, false, SchemaTableNames()},
         {"unversioned file with the tables keeps them", 0, true, 20, true, SchemaTableNames()},
     };
@@ -94,6 +94,50 @@ TEST_F(SchemaTest, ApplyingTwiceChangesNothing)
     EXPECT_EQ(Column(database, "SELECT * FROM Instruments ORDER BY key_id"), before);
     EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM Preset_Id"), "1");
     EXPECT_EQ(TableNames(database), SchemaTableNames());
+}
+
+// The change log names the presets whose listed columns or characteristics
+// change (not their save time, not the newest preset, which readers read
+// again anyway), and a start drops its oldest rows once it has grown past
+// twice what it keeps, its identity row kept.
+TEST_F(SchemaTest, TheChangeLogNamesChangedPresetsAndIsPrunedAtStart)
+{
+    Database database(mPath);
+    ApplySchema(database, mNames, &mCatalog, nullptr);
+    InsertPreset(database, "/a");
+    InsertPreset(database, "/b");
+    const std::string identity = Value(database, "SELECT preset_key FROM Preset_Changes WHERE seq = 0");
+    ASSERT_NE(identity, "");
+    const auto logged = [&] {
+        const auto keys = Column(database, "SELECT preset_key FROM Preset_Changes WHERE seq > 0 ORDER BY seq");
+        database.Execute("DELETE FROM Preset_Changes WHERE seq > 0");
+        return keys;
+    };
+    const struct {
+        const char* statement;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"UPDATE Preset_Id SET favorite = 1 WHERE file_path = '/a'", {"1"}},
+        {"UPDATE Preset_Id SET time_last_save = '5' WHERE file_path = '/a'", {}},
+        {"UPDATE Preset_Id SET name = 'Newest' WHERE file_path = '/b'", {}},
+        {"INSERT INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (1, 3)", {"1"}},
+        {"INSERT INTO Preset_Characteristics (preset_key, characteristic_key) VALUES (2, 3)", {}},
+        {"DELETE FROM Preset_Characteristics", {"1"}},
+        {"DELETE FROM Preset_Id WHERE file_path = '/a'", {"1"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(database.Execute(c.statement), 0) << c.statement;
+        EXPECT_EQ(logged(), c.keys) << c.statement;
+    }
+
+    database.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(2 * kChangeLogKeptRows + 10) +
+                     ") INSERT INTO Preset_Changes (preset_key) SELECT i FROM n");
+    const std::string newest = Value(database, "SELECT MAX(seq) FROM Preset_Changes");
+    ApplySchema(database, mNames, &mCatalog, nullptr);
+    EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM Preset_Changes WHERE seq > 0"), std::to_string(kChangeLogKeptRows));
+    EXPECT_EQ(Value(database, "SELECT MAX(seq) FROM Preset_Changes"), newest);
+    EXPECT_EQ(Value(database, "SELECT preset_key FROM Preset_Changes WHERE seq = 0"), identity);
 }
 
 TEST_F(SchemaTest, WithoutSQLiteNothingHappens)

@@ -89,11 +89,15 @@ inline std::vector<std::string> TableNames(Database& database)
     return names;
 }
 
-inline std::vector<std::string> SchemaTableNames()
+// The tables of a file that ApplySchema made or kept; without the change log,
+// those CreateTables alone makes.
+inline std::vector<std::string> SchemaTableNames(bool withChangeLog = true)
 {
     std::vector<std::string> names;
     for (const SSchemaTable& table : GetSchemaTables())
         names.emplace_back(table.mName);
+    if (withChangeLog)
+        names.emplace_back("Preset_Changes");
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -26,6 +26,7 @@ bool HostRunLoopPump::Attach(Steinberg::FUnknown* context)
         return false;
     }
     mRunLoop = runLoop;
+    mInterval = kIntervalMs;
     PluginMessageThread::AttachHostLoop(this);
     NV_LOG("init", kLogNotice, "the host offers its run loop");
     return true;
@@ -39,7 +40,21 @@ void HostRunLoopPump::Detach()
     mRunLoop->unregisterTimer(this);
     mRunLoop->release();
     mRunLoop = nullptr;
+    mInterval = 0;
     PluginMessageThread::DetachHostLoop(this);
+}
+
+void HostRunLoopPump::SetTimerInterval(Steinberg::Linux::TimerInterval interval)
+{
+    if (!mRunLoop || interval == mInterval)
+        return;
+    mRunLoop->unregisterTimer(this);
+    if (mRunLoop->registerTimer(this, interval) == Steinberg::kResultOk) {
+        mInterval = interval;
+        return;
+    }
+    if (mRunLoop->registerTimer(this, mInterval) != Steinberg::kResultOk)
+        NV_LOG("gui", kLogWarning, "the host's run loop refused the message timer again");
 }
 
 bool HostRunLoopPump::WatchFileDescriptors()
@@ -55,9 +70,12 @@ bool HostRunLoopPump::WatchFileDescriptors()
             any = true;
         }
     }
-    if (!any)
+    if (!any) {
         NV_LOG("gui", kLogWarning, "the host's run loop takes no event handler: the editor runs on its timer");
-    return any;
+        return false;
+    }
+    SetTimerInterval(kWatchedIntervalMs);
+    return true;
 }
 
 void HostRunLoopPump::UnwatchFileDescriptors()
@@ -67,6 +85,7 @@ void HostRunLoopPump::UnwatchFileDescriptors()
     // One call removes the handler from every descriptor it was registered on.
     mRunLoop->unregisterEventHandler(this);
     mWatched.clear();
+    SetTimerInterval(kIntervalMs);
 }
 
 void PLUGIN_API HostRunLoopPump::onTimer()

@@ -5,7 +5,9 @@
 // controller's other calls run (PluginMessageThread.h). An open editor also
 // registers the framework's file descriptors (its message queue and the X
 // display connection) as event handlers, so input, posted messages and
-// painting run as soon as they arrive rather than at the next tick.
+// painting run as soon as they arrive rather than at the next tick; the
+// timer then only backs them up and ticks ten times less often, so that an
+// idle editor does not wake the host a hundred times a second.
 #include <pluginterfaces/gui/iplugview.h>
 
 #include <vector>
@@ -15,6 +17,8 @@ namespace Norvane::WrapperLib {
 class HostRunLoopPump : public Steinberg::Linux::ITimerHandler, public Steinberg::Linux::IEventHandler {
   public:
     static constexpr Steinberg::Linux::TimerInterval kIntervalMs = 10;
+    // While the framework's descriptors are watched.
+    static constexpr Steinberg::Linux::TimerInterval kWatchedIntervalMs = 100;
 
     HostRunLoopPump() = default;
     ~HostRunLoopPump() { Detach(); }
@@ -28,8 +32,8 @@ class HostRunLoopPump : public Steinberg::Linux::ITimerHandler, public Steinberg
     void Detach();
     bool IsAttached() const { return mRunLoop != nullptr; }
 
-    // Registers the framework's file descriptors not watched yet; false
-    // without a run loop or when the host refused them all.
+    // Registers the framework's file descriptors not watched yet, and then
+    // slows the timer; false without a run loop or when the host refused them all.
     bool WatchFileDescriptors();
     void UnwatchFileDescriptors();
     size_t GetWatchedDescriptorCount() const { return mWatched.size(); }
@@ -42,8 +46,14 @@ class HostRunLoopPump : public Steinberg::Linux::ITimerHandler, public Steinberg
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
+    Steinberg::Linux::TimerInterval GetTimerInterval() const { return mInterval; }
+
   private:
+    // Registers the timer again at another interval; the old one stays when the host refuses.
+    void SetTimerInterval(Steinberg::Linux::TimerInterval interval);
+
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+    Steinberg::Linux::TimerInterval mInterval = 0;
     std::vector<Steinberg::Linux::FileDescriptor> mWatched;
 };
 

@@ -41,11 +41,17 @@ class RunLoopHost : public Steinberg::Vst::HostApplication, public Steinberg::Li
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler*,
                                                        Steinberg::Linux::FileDescriptor) override
     {
-        return Steinberg::kNotImplemented;
+        if (!mTakesHandlers)
+            return Steinberg::kNotImplemented;
+        ++mHandlers;
+        return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler*) override
     {
-        return Steinberg::kNotImplemented;
+        if (!mTakesHandlers)
+            return Steinberg::kNotImplemented;
+        mHandlers = 0;
+        return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
                                                 Steinberg::Linux::TimerInterval ms) override
@@ -65,6 +71,8 @@ class RunLoopHost : public Steinberg::Vst::HostApplication, public Steinberg::Li
     Steinberg::Linux::ITimerHandler* mTimer = nullptr;
     Steinberg::Linux::TimerInterval mInterval = 0;
     int mUnregistered = 0;
+    bool mTakesHandlers = false;
+    int mHandlers = 0;
 };
 
 } // namespace
@@ -89,6 +97,36 @@ TEST(HostRunLoop, DeferredMessagesRunOnTheHostsTimerUntilTerminate)
     controller->terminate();
     EXPECT_EQ(host->mTimer, nullptr);
     EXPECT_EQ(host->mUnregistered, 1);
+}
+
+// With the framework's descriptors watched the posted work runs as it
+// arrives, and the timer only backs them up: it ticks ten times less often,
+// and at its own pace again once they are no longer watched. A host that
+// takes no descriptors keeps the fast timer.
+TEST(HostRunLoop, TheTimerSlowsWhileTheDescriptorsAreWatched)
+{
+    using Norvane::WrapperLib::HostRunLoopPump;
+    // The framework's message queue registers its descriptor as it starts.
+    juce::MessageManager::getInstance();
+    for (const bool takesHandlers : {true, false}) {
+        SCOPED_TRACE(takesHandlers ? "descriptors taken" : "descriptors refused");
+        auto host = std::make_unique<RunLoopHost>();
+        host->mTakesHandlers = takesHandlers;
+        HostRunLoopPump pump;
+        ASSERT_TRUE(pump.Attach(static_cast<Steinberg::Vst::IHostApplication*>(host.get())));
+        EXPECT_EQ(host->mInterval, HostRunLoopPump::kIntervalMs);
+        EXPECT_EQ(pump.WatchFileDescriptors(), takesHandlers);
+        const auto watched = takesHandlers ? HostRunLoopPump::kWatchedIntervalMs : HostRunLoopPump::kIntervalMs;
+        EXPECT_EQ(host->mInterval, watched);
+        EXPECT_EQ(pump.GetTimerInterval(), watched);
+        EXPECT_EQ(host->mTimer, &pump);
+        EXPECT_EQ(host->mHandlers > 0, takesHandlers);
+        pump.UnwatchFileDescriptors();
+        EXPECT_EQ(host->mInterval, HostRunLoopPump::kIntervalMs);
+        EXPECT_EQ(host->mTimer, &pump);
+        pump.Detach();
+        EXPECT_EQ(host->mTimer, nullptr);
+    }
 }
 
 TEST(HostRunLoop, AHostWithoutARunLoopIsNotAsked)
