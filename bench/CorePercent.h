@@ -47,4 +47,27 @@ inline void ReportCorePercent(benchmark::State& state, int64_t cpuNs, bool refer
     state.counters[ratioName] = referenceSeconds > 0.0 ? perSecond / referenceSeconds : 0.0;
 }
 
+// The reference workload some benches divide by: one fixed biquad over both
+// channels of `blocks` blocks of `Frames` frames, its memories in `h`.
+template <int Frames>
+void ReferenceBiquad(const float* left, const float* right, int blocks, float (&h)[2][4])
+{
+    const float c[5] = {0.2f, 0.4f, 0.2f, -0.6f, 0.2f};
+    float out[2][Frames];
+    for (int b = 0; b < blocks; ++b) {
+        const float* in[2] = {left + b * Frames, right + b * Frames};
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < Frames; ++i) {
+                const float x = in[ch][i];
+                const float y = c[0] * x + c[1] * h[ch][0] + c[2] * h[ch][1] - c[3] * h[ch][2] - c[4] * h[ch][3];
+                h[ch][1] = h[ch][0];
+                h[ch][0] = x;
+                h[ch][3] = h[ch][2];
+                h[ch][2] = y;
+                out[ch][i] = y;
+            }
+        benchmark::DoNotOptimize(out);
+    }
+}
+
 } // namespace pvbench

@@ -77,25 +77,10 @@ double gReferenceSeconds = 0.0;
 void BM_ReferenceBiquad(benchmark::State& state)
 {
     static const pvbench::StereoNoise noise(7, 0.3f, static_cast<int>(kRate));
-    const float c[5] = {0.2f, 0.4f, 0.2f, -0.6f, 0.2f};
     float h[2][4] = {};
-    float out[2][kFrames];
     const int64_t start = pvbench::ThreadCpuNanoseconds();
     for (auto _ : state) {
-        for (int b = 0; b < kBlocksPerSecond; ++b) {
-            const float* in[2] = {noise.l.data() + b * kFrames, noise.r.data() + b * kFrames};
-            for (int ch = 0; ch < 2; ++ch)
-                for (uint32_t i = 0; i < kFrames; ++i) {
-                    const float x = in[ch][i];
-                    const float y = c[0] * x + c[1] * h[ch][0] + c[2] * h[ch][1] - c[3] * h[ch][2] - c[4] * h[ch][3];
-                    h[ch][1] = h[ch][0];
-                    h[ch][0] = x;
-                    h[ch][3] = h[ch][2];
-                    h[ch][2] = y;
-                    out[ch][i] = y;
-                }
-            benchmark::DoNotOptimize(out);
-        }
+        pvbench::ReferenceBiquad<static_cast<int>(kFrames)>(noise.l.data(), noise.r.data(), kBlocksPerSecond, h);
         benchmark::ClobberMemory();
     }
     pvbench::ReportCorePercent(state, pvbench::ThreadCpuNanoseconds() - start, true, gReferenceSeconds, "x_biquad");

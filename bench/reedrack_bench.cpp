@@ -101,27 +101,12 @@ Rig& TheRig()
 
 void BM_Biquad(benchmark::State& state)
 {
-    const float c[5] = {0.2f, 0.4f, 0.2f, -0.6f, 0.2f};
     float h[2][4] = {};
     const Noise& s = Signal();
-    float out[2][kBlock];
     Norvane::Platform::ScopedDenormalFlush flush;
     const int64_t start = ThreadCpuNanoseconds();
     for (auto _ : state) {
-        for (int b = 0; b < kBlocksPerSecond; ++b) {
-            const float* in[2] = {s.l.data() + b * kBlock, s.r.data() + b * kBlock};
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < kBlock; ++i) {
-                    const float x = in[ch][i];
-                    const float y = c[0] * x + c[1] * h[ch][0] + c[2] * h[ch][1] - c[3] * h[ch][2] - c[4] * h[ch][3];
-                    h[ch][1] = h[ch][0];
-                    h[ch][0] = x;
-                    h[ch][3] = h[ch][2];
-                    h[ch][2] = y;
-                    out[ch][i] = y;
-                }
-            benchmark::DoNotOptimize(out);
-        }
+        pvbench::ReferenceBiquad<kBlock>(s.l.data(), s.r.data(), kBlocksPerSecond, h);
         benchmark::ClobberMemory();
     }
     Report(state, ThreadCpuNanoseconds() - start, true);

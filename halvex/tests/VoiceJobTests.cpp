@@ -448,7 +448,15 @@ TEST_F(VoiceJobs, NoteDuringALoadWaitsForTheNewSample)
     SetPath(0, second);
     Block();        // hands the load out
     Midi(0x90, 60); // comes before the dispatcher of this block looks
-    EXPECT_EQ(engine->GetWaitingNoteCount(), engine->IsJobPending() ? 1u : 0u);
+    // The load's worker may finish at any moment: read whether it still runs
+    // first. A load still running holds the note back; one that finished
+    // before the note came lets it start at once.
+    const bool pending = engine->IsJobPending();
+    const auto waiting = engine->GetWaitingNoteCount();
+    if (pending)
+        EXPECT_EQ(waiting, 1u);
+    else
+        EXPECT_LE(waiting, 1u);
     RunJobs();
     EXPECT_NEAR(Peak(vp.GetLeftSample().data(), vp.GetLeftSample().size()), 0.25f, 1e-3f);
     Block(); // the block after the load starts the note

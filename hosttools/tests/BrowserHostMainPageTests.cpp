@@ -81,6 +81,14 @@ class BrowserHostMainPage : public BrowserHost {
         Search(query);
         return ClickRow(0);
     }
+    // The library opened and "Bass and Keys" loaded from a search, taken over by the audio.
+    void LoadBassAndKeys()
+    {
+        OpenOnTheLibrary();
+        const Loaded loaded = LoadSearched("bass and keys");
+        ASSERT_EQ(loaded.mName, "Bass and Keys");
+        RenderUntilTakenOver();
+    }
     std::string ControllerText() { return pvtest::Text(PvHost::PluginHost::ControllerState(mHost->GetState())); }
     // A held key through the plug-in: the level of its second half.
     double KeyLevel(int key, juce::AudioBuffer<float>* kept = nullptr)
@@ -205,10 +213,7 @@ class BrowserHostMainPage : public BrowserHost {
 TEST_F(BrowserHostMainPage, TheMixerPageDrivesTheSlotVolumeAndTheSplitOfBassAndKeys)
 {
     using namespace pvtest;
-    OpenOnTheLibrary();
-    const Loaded loaded = LoadSearched("bass and keys");
-    ASSERT_EQ(loaded.mName, "Bass and Keys");
-    RenderUntilTakenOver();
+    ASSERT_NO_FATAL_FAILURE(LoadBassAndKeys());
     ClickAt(kMixerPageX, kPageY);
     PumpFor(800);
     SaveEditorSnapshot("browser_host_mixer_page.png");
@@ -288,10 +293,7 @@ TEST_F(BrowserHostMainPage, AnotherEffectTypeOnSendOneChangesTheSound)
 TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
 {
     using namespace pvtest;
-    OpenOnTheLibrary();
-    const Loaded loaded = LoadSearched("bass and keys");
-    ASSERT_EQ(loaded.mName, "Bass and Keys");
-    RenderUntilTakenOver();
+    ASSERT_NO_FATAL_FAILURE(LoadBassAndKeys());
     // The host lists the macros under the names this preset gives them, not
     // those of the preset loaded before; a macro it leaves unnamed keeps its own.
     for (const auto& [macro, title] :
@@ -340,10 +342,7 @@ TEST_F(BrowserHostMainPage, MacroOneDrivesTheMappingOfThePartItPlaysOn)
 TEST_F(BrowserHostMainPage, MacroThreeMovesBothReturnsOnFromWhereTheyStand)
 {
     using namespace pvtest;
-    OpenOnTheLibrary();
-    const Loaded loaded = LoadSearched("bass and keys");
-    ASSERT_EQ(loaded.mName, "Bass and Keys");
-    RenderUntilTakenOver();
+    ASSERT_NO_FATAL_FAILURE(LoadBassAndKeys());
     ClickAt(kMixerPageX, kPageY);
     PumpFor(800);
     SaveEditorSnapshot("browser_host_macro3_targets.png");
@@ -476,10 +475,7 @@ TEST_F(BrowserHostMainPage, GlideLeadDroppedOnSlotTwoPlaysThereAndIsNamed)
 TEST_F(BrowserHostMainPage, MuteAndSoloSilenceTheirSlots)
 {
     using namespace pvtest;
-    OpenOnTheLibrary();
-    const Loaded loaded = LoadSearched("bass and keys");
-    ASSERT_EQ(loaded.mName, "Bass and Keys");
-    RenderUntilTakenOver();
+    ASSERT_NO_FATAL_FAILURE(LoadBassAndKeys());
     ClickAt(kMixerPageX, kPageY);
     PumpFor(800);
     const auto click = [&](int x) {

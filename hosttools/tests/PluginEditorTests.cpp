@@ -46,14 +46,17 @@ TEST_F(PluginEditor, AClickOnTheBoundButtonReachesTheHostAndTheProcessor)
 
 TEST_F(PluginEditor, OpensAndClosesTwentyTimes)
 {
-    // The driver's own worker pool starts with the first OpenGL context and stays.
+    // The driver's own worker pools start with the first OpenGL contexts and
+    // stay; an editor that shows its skin quickly may close before its first
+    // context made them, so the count is taken after a few opens, and the
+    // opens after it must leave no thread behind.
     int threadsAfterFirst = 0;
     for (int i = 0; i < 20; ++i) {
         ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr) << "open " << i;
         ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000)) << "open " << i;
         mHost->CloseEditor();
         PumpFor(20);
-        if (i == 0)
+        if (i == 4)
             threadsAfterFirst = ThreadsNamedOnceSettled(kMessageThreadName, 1) == 1 ? ThreadCount() : -1;
     }
     // The plug-in's own message thread is back, and nothing else was left running.

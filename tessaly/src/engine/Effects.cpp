@@ -82,12 +82,8 @@ void ChorusFx::SetSampleRate(float rate)
 
 void ChorusFx::Process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames)
 {
-    const float k = smoothing;
     for (int32_t i = 0; i < frames; ++i) {
-        wet += (wetTarget - wet) * k;
-        dry += (dryTarget - dry) * k;
-        depth += (depthTarget - depth) * k;
-        baseDelay += (baseDelayTarget - baseDelay) * k;
+        SmoothSettings();
 
         const float x = Flush((inL[i] + inR[i]) * 0.5f);
         left.Write(x);
@@ -102,40 +98,42 @@ void ChorusFx::Process(const float* inL, const float* inR, float* outL, float* o
         if (tapCount != 0 && tapCount != 1) {
             l += left.Read(baseDelay * f3 + leftOffset);
             r += right.Read(baseDelay * f3 + rightOffset);
-            f3 = taps[2].Exp(taps[2].Advance() * depth);
         }
-        if (tapCount != 0)
-            f2 = taps[1].Exp(taps[1].Advance() * depth);
-        f1 = taps[0].Exp(taps[0].Advance() * depth);
-
         const float dl = inL[i], dr = inR[i];
         outL[i] = dl * dry + l * wet;
         outR[i] = dr * dry + r * wet;
 
-        const float s = spreadOsc.Advance();
-        const float I = spreadAmount * 50.0f;
-        leftOffset = (s + 1.0f) * I;
-        rightOffset = I - I * s;
+        AdvanceModulation();
     }
+}
+
+void ChorusFx::SmoothSettings()
+{
+    const float k = smoothing;
+    wet += (wetTarget - wet) * k;
+    dry += (dryTarget - dry) * k;
+    depth += (depthTarget - depth) * k;
+    baseDelay += (baseDelayTarget - baseDelay) * k;
+}
+
+void ChorusFx::AdvanceModulation()
+{
+    if (tapCount != 0 && tapCount != 1)
+        f3 = taps[2].Exp(taps[2].Advance() * depth);
+    if (tapCount != 0)
+        f2 = taps[1].Exp(taps[1].Advance() * depth);
+    f1 = taps[0].Exp(taps[0].Advance() * depth);
+    const float s = spreadOsc.Advance();
+    const float I = spreadAmount * 50.0f;
+    leftOffset = (s + 1.0f) * I;
+    rightOffset = I - I * s;
 }
 
 void ChorusFx::Skip(int32_t frames)
 {
-    const float k = smoothing;
     for (int32_t i = 0; i < frames; ++i) {
-        wet += (wetTarget - wet) * k;
-        dry += (dryTarget - dry) * k;
-        depth += (depthTarget - depth) * k;
-        baseDelay += (baseDelayTarget - baseDelay) * k;
-        if (tapCount != 0 && tapCount != 1)
-            f3 = taps[2].Exp(taps[2].Advance() * depth);
-        if (tapCount != 0)
-            f2 = taps[1].Exp(taps[1].Advance() * depth);
-        f1 = taps[0].Exp(taps[0].Advance() * depth);
-        const float s = spreadOsc.Advance();
-        const float I = spreadAmount * 50.0f;
-        leftOffset = (s + 1.0f) * I;
-        rightOffset = I - I * s;
+        SmoothSettings();
+        AdvanceModulation();
     }
 }
 

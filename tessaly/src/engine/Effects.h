@@ -41,6 +41,11 @@ struct ChorusFx {
     // silent): the smoothed settings and the tap and spread oscillators move
     // on sample by sample as Process moves them; the silent lines stay.
     void Skip(int32_t frames);
+
+    // One sample of the settings' smoothing, and of the taps' and the
+    // spread's modulation: the same for a processed sample and a skipped one.
+    void SmoothSettings();
+    void AdvanceModulation();
     // The frames of silence in and out after which its lines hold nothing.
     int64_t QuietFramesBeforeSleep() const { return static_cast<int64_t>(left.maximumMs * samplesPerMs) + block; }
     void Free();
