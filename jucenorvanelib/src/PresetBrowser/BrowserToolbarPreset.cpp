@@ -324,10 +324,17 @@ void BrowserToolbarPreset::StartReload(const std::string& path)
     NV_LOG(kCategory, kLogNotice, "PreviousNextReloadTimer Selected : ", selected.mPack, ",", selected.mName);
     // The toolbar keeps the name of the preset that plays: the stepped one's
     // name comes with its load (the list shows the selection meanwhile), so a
-    // note played on seeing the name sounds that preset.
+    // note played on seeing the name sounds that preset. A step after a quiet
+    // moment loads at once; the steps that follow it within the wait only move
+    // the selection, and the last of them loads once the wait has passed
+    // since it, so fast presses load neither every preset nor stack up loads.
+    const bool quiet = !isTimerRunning();
     stopTimer();
     mLastStepMs = SteadyMilliseconds();
+    mReloadPending = !quiet;
     startTimer(kReloadDelayMs);
+    if (quiet)
+        LoadPreset(0, path, true);
 }
 
 void BrowserToolbarPreset::timerCallback()
@@ -339,6 +346,9 @@ void BrowserToolbarPreset::timerCallback()
         return;
     }
     stopTimer();
+    if (!mReloadPending)
+        return;
+    mReloadPending = false;
     LoadPreset(0, mReloadPath, true);
 }
 

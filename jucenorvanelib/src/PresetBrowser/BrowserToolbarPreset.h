@@ -191,7 +191,11 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     PresetDataId EditedPresetId() const;
     bool EditedPresetIsMulti() const;
     void SetHotSwapSlotEverywhere(uint32_t slot);
-    void StopReloadTimer() { stopTimer(); }
+    void StopReloadTimer()
+    {
+        stopTimer();
+        mReloadPending = false;
+    }
     void RemoveTemporaryFolder();
 
     IPresetManager& mPresetManager;
@@ -212,6 +216,8 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
 
     std::string mReloadPath;
     int64_t mLastStepMs = 0;
+    // A step within the wait after another: its load comes when the wait ends.
+    bool mReloadPending = false;
     int32_t mSaveSlot = 0;
     int32_t mCopyTargetSlot = 0;
     std::string mTemporaryCopyName;

@@ -359,40 +359,59 @@ TEST_F(ToolbarFixture, MissingPartsStopTheBuildWithTheirTexts)
     }
 }
 
-TEST_F(ToolbarFixture, RapidNextPressesMoveTheSelectionAndLoadOnceAfterTheLast)
+TEST_F(ToolbarFixture, AStepLoadsAtOnceAndRapidPressesAfterItLoadOnceAfterTheLast)
 {
     ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
     const auto& rows = mBrowser->GetResultRows();
     ASSERT_GE(rows.size(), 4u);
-    // The toolbar names the preset that plays until the stepped one is loaded.
+    const auto loadedName = [&] {
+        return Current().mChildrenIds.empty() ? Current().mId.mName : Current().mChildrenIds[0].mName;
+    };
+    // The first press loads its preset at once and names it with the load.
+    Click(mToolbar->GetNextButton());
+    ASSERT_EQ(mPresets.mLoads.size(), 1u);
+    EXPECT_EQ(mStarts, 1);
+    EXPECT_EQ(loadedName(), rows[0].mId.mName);
     const std::string playing = PresetButtonText();
-    for (int press = 0; press < 3; ++press) {
+    EXPECT_EQ(playing.rfind(rows[0].mId.mName, 0), 0u) << playing;
+
+    // Presses within the wait move the selection only; the toolbar names the
+    // preset that plays until the last one is loaded.
+    for (int press = 1; press < 3; ++press) {
+        mClock.Advance(40);
         Click(mToolbar->GetNextButton());
         EXPECT_EQ(PresetButtonText(), playing) << press;
         EXPECT_EQ(mBrowser->GetCurrentRowIndex(), press) << press;
-        mClock.Advance(40);
     }
-    EXPECT_TRUE(mPresets.mLoads.empty());
+    EXPECT_EQ(mPresets.mLoads.size(), 1u);
     EXPECT_EQ(mToolbar->GetReloadPath(), rows[2].mFilePath);
 
     // 80 ms after the last press: the wait goes on.
-    mClock.Advance(40);
+    mClock.Advance(80);
     EXPECT_TRUE(FireTimer(*mToolbar));
-    EXPECT_TRUE(mPresets.mLoads.empty());
+    EXPECT_EQ(mPresets.mLoads.size(), 1u);
     mClock.Advance(70);
     EXPECT_TRUE(FireTimer(*mToolbar));
-    ASSERT_EQ(mPresets.mLoads.size(), 1u);
+    ASSERT_EQ(mPresets.mLoads.size(), 2u);
     EXPECT_EQ(mToolbar->isTimerRunning(), false);
-    EXPECT_EQ(mStarts, 1);
-    const PresetDataId loaded = Current().mChildrenIds.empty() ? Current().mId : Current().mChildrenIds[0];
-    EXPECT_EQ(loaded.mName, rows[2].mId.mName);
+    EXPECT_EQ(mStarts, 2);
+    EXPECT_EQ(loadedName(), rows[2].mId.mName);
     EXPECT_EQ(PresetButtonText().rfind(rows[2].mId.mName, 0), 0u) << PresetButtonText();
+
+    // A single press whose wait passes with no other loads once.
+    mToolbar->GetNext(1.0);
+    ASSERT_EQ(mPresets.mLoads.size(), 3u);
+    mClock.Advance(200);
+    EXPECT_TRUE(FireTimer(*mToolbar));
+    EXPECT_EQ(mPresets.mLoads.size(), 3u);
+    EXPECT_FALSE(mToolbar->isTimerRunning());
+    EXPECT_EQ(loadedName(), rows[3].mId.mName);
 
     // Previous from the loaded row, and the slot's value test.
     mToolbar->GetPrevious(0.0);
     EXPECT_FALSE(mToolbar->isTimerRunning()) << "a release (value 0) does nothing";
     mToolbar->GetPrevious(1.0);
-    EXPECT_EQ(mBrowser->GetCurrentRowIndex(), 1);
+    EXPECT_EQ(mBrowser->GetCurrentRowIndex(), 2);
     EXPECT_TRUE(mToolbar->isTimerRunning());
 }
 

@@ -511,9 +511,32 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
     };
     const BlockScope block(*this);
 
+    // While engines, a state or a preset load, or a control thread holds the
+    // audio, the block's notes are kept for the block that runs the loaded
+    // engines: played now they would be lost in a skipped block, or start on
+    // engines that are replaced or silenced before they sound.
+    const bool loading = mEnginesToLoad.load() != 0 || mStateLoading.load();
+    const bool skip = loading || mAudioHolds.load() != 0;
+    const bool presetLoading = mPresetLoading.load();
     bool ran = false;
-    if (mEnginesToLoad.load() == 0 && !mStateLoading.load() && mAudioHolds.load() == 0)
+    if (skip || presetLoading) {
+        mKeptEvents->Keep(data.inputEvents);
+        mKeptThroughLoad = mKeptThroughLoad || loading || presetLoading;
+    }
+    if (!skip) {
+        // A preset that loads still takes its values, with no notes meanwhile.
+        IEventList* const hostEvents = data.inputEvents;
+        IEventList* events = mKeptEvents->Empty();
+        if (!presetLoading) {
+            const bool replaced = mEngineReplaced.exchange(false);
+            events = mKeptEvents->Release(hostEvents, mKeptThroughLoad || replaced);
+            mKeptThroughLoad = false;
+        }
+        data.inputEvents = events;
         ran = mMixer ? mMixer->Process(data) : true;
+        data.inputEvents = hostEvents;
+        mKeptEvents->Delivered(events);
+    }
 
     bool someEngine = true;
     if (mManager && mManager->GetSlotCount() > 1) {
@@ -673,6 +696,8 @@ bool BaseProcessor::LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot)
                                              mMixer ? mMixer->GetSampleRate() : 0.0f);
         SendFeedbackStreamsToController(slot);
     }
+    // Keys held across the change sound on the new engine from its first block.
+    mEngineReplaced.store(true);
     AnnounceLatency();
     return valuesOk && engineOk;
 }

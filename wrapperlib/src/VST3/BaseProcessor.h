@@ -21,6 +21,7 @@
 #include "Params/IParametersModifier.h"
 #include "Product/ProductHeader.h"
 #include "VST3/AudioEffectBase.h"
+#include "VST3/KeptHostEvents.h"
 #include "VST3/PluginMessageThread.h"
 #include "VST3/ProcessorServices.h"
 
@@ -141,6 +142,8 @@ class BaseProcessor : public AudioEffectBase,
     bool IsProcessing() const { return mProcessing.load(); }
     bool IsPresetLoading() const { return mPresetLoading.load(); }
     uint32_t GetEnginesToLoad() const { return mEnginesToLoad.load(); }
+    // Audio thread, or while no block runs: the host events kept for the engines.
+    const KeptHostEvents& GetKeptHostEvents() const { return *mKeptEvents; }
     uint64_t GetControllerLink() const { return mControllerLink; }
     // Whether a controller link is adopted (the audio path drives mapped targets).
     bool HasAdoptedControllerLink() const { return mLink.load() != nullptr; }
@@ -246,6 +249,13 @@ class BaseProcessor : public AudioEffectBase,
     std::atomic<uint32_t> mProgramChangesSent{0};
     // Audio thread: the offline wait gave up on the load under way.
     bool mOfflineWaitSpent = false;
+    // Host events of the blocks that skip the engines or run them without
+    // notes during a load (audio thread only), and whether such a block came
+    // during a load, so that the held keys are struck again once it ends.
+    std::unique_ptr<KeptHostEvents> mKeptEvents = std::make_unique<KeptHostEvents>();
+    bool mKeptThroughLoad = false;
+    // An engine was replaced on a slot since the last block that ran the engines.
+    std::atomic<bool> mEngineReplaced{false};
     std::string mContentPath;
     std::string mControllersPath;
     Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mScratchAttributes;

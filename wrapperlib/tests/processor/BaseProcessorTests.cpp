@@ -16,9 +16,12 @@
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <thread>
@@ -453,4 +456,98 @@ TEST_F(ProcessorTest, BlocksNeitherAllocateNorLockNorThrow)
         EXPECT_EQ(guard.Locks(), 0) << frames;
         EXPECT_EQ(guard.Throws(), 0) << frames;
     }
+}
+
+// A preset step while notes play: what the host sends during the load (the
+// blocks skip the engines, then run them silenced until the load ends) reaches
+// the loaded engine in order once it runs, without allocating or locking.
+TEST_F(ProcessorTest, NotesAroundALoadSoundOnTheLoadedEngineAndNoneHangs)
+{
+    using BridgeTests::EventList;
+    int32_t vstLoading = -1;
+    ASSERT_TRUE(mProcessor->GetReservedVstParamId(WL::kRV_PresetLoading, vstLoading, 0));
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    BridgeTests::HostBlock host;
+    const auto block = [&](std::initializer_list<Vst::Event> events) {
+        host.ClearInput();
+        for (const Vst::Event& e : events)
+            host.mEvents.Add(e);
+        EXPECT_EQ(mProcessor->process(host.Prepare(512)), kResultOk);
+        float peak = 0.0f;
+        for (const auto& channel : host.mOut)
+            for (int32_t i = 0; i < 512; ++i)
+                peak = std::max(peak, std::abs(channel[static_cast<size_t>(i)]));
+        return peak;
+    };
+    const auto play = [&](int blocks) {
+        float peak = 0.0f;
+        for (int i = 0; i < blocks; ++i)
+            peak = std::max(peak, block({}));
+        return peak;
+    };
+    // The peak of the last 50 blocks of a run, once a release has had its time.
+    const auto lastOf = [&](int blocks) {
+        play(blocks - 50);
+        return play(50);
+    };
+    const auto sounding = [&](uint8_t note) {
+        return mProcessor->GetProcessDataManager()->GetSoundingNote(1, note) != WL::ProcessDataManager::kNoSoundingNote;
+    };
+    // The controller's sequence for a preset that replaces the slot's engine;
+    // between its steps blocks run (skipped, then silenced).
+    const auto load = [&](const std::function<void()>& during) {
+        SetFloat(Id("PresetLoading"), 1.0f);
+        SetFloat(Id("EngineLoading"), 1.0f);
+        during();
+        SetFloat(Id("SlotChoice1"), SlotChoiceValue(0));
+        SetFloat(Id("EngineLoading"), 1.0f);
+        SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+        ASSERT_NE(mProcessor->GetPlugInsManager()->GetProcessorIdForSlot(1), -1);
+        during();
+        SetFloat(Id("PresetLoading"), 0.0f);
+        during();
+        mProcessor->SetVstValue(static_cast<uint32_t>(vstLoading), 0.0f, WL::BaseProcessor::kOriginController);
+        ASSERT_FALSE(mProcessor->IsPresetLoading());
+    };
+    block({});
+    ASSERT_LT(play(40), 1e-4f);
+    ASSERT_GT(block({EventList::NoteOn(48, 0.8f)}) + play(4), 1e-3f) << "the instrument sounds a note";
+    block({EventList::NoteOff(48)});
+    ASSERT_LT(lastOf(400), 1e-4f) << "and ends it";
+
+    // Note-ons during the load sound on the new engine once it runs; a note-on
+    // and its note-off both inside the load never sound.
+    int call = 0;
+    load([&] {
+        // The load's three phases: engines loading, values loading, the host's end.
+        const std::initializer_list<Vst::Event> phases[] = {
+            {EventList::NoteOn(60, 0.8f, 100), EventList::NoteOn(64, 0.6f, 200), EventList::NoteOn(72, 0.8f, 300)},
+            {EventList::NoteOn(67, 0.8f), EventList::NoteOff(72, 0.0f, 10)},
+            {}};
+        Norvane::Test::RealTimeGuard guard;
+        EXPECT_EQ(block(phases[call]), 0.0f) << call;
+        ++call;
+        EXPECT_EQ(guard.Allocations(), 0) << call;
+        EXPECT_EQ(guard.Locks(), 0) << call;
+    });
+    for (uint8_t note : {60, 64, 67, 72})
+        EXPECT_FALSE(sounding(note)) << "kept until the engine runs: " << int(note);
+    EXPECT_GT(play(4), 1e-3f);
+    for (uint8_t note : {60, 64, 67})
+        EXPECT_TRUE(sounding(note)) << int(note);
+    EXPECT_FALSE(sounding(72)) << "its note-off came before the engine ran";
+    EXPECT_FLOAT_EQ(mProcessor->GetKeptHostEvents().GetHeldVelocity(0, 64), 0.6f);
+
+    // Keys held across a load are struck again on the new engine, long after
+    // the old voices' tails have gone.
+    load([&] { block({}); });
+    EXPECT_GT(lastOf(150), 1e-3f) << "the held keys sound on the new engine";
+    // A note-off during the load ends its note: nothing hangs afterwards.
+    load([&] { block({EventList::NoteOff(60), EventList::NoteOff(64), EventList::NoteOff(67)}); });
+    play(1);
+    for (uint8_t note : {60, 64, 67})
+        EXPECT_FALSE(sounding(note)) << int(note);
+    EXPECT_LT(lastOf(400), 1e-4f) << "no note hangs";
+    EXPECT_EQ(mProcessor->GetKeptHostEvents().GetHeldVelocity(0, 60), 0.0f);
+    EXPECT_FALSE(mProcessor->GetKeptHostEvents().HasKept());
 }
