@@ -472,13 +472,13 @@ reply ('kept', count))",
                   << tail(stepped) << " dB\nlater on the new preset: " << Describe(next) << ", tail " << tail(settled)
                   << " dB" << std::endl;
         EXPECT_GT(NoteDistanceDb(old, next), 6.0) << "the step loaded no other sound";
-        // The button loads its preset 150 ms after the press: the note starts
-        // on the preset before, whose engine the load then replaces.
+        // A note played while the new preset loads waits for it and sounds
+        // on it whole, as a later note does.
         std::ostringstream heard;
         heard << "0.1 s after the press: " << Describe(first) << ", its last tenth " << tail(stepped)
               << " dB; on the new preset: " << Describe(next) << ", its last tenth " << tail(settled) << " dB";
-        KnownFault(NoteDistanceDb(first, next) < 3.0 && tail(stepped) > tail(settled) - 6.0,
-                   "a note 0.1 s after the next-preset press is cut and does not play the new preset", heard.str());
+        EXPECT_TRUE(NoteDistanceDb(first, next) < 3.0 && tail(stepped) > tail(settled) - 6.0)
+            << "a note 0.1 s after the next-preset press is cut or does not play the new preset: " << heard.str();
     }
 
     {
@@ -529,7 +529,8 @@ end)");
         };
         EXPECT_TRUE(hadBefore("Brightness") && hadBefore("Space")) << "the first preset's macro titles:" << listed;
         KnownFault(has("Bass Bite") && has("Piano Tone") && !has("Brightness"),
-                   "after the step Ardour still lists the first preset's macro names (\"Brightness\", \"Space\")",
+                   "after the step Ardour still lists the first preset's macro names (\"Brightness\", \"Space\"): "
+                   "Ardour 7.3 reads the titles when the plug-in is added and does not act on a change of them",
                    "the titles Ardour reads now: " + mShots.string() + "/titles.txt");
         // A title that is one run of capitalised words is an internal name.
         std::string internal;
