@@ -530,7 +530,7 @@ end)");
         EXPECT_TRUE(hadBefore("Brightness") && hadBefore("Space")) << "the first preset's macro titles:" << listed;
         KnownFault(has("Bass Bite") && has("Piano Tone") && !has("Brightness"),
                    "after the step Ardour still lists the first preset's macro names (\"Brightness\", \"Space\"): "
-                   "Ardour 7.3 reads the titles when the plug-in is added and does not act on a change of them",
+                   "Ardour keeps showing the titles it read when the plug-in was added",
                    "the titles Ardour reads now: " + mShots.string() + "/titles.txt");
         // A title that is one run of capitalised words is an internal name.
         std::string internal;
