@@ -311,7 +311,10 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
         // A module asleep skips its work: the block it would have made is
         // silence, and it wakes from the state it kept at the first block
         // with signal.
-        const int64_t needed = mSleepAllowed ? module->QuietFramesBeforeSleep(block.sampleRate) : -1;
+        // A rate no real stream has (an infinite one) leaves every module awake:
+        // its tail in frames would not be a number.
+        const bool countable = block.sampleRate < 1.0e7f;
+        const int64_t needed = mSleepAllowed && countable ? module->QuietFramesBeforeSleep(block.sampleRate) : -1;
         const bool inSilent = needed >= 0 && dsp::BlockIsSilent(in, 2, frames);
         if (needed >= 0 && sleep.Asleep(inSilent) && module->SettingsUnchanged()) {
             module->Skip(frames);
