@@ -458,7 +458,9 @@ reply ('kept', count))",
         std::vector<float> samples(raw.size() / sizeof(float));
         std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
         ASSERT_GE(static_cast<long>(samples.size()), settled + kRate) << "kept " << Field(saved, "kept");
-        const auto note = [&](long at) { return MeasureNote(samples.data() + at, kRate / 2, kRate, kKey); };
+        // A note that comes while the new preset loads waits for it, so its
+        // sound is looked for over a second after its cue.
+        const auto note = [&](long at) { return MeasureNote(samples.data() + at, kRate, kRate, kKey); };
         // The note's sound in its last tenth of a second before release: a note
         // cut short by the load has none.
         const auto tail = [&](long at) {
