@@ -58,17 +58,6 @@ void TubeScreamer808::ResetState()
     mTakeAtOnce = true;
 }
 
-void TubeScreamer808::SettleControls()
-{
-    TakeOverParameters();
-    ControlUpdate(true);
-    mDrive = mTarget[kDrive];
-    mToneValue = mTarget[kTone];
-    mLevelValue = mTarget[kLevel];
-    // The coefficients of the settled values.
-    ControlUpdate(false);
-}
-
 void TubeScreamer808::ControlUpdate(bool force)
 {
     if (force || mParams[kDrive] != mLastSeen[kDrive]) {

@@ -16,11 +16,10 @@ class TubeScreamer808 : public ModuleParams<3> {
     TubeScreamer808();
     void Open();
     void Init(float sampleRate);
+    // After Init or ResetState the first Run takes the drive, tone and level
+    // at their settings at once (no glide from where they stood), so a note
+    // in that first block sounds as the same note later.
     void ResetState();
-    // The drive, tone and level at their settings at once instead of gliding
-    // there from where they stand: for an owner whose effect starts with a
-    // note in its first block, which then sounds as the same note later.
-    void SettleControls();
     int32_t Run(const float* const* inputs, float* const* outputs, const RunInfo& info);
 
   private:

@@ -204,7 +204,6 @@ void FxProcessor::SetSampleRate(float rate)
             mOverdrive[u][c]->Init(rate);
             mDelay[u][c]->SetSampleRate(rate);
         }
-        mOverdriveSettle[u] = true;
         mFlanger[u]->Init(rate);
         // The compressor derives its smoothing coefficient 1 − e^(−640/rate).
         mCompressor[u]->Init(rate);
@@ -287,7 +286,6 @@ void FxProcessor::ResetUnit(int type, int unit) noexcept
     case kOverdrive:
         for (auto& overdrive : mOverdrive[unit])
             overdrive->ResetState();
-        mOverdriveSettle[unit] = true;
         break;
     case kCompressor:
         // Switching these on keeps their state; a further unit that joins
@@ -622,13 +620,8 @@ void FxProcessor::RunSlot(int32_t type, int unit, const float* const* in, float*
     }
     case kOverdrive:
         info.sampleRate = mSampleRate;
-        // A unit that starts takes its settings at once: the note in its
-        // first block sounds as the same note later.
-        if (mOverdriveSettle[unit]) {
-            mOverdriveSettle[unit] = false;
-            for (auto& overdrive : mOverdrive[unit])
-                overdrive->SettleControls();
-        }
+        // After an Init or a reset the overdrive takes its settings at once
+        // in its first block: the note there sounds as the same note later.
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};

@@ -198,7 +198,6 @@ class FxProcessor {
     std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kNumSlots][2];
     std::unique_ptr<Polyvault::AnalogDelay> mDelay[kNumSlots][2];
     // Per unit: the overdrive takes its settings at once at its next block.
-    bool mOverdriveSettle[kNumSlots] = {true, true, true, true};
     std::unique_ptr<dsp::FlangerStereo> mFlanger[kNumSlots];
     std::unique_ptr<dsp::Compressor> mCompressor[kNumSlots];
     // Units of each type that ran in the last block; a further unit that
