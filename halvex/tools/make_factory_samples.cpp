@@ -130,11 +130,19 @@ std::vector<float> TinePiano()
 // off by the felt hammer; the upper partials die sooner, each decays in two
 // stages (the prompt sound and the long aftersound), and two strings a
 // fraction of a cent apart beat slowly. A short thump of filtered noise
-// marks the hammer.
+// marks the hammer. The string is tuned as a tuner sets a stiff string by
+// ear: the partials that carry the pitch heard (the second to the fifth) lie
+// evenly about the note's harmonics, so the fundamental sits a few cents
+// below the note. Tuned by its fundamental instead, the note sounded 3 cents
+// sharp at its root and over 5 cents sharp two octaves down, where the
+// voice's filter leaves all of those partials.
 std::vector<float> FeltPiano()
 {
-    const double f = NoteHz(60);
     const double stiffness = 0.0003;
+    double stretch = 0.0;
+    for (int n = 2; n <= 5; ++n)
+        stretch += std::log2(std::sqrt(1.0 + stiffness * n * n)) / 4.0;
+    const double f = NoteHz(60) * std::exp2(-stretch);
     Noise noise(7);
     OnePole thump(900.0);
     return Finished(

@@ -121,19 +121,22 @@ bool SaysAnyOf(const std::string& words, std::initializer_list<const char*> stem
 }
 
 // An allowance for pitch away from the key holds only where the description
-// says the sound is detuned, chorused or has a vibrato.
+// says the sound is detuned, chorused, has a vibrato or a pitch that drifts.
 double DetuneAllowance(const PatchDescription& d)
 {
-    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato"}) ? d.mCheck.mDetuneCents : 0.0;
+    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato", "drift"})
+               ? d.mCheck.mDetuneCents
+               : 0.0;
 }
 
 // A sound whose description promises a modulation that runs on its own (a
-// chorus, a phaser, a rotor, a sweep), so that a note starts wherever the
-// modulation stands when it comes.
+// chorus, a phaser, a rotor, a sweep, a vowel that moves freely), so that a
+// note starts wherever the modulation stands when it comes.
 bool ModulatesFreely(const PatchDescription& d)
 {
-    return d.mCheck.mVaries && SaysAnyOf(Words(d), {"chorus", "ensemble", "shimmer", "phas", "flang", "rotary",
-                                                    "tremolo", "vibrato", "sweep", "wobble", "tide"});
+    return d.mCheck.mVaries &&
+           SaysAnyOf(Words(d), {"chorus", "ensemble", "shimmer", "phas", "flang", "rotary", "tremolo", "vibrato",
+                                "sweep", "wobble", "tide", "moving freely"});
 }
 
 // A pad that swells in, by its type and its soft attack or its word for it.
@@ -753,10 +756,6 @@ struct KnownFault {
     const char* mMeasure;
 };
 const KnownFault kKnownFaults[] = {
-    {"Brisant", "Talking Reeds", "first"},
-    {"Brisant", "Talking Reeds", "pitch"},
-    {"Halvex", "Felt Piano", "pitch"},
-    {"Halvex", "Lo-Fi Lead", "pitch"},
     {"Ormond Dovetail", "Slow Tide", "pitch"},
     {"Ormond Dovetail", "Stage Pulse", "pitch"},
     {"Ormond Dovetail", "Vactrol Bongo", "pitch"},
