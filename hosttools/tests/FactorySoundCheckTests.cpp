@@ -776,7 +776,6 @@ const KnownFault kKnownFaults[] = {
     {"Tessaly", "Poly Pad", "pitch"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Tyndal", "FM Tines", "pitch"},
-    {"Zephon", "Low Drone", "swell"},
     {"Zephon", "Round Bass", "first"},
 };
 
