@@ -776,7 +776,6 @@ const KnownFault kKnownFaults[] = {
     {"Tessaly", "Poly Pad", "pitch"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Tyndal", "FM Tines", "pitch"},
-    {"Zephon", "Round Bass", "first"},
 };
 
 // One row's checks: a failed check fails the row unless it is a known fault.

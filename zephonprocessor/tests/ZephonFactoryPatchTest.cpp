@@ -186,3 +186,27 @@ TEST(ZephonFactoryPatches, SoundAlikeAfterTheRateIsSetAgain)
         EXPECT_EQ(worst, 0.0) << patch.name << ", first at frame " << first;
     }
 }
+// A note played in the first block after the load sounds as the same note
+// played after the patch has run half a second without one: its first 50 ms
+// within 1.5 dB (a patch that varies on purpose aside). Oscillators that ran
+// free meanwhile start the note at its start phase, and the gains that move
+// towards the patch's settings over silence are there when it comes.
+TEST(ZephonFactoryPatches, FirstNoteSoundsAsALaterOne)
+{
+    for (const fs::path& path : Patches()) {
+        const Patch patch = pvtest::ReadPatchFile(path);
+        if (patch.Has("varies"))
+            continue;
+        Player first(patch), later(patch);
+        later.Render(0.5);
+        first.Key(60, 100);
+        later.Key(60, 100);
+        const std::vector<float> a = first.Render(0.05), b = later.Render(0.05);
+        double ea = 0.0, eb = 0.0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ea += static_cast<double>(a[i]) * a[i];
+            eb += static_cast<double>(b[i]) * b[i];
+        }
+        EXPECT_NEAR(10.0 * std::log10(ea / eb), 0.0, 1.5) << patch.name;
+    }
+}

@@ -109,6 +109,16 @@ constexpr int32_t kPerVoiceSignals[] = {kSigTrigger,  kSigGate,       kSigPitchO
                                         kSigVelocity, kSigAftertouch, kSigMixer1,   kSigMixer2};
 constexpr int32_t kSharedSignals[] = {kSigExternal, kSigLeft, kSigRight, kSigModWheel, kSigPitchBend, kSigHold};
 
+// A block with nothing audible in it (below -120 dBFS): a gain that moves
+// over it jumps to its target, as no one hears it move.
+inline bool Quiet(const float* x, int32_t n)
+{
+    for (int32_t j = 0; j < n; ++j)
+        if (std::fabs(x[j]) > 1e-6f)
+            return false;
+    return true;
+}
+
 inline bool IsIdle(int32_t state)
 {
     return state == kEnvIdle || state == kEnvStop;
@@ -822,12 +832,19 @@ void ZephonEngine::StartVoice(int32_t note, int32_t voice, int32_t fresh)
     // A note that starts while the voice's envelopes rest (nothing of it is
     // heard) starts its oscillators afresh at the voice's own phase, so that
     // oscillators layered at one pitch sum alike on every such note, however
-    // long they ran free before it. A voice still sounding keeps its phases:
-    // a restart would be heard as a click.
-    if (VoiceRests(voice))
+    // long they ran free before it, and its filter without what it rang
+    // with from them meanwhile: the note sounds as one played from the
+    // first block. A voice still sounding keeps its phases and state: a
+    // restart would be heard as a click.
+    if (VoiceRests(voice)) {
+        v.mixGain1 = mixAmount1;
+        v.mixGain2 = mixAmount2;
         for (Oscillator& osc : modules.oscillators)
             if (osc.inUse)
                 osc.RestartVoice(voice);
+        if (modules.filter.inUse)
+            modules.filter.RestartVoice(voice);
+    }
     if (v.released) {
         // Released and restarted in one block: the gate signal never falls,
         // so envelope 1 is made to see a new edge. Only while it holds a
@@ -1358,6 +1375,10 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
         tr *= chorusDry;
         tl *= chorusDry;
     }
+    if (Quiet(bus, N)) {
+        leftGain = tl;
+        rightGain = tr;
+    }
     if (std::fabs(leftGain - tl) > 1e-4f || std::fabs(rightGain - tr) > 1e-4f) {
         for (int32_t j = 0; j < N; ++j) {
             leftGain = Smooth(leftGain, tl, c10);
@@ -1414,6 +1435,8 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
     }
 
     // Master gain.
+    if (Quiet(left, N) && Quiet(right, N))
+        masterGain = masterGainTarget;
     if (std::fabs(masterGain - masterGainTarget) > 1e-4f) {
         for (int32_t j = 0; j < N; ++j) {
             masterGain = Smooth(masterGain, masterGainTarget, c10);
