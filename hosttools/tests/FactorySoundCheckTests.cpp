@@ -775,11 +775,6 @@ const KnownFault kKnownFaults[] = {
     {"Tessaly", "Poly Pad", "pitch"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Tyndal", "FM Tines", "pitch"},
-    {"Zephon", "Curve Motion", "realtime"},
-    {"Zephon", "Low Drone", "swell"},
-    {"Zephon", "Round Bass", "first"},
-    {"Zephon", "Saw Lead", "first"},
-    {"Zephon", "Saw Lead", "velocity"},
 };
 
 // One row's checks: a failed check fails the row unless it is a known fault.

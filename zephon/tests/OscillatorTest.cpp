@@ -3,6 +3,7 @@
 #include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -83,24 +84,52 @@ TEST(ZephonOscillator, OutputsAndSwitches)
     }
 }
 
-TEST(ZephonOscillator, RestartTakesANewPhaseAndSteadyStateLagsOneBlock)
+TEST(ZephonOscillator, RestartTakesTheVoicesStartPhaseAndSteadyStateLagsOneBlock)
 {
-    auto osc = Make();
-    osc->AcquireOutput(kOscSaw, 0);
-    Play(*osc, 0, 110.0f);
-    osc->ProcessBlock();
-    const double first = osc->voices[0].phase;
-    Stop(*osc, 0);
-    osc->ProcessBlock();
-    EXPECT_EQ(osc->voices[0].started, 0);
-    EXPECT_EQ(osc->voices[0].reset, 1);
-    Play(*osc, 0, 110.0f);
-    osc->ProcessBlock();
-    EXPECT_NE(osc->voices[0].phase, first);
+    // Two oscillators at one pitch (above the pitches that jitter), one
+    // started afresh after a stop, the other restarted after running free
+    // for a while: both play the voice's start alike. A low-frequency source
+    // keeps its phase.
+    auto a = Make(1), b = Make(2);
+    OscillatorCommand still;
+    still.driftAmount = 0.0f;
+    for (Oscillator* o : {a.get(), b.get()}) {
+        o->Command(still, kOscDrift);
+        o->AcquireOutput(kOscSaw, 1);
+        Play(*o, 1, 1600.0f);
+    }
+    const std::vector<float> first = Collect(*a, kOscSaw, 1, 3);
+    const auto alike = [&](const std::vector<float>& x) {
+        double worst = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(x[i]) - first[i]));
+        return worst;
+    };
+    Stop(*a, 1);
+    a->ProcessBlock();
+    EXPECT_EQ(a->voices[1].started, 0);
+    EXPECT_EQ(a->voices[1].reset, 1);
+    Collect(*b, kOscSaw, 1, 7);
+    Play(*a, 1, 1600.0f);
+    b->RestartVoice(1);
+    EXPECT_LT(alike(Collect(*a, kOscSaw, 1, 3)), 1e-6);
+    EXPECT_LT(alike(Collect(*b, kOscSaw, 1, 3)), 1e-6);
+    EXPECT_NE(Oscillator::StartPhase(0), Oscillator::StartPhase(1));
+
+    auto lfo = Make(3);
+    lfo->AcquireOutput(kOscSaw, 0);
+    Play(*lfo, 0, 2.0f, 0.5f, 0, 1);
+    Collect(*lfo, kOscSaw, 0, 20);
+    const double running = lfo->voices[0].phase;
+    lfo->RestartVoice(0);
+    EXPECT_EQ(lfo->voices[0].reset, 0);
+    EXPECT_EQ(lfo->voices[0].phase, running);
 
     // Two identical oscillators; one changes pitch at block 10. The outputs
-    // differ from block 11 on: latency - N = 44 samples.
-    auto a = Make(2), b = Make(2);
+    // differ from block 11 on (latency - N = 44 samples), but for the lead-in
+    // of a band-limited step that comes right after the change.
+    a = Make(2);
+    b = Make(2);
     for (Oscillator* o : {a.get(), b.get()}) {
         o->AcquireOutput(kOscSaw, 0);
         Play(*o, 0, 220.0f);
@@ -114,7 +143,7 @@ TEST(ZephonOscillator, RestartTakesANewPhaseAndSteadyStateLagsOneBlock)
         const float* x = a->outputs[kOscSaw][0].data;
         const float* y = b->outputs[kOscSaw][0].data;
         bool same = true;
-        for (int32_t i = 0; i < 44; ++i)
+        for (int32_t i = 0; i < (k == 10 ? 44 - a->history : 44); ++i)
             same = same && x[i] == y[i];
         EXPECT_EQ(same, k <= 10) << "block " << k;
     }

@@ -158,3 +158,55 @@ TEST(ZephonFactoryPatches, LoadAndKeepTheirPromisesAtTheProcessor)
                     patch.name.c_str(), hardDb - softDb, hardDb, chordDb, worstCents, worstKey, tailDb);
     }
 }
+
+// A host that sets the rate it already runs at again (as a real-time
+// re-activation does) hears what an instance set up once plays, before a
+// note and through it.
+TEST(ZephonFactoryPatches, SoundAlikeAfterTheRateIsSetAgain)
+{
+    for (const fs::path& path : Patches()) {
+        const Patch patch = pvtest::ReadPatchFile(path);
+        Player once(patch), twice(patch);
+        float rate = static_cast<float>(kRate);
+        twice.p->Setup(&rate);
+        std::vector<float> a = once.Render(0.5), b = twice.Render(0.5);
+        once.Key(60, 100);
+        twice.Key(60, 100);
+        const std::vector<float> a1 = once.Render(0.6), b1 = twice.Render(0.6);
+        a.insert(a.end(), a1.begin(), a1.end());
+        b.insert(b.end(), b1.begin(), b1.end());
+        size_t first = a.size();
+        double worst = 0.0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double d = std::fabs(static_cast<double>(a[i]) - b[i]);
+            if (d > 0.0 && first == a.size())
+                first = i;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(worst, 0.0) << patch.name << ", first at frame " << first;
+    }
+}
+// A note played in the first block after the load sounds as the same note
+// played after the patch has run half a second without one: its first 50 ms
+// within 1.5 dB (a patch that varies on purpose aside). Oscillators that ran
+// free meanwhile start the note at its start phase, and the gains that move
+// towards the patch's settings over silence are there when it comes.
+TEST(ZephonFactoryPatches, FirstNoteSoundsAsALaterOne)
+{
+    for (const fs::path& path : Patches()) {
+        const Patch patch = pvtest::ReadPatchFile(path);
+        if (patch.Has("varies"))
+            continue;
+        Player first(patch), later(patch);
+        later.Render(0.5);
+        first.Key(60, 100);
+        later.Key(60, 100);
+        const std::vector<float> a = first.Render(0.05), b = later.Render(0.05);
+        double ea = 0.0, eb = 0.0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ea += static_cast<double>(a[i]) * a[i];
+            eb += static_cast<double>(b[i]) * b[i];
+        }
+        EXPECT_NEAR(10.0 * std::log10(ea / eb), 0.0, 1.5) << patch.name;
+    }
+}

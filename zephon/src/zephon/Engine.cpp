@@ -109,6 +109,16 @@ constexpr int32_t kPerVoiceSignals[] = {kSigTrigger,  kSigGate,       kSigPitchO
                                         kSigVelocity, kSigAftertouch, kSigMixer1,   kSigMixer2};
 constexpr int32_t kSharedSignals[] = {kSigExternal, kSigLeft, kSigRight, kSigModWheel, kSigPitchBend, kSigHold};
 
+// A block with nothing audible in it (below -120 dBFS): a gain that moves
+// over it jumps to its target, as no one hears it move.
+inline bool Quiet(const float* x, int32_t n)
+{
+    for (int32_t j = 0; j < n; ++j)
+        if (std::fabs(x[j]) > 1e-6f)
+            return false;
+    return true;
+}
+
 inline bool IsIdle(int32_t state)
 {
     return state == kEnvIdle || state == kEnvStop;
@@ -245,6 +255,7 @@ int32_t ZephonEngine::Init(const ZephonCommand& /*command*/)
 
     // 9. Ready; the detune sequence.
     initialised = 1;
+    rated = 0;
     detuneR = 0.9999999;
     detuneX = 0.1;
     for (int32_t v = 0; v < kVoices; ++v) {
@@ -272,6 +283,7 @@ int32_t ZephonEngine::Init(const ZephonCommand& /*command*/)
 void ZephonEngine::Free()
 {
     initialised = 0;
+    rated = 0;
     modules.Free();
     tables.Free();
     Tessaly::FreeSamples(bus);
@@ -542,7 +554,6 @@ int32_t ZephonEngine::HandleMessage(ZephonCommand& c, int32_t code)
         }
         break;
     case kCmdSampleRate:
-        sampleRate = c.sampleRate;
         SetSampleRate(c.sampleRate);
         break;
     case kCmdPortamento:
@@ -818,6 +829,22 @@ void ZephonEngine::StartVoice(int32_t note, int32_t voice, int32_t fresh)
     v.keyState = fresh ? 1 : 2;
     if (hooks)
         hooks->StartVoice(voice);
+    // A note that starts while the voice's envelopes rest (nothing of it is
+    // heard) starts its oscillators afresh at the voice's own phase, so that
+    // oscillators layered at one pitch sum alike on every such note, however
+    // long they ran free before it, and its filter without what it rang
+    // with from them meanwhile: the note sounds as one played from the
+    // first block. A voice still sounding keeps its phases and state: a
+    // restart would be heard as a click.
+    if (VoiceRests(voice)) {
+        v.mixGain1 = mixAmount1;
+        v.mixGain2 = mixAmount2;
+        for (Oscillator& osc : modules.oscillators)
+            if (osc.inUse)
+                osc.RestartVoice(voice);
+        if (modules.filter.inUse)
+            modules.filter.RestartVoice(voice);
+    }
     if (v.released) {
         // Released and restarted in one block: the gate signal never falls,
         // so envelope 1 is made to see a new edge. Only while it holds a
@@ -829,6 +856,20 @@ void ZephonEngine::StartVoice(int32_t note, int32_t voice, int32_t fresh)
             e.InvertGateMemory(slot);
         v.released = 0;
     }
+}
+
+bool ZephonEngine::VoiceRests(int32_t voice) const
+{
+    bool enveloped = false;
+    const Envelope* envelopes[2] = {&modules.envelope1, &modules.envelope2};
+    for (const Envelope* e : envelopes) {
+        if (!e->inUse)
+            continue;
+        enveloped = true;
+        if (!IsIdle(e->state[Clamp(voice, 0, e->voiceCount - 1)]))
+            return false;
+    }
+    return enveloped;
 }
 
 void ZephonEngine::WriteConstant(EngineSignalSlot& s, int32_t voice, float value)
@@ -969,6 +1010,12 @@ void ZephonEngine::SetSampleRate(float rate)
     // A missing or unusable rate is taken as 44.1 kHz.
     if (!(rate > 0.0f) || !std::isfinite(rate))
         rate = 44100.0f;
+    // The rate the engine already runs at changes nothing: a host that sets
+    // it again when it re-activates the engine hears the voices, the
+    // oscillators' phases, the clocks and the modulation run on as a render
+    // without the re-activation plays them.
+    if (initialised && rated && rate == sampleRate)
+        return;
     sampleRate = rate;
     samplesPerMs = rate * 0.001f;
     inverseRate = 1.0f / rate;
@@ -1005,6 +1052,7 @@ void ZephonEngine::SetSampleRate(float rate)
     c3 = Coefficient(samplesPerMs, 3.0f);
     c1 = Coefficient(samplesPerMs, 1.0f);
     blocksPer200Ms = static_cast<int32_t>(samplesPerMs / static_cast<float>(block) * 200.0f);
+    rated = 1;
 }
 
 void ZephonEngine::Reset()
@@ -1327,6 +1375,10 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
         tr *= chorusDry;
         tl *= chorusDry;
     }
+    if (Quiet(bus, N)) {
+        leftGain = tl;
+        rightGain = tr;
+    }
     if (std::fabs(leftGain - tl) > 1e-4f || std::fabs(rightGain - tr) > 1e-4f) {
         for (int32_t j = 0; j < N; ++j) {
             leftGain = Smooth(leftGain, tl, c10);
@@ -1383,6 +1435,8 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
     }
 
     // Master gain.
+    if (Quiet(left, N) && Quiet(right, N))
+        masterGain = masterGainTarget;
     if (std::fabs(masterGain - masterGainTarget) > 1e-4f) {
         for (int32_t j = 0; j < N; ++j) {
             masterGain = Smooth(masterGain, masterGainTarget, c10);

@@ -245,6 +245,7 @@ struct ZephonEngine {
 
     // 1. Header.
     int32_t initialised = 0;
+    int32_t rated = 0; // the modules have been set to sampleRate since Init
     float samplesPerMs = 44.1f, sampleRate = 44100.0f, inverseRate = 1.0f / 44100.0f;
     int32_t block = 44, history = 9, length = 53;
     int32_t hold = 0;
@@ -356,6 +357,8 @@ struct ZephonEngine {
     void NoteOffEvent(int32_t note);
     void ReleaseNote(int32_t note);
     void StartVoice(int32_t note, int32_t voice, int32_t fresh);
+    // True while every envelope in use rests on the voice (and one is in use).
+    bool VoiceRests(int32_t voice) const;
     void SetVoicePitch(float pitch, int32_t voice);
     void RenderVoiceGate(int32_t voice);
     void SetVoiceCount(int32_t count);

@@ -98,6 +98,13 @@ struct MultimodeFilter {
     void Clear();
     int32_t SetParams(const FilterParams& p, int32_t kind);
     void ProcessBlock();
+    // Voice v starts afresh with its next block (its state cleared, its
+    // coefficients at their targets), as after a silent block.
+    void RestartVoice(int32_t v)
+    {
+        if (v >= 0 && v < kVoices)
+            voices[v].rendered = Tessaly::kGateSilent;
+    }
 
     // The highest cutoff for a resonance k: 0.45 x rate, less for the ladder.
     float UpperLimit(const FilterVoice& o) const;

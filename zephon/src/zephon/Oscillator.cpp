@@ -117,7 +117,6 @@ int32_t Oscillator::Prepare(int32_t count, int32_t oscillatorNumber)
     sawPolarity = 0.0f;
     readPosition = 0;
     inUse = wasInUse = useCount = 0;
-    resetChaos = 0.1 * number;
     jitterChaos = 0.01 * number;
     driftChaos = 0.2 * number;
     drift = 0.0f;
@@ -228,9 +227,16 @@ const SignalPort* Oscillator::AcquireOutput(int32_t which, int32_t v)
     ++o.uses[which];
     ++useCount;
     inUse = wasInUse = 1;
+    const int32_t wasStarted = o.started;
     o.reset = 1;
     TickVoice(v);
     UpdateVoiceCoefficients(v);
+    if (!wasStarted) {
+        // A voice that has not rendered yet starts with its first block,
+        // where the outputs in use set up its whole phase machine.
+        o.reset = 1;
+        o.started = 0;
+    }
     return which == kOscSync ? &syncOutputs[v].port : &outputs[which][v];
 }
 
@@ -421,12 +427,7 @@ void Oscillator::UpdateVoiceCoefficients(int32_t v)
     if (o.reset) {
         o.started = 1;
         o.reset = 0;
-        double x = Chaos(resetChaos, 0.999);
-        if (x == 0.0)
-            x = resetChaos = 1e-6;
-        else if (x == 1.0)
-            x = resetChaos = 0.999999;
-        o.phase = 0.5 - x;
+        o.phase = 0.5 - StartPhase(v);
         if (o.phase >= o.highThreshold) {
             o.squareHigh = 1;
             o.squareLevel = 0.5f;
@@ -712,6 +713,21 @@ void Oscillator::WriteOutputs(int32_t v)
     int32_t* tick = TickRing(v);
     for (int32_t j = 0; j < block; ++j)
         tick[(behind + j) & (kRing - 1)] = kNoTick;
+}
+
+double Oscillator::StartPhase(int32_t v)
+{
+    // The voices of a chord start apart, in golden-ratio steps that never
+    // meet an edge nor a round fraction of a period.
+    return std::fmod(0.6180339887498949 * static_cast<double>(v + 1), 1.0);
+}
+
+void Oscillator::RestartVoice(int32_t v)
+{
+    if (v < 0 || v >= voiceCount || !rings || lfoMode != 0 || outputs[0][v].constant)
+        return;
+    if (voices[v].started)
+        SilenceVoice(v);
 }
 
 void Oscillator::SilenceVoice(int32_t v)

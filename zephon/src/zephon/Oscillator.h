@@ -110,7 +110,7 @@ struct Oscillator {
     float fmAmount[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float pwmAmount = 1.0f;
     float driftAmount = 1.0f, driftSmoothing = 0.000002f, drift = 0.0f;
-    double resetChaos = 0.1, jitterChaos = 0.01, driftChaos = 0.2;
+    double jitterChaos = 0.01, driftChaos = 0.2;
     float triangleGainCoefficient = 0.0f, lfoFadeCoefficient = 0.0f, widthCoefficient = 0.0f;
     int32_t inUse = 0, wasInUse = 0, useCount = 0;
 
@@ -153,6 +153,14 @@ struct Oscillator {
     // Connects the sync input of voice v; only a sync port is accepted.
     bool AttachSync(int32_t v, SyncPort* source);
     void AttachFm(int32_t input, int32_t v, const SignalPort* source) { voices[v].fm[input] = source; }
+    // Starts voice v afresh at its start phase with the next block, unless
+    // the oscillator runs as a low-frequency source (its outputs held per
+    // block or in its low-frequency mode), whose phase keeps running.
+    void RestartVoice(int32_t v);
+    // Where every oscillator's voice v starts a cycle: 0 is a cycle's start,
+    // towards 1 its end. One phase per voice, the same on every oscillator,
+    // so oscillators layered at one pitch sum alike whenever a note comes.
+    static double StartPhase(int32_t v);
 
   private:
     float* Ring(int32_t v, int32_t which) { return rings + (static_cast<std::size_t>(v) * 4 + which) * kRing; }
