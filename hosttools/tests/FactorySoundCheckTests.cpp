@@ -775,7 +775,6 @@ const KnownFault kKnownFaults[] = {
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},
     {"Tessaly", "Poly Pad", "velocity"},
-    {"Tyndal", "FM Tines", "pitch"},
     {"Zephon", "Curve Motion", "realtime"},
     {"Zephon", "Low Drone", "swell"},
     {"Zephon", "Round Bass", "first"},
