@@ -773,7 +773,6 @@ const KnownFault kKnownFaults[] = {
     {"Polyvault", "Tide and Tines", "pitch"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
-    {"Tessaly", "Poly Pad", "pitch"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Zephon", "Curve Motion", "realtime"},
     {"Zephon", "Low Drone", "swell"},

@@ -153,21 +153,32 @@ inline double StrongestPitch(const std::vector<float>& x, size_t from, size_t to
         return sum;
     };
     const double step = std::pow(2.0, 1.0 / 1200.0);
-    const double pitch = Norvane::Test::StrongestFrequency(harmonics, coarse, 15.0, step, 14);
-    // A repetition may still be found at twice or three times the true
-    // period when the signal's level moves over the stretch (a decay, a
-    // filter sweep). Its spectrum tells them apart: the partials of the
-    // period found that are not multiples of k carry next to nothing when
-    // the true period is k times shorter, and the true pitch is then k times
-    // higher. A sound that really has a partial below its key keeps it.
-    for (const int k : {2, 3}) {
-        double on = 0.0, off = 0.0;
-        for (int h = 1; h <= 4 * k && h * pitch < 0.45 * rate; ++h) {
-            const double m = Norvane::Test::HannMagnitude(part.data(), n, rate, h * pitch);
-            (h % k == 0 ? on : off) += m * m;
+    const double found = Norvane::Test::StrongestFrequency(harmonics, coarse, 15.0, step, 14);
+    // A repetition may still be found at a multiple of the true period when
+    // the signal's level moves over the stretch (a decay, a filter sweep) or
+    // another note's tail shares a longer period with it. Its spectrum tells
+    // them apart: the partials of the period found that are not multiples of
+    // k carry next to nothing when the true period is k times shorter, and
+    // the true pitch is then k times higher; asked again of that pitch, until
+    // no k holds, it finds four or six times the period as well. A sound that
+    // really has a partial below its key keeps it.
+    double pitch = found;
+    for (bool raised = true; raised;) {
+        raised = false;
+        for (const int k : {2, 3}) {
+            if (k * pitch > rate / minLag)
+                continue;
+            double on = 0.0, off = 0.0;
+            for (int h = 1; h <= 4 * k && h * pitch < 0.45 * rate; ++h) {
+                const double m = Norvane::Test::HannMagnitude(part.data(), n, rate, h * pitch);
+                (h % k == 0 ? on : off) += m * m;
+            }
+            if (on > 0.0 && off < 0.01 * on) {
+                pitch = Norvane::Test::StrongestFrequency(harmonics, k * pitch, 15.0, step, 14);
+                raised = true;
+                break;
+            }
         }
-        if (on > 0.0 && off < 0.01 * on)
-            return Norvane::Test::StrongestFrequency(harmonics, k * pitch, 15.0, step, 14);
     }
     return pitch;
 }

@@ -1,6 +1,6 @@
 // The sound check's pitch reader: a decaying tone, a layer that really
-// sounds an octave below the key, and partials whose common period lies below
-// both, each read at its true period.
+// sounds an octave below the key, partials whose common period lies below
+// both, and a note over another's tail, each read at its true period.
 #include "SoundMeasure.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +53,16 @@ TEST(SoundMeasure, StrongestPitchReadsDecayingLayeredAndSparseTones)
     for (const Case& c : cases) {
         const std::vector<float> x = Tone(c.f, c.levels, 0.05);
         EXPECT_NEAR(Cents(SoundMeasure::StrongestPitch(x, 0, x.size(), kRate), c.expected), 0.0, 1.0) << c.what;
+    }
+    {
+        // A held E5 whose fundamental beats low, over the tail of the C5 before
+        // it: both repeat best five E5 periods on, and four of them already
+        // come within 10 % of that; the reading still climbs back to E5.
+        std::vector<float> x = Tone(659.26, {0.6, 1.0, 0.6, 0.3}, 10.0, 0.76);
+        const std::vector<float> tail = Tone(523.25, {1.0, 0.3, 0.1}, 1.0, 0.76);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += 0.7f * tail[i];
+        EXPECT_NEAR(Cents(SoundMeasure::StrongestPitch(x, 0, x.size(), kRate), 659.26), 0.0, 1.0);
     }
     const std::vector<float> silence(12000, 0.0f);
     EXPECT_EQ(SoundMeasure::StrongestPitch(silence, 0, silence.size(), kRate), 0.0);
