@@ -771,7 +771,6 @@ const KnownFault kKnownFaults[] = {
     {"Pelloran", "Low Drone", "repeats"},
     {"Pelloran", "Noise Hit", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
-    {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Zephon", "Curve Motion", "realtime"},
