@@ -121,10 +121,11 @@ bool SaysAnyOf(const std::string& words, std::initializer_list<const char*> stem
 }
 
 // An allowance for pitch away from the key holds only where the description
-// says the sound is detuned, chorused or has a vibrato.
+// says the sound is detuned, chorused, has a vibrato or bends its pitch.
 double DetuneAllowance(const PatchDescription& d)
 {
-    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato"}) ? d.mCheck.mDetuneCents : 0.0;
+    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato", "bend"}) ? d.mCheck.mDetuneCents
+                                                                                             : 0.0;
 }
 
 // A sound whose description promises a modulation that runs on its own (a
@@ -771,7 +772,6 @@ const KnownFault kKnownFaults[] = {
     {"Pelloran", "Low Drone", "repeats"},
     {"Pelloran", "Noise Hit", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
-    {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "velocity"},
     {"Zephon", "Curve Motion", "realtime"},
     {"Zephon", "Low Drone", "swell"},
