@@ -334,6 +334,36 @@ struct Sound {
         return {from, std::min(to, end)};
     }
 
+    // The RMS of a note over its window without what still sounded when it
+    // began: the tail of the note before, followed at the rate it was dying
+    // away over the last 100 ms before the note, is taken out of the note's
+    // power. A soft note played while a loud one's long release goes on is
+    // measured as it sounds itself. A sound that was not dying away (a drone,
+    // a tremolo on its way up), or a tail that would make up half of the
+    // window or more, is no tail to take out: the note is measured whole.
+    double OwnRms(const PvHost::Note& n) const
+    {
+        const auto [from, to] = NoteWindow(n);
+        const int w = Frames(0.05);
+        const double total = Rms(from, to) * Rms(from, to);
+        if (n.mStartFrame < 2 * w || to <= from)
+            return std::sqrt(total);
+        const double before = Rms(n.mStartFrame - 2 * w, n.mStartFrame - w);
+        const double last = Rms(n.mStartFrame - w, n.mStartFrame);
+        if (!(last > 0.0 && last < before))
+            return std::sqrt(total);
+        // Power falls by `decay` every 50 ms; the middle of the last stretch is 25 ms before the note.
+        const double decay = (last * last) / (before * before);
+        double tail = 0.0;
+        for (int at = from; at < to; at += w) {
+            const int end = std::min(at + w, to);
+            const double middle = 0.5 * (at + end) - n.mStartFrame + 0.5 * w;
+            tail += last * last * std::pow(decay, middle / w) * (end - at);
+        }
+        tail /= (to - from);
+        return std::sqrt(tail < 0.5 * total ? total - tail : total);
+    }
+
     // Seconds from 10 % to 90 % of the note's loudest level while held, on
     // the level of 5 ms stretches.
     double RiseSeconds(const PvHost::Note& n) const
@@ -492,11 +522,7 @@ void Measure(Job& job)
     f.mChordPeakDb = Db(std::max(chordPeak(s, take), chordPeak(l, later)));
     f.mQuietPeakDb = Db(q.Peak(0, q.Size()));
 
-    const auto rmsOver = [](const Sound& x, const PvHost::Note& n) {
-        const auto [a, b] = x.NoteWindow(n);
-        return x.Rms(a, b);
-    };
-    f.mVelocityDb = Db(rmsOver(s, take.mHard)) - Db(rmsOver(s, take.mSoft));
+    f.mVelocityDb = Db(s.OwnRms(take.mHard)) - Db(s.OwnRms(take.mSoft));
     f.mFirstDb = Db(s.Rms(take.mFirst.mStartFrame, take.mFirst.mStartFrame + Frames(0.05)));
     f.mLaterDb = Db(l.Rms(later.mFirst.mStartFrame, later.mFirst.mStartFrame + Frames(0.05)));
     f.mRiseSeconds = s.RiseSeconds(take.mFirst);
@@ -772,7 +798,6 @@ const KnownFault kKnownFaults[] = {
     {"Pelloran", "Low Drone", "repeats"},
     {"Pelloran", "Noise Hit", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
-    {"Tessaly", "Poly Pad", "velocity"},
     {"Zephon", "Curve Motion", "realtime"},
     {"Zephon", "Low Drone", "swell"},
     {"Zephon", "Round Bass", "first"},
