@@ -334,34 +334,11 @@ struct Sound {
         return {from, std::min(to, end)};
     }
 
-    // The RMS of a note over its window without what still sounded when it
-    // began: the tail of the note before, followed at the rate it was dying
-    // away over the last 100 ms before the note, is taken out of the note's
-    // power. A soft note played while a loud one's long release goes on is
-    // measured as it sounds itself. A sound that was not dying away (a drone,
-    // a tremolo on its way up), or a tail that would make up half of the
-    // window or more, is no tail to take out: the note is measured whole.
+    // The RMS of a note over its window without the tail of the note before.
     double OwnRms(const PvHost::Note& n) const
     {
         const auto [from, to] = NoteWindow(n);
-        const int w = Frames(0.05);
-        const double total = Rms(from, to) * Rms(from, to);
-        if (n.mStartFrame < 2 * w || to <= from)
-            return std::sqrt(total);
-        const double before = Rms(n.mStartFrame - 2 * w, n.mStartFrame - w);
-        const double last = Rms(n.mStartFrame - w, n.mStartFrame);
-        if (!(last > 0.0 && last < before))
-            return std::sqrt(total);
-        // Power falls by `decay` every 50 ms; the middle of the last stretch is 25 ms before the note.
-        const double decay = (last * last) / (before * before);
-        double tail = 0.0;
-        for (int at = from; at < to; at += w) {
-            const int end = std::min(at + w, to);
-            const double middle = 0.5 * (at + end) - n.mStartFrame + 0.5 * w;
-            tail += last * last * std::pow(decay, middle / w) * (end - at);
-        }
-        tail /= (to - from);
-        return std::sqrt(tail < 0.5 * total ? total - tail : total);
+        return SoundMeasure::OwnRms(mMono, n.mStartFrame, from, to, kRate);
     }
 
     // Seconds from 10 % to 90 % of the note's loudest level while held, on

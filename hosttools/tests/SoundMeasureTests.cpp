@@ -67,3 +67,26 @@ TEST(SoundMeasure, StrongestPitchReadsDecayingLayeredAndSparseTones)
     const std::vector<float> silence(12000, 0.0f);
     EXPECT_EQ(SoundMeasure::StrongestPitch(silence, 0, silence.size(), kRate), 0.0);
 }
+
+// A soft note during the long release of a loud one reads at its own level;
+// under a steady drone nothing is taken out.
+TEST(SoundMeasure, OwnRmsTakesOutOnlyADecayingTail)
+{
+    const int start = int(kRate), from = start + int(0.04 * kRate), to = start + int(0.8 * kRate);
+    std::vector<float> note(size_t(to), 0.0f), decaying(note.size()), steady(note.size());
+    for (size_t i = 0; i < note.size(); ++i) {
+        const double t = double(i) / kRate;
+        if (int(i) >= start)
+            note[i] = float(0.1 * std::sin(2.0 * 3.14159265358979 * 330.0 * t));
+        const double tail = 0.5 * std::sin(2.0 * 3.14159265358979 * 220.0 * t);
+        decaying[i] = note[i] + float(tail * std::exp(-t / 0.8));
+        steady[i] = note[i] + float(0.3 * tail);
+    }
+    const auto db = [](double x) { return SoundMeasure::Db(x); };
+    const double own = db(SoundMeasure::OwnRms(note, start, from, to, kRate));
+    EXPECT_NEAR(db(SoundMeasure::OwnRms(decaying, start, from, to, kRate)), own, 0.5);
+    EXPECT_GT(db(SoundMeasure::OwnRms(decaying, 0, from, to, kRate)), own + 1.0) << "the plain level";
+    const double whole = db(SoundMeasure::OwnRms(steady, 0, from, to, kRate));
+    EXPECT_GT(whole, own + 1.0);
+    EXPECT_NEAR(db(SoundMeasure::OwnRms(steady, start, from, to, kRate)), whole, 1e-9);
+}
