@@ -121,10 +121,11 @@ bool SaysAnyOf(const std::string& words, std::initializer_list<const char*> stem
 }
 
 // An allowance for pitch away from the key holds only where the description
-// says the sound is detuned, chorused, has a vibrato or a pitch that drifts.
+// says the sound is detuned, chorused, has a vibrato, bends its pitch or has
+// a pitch that drifts.
 double DetuneAllowance(const PatchDescription& d)
 {
-    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato", "drift"})
+    return SaysAnyOf(Words(d), {"detun", "chorus", "ensemble", "unison", "vibrato", "bend", "drift"})
                ? d.mCheck.mDetuneCents
                : 0.0;
 }
@@ -336,6 +337,13 @@ struct Sound {
         return {from, std::min(to, end)};
     }
 
+    // The RMS of a note over its window without the tail of the note before.
+    double OwnRms(const PvHost::Note& n) const
+    {
+        const auto [from, to] = NoteWindow(n);
+        return SoundMeasure::OwnRms(mMono, n.mStartFrame, from, to, kRate);
+    }
+
     // Seconds from 10 % to 90 % of the note's loudest level while held, on
     // the level of 5 ms stretches.
     double RiseSeconds(const PvHost::Note& n) const
@@ -494,11 +502,7 @@ void Measure(Job& job)
     f.mChordPeakDb = Db(std::max(chordPeak(s, take), chordPeak(l, later)));
     f.mQuietPeakDb = Db(q.Peak(0, q.Size()));
 
-    const auto rmsOver = [](const Sound& x, const PvHost::Note& n) {
-        const auto [a, b] = x.NoteWindow(n);
-        return x.Rms(a, b);
-    };
-    f.mVelocityDb = Db(rmsOver(s, take.mHard)) - Db(rmsOver(s, take.mSoft));
+    f.mVelocityDb = Db(s.OwnRms(take.mHard)) - Db(s.OwnRms(take.mSoft));
     f.mFirstDb = Db(s.Rms(take.mFirst.mStartFrame, take.mFirst.mStartFrame + Frames(0.05)));
     f.mLaterDb = Db(l.Rms(later.mFirst.mStartFrame, later.mFirst.mStartFrame + Frames(0.05)));
     f.mRiseSeconds = s.RiseSeconds(take.mFirst);
@@ -770,11 +774,6 @@ const KnownFault kKnownFaults[] = {
     {"Pelloran", "Low Drone", "repeats"},
     {"Pelloran", "Noise Hit", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
-    {"Tessaly", "Bright Lead", "first"},
-    {"Tessaly", "Filter Sweep", "pitch"},
-    {"Tessaly", "Poly Pad", "pitch"},
-    {"Tessaly", "Poly Pad", "velocity"},
-    {"Tyndal", "FM Tines", "pitch"},
 };
 
 // One row's checks: a failed check fails the row unless it is a known fault.

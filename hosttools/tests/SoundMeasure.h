@@ -1,8 +1,9 @@
 #pragma once
 // What a sound designer reads off a rendered note, on plain sample vectors:
 // the strongest periodicity of the whole spectrum (the pitch heard, whatever
-// note was expected), K-weighted momentary loudness, and a level-free
-// spectral envelope to tell two timbres apart.
+// note was expected), a note's level without the tail of the note before,
+// K-weighted momentary loudness, and a level-free spectral envelope to tell
+// two timbres apart.
 #include "ToneMeasure.h"
 
 #include <kissfft/kiss_fftr.h>
@@ -153,23 +154,71 @@ inline double StrongestPitch(const std::vector<float>& x, size_t from, size_t to
         return sum;
     };
     const double step = std::pow(2.0, 1.0 / 1200.0);
-    const double pitch = Norvane::Test::StrongestFrequency(harmonics, coarse, 15.0, step, 14);
-    // A repetition may still be found at twice or three times the true
-    // period when the signal's level moves over the stretch (a decay, a
-    // filter sweep). Its spectrum tells them apart: the partials of the
-    // period found that are not multiples of k carry next to nothing when
-    // the true period is k times shorter, and the true pitch is then k times
-    // higher. A sound that really has a partial below its key keeps it.
-    for (const int k : {2, 3}) {
-        double on = 0.0, off = 0.0;
-        for (int h = 1; h <= 4 * k && h * pitch < 0.45 * rate; ++h) {
-            const double m = Norvane::Test::HannMagnitude(part.data(), n, rate, h * pitch);
-            (h % k == 0 ? on : off) += m * m;
+    const double found = Norvane::Test::StrongestFrequency(harmonics, coarse, 15.0, step, 14);
+    // A repetition may still be found at a multiple of the true period when
+    // the signal's level moves over the stretch (a decay, a filter sweep) or
+    // another note's tail shares a longer period with it. Its spectrum tells
+    // them apart: the partials of the period found that are not multiples of
+    // k carry next to nothing when the true period is k times shorter, and
+    // the true pitch is then k times higher; asked again of that pitch, until
+    // no k holds, it finds four or six times the period as well. A sound that
+    // really has a partial below its key keeps it.
+    double pitch = found;
+    for (bool raised = true; raised;) {
+        raised = false;
+        for (const int k : {2, 3}) {
+            if (k * pitch > rate / minLag)
+                continue;
+            double on = 0.0, off = 0.0;
+            for (int h = 1; h <= 4 * k && h * pitch < 0.45 * rate; ++h) {
+                const double m = Norvane::Test::HannMagnitude(part.data(), n, rate, h * pitch);
+                (h % k == 0 ? on : off) += m * m;
+            }
+            if (on > 0.0 && off < 0.01 * on) {
+                pitch = Norvane::Test::StrongestFrequency(harmonics, k * pitch, 15.0, step, 14);
+                raised = true;
+                break;
+            }
         }
-        if (on > 0.0 && off < 0.01 * on)
-            return Norvane::Test::StrongestFrequency(harmonics, k * pitch, 15.0, step, 14);
     }
     return pitch;
+}
+
+// The RMS of x[from, to), a note's window, without what still sounded when
+// the note began at `start`: the tail of the note before, followed at the
+// rate it was dying away over the last 100 ms before the note, is taken out
+// of the window's power, so that a soft note played while a loud one's long
+// release goes on is measured as it sounds itself. A sound that was not
+// dying away (a drone, a tremolo on its way up), or a tail that would make up
+// half of the window or more, is no tail to take out: the window is measured
+// whole.
+inline double OwnRms(const std::vector<float>& x, int start, int from, int to, double rate)
+{
+    const auto power = [&](int a, int b) {
+        a = std::max(a, 0);
+        b = std::min(b, int(x.size()));
+        double sum = 0.0;
+        for (int i = a; i < b; ++i)
+            sum += double(x[size_t(i)]) * x[size_t(i)];
+        return b > a ? sum / (b - a) : 0.0;
+    };
+    const double total = power(from, to);
+    const int w = int(std::lround(0.05 * rate));
+    if (start < 2 * w || to <= from)
+        return std::sqrt(total);
+    const double before = power(start - 2 * w, start - w), last = power(start - w, start);
+    if (!(last > 0.0 && last < before))
+        return std::sqrt(total);
+    // Power falls by `decay` every 50 ms; the middle of the last stretch is 25 ms before the note.
+    const double decay = last / before;
+    double tail = 0.0;
+    for (int at = from; at < to; at += w) {
+        const int end = std::min(at + w, to);
+        const double middle = 0.5 * (at + end) - start + 0.5 * w;
+        tail += last * std::pow(decay, middle / w) * (end - at);
+    }
+    tail /= (to - from);
+    return std::sqrt(tail < 0.5 * total ? total - tail : total);
 }
 
 // The K-weighting of loudness metering (a high shelf of +4 dB above about
