@@ -768,7 +768,6 @@ const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Slow Tide", "swell"},
     {"Orrery", "Echo Pluck", "pitch"},
     {"Orrery", "Poly Pluck", "pitch"},
-    {"Pelloran", "Low Drone", "repeats"},
     {"Polyvault", "Tide and Tines", "pitch"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
