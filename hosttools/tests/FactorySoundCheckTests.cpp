@@ -766,13 +766,6 @@ const KnownFault kKnownFaults[] = {
     // the floor under which a sound counts as gone before its release.
     {"Ormond Dovetail", "Vactrol Bongo", "release"},
     {"Ormond Dovetail", "Slow Tide", "swell"},
-    // The plucks' closing ladder turns the phase of the partials near its
-    // cutoff while it shuts: on low keys those partials read up to 4-5 cents
-    // flat (the fundamental about 1), on top of the oscillators' drift of
-    // about -1.2 cents. With the filter envelope off both read at that drift
-    // on every key.
-    {"Orrery", "Echo Pluck", "pitch"},
-    {"Orrery", "Poly Pluck", "pitch"},
     {"Polyvault", "Tide and Tines", "pitch"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
