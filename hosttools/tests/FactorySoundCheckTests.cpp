@@ -769,10 +769,6 @@ const KnownFault kKnownFaults[] = {
     // the floor under which a sound counts as gone before its release.
     {"Ormond Dovetail", "Vactrol Bongo", "release"},
     {"Ormond Dovetail", "Slow Tide", "swell"},
-    {"Orrery", "Echo Pluck", "pitch"},
-    {"Orrery", "Poly Pluck", "pitch"},
-    {"Pelloran", "Low Drone", "repeats"},
-    {"Pelloran", "Noise Hit", "first"},
     {"Polyvault", "Tide and Tines", "pitch"},
 };
 

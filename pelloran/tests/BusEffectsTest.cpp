@@ -166,4 +166,30 @@ TEST(PhaserModule, SweepStereoResonanceAndClear)
     }
 }
 
+// The bank's coefficients glide only while sound passes: its first block,
+// and a block after the bank has fallen silent, meet the bands as set.
+TEST(FilterBankModule, CoefficientsGlideOnlyWhileTheBankSounds)
+{
+    Bank t;
+    t.Band(7, 12.0f);
+    std::vector<float> sine(64);
+    const auto fill = [&] {
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = 0.1f * std::sin(0.14f * static_cast<float>(i));
+    };
+    fill();
+    FilterBankRender(&t.b, sine.data(), 64);
+    EXPECT_EQ(t.b.num0[7], t.b.targetNum0[7]);
+    t.Band(7, -12.0f);
+    fill();
+    FilterBankRender(&t.b, sine.data(), 64);
+    EXPECT_NE(t.b.num0[7], t.b.targetNum0[7]) << "a change while sounding glides";
+    std::vector<float> silence(44100, 0.0f);
+    FilterBankRender(&t.b, silence.data(), static_cast<int32_t>(silence.size()));
+    t.Band(7, 6.0f);
+    std::vector<float> quiet(64, 0.0f);
+    FilterBankRender(&t.b, quiet.data(), 64);
+    EXPECT_EQ(t.b.num0[7], t.b.targetNum0[7]) << "a change over silence takes effect at once";
+}
+
 } // namespace

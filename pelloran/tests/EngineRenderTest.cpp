@@ -109,6 +109,9 @@ TEST(EngineRender, MasterVolumeZeroAndItsSmoothing)
     SetCable(r.e, 45.0f, kDestinationVca1);
     r.ReferenceTone();
     r.Pan(1.0f);
+    // The first block follows silence: it plays at the volume set.
+    r.Block();
+    EXPECT_EQ(r.e.volumeSmoothed, 1.0f);
     r.m.level = -200.0f; // 1e-10: not zero yet
     r.m.tune = 1.0f;
     EngineCommand(r.e, r.m, kCmdMaster);

@@ -309,6 +309,34 @@ TEST(VcaModule, GainAmDcAndClip)
     }
 }
 
+// A voice that starts from silence plays at its AM level and the volume set
+// from its first sample; changes while it sounds glide.
+TEST(VcaModule, AVoiceAfterSilenceStartsAtItsLevels)
+{
+    Vca vca(0.5f);
+    vca.amSlots[0] = &vca.am.signal;
+    vca.am.Fill(0.5f);
+    vca.m.amAmount = 1.0f;
+    vca.m.gain = 0.25f;
+    vca.m.volumeCurrent = 0.0f; // as allocated
+    vca.Blocks(1);
+    // 0.5 through the DC blocker's first sample, times 10 and 0.25.
+    EXPECT_NEAR(vca.Out(0)[0], 1.25f, 0.01f);
+    EXPECT_EQ(vca.m.volumeCurrent, 0.25f);
+    vca.am.Fill(0.0f);
+    vca.m.gain = 0.5f;
+    vca.Blocks(1);
+    EXPECT_GT(vca.m.amState[0], 1.0f);
+    EXPECT_LT(vca.m.volumeCurrent, 0.5f);
+    // Silent again (its envelope at zero), the voice's next note starts at the new levels.
+    vca.envelope.Fill(0.0f);
+    vca.Blocks(1);
+    vca.envelope.Fill(1.0f);
+    vca.Blocks(1);
+    EXPECT_EQ(vca.m.amState[0], 1.0f);
+    EXPECT_EQ(vca.m.volumeCurrent, 0.5f);
+}
+
 TEST(Clipper, SaturatesTwoChannelsThroughTheSharedTable)
 {
     Clipper c;

@@ -691,6 +691,36 @@ TEST(PelloranTone, TheDefaultPatchIsSilentAndAPatchedOscillatorPlaysInTune)
     }
 }
 
+// A note in the very first block sounds as the same note played after half
+// a second of silence: the amplifier's volume and velocity level, the output
+// path's pan gains and the general volume start where they would have
+// settled, instead of gliding in from their construction values.
+TEST(PelloranTone, TheFirstNoteAfterALoadSoundsAsTheSameNoteLater)
+{
+    const auto rms = [](const std::vector<float>& x) {
+        double sum = 0.0;
+        for (float v : x)
+            sum += double(v) * v;
+        return 10.0 * std::log10(sum / double(x.size()) + 1e-30);
+    };
+    for (int velocity : {100, 40}) {
+        SCOPED_TRACE(velocity);
+        auto first = Ready();
+        PatchTone(*first);
+        first->SetParameter(662, Source(84)); // INPUT_AM_VCA1 <- velocity
+        first->SetParameter(7, 0.8f);         // AMOUNT_AM_VCA1
+        const std::vector<float> atLoad = Render(*first, 20, 69, velocity);
+        auto later = Ready();
+        PatchTone(*later);
+        later->SetParameter(662, Source(84));
+        later->SetParameter(7, 0.8f);
+        Render(*later, 500);
+        const std::vector<float> afterSilence = Render(*later, 20, 69, velocity);
+        ASSERT_GT(rms(afterSilence), -40.0);
+        EXPECT_NEAR(rms(atLoad), rms(afterSilence), 0.3);
+    }
+}
+
 TEST(PelloranRealTime, SettingBlocksAndCollectorsDoNotAllocate)
 {
     auto p = Ready();

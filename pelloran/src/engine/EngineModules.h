@@ -270,6 +270,8 @@ struct VcaModule : ModuleBase {
     float amState[kVoices] = {};
     float dcState[kVoices] = {};
     int32_t flushPending[kVoices] = {};
+    // Voices whose gain was not zero at the end of the last block.
+    int32_t sounding[kVoices] = {};
     float gainBuffer[kBlock] = {};
     // The engine's input slots: audio, amplitude modulation, and the gain
     // curves of the VCA's own envelope.

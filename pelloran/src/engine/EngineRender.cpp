@@ -4,6 +4,7 @@
 #include "engine/Keyboard.h"
 #include "engine/PelloranEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -362,7 +363,13 @@ void Path(PelloranEngine& e, int32_t p, float* outLeft, float* outRight)
     float* right = p == 0 ? outRight : e.vca2Out[1];
     float& gainLeft = e.pathGainLeft[p];
     float& gainRight = e.pathGainRight[p];
-    const bool moving = std::fabs(gainLeft - targetLeft) > 0.0001f || std::fabs(gainRight - targetRight) > 0.0001f;
+    // The gains glide only while the path carries sound: a block that
+    // follows silence (the first one after a load among them) starts at the
+    // level set.
+    const bool silent = std::all_of(mix, mix + n, [](float x) { return x == 0.0f; });
+    const bool moving = e.pathSounded[p] && !silent &&
+                        (std::fabs(gainLeft - targetLeft) > 0.0001f || std::fabs(gainRight - targetRight) > 0.0001f);
+    e.pathSounded[p] = silent ? 0 : 1;
     if (!moving) {
         gainLeft = targetLeft;
         gainRight = targetRight;
@@ -427,8 +434,12 @@ void OutputStage(PelloranEngine& e, float* outLeft, float* outRight)
     e.pathSilent[0] = e.pathSilent[1] = 1;
     if (path1)
         Path(e, 0, outLeft, outRight);
+    else
+        e.pathSounded[0] = 0;
     if (path2)
         Path(e, 1, outLeft, outRight);
+    else
+        e.pathSounded[1] = 0;
 
     float* outputs[2] = {outLeft, outRight};
     for (int32_t c = 0; c < 2; ++c) {
@@ -443,7 +454,12 @@ void OutputStage(PelloranEngine& e, float* outLeft, float* outRight)
         std::memset(outRight, 0, bytes);
     }
 
-    if (std::fabs(e.volumeSmoothed - e.generalVolume) <= 0.0001f) {
+    // The general volume likewise glides only while the output sounds.
+    const auto zero = [](float x) { return x == 0.0f; };
+    const bool quiet = std::all_of(outLeft, outLeft + n, zero) && std::all_of(outRight, outRight + n, zero);
+    const bool settle = quiet || !e.outputSounded;
+    e.outputSounded = quiet ? 0 : 1;
+    if (settle || std::fabs(e.volumeSmoothed - e.generalVolume) <= 0.0001f) {
         e.volumeSmoothed = e.generalVolume;
         for (int32_t i = 0; i < n; ++i) {
             outLeft[i] = e.volumeSmoothed == 0.0f ? 0.0f : outLeft[i] * e.volumeSmoothed;

@@ -4,6 +4,7 @@
 #include "engine/EngineModules.h"
 #include "engine/EngineParameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -125,14 +126,23 @@ void FilterBankRender(FilterBankModule* module, float* samples, int32_t frames)
     b.samples = samples;
     b.blockSize = frames;
     const double k = b.glideCoefficient;
+    // On its first block and over silence the coefficients take their design
+    // at once: a glide is there to keep changes made while the bank sounds
+    // from clicking, and a note after silence (the first after a load among
+    // them) must meet the bands as set, not a bank still opening from its
+    // flat start.
+    const bool settles =
+        b.renderCount == 1 || std::all_of(samples, samples + frames, [](float x) { return x == 0.0f; });
     for (int32_t band = 0; band < FilterBankModule::kBands; ++band) {
         if (!b.active[band])
             continue;
         double n0 = b.num0[band], n1 = b.num1[band], n2 = b.num2[band], d1 = b.den1[band], d2 = b.den2[band];
         const double t0 = b.targetNum0[band], t1 = b.targetNum1[band], t2 = b.targetNum2[band];
         const double u1 = b.targetDen1[band], u2 = b.targetDen2[band];
-        const bool gliding = std::fabs(n0 - t0) > 1e-5 || std::fabs(n1 - t1) > 1e-5 || std::fabs(n2 - t2) > 1e-5 ||
-                             std::fabs(d1 - u1) > 1e-5 || std::fabs(d2 - u2) > 1e-5;
+        const bool still = settles && std::fabs(b.yPrev1[band]) < 1e-20 && std::fabs(b.yPrev2[band]) < 1e-20;
+        const bool gliding = !still && (std::fabs(n0 - t0) > 1e-5 || std::fabs(n1 - t1) > 1e-5 ||
+                                        std::fabs(n2 - t2) > 1e-5 || std::fabs(d1 - u1) > 1e-5 ||
+                                        std::fabs(d2 - u2) > 1e-5);
         if (!gliding) {
             n0 = t0, n1 = t1, n2 = t2, d1 = u1, d2 = u2;
         }
@@ -161,7 +171,7 @@ void FilterBankRender(FilterBankModule* module, float* samples, int32_t frames)
             y1 = y;
         }
         b.xPrev1[band] = x1, b.xPrev2[band] = x2, b.yPrev1[band] = y1, b.yPrev2[band] = y2;
-        if (gliding) {
+        if (gliding || still) {
             b.num0[band] = n0, b.num1[band] = n1, b.num2[band] = n2, b.den1[band] = d1, b.den2[band] = d2;
         }
     }

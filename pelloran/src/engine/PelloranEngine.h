@@ -120,6 +120,8 @@ struct PelloranEngine {
     float generalTune = 0.0f;
     float generalVolume = 0.0f;
     float volumeSmoothed = 0.0f;
+    // Whether the output, and each path's mix, carried sound in the last block.
+    int32_t outputSounded = 0;
     float* pathMix[2] = {};
     float* vca2Out[2] = {};
     float* vcaVoiceOut[2][kVoices] = {};
@@ -177,6 +179,7 @@ struct PelloranEngine {
     float outputRight[2] = {};
     float pathGainLeft[2] = {};
     float pathGainRight[2] = {};
+    int32_t pathSounded[2] = {};
     int32_t referenceTone = 0;
     float referencePhase = 0.0f;
     OscillatorParameters oscillatorParameters;

@@ -38,6 +38,12 @@ void ComputeGain(VcaModule* m, int32_t v)
     }
     am = Source(m->amInput, v);
     float& s = m->amState[v];
+    // A voice that starts from silence takes its modulation's level at once:
+    // the smoothing is there for changes while the voice sounds, not for a
+    // glide up from a level of nothing (a voice's first note) or from the
+    // last note's level.
+    if (!m->sounding[v])
+        s = std::pow(10.0f, 2.0f * m->amAmount * am->samples[0]);
     if (!am->blockConstant) {
         for (int32_t j = 0; j < n; ++j) {
             s = s - (s - std::pow(10.0f, 2.0f * m->amAmount * am->samples[j])) * m->amCoefficientSample;
@@ -89,6 +95,7 @@ int32_t VcaAllocate(VcaModule* m, const ModuleAllocation& allocation)
     for (int32_t v = 0; v < kVoices; ++v) {
         m->voiceState[v] = 18;
         m->dcState[v] = m->amState[v] = 0.0f;
+        m->sounding[v] = 0;
         m->flushPending[v] = 1;
     }
     VcaSetSampleRate(m, 44100.0f);
@@ -118,19 +125,31 @@ void VcaRender(VcaModule* m)
                 if (m->clip)
                     ClipperClear(&m->clipper, v);
                 m->dcState[v] = 0.0f;
+                m->sounding[v] = 0;
             }
         }
         return;
     }
-    m->volumeCurrent = m->volumeCurrent - (m->volumeCurrent - m->gain) * m->volumeCoefficient;
+    // The volume glides only while some voice sounds through the amplifier:
+    // after silence (a load, or a change made while nothing played) the next
+    // note starts at the volume set, as it would once the glide had ended.
+    bool anySounding = false;
+    for (int32_t v = 0; v < m->voiceCount; ++v)
+        anySounding = anySounding || m->sounding[v];
+    if (anySounding)
+        m->volumeCurrent = m->volumeCurrent - (m->volumeCurrent - m->gain) * m->volumeCoefficient;
+    else
+        m->volumeCurrent = m->gain;
     for (int32_t v = 0; v < m->voiceCount; ++v) {
         if (!m->alwaysOn && m->voiceState[v] != 16) {
             if (m->clip)
                 ClipperClear(&m->clipper, v);
             m->dcState[v] = 0.0f;
+            m->sounding[v] = 0;
             continue;
         }
         ComputeGain(m, v);
+        m->sounding[v] = m->gainBuffer[n - 1] != 0.0f ? 1 : 0;
         float* out = Voice(m, v);
         std::memmove(out - h, out + n - h, sizeof(float) * static_cast<size_t>(h));
         const VoiceSignal* audio = m->audioInput ? m->audioInput[v] : nullptr;
