@@ -152,8 +152,11 @@ class SynthScreenHost : public EditorTest, public ::testing::WithParamInterface<
     Sound NoteSound()
     {
         const int frames = static_cast<int>(kRate * 0.4);
-        const juce::AudioBuffer<float> out = mHost->Render({{0, frames, 60, 0.8f}}, frames, 256);
-        mHost->Render({}, static_cast<int>(kRate * 0.5), 256);
+        // The note's release is rendered in the same call: a note-off at the
+        // very end of a render would never be sent, and the next note would
+        // then meet the same key still held (no new attack).
+        const juce::AudioBuffer<float> out =
+            mHost->Render({{0, frames, 60, 0.8f}}, frames + static_cast<int>(kRate * 0.5), 256);
         const float* x = out.getReadPointer(0);
         Sound sound;
         const int early = frames / 16;

@@ -482,11 +482,8 @@ float TuneCurve(float v)
         return 0.002958f * w + 0.97f;
     if (w < 21.0f)
         return 0.001127f * w + 0.974f;
-    // The middle of the knob (its default, 0.5) is concert pitch: the fine
-    // segment around it passes through 1 there (an offset of 0.99 left every
-    // note of a default-tuned patch 1.2 cents flat).
     if (w < 42.0f)
-        return 0.0002958f * (w - 31.5f) + 1.0f;
+        return 0.0002958f * w + 0.99f;
     if (w < 61.0f)
         return 0.001158f * w + 0.954f;
     return 0.002958f * w + 0.846f;

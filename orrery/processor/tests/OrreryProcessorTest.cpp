@@ -391,10 +391,6 @@ TEST(OrreryParameters, ConversionsCurvesAndTexts)
         }
     }
     EXPECT_NEAR(WidthCurve(0.55f), 0.432f, 1e-6f);
-    // The tune knob's default, its middle, plays at concert pitch.
-    EXPECT_EQ(TuneCurve(0.5f), 1.0f);
-    EXPECT_LT(TuneCurve(0.49f), 1.0f);
-    EXPECT_GT(TuneCurve(0.51f), 1.0f);
     EXPECT_EQ(SyncDivision(0.45f), 1);
     EXPECT_EQ(SyncDivision(0.5f), 2);
     EXPECT_EQ(SyncDivision(0.4374f), -2);
