@@ -22,7 +22,18 @@ constexpr float kSilenceFloor = 1.0e-6f;
 // silent).
 inline bool BlockIsSilent(const float* x, int32_t frames, float floor = kSilenceFloor)
 {
-    for (int32_t i = 0; i < frames; ++i) {
+    // Runs of 64 samples counted without branches (so on vectors), the first
+    // run with a sound in it ending the scan.
+    constexpr int32_t kRun = 64;
+    int32_t i = 0;
+    for (; i + kRun <= frames; i += kRun) {
+        int32_t outside = 0;
+        for (int32_t k = 0; k < kRun; ++k)
+            outside += !(std::fabs(x[i + k]) <= floor);
+        if (outside != 0)
+            return false;
+    }
+    for (; i < frames; ++i) {
         if (!(std::fabs(x[i]) <= floor))
             return false;
     }

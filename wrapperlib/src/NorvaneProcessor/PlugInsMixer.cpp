@@ -70,15 +70,16 @@ uint32_t PlugInsMixer::GetGuardedBlocks(uint32_t slot) const
 
 bool PlugInsMixer::IsSound(float* const* channels, uint32_t count, uint32_t frames) noexcept
 {
-    bool sound = true;
+    // Counted without branches, so that the scan runs on vectors.
+    uint32_t outside = 0;
     for (uint32_t c = 0; c < count; ++c) {
         const float* x = channels[c];
         if (!x)
             continue;
         for (uint32_t k = 0; k < frames; ++k)
-            sound = sound && std::fabs(x[k]) <= kRunawayLevel; // false for NaN as well
+            outside += !(std::fabs(x[k]) <= kRunawayLevel); // NaN counts as well
     }
-    return sound;
+    return outside == 0;
 }
 
 void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
@@ -121,9 +122,10 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
     Platform::ScopedDenormalFlush flush;
     const uint32_t count = mPlugInsManager->GetSlotCount();
     const uint32_t instruments = count > 1 ? count - 1 : 0;
+    // Only the block's frames are read after the slots ran.
     for (uint32_t pair = 0; pair < instruments && pair < kInstrumentSlots; ++pair)
         for (float* channel : mSlotBuffers[pair])
-            std::memset(channel, 0, sizeof(float) * kMaxFrames);
+            std::memset(channel, 0, sizeof(float) * n);
 
     for (uint32_t i = count; i-- > 0;) {
         if (i >= mPlugInsManager->GetSlotCount() || (i > 0 && i - 1 >= kInstrumentSlots)) {
