@@ -12,6 +12,7 @@
 // it would have been.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Norvane::dsp {
 
@@ -22,15 +23,25 @@ constexpr float kSilenceFloor = 1.0e-6f;
 // silent).
 inline bool BlockIsSilent(const float* x, int32_t frames, float floor = kSilenceFloor)
 {
-    // Runs of 64 samples counted without branches (so on vectors), the first
-    // run with a sound in it ending the scan.
-    constexpr int32_t kRun = 64;
+    if (!(floor >= 0.0f))
+        return frames <= 0; // no sample lies within a negative floor
+    // Magnitudes compared as integers: the bits of |x| (the sign cleared) are
+    // at most those of the floor exactly when |x| is, and a NaN's are above
+    // every number's. Runs of 16 samples take their largest without a branch
+    // (so on vectors); the first run with a sound in it ends the scan.
+    uint32_t limit = 0;
+    std::memcpy(&limit, &floor, sizeof(limit));
+    constexpr int32_t kRun = 16;
     int32_t i = 0;
     for (; i + kRun <= frames; i += kRun) {
-        int32_t outside = 0;
-        for (int32_t k = 0; k < kRun; ++k)
-            outside += !(std::fabs(x[i + k]) <= floor);
-        if (outside != 0)
+        uint32_t bits[kRun];
+        std::memcpy(bits, x + i, sizeof(bits));
+        uint32_t largest = 0;
+        for (uint32_t b : bits) {
+            b &= 0x7fffffffu;
+            largest = b > largest ? b : largest;
+        }
+        if (largest > limit)
             return false;
     }
     for (; i < frames; ++i) {

@@ -70,16 +70,33 @@ uint32_t PlugInsMixer::GetGuardedBlocks(uint32_t slot) const
 
 bool PlugInsMixer::IsSound(float* const* channels, uint32_t count, uint32_t frames) noexcept
 {
-    // Counted without branches, so that the scan runs on vectors.
-    uint32_t outside = 0;
+    // Magnitudes compared as integers (the sign bit cleared): a NaN's bits are
+    // above every number's, so it counts as well; without branches, the scan
+    // runs on vectors.
+    uint32_t limit = 0;
+    std::memcpy(&limit, &kRunawayLevel, sizeof(limit));
+    uint32_t largest = 0;
     for (uint32_t c = 0; c < count; ++c) {
         const float* x = channels[c];
         if (!x)
             continue;
-        for (uint32_t k = 0; k < frames; ++k)
-            outside += !(std::fabs(x[k]) <= kRunawayLevel); // NaN counts as well
+        uint32_t k = 0;
+        for (; k + 16 <= frames; k += 16) {
+            uint32_t bits[16];
+            std::memcpy(bits, x + k, sizeof(bits));
+            for (uint32_t b : bits) {
+                b &= 0x7fffffffu;
+                largest = b > largest ? b : largest;
+            }
+        }
+        for (; k < frames; ++k) {
+            uint32_t b = 0;
+            std::memcpy(&b, x + k, sizeof(b));
+            b &= 0x7fffffffu;
+            largest = b > largest ? b : largest;
+        }
     }
-    return outside == 0;
+    return largest <= limit;
 }
 
 void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
