@@ -26,22 +26,21 @@ inline bool BlockIsSilent(const float* x, int32_t frames, float floor = kSilence
     if (!(floor >= 0.0f))
         return frames <= 0; // no sample lies within a negative floor
     // Magnitudes compared as integers: the bits of |x| (the sign cleared) are
-    // at most those of the floor exactly when |x| is, and a NaN's are above
-    // every number's. Runs of 16 samples take their largest without a branch
-    // (so on vectors); the first run with a sound in it ends the scan.
-    uint32_t limit = 0;
+    // above those of the floor exactly when |x| is, and a NaN's are above
+    // every number's. Runs of 16 samples are compared without a branch (so on
+    // vectors); the first run with a sound in it ends the scan.
+    int32_t limit = 0;
     std::memcpy(&limit, &floor, sizeof(limit));
     constexpr int32_t kRun = 16;
     int32_t i = 0;
     for (; i + kRun <= frames; i += kRun) {
-        uint32_t bits[kRun];
-        std::memcpy(bits, x + i, sizeof(bits));
-        uint32_t largest = 0;
-        for (uint32_t b : bits) {
-            b &= 0x7fffffffu;
-            largest = b > largest ? b : largest;
+        int32_t over = 0;
+        for (int32_t k = 0; k < kRun; ++k) {
+            int32_t bits = 0;
+            std::memcpy(&bits, x + i + k, sizeof(bits));
+            over |= (bits & 0x7fffffff) > limit ? -1 : 0;
         }
-        if (largest > limit)
+        if (over != 0)
             return false;
     }
     for (; i < frames; ++i) {

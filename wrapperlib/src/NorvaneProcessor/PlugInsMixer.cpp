@@ -73,30 +73,27 @@ bool PlugInsMixer::IsSound(float* const* channels, uint32_t count, uint32_t fram
     // Magnitudes compared as integers (the sign bit cleared): a NaN's bits are
     // above every number's, so it counts as well; without branches, the scan
     // runs on vectors.
-    uint32_t limit = 0;
+    int32_t limit = 0;
     std::memcpy(&limit, &kRunawayLevel, sizeof(limit));
-    uint32_t largest = 0;
+    int32_t over = 0;
     for (uint32_t c = 0; c < count; ++c) {
         const float* x = channels[c];
         if (!x)
             continue;
         uint32_t k = 0;
-        for (; k + 16 <= frames; k += 16) {
-            uint32_t bits[16];
-            std::memcpy(bits, x + k, sizeof(bits));
-            for (uint32_t b : bits) {
-                b &= 0x7fffffffu;
-                largest = b > largest ? b : largest;
+        for (; k + 16 <= frames; k += 16)
+            for (uint32_t j = 0; j < 16; ++j) {
+                int32_t bits = 0;
+                std::memcpy(&bits, x + k + j, sizeof(bits));
+                over |= (bits & 0x7fffffff) > limit ? -1 : 0;
             }
-        }
         for (; k < frames; ++k) {
-            uint32_t b = 0;
-            std::memcpy(&b, x + k, sizeof(b));
-            b &= 0x7fffffffu;
-            largest = b > largest ? b : largest;
+            int32_t bits = 0;
+            std::memcpy(&bits, x + k, sizeof(bits));
+            over |= (bits & 0x7fffffff) > limit ? -1 : 0;
         }
     }
-    return largest <= limit;
+    return over == 0;
 }
 
 void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
