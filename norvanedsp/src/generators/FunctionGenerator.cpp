@@ -96,6 +96,11 @@ void FunctionGenerator::OnReset()
 
 bool FunctionGenerator::UpdateParameters(BlockContext& block)
 {
+    // Every update below follows a changed flag, but for the curve's
+    // settling: with no flag up and the curve settled there is nothing to do
+    // (most blocks of most generators).
+    if (!AnyChanged() && mCurveSettled)
+        return true;
     IGenerator::UpdateParameters(block);
     if (IsChanged(kRateSynced))
         mSyncFactor = 0.25f / BarsAt(Value(kRateSynced));
