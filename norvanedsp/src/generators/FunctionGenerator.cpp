@@ -139,6 +139,27 @@ bool FunctionGenerator::UpdateParameters(BlockContext& block)
     return true;
 }
 
+bool FunctionGenerator::RestThrough(const BlockContext& block)
+{
+    if (AnyChanged() || !mCurveSettled || mRestartPending)
+        return false;
+    if (block.eventsIn && block.eventsIn->count > 0)
+        return false;
+    const bool tempoKept = block.tempo == mTempo || !(block.tempo > 0.0f) || !std::isfinite(block.tempo);
+    if (!tempoKept || block.playing != mPlaying)
+        return false;
+    if (block.frames != GetBlockSize() || static_cast<int32_t>(block.frames) != mLastFrames)
+        return false;
+    if (Value(kOnOff) >= 0.5f && IsActive())
+        return false;
+    // The position moves on with the host's even while nothing plays.
+    if (block.position != mLastPosition) {
+        OnPositionChanged(block.position);
+        mLastPosition = block.position;
+    }
+    return true;
+}
+
 float FunctionGenerator::ComputePosition(BlockContext& block)
 {
     if (ControlMode()) {
