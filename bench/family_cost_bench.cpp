@@ -3,8 +3,9 @@
 // started on a factory preset (each family's Init, the presets with effect
 // chains or send buses that used to run every block, and the two-slot
 // presets), 48 kHz in blocks of 512, paced at real time while measured. Three
-// figures per preset, as the processor time of the rendering thread per
-// second of audio ("core_fraction", 0.005 is half a percent of a core):
+// figures per preset, as the processor time of the rendering thread in its
+// render calls per second of audio ("core_fraction", 0.005 is half a percent
+// of a core):
 //
 // - no_key: 3 s after the load, no key ever pressed;
 // - after_release: one note (C4, velocity 100, held 0.5 s), measured from
@@ -125,19 +126,35 @@ int Frames(double seconds)
 
 // Renders `frames` frames from `position` on, block by block; when paced, each
 // block waits for its moment in real time. Gives the rendering thread's
-// processor time.
+// processor time inside the render calls: the wait between blocks is the
+// bench's own (a timed sleep and its wake-up cost this machine's kernel about
+// half a percent of a core at 94 blocks a second), not the plug-in's.
 double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, bool paced)
 {
     juce::AudioBuffer<float> block;
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadSeconds();
+    double cpu = 0.0;
     for (int done = 0; done < frames; done += kBlock) {
         if (paced)
             std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(done * 1e6 / kRate)));
+        const double before = ThreadSeconds();
         host.RenderBlock(block, position, kBlock, notes);
+        cpu += ThreadSeconds() - before;
         position += kBlock;
     }
-    return ThreadSeconds() - cpuStart;
+    return cpu;
+}
+
+// The processor time that pacing alone costs the thread per second of audio
+// (the same waits with nothing rendered), as the figures above no longer
+// count it.
+double PacingSeconds()
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
+    for (int done = 0; done < Frames(kMeasuredSeconds); done += kBlock)
+        std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(done * 1e6 / kRate)));
+    return (ThreadSeconds() - cpuStart) / kMeasuredSeconds;
 }
 
 double gReference = 0.0;
@@ -156,6 +173,14 @@ void BM_Reference(benchmark::State& state)
         seconds = ReferenceSeconds();
     gReference = seconds;
     state.counters["core_fraction"] = seconds;
+}
+
+void BM_Pacing(benchmark::State& state)
+{
+    double fraction = 0.0;
+    for (auto _ : state)
+        fraction = PacingSeconds();
+    state.counters["core_fraction"] = fraction;
 }
 
 void BM_Family(benchmark::State& state, const Case& c)
@@ -195,6 +220,9 @@ void BM_Family(benchmark::State& state, const Case& c)
         const double oneVoice = Play(host, position, Frames(kMeasuredSeconds), note, true);
         Play(host, position, Frames(kAfterReleaseSeconds), note, false);
         const double afterRelease = Play(host, position, Frames(kMeasuredSeconds), note, true);
+        // PV_FAMILY_COST_PROFILE_AFTER=<seconds>: as much more after the note, unpaced, for a profiler.
+        if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE_AFTER"))
+            Play(host, position, Frames(std::atof(profile)), note, false);
 
         Report(state, "no_key", noKey, kMeasuredSeconds);
         Report(state, "after_release", afterRelease, kMeasuredSeconds);
@@ -205,6 +233,7 @@ void BM_Family(benchmark::State& state, const Case& c)
 
 const int kRegistered = [] {
     benchmark::RegisterBenchmark("Reference/filters", BM_Reference)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Reference/pacing", BM_Pacing)->Iterations(1)->Unit(benchmark::kMillisecond);
     for (const Case& c : kCases)
         benchmark::RegisterBenchmark((std::string("Family/") + c.label).c_str(),
                                      [&c](benchmark::State& st) { BM_Family(st, c); })
@@ -230,6 +259,8 @@ int main(int argc, char** argv)
             result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
                 std::printf("reference workload: %.4f s of one core per run\n",
                             report.Counter("Reference/filters", "core_fraction"));
+                std::printf("pacing alone (not counted below): %.4f of a core\n",
+                            report.Counter("Reference/pacing", "core_fraction"));
                 std::printf("%-28s %10s %14s %10s   (fraction of a core; x reference in brackets)\n", "preset",
                             "no key", "2 s after end", "one voice");
                 for (const Case& c : kCases) {

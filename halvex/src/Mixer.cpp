@@ -62,7 +62,7 @@ template <uint32_t N, uint32_t O> Mixer<N, O>::Mixer() : dsp::UnitModule("Mixer"
     mChanged.assign(mParameters.size(), 0);
     for (uint32_t ch = 0; ch < kChannels; ++ch) {
         SetValue(SlotIndex(kAuxLevel, ch), 0.0f);
-        mChanged[SlotIndex(kAuxLevel, ch)] = 1;
+        MarkChanged(SlotIndex(kAuxLevel, ch));
         mAuxGain[ch] = kLevelCentre;
         SetParameter(SlotIndex(kVuMeterL, ch), 0.0f);
         SetParameter(SlotIndex(kVuMeterR, ch), 0.0f);

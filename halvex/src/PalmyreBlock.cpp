@@ -120,6 +120,9 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             const float before = gen.GetParameterSlot(VoiceGenerator::kOutputValue).value;
             dsp::BlockContext b = StereoBlock(block, in, 1, nullptr, 0, frames);
             b.position = block.position;
+            // A generator off or at rest, with nothing changed, is left out.
+            if (gen.RestThrough(b))
+                continue;
             gen.Process(b);
             if (gen.GetParameterSlot(VoiceGenerator::kOutputValue).value != before)
                 voice.changedSources |= 1u << (kSourceGenerator + g);

@@ -145,12 +145,12 @@ bool PalmyreChain::SetParameter(uint32_t index, float position)
         const float v = std::trunc(mParameters[index].value);
         mEdited = static_cast<uint32_t>(std::clamp(v, 0.0f, static_cast<float>(kPatterns - 1)));
         mParameters[index].value = static_cast<float>(mEdited);
-        mChanged[index] = 1;
+        MarkChanged(index);
         return true;
     }
     const bool result = UnitModule::SetParameter(index, position);
     if (index == kSequencerNextToEdit && position == 0.0f)
-        mChanged[index] = 1;
+        MarkChanged(index);
     return result;
 }
 
@@ -177,7 +177,7 @@ bool PalmyreChain::SetStateData(const void* data, uint32_t size)
 void PalmyreChain::RestoreStoredValue()
 {
     SetValue(kCurrentSequencerEdited, static_cast<float>(mEdited));
-    mChanged[kCurrentSequencerEdited] = 1;
+    MarkChanged(kCurrentSequencerEdited);
 }
 
 bool PalmyreChain::IsActive()
@@ -366,7 +366,7 @@ void PalmyreChain::HandleMidiEvent(const dsp::Event& event)
             Set(kIsRunning, 0.0f);
             if (mNext >= 0) {
                 SetValue(kCurrentSequencerEdited, static_cast<float>(mNext));
-                mChanged[kCurrentSequencerEdited] = 1;
+                MarkChanged(kCurrentSequencerEdited);
                 mNext = -1;
             }
         }

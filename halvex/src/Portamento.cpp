@@ -66,7 +66,7 @@ void Portamento::CopyStateFrom(const Portamento& other)
 {
     for (uint32_t i = 0; i < kNumParams; ++i) {
         if (other.GetValue(i) != GetValue(i))
-            mChanged[i] = 1;
+            MarkChanged(i);
         mParameters[i].value = other.GetValue(i);
     }
     mRate = other.mRate;

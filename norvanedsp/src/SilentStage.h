@@ -12,6 +12,7 @@
 // it would have been.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Norvane::dsp {
 
@@ -22,7 +23,27 @@ constexpr float kSilenceFloor = 1.0e-6f;
 // silent).
 inline bool BlockIsSilent(const float* x, int32_t frames, float floor = kSilenceFloor)
 {
-    for (int32_t i = 0; i < frames; ++i) {
+    if (!(floor >= 0.0f))
+        return frames <= 0; // no sample lies within a negative floor
+    // Magnitudes compared as integers: the bits of |x| (the sign cleared) are
+    // above those of the floor exactly when |x| is, and a NaN's are above
+    // every number's. Runs of 16 samples are compared without a branch (so on
+    // vectors); the first run with a sound in it ends the scan.
+    int32_t limit = 0;
+    std::memcpy(&limit, &floor, sizeof(limit));
+    constexpr int32_t kRun = 16;
+    int32_t i = 0;
+    for (; i + kRun <= frames; i += kRun) {
+        int32_t over = 0;
+        for (int32_t k = 0; k < kRun; ++k) {
+            int32_t bits = 0;
+            std::memcpy(&bits, x + i + k, sizeof(bits));
+            over |= (bits & 0x7fffffff) > limit ? -1 : 0;
+        }
+        if (over != 0)
+            return false;
+    }
+    for (; i < frames; ++i) {
         if (!(std::fabs(x[i]) <= floor))
             return false;
     }

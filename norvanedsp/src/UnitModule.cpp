@@ -28,19 +28,23 @@ UnitModule::UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs
 
 UnitModule::UnitModule(UnitModule&& other) noexcept
     : Module(other.mName, other.mNumInputs, other.mNumOutputs), mParameters(std::move(other.mParameters)),
-      mChanged(std::move(other.mChanged)), mRampTime(other.mRampTime), mBlockSize(other.mBlockSize),
+      mChanged(std::move(other.mChanged)), mAnyChanged(other.mAnyChanged), mRampTime(other.mRampTime), mBlockSize(other.mBlockSize),
       mRampStep(other.mRampStep), mSampleRate(other.mSampleRate)
 {
     other.mParameters.clear();
     other.mChanged.clear();
+    other.mAnyChanged = false;
 }
 
 UnitModule::~UnitModule() = default;
 
 void UnitModule::SetAllChanged(uint8_t flag)
 {
+    if (flag == 0 && !mAnyChanged)
+        return;
     if (!mChanged.empty())
         std::memset(mChanged.data(), flag, mChanged.size());
+    mAnyChanged = flag != 0 && !mChanged.empty();
 }
 
 void UnitModule::Prepare(float sampleRate, uint32_t blockSize)
@@ -63,6 +67,7 @@ bool UnitModule::SetParameter(uint32_t index, float position)
     if (flag == 0)
         flag = parameter.GetPosition() != position ? 1 : 0;
     mChanged[index] = flag;
+    mAnyChanged = mAnyChanged || flag != 0;
     parameter.SetPosition(position);
     return true;
 }
@@ -109,6 +114,7 @@ bool UnitModule::SetValue(uint32_t index, float value)
     const bool flag = mChanged[index] != 0 || stored != value;
     stored = value;
     mChanged[index] = flag ? 1 : 0;
+    mAnyChanged = mAnyChanged || flag;
     return flag;
 }
 

@@ -40,6 +40,8 @@ class UnitModule : public Module {
     const ModuleParameter& GetParameterSlot(uint32_t index) const { return mParameters[index]; }
     ModuleParameter& GetParameterSlot(uint32_t index) { return mParameters[index]; }
     bool IsChanged(uint32_t index) const { return mChanged[index] != 0; }
+    // True while some parameter's changed flag is up.
+    bool AnyChanged() const { return mAnyChanged; }
     float GetSampleRate() const { return mSampleRate; }
     uint32_t GetBlockSize() const { return mBlockSize; }
     float GetRampStep() const { return mRampStep; }
@@ -47,9 +49,19 @@ class UnitModule : public Module {
 
   protected:
     void SetAllChanged(uint8_t flag);
+    // Raises one parameter's changed flag.
+    void MarkChanged(uint32_t index)
+    {
+        mChanged[index] = 1;
+        mAnyChanged = true;
+    }
 
     std::vector<ModuleParameter> mParameters;
     std::vector<uint8_t> mChanged;
+    // Up from the first flag raised to the next clearing of them all, so that
+    // a block with nothing changed asks no flag. Flags are raised through
+    // SetParameter, SetValue, SetAllChanged or MarkChanged, never directly.
+    bool mAnyChanged = false;
     float mRampTime = 0.05f;
     uint32_t mBlockSize = 0;
     float mRampStep = 0.0f;

@@ -2,6 +2,7 @@
 #include "ExpTable.h"
 #include "MirroredDelayLine.h"
 #include "SemitonesToRatio.h"
+#include "SilentStage.h"
 #include "WrightOmega.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +130,31 @@ TEST(DspPrimitives, WrightOmega)
     EXPECT_NEAR(WrightOmega(0.0f), 0.56714326f, 1e-7f);
     EXPECT_EQ(WrightOmega(-8.0f), 0.0f);
     EXPECT_FLOAT_EQ(WrightOmega(30.0f), 30.0f - std::log(30.0f));
+}
+
+// The silence check gives what the plain sample-by-sample definition gives,
+// whatever the block length (the runs and the remainder) and wherever the one
+// odd sample sits: values at and around the floor, either sign, infinities
+// and NaN.
+TEST(DspPrimitives, BlockIsSilentMatchesTheSampleBySampleDefinition)
+{
+    const float floor = kSilenceFloor;
+    const float odd[] = {0.0f,   floor,      -floor, std::nextafter(floor, 1.0f), -std::nextafter(floor, 1.0f),
+                         1.0f,   -1e30f,     1e-30f, INFINITY,                    -INFINITY,
+                         NAN,    -NAN,       floor * 0.5f};
+    for (const int32_t frames : {0, 1, 15, 16, 17, 32, 63, 512}) {
+        for (const float value : odd) {
+            for (const int32_t at : {0, frames / 2, frames - 1}) {
+                if (at < 0 || at >= frames)
+                    continue;
+                std::vector<float> x(static_cast<size_t>(frames), 0.5f * floor);
+                x[static_cast<size_t>(at)] = value;
+                const bool expected = std::fabs(value) <= floor;
+                EXPECT_EQ(BlockIsSilent(x.data(), frames), expected) << frames << " frames, " << value << " at " << at;
+            }
+        }
+        const std::vector<float> quiet(static_cast<size_t>(frames), -floor);
+        EXPECT_TRUE(BlockIsSilent(quiet.data(), frames));
+        EXPECT_EQ(BlockIsSilent(quiet.data(), frames, -1.0f), frames == 0);
+    }
 }

@@ -279,15 +279,22 @@ void SetThreadName(std::thread& thread, const char* name)
 ScopedDenormalFlush::ScopedDenormalFlush()
 {
 #if defined(__x86_64__) || defined(__i386__)
+    // Inside a flush already (every engine block within a host block), the
+    // control register is left alone: writing it costs more than the check.
     mSaved = _mm_getcsr();
-    _mm_setcsr(mSaved | 0x8040u); // FTZ (bit 15) and DAZ (bit 6)
+    const unsigned int flushed = mSaved | 0x8040u; // FTZ (bit 15) and DAZ (bit 6)
+    if (flushed != mSaved)
+        _mm_setcsr(flushed);
 #endif
 }
 
 ScopedDenormalFlush::~ScopedDenormalFlush()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    _mm_setcsr(mSaved);
+    // The exception flags (bits 0 to 5) are status, not control: they do not
+    // call for a write.
+    if ((_mm_getcsr() & ~0x3Fu) != (mSaved & ~0x3Fu))
+        _mm_setcsr(mSaved);
 #endif
 }
 

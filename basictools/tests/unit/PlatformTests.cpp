@@ -169,6 +169,14 @@ TEST(Platform, DenormalFlushIsScoped)
         Platform::ScopedDenormalFlush flush;
         volatile float half = tiny / 4.0f;
         EXPECT_EQ(half, 0.0f);
+        // A flush inside a flush leaves it on when it ends.
+        {
+            Platform::ScopedDenormalFlush inner;
+            volatile float quarter = tiny / 4.0f;
+            EXPECT_EQ(quarter, 0.0f);
+        }
+        volatile float after = tiny / 4.0f;
+        EXPECT_EQ(after, 0.0f);
     }
     volatile float half = tiny / 4.0f;
     EXPECT_NE(half, 0.0f);

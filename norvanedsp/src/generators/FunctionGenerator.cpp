@@ -96,6 +96,11 @@ void FunctionGenerator::OnReset()
 
 bool FunctionGenerator::UpdateParameters(BlockContext& block)
 {
+    // Every update below follows a changed flag, but for the curve's
+    // settling: with no flag up and the curve settled there is nothing to do
+    // (most blocks of most generators).
+    if (!AnyChanged() && mCurveSettled)
+        return true;
     IGenerator::UpdateParameters(block);
     if (IsChanged(kRateSynced))
         mSyncFactor = 0.25f / BarsAt(Value(kRateSynced));
@@ -131,6 +136,27 @@ bool FunctionGenerator::UpdateParameters(BlockContext& block)
     const FunctionCurve before = mCurve;
     mCurve.Update(points, last);
     mCurveSettled = mCurve == before;
+    return true;
+}
+
+bool FunctionGenerator::RestThrough(const BlockContext& block)
+{
+    if (AnyChanged() || !mCurveSettled || mRestartPending)
+        return false;
+    if (block.eventsIn && block.eventsIn->count > 0)
+        return false;
+    const bool tempoKept = block.tempo == mTempo || !(block.tempo > 0.0f) || !std::isfinite(block.tempo);
+    if (!tempoKept || block.playing != mPlaying)
+        return false;
+    if (block.frames != GetBlockSize() || static_cast<int32_t>(block.frames) != mLastFrames)
+        return false;
+    if (Value(kOnOff) >= 0.5f && IsActive())
+        return false;
+    // The position moves on with the host's even while nothing plays.
+    if (block.position != mLastPosition) {
+        OnPositionChanged(block.position);
+        mLastPosition = block.position;
+    }
     return true;
 }
 

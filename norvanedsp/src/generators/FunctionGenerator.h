@@ -45,6 +45,12 @@ class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver 
 
     bool IsActive() override;
     bool Generate(BlockContext& block) override;
+    // The short way through a block for a generator off or at rest: when no
+    // flag is up (the curve settled), the block has no events and the last
+    // block's length, tempo and play state, and no restart is pending, it
+    // takes the block's position as processing would and answers true; the
+    // owner then leaves Process out, which would have changed nothing else.
+    bool RestThrough(const BlockContext& block);
     void Restart() override;
     virtual float ComputePosition(BlockContext& block);
 

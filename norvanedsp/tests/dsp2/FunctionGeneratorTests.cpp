@@ -383,3 +383,62 @@ TEST(FunctionGenerator, CopyStateTellsObserversAndRaisesOnlyRealChanges)
         EXPECT_EQ(target.IsChanged(i), i == FG::kPointY1 + 1 || i == FG::kLastActivePointIndex) << i;
     EXPECT_EQ(target.GetParameterSlot(FG::kLastActivePointIndex).value, 4.0f);
 }
+
+// An owner that leaves out every block the generator rests through sees what
+// processing every block gives: the same output and feedback after each block,
+// through rests, a held key's cycle, a release, a switch off and on, a new
+// curve, a mode change and a moving host position, in each mode.
+TEST(FunctionGenerator, LeftOutWhileAtRestItFollowsOneProcessedEveryBlock)
+{
+    for (const float mode : {0.0f, 1.0f, 2.0f, 3.0f}) {
+        FG processed, restful;
+        for (FG* g : {&processed, &restful}) {
+            Start(*g, mode, 10.0f);
+            SetCurve(*g, {{0, 0.1f}, {0.5f, 0.7f}, {1, 0.3f}});
+        }
+        Host a, b;
+        int left = 0;
+        for (int k = 0; k < 120; ++k) {
+            const auto both = [&](auto&& step) {
+                step(processed, a);
+                step(restful, b);
+            };
+            if (k == 10 || k == 60)
+                both([](FG& g, Host& h) { h.Note(0x90, 60); });
+            if (k == 30 || k == 75)
+                both([](FG& g, Host& h) { h.Note(0x80, 60); });
+            if (k == 45)
+                both([](FG& g, Host&) { g.SetParameter(IGenerator::kOnOff, 0.0f); });
+            if (k == 55)
+                both([](FG& g, Host&) { g.SetParameter(IGenerator::kOnOff, 1.0f); });
+            if (k == 90)
+                both([](FG& g, Host&) { SetCurve(g, {{0, 0.6f}, {1, 0.2f}}); });
+            if (k == 100)
+                both([](FG& g, Host&) { g.SetParameter(IGenerator::kMode, 0.0f); });
+            a.playing = b.playing = k >= 80;
+            a.Block(processed, kBlock, kRate);
+            Norvane::dsp::BlockContext context;
+            context.eventsIn = &b.in;
+            context.frames = kBlock;
+            context.tempo = b.tempo;
+            context.playing = b.playing;
+            context.position = static_cast<float>(b.position);
+            if (restful.RestThrough(context)) {
+                ++left;
+                b.in.Clear();
+                b.frame += kBlock;
+                if (b.playing)
+                    b.position += b.tempo / 60.0 * kBlock / kRate;
+            } else {
+                b.Block(restful, kBlock, kRate);
+            }
+            for (const uint32_t slot : {uint32_t(FG::kOutputValue), uint32_t(FG::kFeedbackNextPoint),
+                                        uint32_t(FG::kFeedbackPositionInSegment), uint32_t(IGenerator::kIsRunning)})
+                ASSERT_EQ(processed.GetParameterSlot(slot).value, restful.GetParameterSlot(slot).value)
+                    << "mode " << mode << " block " << k << " slot " << slot;
+            ASSERT_EQ(processed.GetCurrent(), restful.GetCurrent()) << "mode " << mode << " block " << k;
+        }
+        if (mode == 0.0f)
+            EXPECT_GT(left, 20) << "a generator of mode 0 rests between its keys";
+    }
+}

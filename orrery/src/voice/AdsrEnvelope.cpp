@@ -122,6 +122,12 @@ int32_t CEnvelopeADSR::Process()
         }
     }
 
+    // An envelope at rest with nothing to write keeps its output as it is:
+    // the modulated values below are read only by a running envelope, which
+    // computes them again first.
+    if ((mState == kIdle || mState == kCleared) && !mResetRequest && !mDirty)
+        return mState;
+
     // Modulation, once a block.
     const float sustainSum = mLists[0].Sum();
     mSustainMod = sustainSum != 0.0f ? mSustainParam * (1.0f + sustainSum) : mSustainParam;

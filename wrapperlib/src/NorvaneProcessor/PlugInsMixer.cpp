@@ -70,15 +70,30 @@ uint32_t PlugInsMixer::GetGuardedBlocks(uint32_t slot) const
 
 bool PlugInsMixer::IsSound(float* const* channels, uint32_t count, uint32_t frames) noexcept
 {
-    bool sound = true;
+    // Magnitudes compared as integers (the sign bit cleared): a NaN's bits are
+    // above every number's, so it counts as well; without branches, the scan
+    // runs on vectors.
+    int32_t limit = 0;
+    std::memcpy(&limit, &kRunawayLevel, sizeof(limit));
+    int32_t over = 0;
     for (uint32_t c = 0; c < count; ++c) {
         const float* x = channels[c];
         if (!x)
             continue;
-        for (uint32_t k = 0; k < frames; ++k)
-            sound = sound && std::fabs(x[k]) <= kRunawayLevel; // false for NaN as well
+        uint32_t k = 0;
+        for (; k + 16 <= frames; k += 16)
+            for (uint32_t j = 0; j < 16; ++j) {
+                int32_t bits = 0;
+                std::memcpy(&bits, x + k + j, sizeof(bits));
+                over |= (bits & 0x7fffffff) > limit ? -1 : 0;
+            }
+        for (; k < frames; ++k) {
+            int32_t bits = 0;
+            std::memcpy(&bits, x + k, sizeof(bits));
+            over |= (bits & 0x7fffffff) > limit ? -1 : 0;
+        }
     }
-    return sound;
+    return over == 0;
 }
 
 void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
@@ -121,9 +136,10 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
     Platform::ScopedDenormalFlush flush;
     const uint32_t count = mPlugInsManager->GetSlotCount();
     const uint32_t instruments = count > 1 ? count - 1 : 0;
+    // Only the block's frames are read after the slots ran.
     for (uint32_t pair = 0; pair < instruments && pair < kInstrumentSlots; ++pair)
         for (float* channel : mSlotBuffers[pair])
-            std::memset(channel, 0, sizeof(float) * kMaxFrames);
+            std::memset(channel, 0, sizeof(float) * n);
 
     for (uint32_t i = count; i-- > 0;) {
         if (i >= mPlugInsManager->GetSlotCount() || (i > 0 && i - 1 >= kInstrumentSlots)) {

@@ -85,13 +85,15 @@ void Vca::ComputeGain(int32_t v)
     };
     auto term = [&](const SignalPort* p, float k, int32_t exponential, float& e, bool add) {
         const bool constant = p->constant != 0;
+        // A constant control has one exponential target for the whole block.
+        const float constantTarget = constant && exponential ? std::pow(10.0f, 8.0f * p->data[0] * k - 8.0f) : 0.0f;
         for (int32_t j = 0; j < block; ++j) {
             const float c = constant ? p->data[0] : p->data[j];
             float t;
             if (!exponential) {
                 t = c * k;
             } else {
-                e -= (e - std::pow(10.0f, 8.0f * c * k - 8.0f)) * smoothing;
+                e -= (e - (constant ? constantTarget : std::pow(10.0f, 8.0f * c * k - 8.0f))) * smoothing;
                 if (std::fabs(e) < 1e-37f)
                     e = 0.0f;
                 t = e;
