@@ -2,7 +2,8 @@
 // Wakes a worker thread that sleeps until there is something to do. Wake may
 // be called from any thread, the audio thread included: it never blocks and
 // allocates nothing (an atomic exchange and, when the worker sleeps, one
-// futex wake). Any number of wakes before the worker looks again count as one.
+// futex wake). Any number of wakes before the worker looks again count as one:
+// the worker looks at what there is to do after every return from a wait.
 #include <atomic>
 #include <chrono>
 #include <semaphore>
