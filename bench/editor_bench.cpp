@@ -6,7 +6,9 @@
 // ones (their median and the slowest), and the CPU an open editor takes while
 // nothing changes less that of the same host showing an empty window of the
 // editor's size (the median of five rounds of 2 s each); each beside the
-// figure it is expected under. The instance starts on the preset through
+// figure it is expected under. Last, with the editor closed, the CPU the
+// instance takes while the host pumps nothing at all (its main thread asleep,
+// as a host that offers no run loop). The instance starts on the preset through
 // the featured-presets list of a data root of its own holding a copy of the
 // factory library. Without a display it runs itself again under xvfb-run.
 #include "BenchSummary.h"
@@ -25,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +42,7 @@ constexpr double kIdleSeconds = 10.0;
 // of the machine drifts).
 constexpr int kIdleRounds = 5;
 constexpr double kIdleSliceSeconds = 2.0;
+constexpr double kNoPumpSeconds = 5.0;
 
 double ProcessCpuSeconds()
 {
@@ -225,7 +229,14 @@ void BM_Editor(benchmark::State& state)
             windowShares.push_back(emptyWindow / kIdleSliceSeconds - without / kIdleSeconds);
         }
 
+        // No editor and no pumping: what the instance's own threads take.
+        Pump(1.0);
+        const double asleep = ProcessCpuSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kNoPumpSeconds));
+        const double noPump = ProcessCpuSeconds() - asleep;
+
         std::sort(later.begin(), later.end());
+        state.counters["no_pump_cpu_percent"] = 100.0 * noPump / kNoPumpSeconds;
         state.counters["slot1_page_shown"] = slotPage ? 1.0 : 0.0;
         state.counters["first_open_ms"] = first;
         state.counters["open_ms"] = later[later.size() / 2];
@@ -299,6 +310,8 @@ int main(int argc, char** argv)
                     slotPage ? "on slot 1's page with the west-coast screen"
                              : "on the browser page: slot 1's page with the west-coast screen did not show after a "
                                "click on its page button");
+        std::printf("%s: no editor, a host that pumps nothing: %.2f %% of one core (close to 0 expected)\n", name,
+                    report.Counter(name, "no_pump_cpu_percent"));
     });
     std::filesystem::remove_all(root);
     return result;

@@ -65,8 +65,18 @@ template <class T> class HandOver {
         } else if (mAsked != key) {
             mAsked = key;
             mRequest.store((++mAskCount << 32) | key, std::memory_order_release);
+            mWorkerCalled = true;
         }
         return taken;
+    }
+
+    // Audio thread: true once after an Acquire that left the worker something
+    // to do (an object to build or to free), so the caller wakes it.
+    bool TakeWorkerCall()
+    {
+        const bool called = mWorkerCalled;
+        mWorkerCalled = false;
+        return called;
     }
 
     // Worker: frees what was given up, then builds what was asked for with
@@ -160,6 +170,7 @@ template <class T> class HandOver {
     // always free; the spare list only keeps the audio thread from freeing.
     void Retire(Node* node)
     {
+        mWorkerCalled = true;
         for (auto& retired : mRetired) {
             Node* expected = nullptr;
             if (retired.compare_exchange_strong(expected, node, std::memory_order_acq_rel))
@@ -186,6 +197,7 @@ template <class T> class HandOver {
 
     Node* mCurrent = nullptr;
     uint32_t mAsked = kNone;
+    bool mWorkerCalled = false;
     uint64_t mAskCount = 0;
     Node* mRetireLater[kRetireSlots] = {};
     std::atomic<uint64_t> mRequest{0}; // (ask count << 32) | key

@@ -135,7 +135,10 @@ Dovetail::~Dovetail()
 
 bool Dovetail::HasPreparationStep()
 {
-    return mOutputSection->WaitsForEffects();
+    const bool waits = mOutputSection->WaitsForEffects();
+    if (mOutputSection->TakeWorkerCall())
+        mScheduler.WakeWorker();
+    return waits;
 }
 
 bool Dovetail::FinishPreparation(int limitMs)

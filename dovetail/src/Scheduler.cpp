@@ -324,6 +324,7 @@ Scheduler::~Scheduler()
 void Scheduler::Stop()
 {
     mRunning.store(false, std::memory_order_release);
+    mWake.Wake();
     if (mWorker.joinable())
         mWorker.join();
 }
@@ -341,6 +342,9 @@ bool Scheduler::UpdateParameters(dsp::BlockContext&)
         mRequests.Back() = mPending;
         mRequests.Publish();
     }
+    WorkerTask* task = mTask.load(std::memory_order_acquire);
+    if (changed || (task && task->TakeWorkerCall()))
+        mWake.Wake();
     return true;
 }
 
@@ -360,7 +364,7 @@ void Scheduler::WorkerLoop()
             worked = task->RunOnWorker();
         if (!mRequests.Take()) {
             if (!worked)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                mWake.Wait();
             continue;
         }
         const Routing routing = mRequests.Front();

@@ -14,6 +14,7 @@
 // audio thread, or reads a slot the other one writes.
 #include "DovetailConstants.h"
 #include "DovetailUnitModule.h"
+#include "WakeSignal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -97,6 +98,9 @@ class WorkerTask {
     virtual ~WorkerTask() = default;
     // True when it did something (the worker then polls again at once).
     virtual bool RunOnWorker() = 0;
+    // Audio thread: true once after blocks left the worker something to do;
+    // the worker sleeps until then.
+    virtual bool TakeWorkerCall() { return false; }
 };
 
 class Scheduler : public DovetailUnitModule {
@@ -113,7 +117,8 @@ class Scheduler : public DovetailUnitModule {
     ~Scheduler() override;
 
     // Notices routing changes (audio thread, start of every block): requests
-    // a computation for the new routing. Always true.
+    // a computation for the new routing, and wakes the worker for it or for
+    // what the task was left by the last block. Always true.
     bool UpdateParameters(dsp::BlockContext& block) override;
     // Audio thread: true when a new result was taken; GetResult() holds it
     // until the next successful call.
@@ -130,6 +135,8 @@ class Scheduler : public DovetailUnitModule {
     // The task the worker runs at each poll (null: none). The task must
     // outlive the worker or be removed by Stop first.
     void SetWorkerTask(WorkerTask* task) { mTask.store(task, std::memory_order_release); }
+    // Any thread, the audio thread included: the worker looks again.
+    void WakeWorker() noexcept { mWake.Wake(); }
     // Stops and joins the worker (control thread; also done by the
     // destructor). No order is computed and no task runs afterwards.
     void Stop();
@@ -148,6 +155,7 @@ class Scheduler : public DovetailUnitModule {
     std::atomic<bool> mRunning{true};
     std::atomic<uint32_t> mComputations{0};
     std::atomic<WorkerTask*> mTask{nullptr};
+    WakeSignal mWake;
     std::thread mWorker; // last: started when everything above exists
 };
 

@@ -68,9 +68,17 @@ SampleWorker::~SampleWorker()
     mSoundFile.CloseFile();
 }
 
+int32_t SampleWorker::Post()
+{
+    const int32_t previous = mState.exchange(kBusy);
+    mWake.Wake();
+    return previous;
+}
+
 void SampleWorker::Stop()
 {
     mState.exchange(kStopped);
+    mWake.Wake();
     if (mThread.joinable())
         mThread.join();
 }
@@ -107,7 +115,7 @@ int32_t SampleWorker::Request(const char* name, size_t length, uint32_t voice, f
     mIsVC = IsVoiceFileName(mFileName, n);
     mJob = job;
     mTaken = 0;
-    return mState.exchange(kBusy);
+    return Post();
 }
 
 int32_t SampleWorker::RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceParams* voice, float tempo,
@@ -124,7 +132,7 @@ int32_t SampleWorker::RequestJob(uint32_t job, uint32_t voiceIndex, const VoiceP
     mNormalise = normalise;
     mSegments = std::clamp<int64_t>(segments, 1, kMaxClearSegments);
     mTaken = 0;
-    return mState.exchange(kBusy);
+    return Post();
 }
 
 int32_t SampleWorker::RequestTask(TaskFunction task, void* context)
@@ -138,7 +146,7 @@ int32_t SampleWorker::RequestTask(TaskFunction task, void* context)
     mTask = task;
     mTaskContext = context;
     mTaken = 0;
-    return mState.exchange(kBusy);
+    return Post();
 }
 
 bool SampleWorker::WaitIdle(int timeoutMs) const
@@ -221,15 +229,9 @@ bool SampleWorker::IsVoiceFileName(const char* name, size_t length)
 
 void SampleWorker::Run()
 {
-    using Clock = std::chrono::high_resolution_clock;
-    // A preset hands out its jobs one after the other, each as soon as the
-    // last one is taken: for a short while after a job the worker looks
-    // again every 250 us rather than every 10 ms, so a chain of jobs is not
-    // spaced out by the polling.
-    constexpr std::chrono::microseconds kQuickPoll{250};
-    constexpr std::chrono::microseconds kIdlePoll{10000};
-    constexpr std::chrono::milliseconds kQuickSpan{100};
-    Clock::time_point lastJob{};
+    // A job wakes the worker at once; without one it looks at the reports
+    // of the audio thread once a second.
+    constexpr std::chrono::seconds kReportPeriod{1};
     for (;;) {
         const int32_t state = mState.load();
         if (state == kStopped) {
@@ -241,12 +243,10 @@ void SampleWorker::Run()
             int32_t expected = kBusy;
             // A stop that arrived during the job stays.
             mState.compare_exchange_strong(expected, kIdle);
-            lastJob = Clock::now();
             continue;
         }
         WriteReports();
-        const Clock::time_point now = Clock::now();
-        std::this_thread::sleep_until(now + (now - lastJob < kQuickSpan ? kQuickPoll : kIdlePoll));
+        mWake.WaitFor(kReportPeriod);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ParameterIds.h"
 #include "SoundFile.h"
 #include "VoiceFiles.h"
+#include "WakeSignal.h"
 
 #include <atomic>
 #include <cstddef>
@@ -190,6 +191,9 @@ class SampleWorker {
     TaskFunction mTask = nullptr;
     void* mTaskContext = nullptr;
     void* mAnalysisContext = nullptr;
+    // Marks the job posted and wakes the thread; the state before.
+    int32_t Post();
+    WakeSignal mWake;
     std::thread mThread; // last: started once every field is set
 };
 

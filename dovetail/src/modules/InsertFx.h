@@ -56,6 +56,8 @@ class InsertFx : public dsp::UnitModule {
     // Worker: frees the effects given up and builds the one asked for.
     // True when it did something.
     bool RunOnWorker();
+    // Audio thread: true once after an effect was asked for or given up.
+    bool TakeWorkerCall() { return mEffect.TakeWorkerCall(); }
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;

@@ -57,6 +57,14 @@ bool OutputSection::RunOnWorker()
     return worked;
 }
 
+bool OutputSection::TakeWorkerCall()
+{
+    bool called = false;
+    for (auto& insert : mInserts)
+        called = insert->TakeWorkerCall() || called;
+    return called;
+}
+
 void OutputSection::OnPrepare(float sampleRate, uint32_t blockSize)
 {
     const double fs = sampleRate;

@@ -43,6 +43,7 @@ class OutputSection : public dsp::UnitModule, public WorkerTask {
     bool WaitsForEffects();
     // The scheduler's worker builds and frees the insert slots' effects.
     bool RunOnWorker() override;
+    bool TakeWorkerCall() override;
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;

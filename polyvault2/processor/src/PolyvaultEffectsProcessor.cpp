@@ -12,8 +12,6 @@ namespace {
 
 constexpr float kSqrt2 = 1.4142135f;
 constexpr float kStartRate = 44100.0f;
-// How often the worker looks for modules to build or free.
-constexpr auto kWorkerPeriod = std::chrono::milliseconds(2);
 
 // Frame k of n is scaled by a + k (b - a) / n: the block starts at the old
 // gain and the next one starts at the new.
@@ -59,22 +57,16 @@ PolyvaultEffectsProcessor::PolyvaultEffectsProcessor(SendModuleCreator creator)
 
 PolyvaultEffectsProcessor::~PolyvaultEffectsProcessor()
 {
-    {
-        std::lock_guard<std::mutex> lock(mWorkerMutex);
-        mWorkerStop = true;
-    }
-    mWorkerWake.notify_all();
+    mWorkerStop.store(true);
+    mWorkerWake.Wake();
     mWorker.join();
 }
 
 void PolyvaultEffectsProcessor::WorkerLoop()
 {
-    std::unique_lock<std::mutex> lock(mWorkerMutex);
-    while (!mWorkerStop) {
-        lock.unlock();
+    while (!mWorkerStop.load()) {
         RunWorker();
-        lock.lock();
-        mWorkerWake.wait_for(lock, kWorkerPeriod, [this] { return mWorkerStop; });
+        mWorkerWake.Wait();
     }
 }
 
@@ -288,6 +280,8 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
         arrived = true;
     }
     arrived |= slot.Acquire(key);
+    if (slot.TakeWorkerCall())
+        mWorkerWake.Wake();
     // A module that arrives starts as one reset when its type was chosen.
     if (arrived && key >= 1 && key <= kEffectDetune && slot.Current())
         slot.Current()->Reset();

@@ -10,6 +10,7 @@
 #include "BlockRecord.h"
 #include "MasterStage.h"
 #include "HandOver.h"
+#include "WakeSignal.h"
 #include "SendEffectTypes.h"
 
 #include <SilentStage.h>
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -160,9 +160,9 @@ class PolyvaultEffectsProcessor {
     float mRateBeforePrepare = 0.0f;
     float mRateAfterPrepare = 0.0f;
     bool mPrepared = false;
-    std::mutex mWorkerMutex;
-    std::condition_variable mWorkerWake;
-    bool mWorkerStop = false;
+    // The worker sleeps until a block leaves it a module to build or to free.
+    WakeSignal mWorkerWake;
+    std::atomic<bool> mWorkerStop{false};
     std::thread mWorker;
     // Per bus: asleep or not, the type it slept with, and the frames its
     // input and output have both been silent for.

@@ -5,7 +5,9 @@
 
 #include "PolyvaultParameters.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace mixertest;
 using namespace Norvane::Polyvault;
@@ -117,6 +119,42 @@ TEST(ModuleLifetimeTest, RealTimeChangeArrivesLaterWithoutAllocatingOnTheAudioTh
         EXPECT_EQ(guard.Locks(), 0);
     }
     EXPECT_TRUE(BuiltTypes(fx, 0).empty());
+}
+
+TEST(ModuleLifetimeTest, TheSleepingWorkerBuildsAndFreesWhatBlocksLeaveIt)
+{
+    // The worker's thread sleeps until a block asks: nobody else runs it here.
+    PolyvaultProcessor engine;
+    PolyvaultEffectsProcessor& fx = engine.Effects();
+    Host host(&engine, kRate);
+    ASSERT_TRUE(host.Start(kRate));
+    Choose(host, 0, kEffectNone);
+    std::vector<float> in(32, 0.0f), outL(32), outR(32);
+    const float* inputs[4] = {in.data(), in.data(), in.data(), in.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    ProcessData_V3 record;
+    record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = kRate;
+    record.mInputs = inputs;
+    record.mNumInputs = 4;
+    record.mOutputs = outputs;
+    record.mNumOutputs = 2;
+    record.mNumSamples = 32;
+    const auto blocksUntil = [&](int32_t type) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (BuiltTypes(fx, 0) != (type ? std::vector<int32_t>{type} : std::vector<int32_t>{}) &&
+               std::chrono::steady_clock::now() < deadline) {
+            EXPECT_TRUE(engine.ProcessBlock(&record));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return BuiltTypes(fx, 0);
+    };
+    // Several types in turn: each given up is freed and the next one built.
+    for (const int32_t type : {kEffectAnalogDelay, kEffectFlanger, kEffectPlateReverb}) {
+        engine.SetParameter(kSend1FxType, static_cast<float>(type) / 13.0f);
+        EXPECT_EQ(blocksUntil(type), std::vector<int32_t>{type});
+    }
+    engine.SetParameter(kSend1FxType, 0.0f);
+    EXPECT_TRUE(blocksUntil(kEffectNone).empty());
 }
 
 TEST(ModuleLifetimeTest, OfflineRenderMatchesOneBuiltWithTheSetUp)

@@ -94,6 +94,23 @@ juce::KeyPress ToKeyPress(Steinberg::char16 key, Steinberg::int16 keyCode, Stein
     return juce::KeyPress(static_cast<int>(code), mods, text);
 }
 
+
+// A display that reports no refresh rate (a virtual X server, some remote
+// desktops) has the framework pace the window's repaints at 100 Hz, waking
+// the message thread that often while nothing changes. Such displays are
+// paced at a common monitor's rate instead (slower still would delay the
+// first paint of a re-opened window).
+constexpr double kUnknownRefreshRateHz = 60.0;
+
+void PaceDisplaysWithoutARefreshRate()
+{
+    // The framework's list of displays is its own; only the rate it lacks is filled in.
+    auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
+    for (juce::Displays::Display& display : displays.displays)
+        if (!display.verticalFrequencyHz || !(*display.verticalFrequencyHz > 0.0))
+            display.verticalFrequencyHz = kUnknownRefreshRateHz;
+}
+
 } // namespace
 
 using JuceNorvaneLib::DeclarativeUI::BaseView;
@@ -343,6 +360,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::F
             view->DetachOpenGLContext();
     setOpaque(true);
     setVisible(false);
+    PaceDisplaysWithoutARefreshRate();
     addToDesktop(0, parent);
     systemWindow = parent;
     attachedToParent();

@@ -97,6 +97,8 @@ class AudioThreadLog {
     // Message thread (one consumer at a time). Writes the queued records.
     void Flush();
     uint64_t GetDroppedCount() const { return mDropped.load(std::memory_order_relaxed); }
+    // Any thread: records wait to be written.
+    bool HasRecords() const { return mRing.read_available() > 0; }
 
   private:
     struct Threshold {

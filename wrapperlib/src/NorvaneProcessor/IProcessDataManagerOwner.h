@@ -42,6 +42,8 @@ class IProcessDataManagerOwner {
     // Message thread, at each of the manager's ticks: what the audio thread
     // left for the message thread to finish.
     virtual void RunDeferredWork() {}
+    // Any thread: RunDeferredWork has something to do.
+    virtual bool HasDeferredWork() const { return false; }
 };
 
 } // namespace Norvane::WrapperLib

@@ -56,11 +56,16 @@ ProcessDataManager::ProcessDataManager() : mQueues(new QueueBlock)
     for (ParameterPacket& entry : mNoteReport)
         entry = {0xFFFFFFFFu, 0, 0.0f};
     startTimer(kTimerPeriodMs);
+    mWaker = std::thread([this] { WakerMain(); });
 }
 
 ProcessDataManager::~ProcessDataManager()
 {
     NV_LOG("exit", kLogDebug, "In : ", "Norvane::WrapperLib::ProcessDataManager::~ProcessDataManager");
+    mWakerStop.store(true);
+    mWakerSignal.Wake();
+    mWaker.join();
+    mLife.Expire();
     stopTimer();
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
         ClearSlotQueues(slot);
@@ -96,6 +101,7 @@ bool ProcessDataManager::AddParameterPacketOnOutputQueue(const ParameterPacket& 
         NV_AUDIO_LOG_LOC(mAudioLog, "parameters", kLogError, "No more space available in the parameter output queue");
         return false;
     }
+    WakeTimer();
     return true;
 }
 
@@ -185,7 +191,87 @@ uint8_t ProcessDataManager::GetSoundingNote(uint32_t slot, uint8_t note) const
     return (slot < kSlotCount && note < 128) ? mQueues->mSlots[slot].mSoundingNotes[note] : kNoSoundingNote;
 }
 
+void ProcessDataManager::WakerMain()
+{
+    for (;;) {
+        mWakerSignal.Wait();
+        if (mWakerStop.load())
+            return;
+        try {
+            juce::MessageManager::callAsync(mLife.Guard([this] { startTimer(kTimerPeriodMs); }));
+        } catch (...) {
+            // Out of memory: the idle tick comes within a second.
+        }
+    }
+}
+
+void ProcessDataManager::WakeTimer() noexcept
+{
+    // Orders what the caller queued before the look at the flag, against the
+    // idle tick that sets the flag and then looks at the queues.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (mTimerIdle.load(std::memory_order_relaxed) && mTimerIdle.exchange(false))
+        mWakerSignal.Wake();
+}
+
+void ProcessDataManager::WakeTimerOnMessageThread()
+{
+    if (mTimerIdle.exchange(false))
+        startTimer(kTimerPeriodMs);
+}
+
+bool ProcessDataManager::HasPendingWork() const
+{
+    if (mAudioLog.HasRecords() || IsFreedMemoryReleasePending())
+        return true;
+    for (const SlotQueues& q : mQueues->mSlots)
+        if (q.mReleaseQueue.read_available() || q.mMessageOutputQueue.read_available() ||
+            q.mParamOutputQueue.read_available() || !q.mParamBacklog.empty())
+            return true;
+    IProcessDataManagerOwner* owner = Owner();
+    if (!owner)
+        return false;
+    if (owner->HasDeferredWork() || owner->IsStateLoading() ||
+        owner->GetStateStep() == IProcessDataManagerOwner::kStateStepProcessorLoaded)
+        return true;
+    // Values only an engine knows are asked for at every tick.
+    InstrumentParamDescProxy* proxy = owner->GetParamDescProxy();
+    if (!proxy || !owner->IsConnectedToController())
+        return false;
+    for (uint32_t slot = 0; slot < kDrainedSlots; ++slot) {
+        if (proxy->GetInstrumentIndexForSlot(slot) < 0)
+            continue;
+        const InstrumentParamDesc* table = proxy->FindInstrumentParamDesc(slot);
+        if (table && !table->mReadBackParameters.empty())
+            return true;
+    }
+    return false;
+}
+
+void ProcessDataManager::SlowDownWhenIdle()
+{
+    if (HasPendingWork()) {
+        if (mTimerIdle.exchange(false) || getTimerInterval() != kTimerPeriodMs)
+            startTimer(kTimerPeriodMs);
+        return;
+    }
+    if (mTimerIdle.load())
+        return;
+    startTimer(kIdlePeriodMs);
+    mTimerIdle.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A block that queued something just before the flag went up saw it down.
+    if (HasPendingWork() && mTimerIdle.exchange(false))
+        startTimer(kTimerPeriodMs);
+}
+
 void ProcessDataManager::timerCallback()
+{
+    Tick();
+    SlowDownWhenIdle();
+}
+
+void ProcessDataManager::Tick()
 {
     mAudioLog.Flush();
     ReleaseFreedMemoryIfAsked();

@@ -10,7 +10,12 @@
 //     thread (PushParamDataFromProcessorNotify) and applied at the slot's
 //     next block on the audio thread;
 //   - a 20 ms timer on the message thread drains what goes back to the
-//     controller and frees what the audio thread handed back.
+//     controller and frees what the audio thread handed back. With nothing
+//     left to drain or to hand on it slows to one tick a second; a block that
+//     leaves something for it (or any other thread through WakeTimer) has it
+//     tick again at once: a waker thread, asleep until then, posts the
+//     restart to the message thread, since neither the audio thread nor a
+//     host thread may touch the timer.
 //
 // Rings (per slot; capacities in elements):
 //   message input  4096   data values for the engine, payloads owned by the entries   message -> audio
@@ -31,6 +36,9 @@
 #include "NorvaneProcessor/IProcessDataManagerOwner.h"
 #include "Params/IParamMappingMgr.h"
 
+#include "DeclarativeUI/LifeToken.h"
+#include "WakeSignal.h"
+
 #include <Processor/IProcessor.h>
 #include <juce_events/juce_events.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -43,6 +51,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace Norvane::WrapperLib {
@@ -74,6 +83,8 @@ class ProcessDataManager : public juce::Timer {
     static constexpr int32_t kSendBudget = 256;
     static constexpr uint32_t kMaxReleasePerTick = 4098;
     static constexpr int kTimerPeriodMs = 20;
+    // The tick while there is nothing to do: a safety net only.
+    static constexpr int kIdlePeriodMs = 1000;
     static constexpr size_t kScratchReserve = 100;
     // Bytes per slot for copies of engine output data on their way out.
     static constexpr size_t kOutputArenaBytes = 512 * 1024;
@@ -102,6 +113,16 @@ class ProcessDataManager : public juce::Timer {
 
     // Message thread, every 20 ms: the drain.
     void timerCallback() override;
+    // Any thread, the audio thread included (never waits, allocates nothing):
+    // there is something for the timer; it ticks at its full rate again.
+    void WakeTimer() noexcept;
+    // The same on the message thread, which restarts the timer itself.
+    void WakeTimerOnMessageThread();
+    // The timer has gone to its idle rate.
+    bool IsTimerIdle() const { return mTimerIdle.load(); }
+    // Something waits for the timer: queued output, a backlog, log records,
+    // the owner's deferred work or state handshake, read-back values.
+    bool HasPendingWork() const;
     virtual InstrumentParamDescProxy* GetParamDescProxy();
     virtual IParametersModifier* GetParamModifier();
 
@@ -255,6 +276,11 @@ class ProcessDataManager : public juce::Timer {
     void TranslateEvents(Steinberg::Vst::IEventList& events, Processor::ProcessData_V3& record, uint32_t slot,
                          const KeyboardSplit& split, IParametersModifier* modifier) noexcept;
     void DrainSlot(uint32_t slot, IProcessDataManagerOwner& owner, bool setUp);
+    void Tick();
+    // Message thread, after a tick: slows down when nothing is left, or stays
+    // at the full rate when a wake came meanwhile.
+    void SlowDownWhenIdle();
+    void WakerMain();
     static void FreePayload(const Processor::ParamDataPacket& packet);
 
     // Keeps JUCE's message machinery alive while any manager exists: the
@@ -269,6 +295,11 @@ class ProcessDataManager : public juce::Timer {
     std::vector<uint32_t> mMirrorIds;
     Processor::ParameterPacket mNoteReport[128];
     AudioThreadLog mAudioLog;
+    std::atomic<bool> mTimerIdle{false};
+    WakeSignal mWakerSignal;
+    std::atomic<bool> mWakerStop{false};
+    JuceNorvaneLib::LifeToken mLife;
+    std::thread mWaker; // last: started once everything above exists
 };
 
 } // namespace Norvane::WrapperLib

@@ -102,6 +102,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
             return false;
         }
         q.mParamBacklog.push_back(packet);
+        WakeTimerOnMessageThread();
         return true;
     }
 

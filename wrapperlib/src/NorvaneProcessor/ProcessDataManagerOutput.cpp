@@ -46,6 +46,10 @@ bool ProcessDataManager::TearDownNorvaneProcessData(ProcessData_V3& record, uint
         record.mDataPackets = nullptr;
         CopyFeedbackStreams(record, slot);
         ReportKeyboardNotes(record, slot);
+        const SlotQueues& q = mQueues->mSlots[slot];
+        if (q.mMessageOutputQueue.read_available() || q.mParamOutputQueue.read_available() ||
+            q.mReleaseQueue.read_available() || mAudioLog.HasRecords())
+            WakeTimer();
     } catch (...) {
     }
     return true;

@@ -129,6 +129,7 @@ class BaseProcessor : public AudioEffectBase,
     void SendEngineValueToController(uint32_t slot, uint32_t localId) override;
     // Lowers "PresetLoading" once the host's "VST_PresetLoading" = 0 came in a block.
     void RunDeferredWork() override;
+    bool HasDeferredWork() const override { return mPresetLoadingToLower.load(); }
     void SendFeedbackStreamsToController(uint32_t slot);
     // "StateSynchronisation" = 0.4 to the controller: the processor's state is applied.
     void SendStateDone();
@@ -152,6 +153,8 @@ class BaseProcessor : public AudioEffectBase,
     const std::string& GetContentPath() const { return mContentPath; }
     const std::string& GetControllersPath() const { return mControllersPath; }
     PlugInsManager* GetPlugInsManager() const { return mManager.get(); }
+    // Any thread: the data manager's timer has something to do.
+    void WakeDataTimer() noexcept;
     ProcessDataManager* GetProcessDataManager() const { return mDataManager.get(); }
     // The content file name the module of that file name reads.
     static std::string ContentFileNameForModule(const std::string& modulePath);

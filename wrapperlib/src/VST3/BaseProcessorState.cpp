@@ -235,6 +235,7 @@ tresult BaseProcessor::setStateFromPresetData(const PresetData& preset, bool end
         mStateLoading.store(false);
     // What the engines replaced and the load's parse left behind.
     ReleaseFreedMemorySoon();
+    WakeDataTimer();
     NV_LOG_LOC("state", kLogDebug, "Out : ");
     return loaded ? kResultOk : kResultFalse;
 }
@@ -289,6 +290,7 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         mStateStep.store(3);
         const tresult result = setStateFromPresetData(received, false);
         mStateStep.store(kStateStepProcessorLoaded);
+        WakeDataTimer();
         // The audio stays held only while a controller has announced that it
         // loads its own state: a controller that never takes part (or none)
         // must not leave the plug-in silent for good.

@@ -78,8 +78,10 @@ void BaseProcessor::SetVstValue(uint32_t id, float value, int32_t origin)
         const int32_t presetLoading = SlotZeroId(kRI_PresetLoading);
         const bool lower = mPresetLoading.load() && value == 0.0f && presetLoading != -1;
         if (origin == kOriginAudioPath) {
-            if (lower)
+            if (lower) {
                 mPresetLoadingToLower.store(true);
+                WakeDataTimer();
+            }
         } else {
             NV_LOG("audio_engine", kLogNotice, "[Processor] set VstPresetLoading status to ", value > 0.0f);
             if (lower) {
@@ -146,6 +148,7 @@ void BaseProcessor::HandleSlotChoice(uint32_t slot, const ParamDescriptor& desc,
     const int32_t instrument = InstrumentParamDesc::NormalizedToItem(desc, f);
     LoadEngineOnSlot(static_cast<uint32_t>(instrument < 0 ? 0 : instrument), slot);
     ReleaseFreedMemorySoon();
+    WakeDataTimer();
     uint32_t count = mEnginesToLoad.load();
     count = count <= 1 ? 0 : count - 1;
     mEnginesToLoad.store(count);
@@ -207,6 +210,7 @@ void BaseProcessor::HandleFloatRules(uint32_t id, const ParamDescriptor& desc, f
             NV_LOG("state", kLogNotice, "[SYNCHRO] P<-C : Controller state loading");
             mControllerStateLoading.store(true);
             mStateLoading.store(true);
+            WakeDataTimer();
             // The processor's own state is already applied: tell the controller.
             if (mStateStep.load() == kStateStepProcessorLoaded)
                 SendStateDone();
@@ -390,6 +394,12 @@ bool BaseProcessor::SendInternalParamToController(const void* data, uint32_t siz
                "BP::could not send message to the controller - idx = ", globalId & ~kInternalParamBit,
                " internal = ", (globalId & kInternalParamBit) != 0, " name : ", desc.mName);
     return false;
+}
+
+void BaseProcessor::WakeDataTimer() noexcept
+{
+    if (ProcessDataManager* data = mDataManager.get())
+        data->WakeTimer();
 }
 
 void BaseProcessor::RunDeferredWork()

@@ -46,6 +46,11 @@ void ReleaseFreedMemoryIfAsked()
         ReleaseFreedMemory();
 }
 
+bool IsFreedMemoryReleasePending()
+{
+    return gCallsSinceAsked.load(std::memory_order_relaxed) < kLastRelease;
+}
+
 unsigned long GetFreedMemoryReleaseCount()
 {
     return gReleases.load(std::memory_order_relaxed);

@@ -16,8 +16,10 @@ void ReleaseFreedMemory();
 // too. Any thread.
 void ReleaseFreedMemorySoon();
 // Releases while a request is recent; on the message thread (the processor's
-// drain timer, every 20 ms).
+// drain timer, every 20 ms while it has work).
 void ReleaseFreedMemoryIfAsked();
+// Releases of a recent request are still to come.
+bool IsFreedMemoryReleasePending();
 // Releases made since the process started (tests).
 unsigned long GetFreedMemoryReleaseCount();
 

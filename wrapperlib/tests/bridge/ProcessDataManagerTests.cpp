@@ -275,14 +275,13 @@ TEST_F(ProcessDataManagerTest, SetUpAndStateHandshake)
     EXPECT_FALSE(data.IsSetUp());
 }
 
-TEST_F(ProcessDataManagerTest, TimerDrainsToTheControllerEveryTwentyMilliseconds)
+TEST_F(ProcessDataManagerTest, TimerDrainsToTheController)
 {
     // The manager's timer runs on the JUCE message thread, which is this one.
     juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
     ASSERT_NE(messages, nullptr);
     ASSERT_TRUE(messages->isThisTheMessageThread());
     ASSERT_TRUE(mRig.Data().isTimerRunning());
-    EXPECT_EQ(mRig.Data().getTimerInterval(), 20);
 
     const float velocity = 1.0f;
     ASSERT_TRUE(mRig.Data().PushParamDataFromProcessorNotify(mRig.KeyboardNote(1, 60), &velocity, 4, mRig.Manager()));
@@ -293,4 +292,41 @@ TEST_F(ProcessDataManagerTest, TimerDrainsToTheControllerEveryTwentyMilliseconds
     ASSERT_EQ(mRig.Peer().Find(mRig.KeyboardNote(1, 60)).size(), 1u);
     EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(1, 60))[0].Float(), 1.0f);
     EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(0, 60)).size(), 1u);
+}
+
+TEST_F(ProcessDataManagerTest, TimerRestsWhileNothingWaitsAndABlockWithOutputWakesIt)
+{
+    WL::ProcessDataManager& data = mRig.Data();
+    const auto runUntil = [](const auto& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            Norvane::Test::RunDispatchLoopFor(10);
+        return done();
+    };
+    // Nothing queued: a tick slows the timer to its idle rate.
+    ASSERT_TRUE(runUntil([&] { return data.IsTimerIdle(); }));
+    EXPECT_FALSE(data.HasPendingWork());
+    EXPECT_EQ(data.getTimerInterval(), WL::ProcessDataManager::kIdlePeriodMs);
+
+    // A block that leaves a note for the controller has it tick at the full
+    // rate again, posted from outside the message thread, and the note arrives.
+    const float velocity = 1.0f;
+    ASSERT_TRUE(data.PushParamDataFromProcessorNotify(mRig.KeyboardNote(1, 64), &velocity, 4, mRig.Manager()));
+    ASSERT_TRUE(mRig.RunBlock());
+    EXPECT_FALSE(data.IsTimerIdle());
+    ASSERT_TRUE(runUntil([&] { return data.getTimerInterval() == WL::ProcessDataManager::kTimerPeriodMs; }));
+    ASSERT_TRUE(runUntil([&] { return !mRig.Peer().Find(mRig.KeyboardNote(1, 64)).empty(); }));
+    EXPECT_EQ(mRig.Peer().Find(mRig.KeyboardNote(1, 64))[0].Float(), 1.0f);
+    // Once delivered, it rests again.
+    ASSERT_TRUE(runUntil([&] { return data.IsTimerIdle(); }));
+
+    // Work the owner reports (a state handshake) keeps it at the full rate.
+    mRig.Parameters().mStateStep = WL::IProcessDataManagerOwner::kStateStepProcessorLoaded;
+    EXPECT_TRUE(data.HasPendingWork());
+    data.timerCallback();
+    EXPECT_FALSE(data.IsTimerIdle());
+    EXPECT_EQ(data.getTimerInterval(), WL::ProcessDataManager::kTimerPeriodMs);
+    mRig.Parameters().mStateStep = 5;
+    data.timerCallback();
+    EXPECT_TRUE(data.IsTimerIdle());
 }
