@@ -84,6 +84,10 @@ constexpr double kRepeatSpreadDb = 2.0;
 constexpr double kSoftRiseSeconds = 0.1;
 constexpr double kSwellRiseSeconds = 0.25;
 constexpr double kShortestReleaseSeconds = 0.1;
+// A release longer than this is waited for before the next note of a take,
+// for up to the longest gap.
+constexpr double kLongReleaseSeconds = 3.0;
+constexpr double kLongestGapSeconds = 4.0;
 // How far above the floor a sound must stand at its note-off for its release to be heard.
 constexpr double kAudibleAtOffDb = 6.0;
 constexpr double kTimbreDb = 2.0;
@@ -231,8 +235,16 @@ Take MakeTake(const PatchDescription& d, int start, bool whole)
     const bool slow = d.mCheck.mSoftAttack || d.mType == "Sequence";
     const double length = slow ? 0.8 : 0.3;
     // The next note starts once the last has mostly died away (its tail is
-    // told from it by pitch, or is too quiet to matter).
-    const double gap = std::max(0.3, std::min(d.mCheck.mReleaseSeconds, slow ? 1.0 : 0.5));
+    // told from it by pitch, or is too quiet to matter). A release of several
+    // seconds may stay near its held level for a good part of them, and
+    // would sound with the next key as a chord, whose common period lies
+    // below both notes (a third above a note repeats with it every fifth
+    // period): after such a release a slow sound waits for all of it, a
+    // short one for half.
+    const double release = d.mCheck.mReleaseSeconds;
+    const double gap = release > kLongReleaseSeconds
+                           ? std::min(slow ? release : 0.5 * release, kLongestGapSeconds)
+                           : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
     Take take;
     int at = start;
     const auto play = [&](int key, float velocity, double seconds, double after) {
@@ -761,15 +773,15 @@ const KnownFault kKnownFaults[] = {
     {"Brisant", "Talking Reeds", "pitch"},
     {"Halvex", "Felt Piano", "pitch"},
     {"Halvex", "Lo-Fi Lead", "pitch"},
-    {"Ormond Dovetail", "Slow Tide", "pitch"},
     {"Ormond Dovetail", "Tine Keys", "repeats"},
+    // The gate's light-dependent resistors are fully open at about a third
+    // of the envelope's rise, so the attack is heard in 35 ms; a slower
+    // envelope lets the orbit's later swell become the note's loudest level.
     {"Ormond Dovetail", "Gravity Orbit", "soft"},
-    {"Ormond Dovetail", "Slow Tide", "swell"},
     {"Orrery", "Echo Pluck", "pitch"},
     {"Orrery", "Poly Pluck", "pitch"},
     {"Pelloran", "Low Drone", "repeats"},
     {"Pelloran", "Noise Hit", "first"},
-    {"Polyvault", "Tide and Tines", "pitch"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},
