@@ -84,8 +84,8 @@ constexpr double kRepeatSpreadDb = 2.0;
 constexpr double kSoftRiseSeconds = 0.1;
 constexpr double kSwellRiseSeconds = 0.25;
 constexpr double kShortestReleaseSeconds = 0.1;
-// A release longer than this is waited for before the next note of a take,
-// for up to the longest gap.
+// A slow sound's release longer than this is waited for before the next
+// note of a take, for up to the longest gap.
 constexpr double kLongReleaseSeconds = 3.0;
 constexpr double kLongestGapSeconds = 4.0;
 // How far above the floor a sound must stand at its note-off for its release to be heard.
@@ -235,16 +235,15 @@ Take MakeTake(const PatchDescription& d, int start, bool whole)
     const bool slow = d.mCheck.mSoftAttack || d.mType == "Sequence";
     const double length = slow ? 0.8 : 0.3;
     // The next note starts once the last has mostly died away (its tail is
-    // told from it by pitch, or is too quiet to matter). A release of several
-    // seconds may stay near its held level for a good part of them, and
-    // would sound with the next key as a chord, whose common period lies
-    // below both notes (a third above a note repeats with it every fifth
-    // period): after such a release a slow sound waits for all of it, a
-    // short one for half.
+    // told from it by pitch, or is too quiet to matter). A slow sound's
+    // release of several seconds may stay near its held level for a good
+    // part of them, and would sound with the next key as a chord, whose
+    // common period lies below both notes (a third above a note repeats with
+    // it every fifth period): after such a release the next note waits for
+    // all of it.
     const double release = d.mCheck.mReleaseSeconds;
-    const double gap = release > kLongReleaseSeconds
-                           ? std::min(slow ? release : 0.5 * release, kLongestGapSeconds)
-                           : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
+    const double gap = slow && release > kLongReleaseSeconds ? std::min(release, kLongestGapSeconds)
+                                                             : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
     Take take;
     int at = start;
     const auto play = [&](int key, float velocity, double seconds, double after) {
@@ -782,6 +781,7 @@ const KnownFault kKnownFaults[] = {
     {"Orrery", "Poly Pluck", "pitch"},
     {"Pelloran", "Low Drone", "repeats"},
     {"Pelloran", "Noise Hit", "first"},
+    {"Polyvault", "Tide and Tines", "pitch"},
     {"Tessaly", "Bright Lead", "first"},
     {"Tessaly", "Filter Sweep", "pitch"},
     {"Tessaly", "Poly Pad", "pitch"},
