@@ -291,6 +291,24 @@ class Desktop {
         r.mH = a.height;
         return r;
     }
+    // The windows mapped over all others that no window manager frames: the
+    // toolkits' popup menus.
+    int Popups() const
+    {
+        int popups = 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count))
+            return -1;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(mDisplay, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                ++popups;
+        }
+        if (children)
+            XFree(children);
+        return popups;
+    }
     // The screen's pixels in `r` as 0xRRGGBB, row by row; empty when it cannot be read.
     std::vector<uint32_t> Grab(const Rect& r) const
     {
