@@ -344,7 +344,7 @@ class ArdourEditor : public ::testing::Test {
     void ClickResting(int x, int y) const
     {
         Rest(x, y);
-        ClickView(x, y);
+        Desktop::ClickHere();
     }
     // The popup menus on the screen reach `count`.
     bool AwaitMenus(int count) const
@@ -394,7 +394,7 @@ class ArdourEditor : public ::testing::Test {
         ASSERT_TRUE(AwaitMenus(menus + 2)) << "no sizes submenu";
         Rest(at(kSubmenuX), at(kResizeY + entry * kSizeStep));
         Shot(shot + "_menu");
-        ClickView(at(kSubmenuX), at(kResizeY + entry * kSizeStep));
+        Desktop::ClickHere();
         EXPECT_TRUE(AwaitMenus(menus)) << "the menus stayed open";
     }
 
@@ -510,10 +510,10 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
         const int itemY = panes[1].front().Centre();
         // The third result ("Bell Garden") dragged onto the playlist's item.
         const int fromX = mView.mX + kRowX, fromY = mView.mY + kFirstRowY + 2 * kRowH;
-        std::string drag = "mousemove --sync " + std::to_string(fromX) + " " + std::to_string(fromY) +
+        std::string drag = "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
                            " sleep 0.4 mousedown 1";
         for (int step = 1; step <= 12; ++step)
-            drag += " sleep 0.03 mousemove --sync " +
+            drag += " sleep 0.03 mousemove " +
                     std::to_string(fromX + (mView.mX + kScanX + 60 - fromX) * step / 12) + " " +
                     std::to_string(fromY + (mView.mY + itemY - fromY) * step / 12);
         Desktop::Xdotool(drag + " sleep 0.3 mouseup 1");
