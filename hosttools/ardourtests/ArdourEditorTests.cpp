@@ -375,8 +375,7 @@ class ArdourEditor : public ::testing::Test {
     // The message popup's "Ok" button: the top of its face down the scanned column.
     std::optional<int> PopupButtonY() const
     {
-        const auto pixels =
-            mDesktop.Grab({mView.mX + kPopupButtonColumn, mView.mY + kPopupScanY, 1, kPopupScanH});
+        const auto pixels = mDesktop.Grab({mView.mX + kPopupButtonColumn, mView.mY + kPopupScanY, 1, kPopupScanH});
         for (size_t y = 0; y < pixels.size(); ++y)
             if (pixels[y] == kPopupButtonFace)
                 return kPopupScanY + static_cast<int>(y);
@@ -463,10 +462,12 @@ end)");
     Rect mView;
 };
 
-// The editor opened from Ardour's mixer; a playlist made by typing its name;
-// the next preset by its button with a note 0.1 s after the press; the
-// parameter titles Ardour reads; the window resized to 85 % from the settings
-// menu.
+// The editor opened from Ardour's mixer; a playlist made by typing its name,
+// filled by a drag, chosen, renamed and deleted; the next preset by its button
+// with a note 0.1 s after the press; the parameter titles Ardour reads; the
+// click after a menu was used or dismissed; "Tine Piano" unmarked after its
+// slot's page opened; the window at 85 % from the settings menu, kept when
+// the session is reopened, then at 70 % and 100 %.
 TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor(kViewW, kViewH, "1_editor_open"));
@@ -510,12 +511,11 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
         const int itemY = panes[1].front().Centre();
         // The third result ("Bell Garden") dragged onto the playlist's item.
         const int fromX = mView.mX + kRowX, fromY = mView.mY + kFirstRowY + 2 * kRowH;
-        std::string drag = "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) +
-                           " sleep 0.4 mousedown 1";
+        std::string drag =
+            "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.4 mousedown 1";
         for (int step = 1; step <= 12; ++step)
-            drag += " sleep 0.03 mousemove " +
-                    std::to_string(fromX + (mView.mX + kScanX + 60 - fromX) * step / 12) + " " +
-                    std::to_string(fromY + (mView.mY + itemY - fromY) * step / 12);
+            drag += " sleep 0.03 mousemove " + std::to_string(fromX + (mView.mX + kScanX + 60 - fromX) * step / 12) +
+                    " " + std::to_string(fromY + (mView.mY + itemY - fromY) * step / 12);
         Desktop::Xdotool(drag + " sleep 0.3 mouseup 1");
         EXPECT_TRUE(WaitFor([&] { return DatabasePlaylists() == "Live Set|Bell Garden\n"; }, 5000))
             << "the database's playlists: " << DatabasePlaylists();
@@ -539,8 +539,9 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
                    "the playlist's name field opened by its edit button takes no keys in Ardour: End, eight "
                    "BackSpaces, \"Encore\" and Return leave it reading \"Live Set\" (a new playlist's field takes "
                    "them)",
-                   "the database's playlists: " + DatabasePlaylists() + "; screens 4_playlist_rename_open.png and "
-                   "4_playlist_rename_typed.png");
+                   "the database's playlists: " + DatabasePlaylists().substr(0, DatabasePlaylists().find('\n')) +
+                       "; screens 4_playlist_rename_open.png and "
+                       "4_playlist_rename_typed.png");
         if (renamed) {
             EXPECT_TRUE(WaitFor([&] { return PlaylistFile().find("name=\"Encore\"") != std::string::npos; }, 5000))
                 << "plugin.playlist.xml: " << PlaylistFile();
@@ -566,7 +567,6 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
     }
 
     const std::vector<std::string> titlesBefore = Titles();
-    if (!std::getenv("PV_DEV_SKIP"))
     {
         SCOPED_TRACE("the next preset by its button, a note 0.1 s after the press");
         // The test notes play only their cues; the capture keeps the track's
@@ -739,7 +739,6 @@ end)");
             else
                 Desktop::Xdotool("key Escape");
             ASSERT_TRUE(AwaitMenus(menus)) << "the menu did not close";
-            Shot(std::string("6_menu_closed_") + std::to_string(&c - cases));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             ClickView(c.mNextX, c.mNextY);
             const bool opened = AwaitMenus(menus + 1);
@@ -754,9 +753,8 @@ end)");
             std::this_thread::sleep_for(std::chrono::milliseconds(1200));
             const auto after = NameField();
             if (after != name) {
-                PvArdour::WritePng(mShots / "name_before.png", name, kNameW, kNameH);
-                PvArdour::WritePng(mShots / "name_after.png", after, kNameW, kNameH);
-                Shot("6_name_changed");
+                PvArdour::WritePng(mShots / "6_name_before.png", name, kNameW, kNameH);
+                PvArdour::WritePng(mShots / "6_name_after.png", after, kNameW, kNameH);
             }
             EXPECT_EQ(after, name) << "a preset loaded";
         }
