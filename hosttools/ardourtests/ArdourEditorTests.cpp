@@ -103,26 +103,6 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// A check of a fault that is known and reported but not mended yet: while it
-// shows it passes, printed loudly and listed in known-faults.txt beside the
-// data root (the suite's script shows that file at its end), unless
-// PV_KNOWN_FAULTS_FAIL is set; once it no longer shows that is printed too,
-// for the mark to go.
-void KnownFault(bool holds, const std::string& what, const std::string& detail)
-{
-    const bool strict = std::getenv("PV_KNOWN_FAULTS_FAIL") != nullptr;
-    if (holds) {
-        std::cout << "\n*** KNOWN FAULT NO LONGER SHOWS: " << what << " (make it a plain check)\n" << std::endl;
-        return;
-    }
-    std::cout << "\n*** KNOWN FAULT (expected to fail, reported): " << what << "\n    " << detail << "\n" << std::endl;
-    std::ofstream(fs::path(std::getenv("POLYVAULT_PROGRAMDATA")).parent_path() / "known-faults.txt", std::ios::app)
-        << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << what << "\n    " << detail
-        << "\n";
-    if (strict)
-        ADD_FAILURE() << "known fault: " << what << "\n" << detail;
-}
-
 // The macros' own titles, and the titles of a list that start as theirs do.
 const std::vector<std::string> kMacroTitles = {"Macro 1", "Macro 2", "Macro 3", "Macro 4",
                                                "Macro 5", "Macro 6", "Macro 7", "Macro 8"};
@@ -534,23 +514,11 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
         Desktop::Xdotool("type --delay 60 'Encore'");
         Shot("4_playlist_rename_typed");
         Desktop::Xdotool("key Return");
-        const bool renamed = WaitFor([&] { return DatabasePlaylists() == "Encore|Bell Garden\n"; }, 5000);
-        KnownFault(renamed,
-                   "the playlist's name field opened by its edit button takes no keys in Ardour: End, eight "
-                   "BackSpaces, \"Encore\" and Return leave it reading \"Live Set\" (a new playlist's field takes "
-                   "them)",
-                   "the database's playlists: " + DatabasePlaylists().substr(0, DatabasePlaylists().find('\n')) +
-                       "; screens 4_playlist_rename_open.png and "
-                       "4_playlist_rename_typed.png");
-        if (renamed) {
-            EXPECT_TRUE(WaitFor([&] { return PlaylistFile().find("name=\"Encore\"") != std::string::npos; }, 5000))
-                << "plugin.playlist.xml: " << PlaylistFile();
-            EXPECT_EQ(ShownRows(), 1) << "the renamed playlist stays chosen";
-        } else {
-            // The open field abandoned by a click elsewhere.
-            ClickView(kEmptyX, kEmptyY);
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        }
+        EXPECT_TRUE(WaitFor([&] { return DatabasePlaylists() == "Encore|Bell Garden\n"; }, 5000))
+            << "the database's playlists: " << DatabasePlaylists();
+        EXPECT_TRUE(WaitFor([&] { return PlaylistFile().find("name=\"Encore\"") != std::string::npos; }, 5000))
+            << "plugin.playlist.xml: " << PlaylistFile();
+        EXPECT_EQ(ShownRows(), 1) << "the renamed playlist stays chosen";
         // Deleted once the message popup's "Ok" confirms.
         ClickResting(kItemDeleteX, itemY);
         std::optional<int> ok;
