@@ -291,6 +291,24 @@ class Desktop {
         r.mH = a.height;
         return r;
     }
+    // The windows mapped over all others that no window manager frames: the
+    // toolkits' popup menus.
+    int Popups() const
+    {
+        int popups = 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count))
+            return -1;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(mDisplay, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+                ++popups;
+        }
+        if (children)
+            XFree(children);
+        return popups;
+    }
     // The screen's pixels in `r` as 0xRRGGBB, row by row; empty when it cannot be read.
     std::vector<uint32_t> Grab(const Rect& r) const
     {
@@ -323,14 +341,20 @@ class Desktop {
     {
         return std::system(("/usr/bin/xdotool " + arguments + " > /dev/null 2>&1").c_str()) == 0;
     }
+    // The pointer moved and clicked in one request stream, which the server
+    // takes in order. (xdotool's synchronous move waits for a motion, and
+    // none comes when the pointer is already there: it then gives up after
+    // some 15 s.)
     static bool Click(int x, int y, int count = 1)
     {
-        return Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+        return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.05 click --repeat " +
                        std::to_string(count) + " --delay 80 1");
     }
+    // A click where the pointer rests.
+    static bool ClickHere() { return Xdotool("click 1"); }
     static bool Move(int x, int y)
     {
-        return Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+        return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.05");
     }
 
   private:

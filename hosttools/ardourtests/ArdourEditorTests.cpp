@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +41,7 @@ constexpr int kKey = 48;
 // The editor's size at 100 % and at 85 %.
 constexpr int kViewW = 1000, kViewH = 684;
 constexpr int kView85W = 850, kView85H = 581;
+constexpr int kView70W = 700, kView70H = 479;
 
 // Where the browser page puts what the test clicks, in editor coordinates at
 // 100 %: the toolbar's next-preset and settings buttons, and the filter
@@ -49,8 +53,26 @@ constexpr int kSettingsX = 136 + 456 + 16;
 constexpr int kColumnTop = 44 + 130, kColumnH = 410, kScanX = 12, kScanW = 3;
 constexpr uint32_t kColumnFace = 0x171e26, kToolbarFace = 0x1a222b;
 // The settings menu opens below its button: its "Resize Window" entry, and
-// the entry's submenu of sizes to the right of it.
-constexpr int kMenuX = 640, kResizeY = 142, kSubmenuX = 795, k85Y = kResizeY + 22;
+// the entry's submenu of sizes (70 % level with the entry, a size each 22 px
+// below) to the right of it.
+constexpr int kMenuX = 640, kResizeY = 142, kSubmenuX = 795, kSizeStep = 22;
+// The result list's rows and the part of a row that holds the name; the
+// toolbar's preset-name field; the search box; the pages' tabs.
+constexpr int kRowX = 400, kFirstRowY = 44 + 62 + 11, kRowH = 22, kRowsToTry = 14;
+constexpr int kNameColumnX = 262 + 28, kNameColumnW = 140;
+constexpr int kNameX = 136 + 32 + 2, kNameY = 8 + 2, kNameW = 246, kNameH = 24;
+constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
+constexpr int kBrowserPageX = 10 + 45, kSlot1PageX = 106 + 45, kPageY = 644 + 20;
+// A playlist item's rename and delete buttons, shown while the pointer is
+// over the item; the result header's first column button and the entry of
+// its menu that it already shows.
+constexpr int kItemEditX = 10 + 240 - 30, kItemDeleteX = 10 + 240 - 11;
+constexpr int kColumnButtonX = 262 + 12 + 80, kHeaderButtonY = 44 + 10 + 31 + 9, kColumnEntryY = kHeaderButtonY + 30;
+// An empty part of the information panel, where a click does nothing.
+constexpr int kEmptyX = 860, kEmptyY = 590;
+// The message popup's first button ("Ok"), found down a column through it.
+constexpr int kPopupScanY = 200, kPopupScanH = 300, kPopupButtonColumn = 353;
+constexpr uint32_t kPopupButtonFace = 0x3fc1c9;
 
 // Ardour's mixer draws a plug-in's entry in a track's processor box red.
 bool ProcessorRed(uint32_t p)
@@ -81,24 +103,16 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// A check of a fault that is known and reported but not mended yet: while it
-// shows it passes, printed loudly and listed in known-faults.txt beside the
-// data root (the suite's script shows that file at its end), unless
-// PV_KNOWN_FAULTS_FAIL is set; once it no longer shows that is printed too,
-// for the mark to go.
-void KnownFault(bool holds, const std::string& what, const std::string& detail)
+// The macros' own titles, and the titles of a list that start as theirs do.
+const std::vector<std::string> kMacroTitles = {"Macro 1", "Macro 2", "Macro 3", "Macro 4",
+                                               "Macro 5", "Macro 6", "Macro 7", "Macro 8"};
+std::vector<std::string> Macros(const std::vector<std::string>& titles)
 {
-    const bool strict = std::getenv("PV_KNOWN_FAULTS_FAIL") != nullptr;
-    if (holds) {
-        std::cout << "\n*** KNOWN FAULT NO LONGER SHOWS: " << what << " (make it a plain check)\n" << std::endl;
-        return;
-    }
-    std::cout << "\n*** KNOWN FAULT (expected to fail, reported): " << what << "\n    " << detail << "\n" << std::endl;
-    std::ofstream(fs::path(std::getenv("POLYVAULT_PROGRAMDATA")).parent_path() / "known-faults.txt", std::ios::app)
-        << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << what << "\n    " << detail
-        << "\n";
-    if (strict)
-        ADD_FAILURE() << "known fault: " << what << "\n" << detail;
+    std::vector<std::string> macros;
+    for (const std::string& title : titles)
+        if (title.rfind("Macro ", 0) == 0)
+            macros.push_back(title);
+    return macros;
 }
 
 // The Lua that finds the track's processors in Ardour's interface.
@@ -300,7 +314,71 @@ class ArdourEditor : public ::testing::Test {
         return panes;
     }
 
-    // The playlists of the user's playlist file and of the database.
+    // The pointer moved onto the point and left to rest there (an item shows
+    // its buttons, a menu entry lights up), then a click.
+    void Rest(int x, int y) const
+    {
+        Desktop::Move(mView.mX + x, mView.mY + y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    void ClickResting(int x, int y) const
+    {
+        Rest(x, y);
+        Desktop::ClickHere();
+    }
+    // The popup menus on the screen reach `count`.
+    bool AwaitMenus(int count) const
+    {
+        return WaitFor([&] { return mDesktop.Popups() == count; }, 3000, 50);
+    }
+    std::vector<uint32_t> NameField() const
+    {
+        return mDesktop.Grab({mView.mX + kNameX, mView.mY + kNameY, kNameW, kNameH});
+    }
+    // The result rows from the top that show a name.
+    int ShownRows() const
+    {
+        int rows = 0;
+        for (; rows < kRowsToTry; ++rows) {
+            const auto pixels =
+                mDesktop.Grab({mView.mX + kNameColumnX, mView.mY + kFirstRowY + rows * kRowH - 6, kNameColumnW, 12});
+            if (pixels.empty() || std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == pixels[0]; }))
+                break;
+        }
+        return rows;
+    }
+    // The rows shown settle on `count` (the list resolves a click after 400 ms).
+    bool AwaitRows(int count) const
+    {
+        return WaitFor([&] { return ShownRows() == count; }, 5000, 100);
+    }
+    // The message popup's "Ok" button: the top of its face down the scanned column.
+    std::optional<int> PopupButtonY() const
+    {
+        const auto pixels = mDesktop.Grab({mView.mX + kPopupButtonColumn, mView.mY + kPopupScanY, 1, kPopupScanH});
+        for (size_t y = 0; y < pixels.size(); ++y)
+            if (pixels[y] == kPopupButtonFace)
+                return kPopupScanY + static_cast<int>(y);
+        return std::nullopt;
+    }
+    // The settings menu's "Resize Window" submenu and its entry `entry` (0
+    // for 70 %) chosen, the editor drawn at `scale` while it is chosen.
+    void ChooseSize(double scale, int entry, const std::string& shot)
+    {
+        const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+        const int menus = mDesktop.Popups();
+        ClickView(at(kSettingsX), at(kToolbarY));
+        ASSERT_TRUE(AwaitMenus(menus + 1)) << "no settings menu";
+        Rest(at(kMenuX + 20), at(kResizeY));
+        ASSERT_TRUE(AwaitMenus(menus + 2)) << "no sizes submenu";
+        Rest(at(kSubmenuX), at(kResizeY + entry * kSizeStep));
+        Shot(shot + "_menu");
+        Desktop::ClickHere();
+        EXPECT_TRUE(AwaitMenus(menus)) << "the menus stayed open";
+    }
+
+    // The playlists of the user's playlist file, and of the database (a line
+    // each: name|its presets).
     std::string PlaylistFile() const
     {
         return PvArdour::ReadText(mData / "Norvane" / "Presets" / "User" / "plugin.playlist.xml");
@@ -314,7 +392,9 @@ class ArdourEditor : public ::testing::Test {
         try {
             Norvane::JuceNorvaneLib::Database database(file.string(), false);
             database.Execute(
-                "SELECT name FROM Playlists ORDER BY idx",
+                "SELECT l.name || '|' || IFNULL((SELECT GROUP_CONCAT(name, ',') FROM (SELECT i.name FROM "
+                "Preset_Playlists e JOIN Preset_Id i ON e.preset_key = i.key_id WHERE e.playlist_key = l.key_id "
+                "ORDER BY e.idx)), '') FROM Playlists l ORDER BY l.idx",
                 [](void* context, int columns, char** values, char**) {
                     if (columns > 0 && values[0])
                         *static_cast<std::string*>(context) += std::string(values[0]) + "\n";
@@ -362,10 +442,12 @@ end)");
     Rect mView;
 };
 
-// The editor opened from Ardour's mixer; a playlist made by typing its name;
-// the next preset by its button with a note 0.1 s after the press; the
-// parameter titles Ardour reads; the window resized to 85 % from the settings
-// menu.
+// The editor opened from Ardour's mixer; a playlist made by typing its name,
+// filled by a drag, chosen, renamed and deleted; the next preset by its button
+// with a note 0.1 s after the press; the parameter titles Ardour reads; the
+// click after a menu was used or dismissed; "Tine Piano" unmarked after its
+// slot's page opened; the window at 85 % from the settings menu, kept when
+// the session is reopened, then at 70 % and 100 %.
 TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor(kViewW, kViewH, "1_editor_open"));
@@ -399,6 +481,57 @@ TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
         Shot("4_playlist_made");
         EXPECT_TRUE(inFile) << "plugin.playlist.xml: " << PlaylistFile();
         EXPECT_TRUE(inDatabase) << "the database's playlists: " << DatabasePlaylists();
+    }
+
+    {
+        SCOPED_TRACE("the playlist filled by a drag, chosen, renamed by typing and deleted");
+        panes = Panes();
+        ASSERT_GE(panes.size(), 2u);
+        ASSERT_EQ(panes[1].size(), 2u) << "the playlist's item and \"+ New playlist\"";
+        const int itemY = panes[1].front().Centre();
+        // The third result ("Bell Garden") dragged onto the playlist's item.
+        const int fromX = mView.mX + kRowX, fromY = mView.mY + kFirstRowY + 2 * kRowH;
+        std::string drag =
+            "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.4 mousedown 1";
+        for (int step = 1; step <= 12; ++step)
+            drag += " sleep 0.03 mousemove " + std::to_string(fromX + (mView.mX + kScanX + 60 - fromX) * step / 12) +
+                    " " + std::to_string(fromY + (mView.mY + itemY - fromY) * step / 12);
+        Desktop::Xdotool(drag + " sleep 0.3 mouseup 1");
+        EXPECT_TRUE(WaitFor([&] { return DatabasePlaylists() == "Live Set|Bell Garden\n"; }, 5000))
+            << "the database's playlists: " << DatabasePlaylists();
+        // Chosen: the list shows its one preset.
+        ClickView(kScanX + 60, itemY);
+        EXPECT_TRUE(AwaitRows(1)) << "the chosen playlist's list shows " << ShownRows() << " rows";
+        Shot("4_playlist_chosen");
+        // Renamed: the item's edit button opens its name (without its number) for typing.
+        ClickResting(kItemEditX, itemY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Shot("4_playlist_rename_open");
+        std::string erase = "key --delay 40 End";
+        for (int i = 0; i < 8; ++i)
+            erase += " BackSpace";
+        Desktop::Xdotool(erase);
+        Desktop::Xdotool("type --delay 60 'Encore'");
+        Shot("4_playlist_rename_typed");
+        Desktop::Xdotool("key Return");
+        EXPECT_TRUE(WaitFor([&] { return DatabasePlaylists() == "Encore|Bell Garden\n"; }, 5000))
+            << "the database's playlists: " << DatabasePlaylists();
+        EXPECT_TRUE(WaitFor([&] { return PlaylistFile().find("name=\"Encore\"") != std::string::npos; }, 5000))
+            << "plugin.playlist.xml: " << PlaylistFile();
+        EXPECT_EQ(ShownRows(), 1) << "the renamed playlist stays chosen";
+        // Deleted once the message popup's "Ok" confirms.
+        ClickResting(kItemDeleteX, itemY);
+        std::optional<int> ok;
+        ASSERT_TRUE(WaitFor([&] { return (ok = PopupButtonY()).has_value(); }, 3000, 100)) << "the deletion asks first";
+        Shot("4_playlist_delete_asked");
+        EXPECT_NE(DatabasePlaylists(), "") << "nothing deleted before the answer";
+        ClickResting(kPopupButtonColumn + 40, *ok + 14);
+        EXPECT_TRUE(WaitFor([&] { return DatabasePlaylists().empty(); }, 5000))
+            << "the database's playlists: " << DatabasePlaylists();
+        EXPECT_TRUE(WaitFor([&] { return PlaylistFile().find("<playlist") == std::string::npos; }, 5000))
+            << "plugin.playlist.xml: " << PlaylistFile();
+        EXPECT_TRUE(AwaitRows(kRowsToTry)) << "every preset listed again: " << ShownRows() << " rows";
+        Shot("4_playlist_deleted");
     }
 
     const std::vector<std::string> titlesBefore = Titles();
@@ -523,17 +656,16 @@ end)");
             EXPECT_TRUE(lower <= -40.0 && upper > 0.0 && upper <= 24.0) << "not a range in dB: " << line;
         }
         EXPECT_EQ(volumes, 2) << Joined(ranges);
-        // The macros are titled by the loaded preset's macro names: the
-        // library's first featured preset names its first two "Brightness"
-        // and "Space", the next one "Bass Bite" and "Piano Tone".
-        const auto hadBefore = [&](const std::string& title) {
-            return std::find(titlesBefore.begin(), titlesBefore.end(), title) != titlesBefore.end();
-        };
-        EXPECT_TRUE(hadBefore("Brightness") && hadBefore("Space")) << "the first preset's macro titles:" << listed;
-        KnownFault(has("Bass Bite") && has("Piano Tone") && !has("Brightness"),
-                   "after the step Ardour still lists the first preset's macro names (\"Brightness\", \"Space\"): "
-                   "Ardour keeps showing the titles it read when the plug-in was added",
-                   "the titles Ardour reads now: " + mShots.string() + "/titles.txt");
+        // Ardour reads the titles once, when it makes the plug-in (before it
+        // restores a saved state), and does nothing with restartComponent's
+        // titles flag: there the macros keep their own titles, true whatever
+        // preset is loaded, and not the names of the first preset's macros
+        // ("Brightness", "Space") once "Bass and Keys" names them "Bass Bite"
+        // and "Piano Tone".
+        EXPECT_EQ(Macros(titlesBefore), kMacroTitles) << "the macros' titles before the step:" << listed;
+        EXPECT_EQ(Macros(titles), kMacroTitles) << "the macros' titles after the step:" << listed;
+        for (const char* name : {"Brightness", "Space", "Bass Bite", "Piano Tone"})
+            EXPECT_FALSE(has(name)) << "a preset's macro name as a title: " << name;
         // A title that is one run of capitalised words is an internal name.
         std::string internal;
         for (const std::string& title : titles)
@@ -544,26 +676,89 @@ end)");
     }
 
     {
+        SCOPED_TRACE("the click after a menu was used or dismissed");
+        // Each menu is a window of its own over the editor.
+        const int menus = mDesktop.Popups();
+        enum Way { kEntry, kBeside, kEscape };
+        const struct {
+            const char* mWhat;
+            int mOpenerX, mOpenerY;
+            Way mWay;
+            int mNextX, mNextY;
+        } cases[] = {
+            {"a column's entry chosen, then the gear", kColumnButtonX, kHeaderButtonY, kEntry, kSettingsX, kToolbarY},
+            {"the gear's menu dismissed by a click beside it, then a column", kSettingsX, kToolbarY, kBeside,
+             kColumnButtonX, kHeaderButtonY},
+            {"the gear's menu dismissed by Escape, then the gear", kSettingsX, kToolbarY, kEscape, kSettingsX,
+             kToolbarY},
+            {"a column's entry chosen, then the column", kColumnButtonX, kHeaderButtonY, kEntry, kColumnButtonX,
+             kHeaderButtonY},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mWhat);
+            const auto name = NameField();
+            ClickView(c.mOpenerX, c.mOpenerY);
+            ASSERT_TRUE(AwaitMenus(menus + 1)) << "the menu did not open";
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            if (c.mWay == kEntry)
+                ClickResting(kColumnButtonX, kColumnEntryY);
+            else if (c.mWay == kBeside)
+                ClickView(kEmptyX, kEmptyY);
+            else
+                Desktop::Xdotool("key Escape");
+            ASSERT_TRUE(AwaitMenus(menus)) << "the menu did not close";
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ClickView(c.mNextX, c.mNextY);
+            const bool opened = AwaitMenus(menus + 1);
+            if (!opened)
+                Shot("6_dead_click");
+            EXPECT_TRUE(opened) << "the next click did not open the menu of the control under it";
+            // Closed again by a click beside it.
+            ClickView(kEmptyX, kEmptyY);
+            EXPECT_TRUE(AwaitMenus(menus));
+            // A click meant for a menu that falls through to the list would
+            // load its preset within the list's 400 ms.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            const auto after = NameField();
+            if (after != name) {
+                PvArdour::WritePng(mShots / "6_name_before.png", name, kNameW, kNameH);
+                PvArdour::WritePng(mShots / "6_name_after.png", after, kNameW, kNameH);
+            }
+            EXPECT_EQ(after, name) << "a preset loaded";
+        }
+    }
+
+    {
+        SCOPED_TRACE("\"Tine Piano\" stays unmarked when a slot's page opens");
+        const auto before = NameField();
+        ClickView(kSearchX, kSearchY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Desktop::Xdotool("type --delay 40 'Tine Piano'");
+        ASSERT_TRUE(AwaitRows(1)) << "the search lists " << ShownRows() << " rows";
+        ClickView(kRowX, kFirstRowY);
+        ASSERT_TRUE(WaitFor([&] { return NameField() != before; }, 5000, 100)) << "no preset loaded";
+        // The name field settles once the load has ended.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto loaded = NameField();
+        Shot("7_tine_piano");
+        for (int visit = 1; visit <= 2; ++visit) {
+            ClickView(kSlot1PageX, kPageY);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            Shot("7_tine_piano_slot1_" + std::to_string(visit));
+            EXPECT_EQ(NameField(), loaded) << "the name changed (a modified mark) when Slot 1 opened, visit " << visit;
+            ClickView(kBrowserPageX, kPageY);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        // The search emptied for the flows that follow.
+        ClickView(kSearchX, kSearchY);
+        Desktop::Xdotool("key ctrl+a BackSpace");
+    }
+
+    {
         SCOPED_TRACE("the window resized to 85 % from the settings menu");
-        const Rect menu{mView.mX + kMenuX, mView.mY + kResizeY - 8, 120, 16};
-        const auto closed = mDesktop.Grab(menu);
-        ClickView(kSettingsX, kToolbarY);
-        ASSERT_TRUE(WaitFor([&] { return mDesktop.Grab(menu) != closed; }, 5000, 50)) << "no settings menu";
-        const Rect submenu{mView.mX + kSubmenuX, mView.mY + kResizeY, 120, 100};
-        const auto without = mDesktop.Grab(submenu);
-        Desktop::Move(mView.mX + kMenuX + 20, mView.mY + kResizeY);
-        ASSERT_TRUE(WaitFor([&] { return mDesktop.Grab(submenu) != without; }, 5000, 50)) << "no sizes submenu";
-        Shot("6_sizes_menu");
-        // The pointer rests on the entry, which lights up, before the click.
-        const Rect entry85{mView.mX + kSubmenuX - 20, mView.mY + k85Y - 6, 60, 12};
-        const auto unlit = mDesktop.Grab(entry85);
-        Desktop::Move(mView.mX + kSubmenuX, mView.mY + k85Y);
-        EXPECT_TRUE(WaitFor([&] { return mDesktop.Grab(entry85) != unlit; }, 3000, 50))
-            << "the 85 % entry did not light up";
-        Shot("6_sizes_menu_85");
-        ClickView(kSubmenuX, k85Y);
+        ASSERT_NO_FATAL_FAILURE(ChooseSize(1.0, 1, "8_size_85"));
         const bool resized = FindView(kView85W, kView85H, 10000);
-        Shot("7_resized_85");
+        Shot("8_resized_85");
         EXPECT_TRUE(resized) << "the plug-in's view is not 850 x 581: " << mDesktop.Tree(mPluginWindow);
         const Rect window = mDesktop.Geometry(mPluginWindow);
         std::cout << "Ardour's plug-in window: " << window.mW << " x " << window.mH << std::endl;
@@ -583,7 +778,20 @@ end)");
             5000))
             << "the preferences: " << PvArdour::ReadText(preferences);
         ASSERT_NO_FATAL_FAILURE(StartArdour());
-        ASSERT_NO_FATAL_FAILURE(OpenEditor(kView85W, kView85H, "8_reopened_85"));
+        ASSERT_NO_FATAL_FAILURE(OpenEditor(kView85W, kView85H, "9_reopened_85"));
+        EXPECT_EQ(Macros(Titles()), kMacroTitles) << "the macros' titles after the session was reopened";
+    }
+
+    {
+        SCOPED_TRACE("70 % and back to 100 % from the settings menu");
+        ASSERT_NO_FATAL_FAILURE(ChooseSize(0.85, 0, "10_size_70"));
+        EXPECT_TRUE(FindView(kView70W, kView70H, 10000))
+            << "the plug-in's view is not 700 x 479: " << mDesktop.Tree(mPluginWindow);
+        Shot("10_resized_70");
+        ASSERT_NO_FATAL_FAILURE(ChooseSize(0.7, 2, "11_size_100"));
+        EXPECT_TRUE(FindView(kViewW, kViewH, 10000))
+            << "the plug-in's view is not 1000 x 684: " << mDesktop.Tree(mPluginWindow);
+        Shot("11_resized_100");
     }
 }
 

@@ -139,6 +139,12 @@ void EditableButton::OpenEditor()
     // focus and passes them on through the view.
     if (isShowing())
         RequestKeyboardFocus(mTextBox->GetEditor());
+    // The press that opened the field (on a button beside it) may still move
+    // the focus as it ends: a field that lost it so asks again once it has.
+    juce::MessageManager::callAsync([self = juce::Component::SafePointer<EditableButton>(this)] {
+        if (self && self->mEditorOpen && self->isShowing() && !self->mTextBox->GetEditor().hasKeyboardFocus(false))
+            RequestKeyboardFocus(self->mTextBox->GetEditor());
+    });
     WatchOutsideClicks(true);
     repaint();
 }

@@ -158,6 +158,11 @@ std::string BaseController::GetHostName(Steinberg::FUnknown* context)
     return result;
 }
 
+bool BaseController::HostKeepsFirstTitles(const std::string& hostName)
+{
+    return hostName == "Ardour";
+}
+
 void BaseController::AcquireGuiFramework(void* instance)
 {
     auto& registry = GuiRegistry();
@@ -232,6 +237,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
             return Steinberg::kResultFalse;
         }
         mRunLoopPump.Attach(context);
+        mHostKeepsFirstTitles = HostKeepsFirstTitles(GetHostName());
         CreateServices();
 
         std::vector<std::string> controllerNames;
@@ -481,10 +487,11 @@ void BaseController::PublishParameters()
         // Host ids of slot 0 are the positions.
         NV_LOG_ASSERT("internal", parameter.GetId() == i, NV_LOG_WATCH(parameter.GetId()), NV_LOG_WATCH(i));
         // The host shows the interface's name of the parameter (a macro's
-        // current name once it has one); ids and internal names stay.
+        // current name once it has one, where the host reads titles again);
+        // ids and internal names stay.
         const SharedParamInfo& shared = parameter.GetSharedInfo();
         const std::string* title = shared.mTitle.empty() ? &shared.mName : &shared.mTitle;
-        if (parameter.HasOwnName()) {
+        if (parameter.HasOwnName() && !mHostKeepsFirstTitles) {
             list->mTitles.push_back(std::make_unique<const std::string>(parameter.GetName()));
             title = list->mTitles.back().get();
         }

@@ -196,6 +196,10 @@ class BaseController : public IBaseController,
 
     static std::string GetHostName(Steinberg::FUnknown* context);
     std::string GetHostName() const { return GetHostName(hostContext); }
+    // Whether a host of that name reads the parameters' titles only when it
+    // creates the plug-in (before it restores a saved state) and never again,
+    // whatever restartComponent says.
+    static bool HostKeepsFirstTitles(const std::string& hostName);
     static void AcquireGuiFramework(void* instance);
     static void ReleaseGuiFramework(void* instance);
     static int32_t GetGuiFrameworkInstanceCount();
@@ -618,6 +622,10 @@ class BaseController : public IBaseController,
     std::vector<std::unique_ptr<const PublishedParameters>> mPublishedLists;
     mutable std::atomic<int32_t> mPublishedReaders{0};
     bool mParametersChanged = false;
+    // The host never reads titles again: it is shown the parameters' own
+    // titles ("Macro 1"), which stay true whatever preset is loaded, rather
+    // than the names of the preset loaded when it read them.
+    bool mHostKeepsFirstTitles = false;
     // Controller state (BaseControllerState.cpp).
     std::shared_ptr<const JuceNorvaneLib::PresetData> mStatePreset;
     bool mStatePresetValid = false;

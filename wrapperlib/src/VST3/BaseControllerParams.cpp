@@ -206,7 +206,7 @@ int32_t BaseController::SetParamName(uint32_t id, const std::string& name)
     if (!parameter || parameter->GetName() == name)
         return 0;
     parameter->SetName(name);
-    if (InternalParamIds::IsInternalParam(id))
+    if (InternalParamIds::IsInternalParam(id) || mHostKeepsFirstTitles)
         return 0;
     MarkParametersChanged();
     if (componentHandler && mInitialised)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -646,6 +647,38 @@ TEST(ControllerLifecycle, SecondInitializeIsRefusedBeforeRegisteringAnything)
     EXPECT_FALSE(log.Contains("JUCE already initialized"));
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
     EXPECT_EQ(BaseController::GetGuiFrameworkInstanceCount(), before);
+}
+
+// A renamed parameter (a macro named by the preset) reaches a host that reads
+// titles again; a host that keeps the titles it read when it created the
+// plug-in is shown the parameter's own title, which stays true.
+TEST(ControllerLifecycle, RenamedTitlesReachOnlyHostsThatReadThemAgain)
+{
+    struct Case {
+        const char* mHost;
+        const char* mTitle;
+        bool mTitlesRestart;
+    };
+    for (const Case& c : {Case{"Some Host", "Volume", true}, Case{"Ardour", "Gain", false}}) {
+        SCOPED_TRACE(c.mHost);
+        PrepareProduct();
+        NamedHost host(c.mHost);
+        RecordingHandler handler;
+        auto controller = Steinberg::owned(new TestController());
+        ASSERT_EQ(controller->initialize(&host), Steinberg::kResultOk);
+        controller->setComponentHandler(&handler);
+        handler.mRestarts.clear();
+        controller->SetParamName(kGain, "Volume");
+        Steinberg::Vst::ParameterInfo info{};
+        ASSERT_EQ(controller->getParameterInfo(0, info), Steinberg::kResultOk);
+        EXPECT_EQ(Title(info), c.mTitle);
+        EXPECT_EQ(controller->FindParameter(kGain)->GetName(), "Volume");
+        const bool restarted = std::any_of(handler.mRestarts.begin(), handler.mRestarts.end(), [](Steinberg::int32 f) {
+            return (f & Steinberg::Vst::kParamTitlesChanged) != 0;
+        });
+        EXPECT_EQ(restarted, c.mTitlesRestart);
+        controller->terminate();
+    }
 }
 
 TEST(ControllerLifecycle, TwoControllersShareTheFramework)
