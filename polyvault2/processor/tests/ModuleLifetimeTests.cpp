@@ -34,6 +34,27 @@ std::vector<int32_t> BuiltTypes(PolyvaultEffectsProcessor& fx, int bus)
     return types;
 }
 
+// One 32-frame block's record: the same input on all four inputs, a stereo
+// output (kept in place: the record points into it).
+struct Block32 {
+    std::vector<float> in = std::vector<float>(32, 0.0f), outL = std::vector<float>(32), outR = std::vector<float>(32);
+    const float* inputs[4] = {in.data(), in.data(), in.data(), in.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    ProcessData_V3 record;
+
+    Block32()
+    {
+        record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = kRate;
+        record.mInputs = inputs;
+        record.mNumInputs = 4;
+        record.mOutputs = outputs;
+        record.mNumOutputs = 2;
+        record.mNumSamples = 32;
+    }
+    Block32(const Block32&) = delete;
+    Block32& operator=(const Block32&) = delete;
+};
+
 } // namespace
 
 TEST(ModuleLifetimeTest, OnlyTheChosenTypesAreBuilt)
@@ -72,18 +93,10 @@ TEST(ModuleLifetimeTest, RealTimeChangeArrivesLaterWithoutAllocatingOnTheAudioTh
     ASSERT_TRUE(host.Start(kRate));
     Choose(host, 0, kEffectNone);
 
-    std::vector<float> in(32), outL(32), outR(32);
+    Block32 block;
     for (int i = 0; i < 32; ++i)
-        in[static_cast<size_t>(i)] = 0.5f * std::sin(0.1f * static_cast<float>(i + 1));
-    const float* inputs[4] = {in.data(), in.data(), in.data(), in.data()};
-    float* outputs[2] = {outL.data(), outR.data()};
-    ProcessData_V3 record;
-    record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = kRate;
-    record.mInputs = inputs;
-    record.mNumInputs = 4;
-    record.mOutputs = outputs;
-    record.mNumOutputs = 2;
-    record.mNumSamples = 32;
+        block.in[static_cast<size_t>(i)] = 0.5f * std::sin(0.1f * static_cast<float>(i + 1));
+    ProcessData_V3& record = block.record;
     const auto bus1 = [&fx](PolyvaultEffectsProcessor::Buffer b, int c) {
         return std::vector<float>(fx.Channel(b, c), fx.Channel(b, c) + 32);
     };
@@ -129,16 +142,8 @@ TEST(ModuleLifetimeTest, TheSleepingWorkerBuildsAndFreesWhatBlocksLeaveIt)
     Host host(&engine, kRate);
     ASSERT_TRUE(host.Start(kRate));
     Choose(host, 0, kEffectNone);
-    std::vector<float> in(32, 0.0f), outL(32), outR(32);
-    const float* inputs[4] = {in.data(), in.data(), in.data(), in.data()};
-    float* outputs[2] = {outL.data(), outR.data()};
-    ProcessData_V3 record;
-    record.mHeader.mSampleRate = record.mHeaderV3.mSampleRate = kRate;
-    record.mInputs = inputs;
-    record.mNumInputs = 4;
-    record.mOutputs = outputs;
-    record.mNumOutputs = 2;
-    record.mNumSamples = 32;
+    Block32 block;
+    ProcessData_V3& record = block.record;
     const auto blocksUntil = [&](int32_t type) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (BuiltTypes(fx, 0) != (type ? std::vector<int32_t>{type} : std::vector<int32_t>{}) &&
