@@ -42,6 +42,8 @@ constexpr int kKey = 48;
 constexpr int kViewW = 1000, kViewH = 684;
 constexpr int kView85W = 850, kView85H = 581;
 constexpr int kView70W = 700, kView70H = 479;
+constexpr int kView125W = 1250, kView125H = 855;
+constexpr int kView150W = 1500, kView150H = 1026;
 
 // Where the browser page puts what the test clicks, in editor coordinates at
 // 100 %: the toolbar's next-preset and settings buttons, and the filter
@@ -447,7 +449,7 @@ end)");
 // with a note 0.1 s after the press; the parameter titles Ardour reads; the
 // click after a menu was used or dismissed; "Tine Piano" unmarked after its
 // slot's page opened; the window at 85 % from the settings menu, kept when
-// the session is reopened, then at 70 % and 100 %.
+// the session is reopened, then at 70 %, 100 %, 125 %, 150 % and 100 %.
 TEST_F(ArdourEditor, TheEditorsFlowsWorkInsideArdour)
 {
     ASSERT_NO_FATAL_FAILURE(OpenEditor(kViewW, kViewH, "1_editor_open"));
@@ -792,6 +794,21 @@ end)");
         EXPECT_TRUE(FindView(kViewW, kViewH, 10000))
             << "the plug-in's view is not 1000 x 684: " << mDesktop.Tree(mPluginWindow);
         Shot("11_resized_100");
+    }
+
+    {
+        SCOPED_TRACE("125 % and 150 % (both fit the 1920 x 1080 screen), and back to 100 %");
+        ASSERT_NO_FATAL_FAILURE(ChooseSize(1.0, 3, "12_size_125"));
+        EXPECT_TRUE(FindView(kView125W, kView125H, 10000))
+            << "the plug-in's view is not 1250 x 855: " << mDesktop.Tree(mPluginWindow);
+        Shot("12_resized_125");
+        ASSERT_NO_FATAL_FAILURE(ChooseSize(1.25, 4, "13_size_150"));
+        EXPECT_TRUE(FindView(kView150W, kView150H, 10000))
+            << "the plug-in's view is not 1500 x 1026: " << mDesktop.Tree(mPluginWindow);
+        Shot("13_resized_150");
+        ASSERT_NO_FATAL_FAILURE(ChooseSize(1.5, 2, "14_size_100"));
+        EXPECT_TRUE(FindView(kViewW, kViewH, 10000))
+            << "the plug-in's view is not 1000 x 684: " << mDesktop.Tree(mPluginWindow);
     }
 }
 
