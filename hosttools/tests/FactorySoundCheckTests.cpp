@@ -238,15 +238,15 @@ Take MakeTake(const PatchDescription& d, int start, bool whole)
     const bool slow = d.mCheck.mSoftAttack || d.mType == "Sequence";
     const double length = slow ? 0.8 : 0.3;
     // The next note starts once the last has mostly died away (its tail is
-    // told from it by pitch, or is too quiet to matter). A slow sound's
-    // release of several seconds may stay near its held level for a good
-    // part of them, and would sound with the next key as a chord, whose
-    // common period lies below both notes (a third above a note repeats with
-    // it every fifth period): after such a release the next note waits for
-    // all of it.
+    // told from it by pitch, or is too quiet to matter). A release of several
+    // seconds, after a slow or a quick attack alike, may stay near the held
+    // level for a good part of them, and would sound with the next key as a
+    // chord, whose common period lies below both notes (a third above a note
+    // repeats with it every fifth period): after such a release the next
+    // note waits for all of it.
     const double release = d.mCheck.mReleaseSeconds;
-    const double gap = slow && release > kLongReleaseSeconds ? std::min(release, kLongestGapSeconds)
-                                                             : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
+    const double gap = release > kLongReleaseSeconds ? std::min(release, kLongestGapSeconds)
+                                                     : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
     Take take;
     int at = start;
     const auto play = [&](int key, float velocity, double seconds, double after) {
@@ -775,11 +775,9 @@ struct KnownFault {
 };
 const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Tine Keys", "repeats"},
-    // The gate's light-dependent resistors are fully open at about a third
-    // of the envelope's rise, so the attack is heard in 35 ms; a slower
-    // envelope lets the orbit's later swell become the note's loudest level.
-    {"Ormond Dovetail", "Gravity Orbit", "soft"},
-    {"Polyvault", "Tide and Tines", "pitch"},
+    // Short notes half a second apart: its release of 2.5 s, near the held
+    // level for much of it, sounds under the next key as a chord.
+    {"Ormond Dovetail", "Gravity Orbit", "pitch"},
 };
 
 // One row's checks: a failed check fails the row unless it is a known fault.
