@@ -784,31 +784,24 @@ end)");
         EXPECT_EQ(Macros(Titles()), kMacroTitles) << "the macros' titles after the session was reopened";
     }
 
-    {
-        SCOPED_TRACE("70 % and back to 100 % from the settings menu");
-        ASSERT_NO_FATAL_FAILURE(ChooseSize(0.85, 0, "10_size_70"));
-        EXPECT_TRUE(FindView(kView70W, kView70H, 10000))
-            << "the plug-in's view is not 700 x 479: " << mDesktop.Tree(mPluginWindow);
-        Shot("10_resized_70");
-        ASSERT_NO_FATAL_FAILURE(ChooseSize(0.7, 2, "11_size_100"));
-        EXPECT_TRUE(FindView(kViewW, kViewH, 10000))
-            << "the plug-in's view is not 1000 x 684: " << mDesktop.Tree(mPluginWindow);
-        Shot("11_resized_100");
-    }
-
-    {
-        SCOPED_TRACE("125 % and 150 % (both fit the 1920 x 1080 screen), and back to 100 %");
-        ASSERT_NO_FATAL_FAILURE(ChooseSize(1.0, 3, "12_size_125"));
-        EXPECT_TRUE(FindView(kView125W, kView125H, 10000))
-            << "the plug-in's view is not 1250 x 855: " << mDesktop.Tree(mPluginWindow);
-        Shot("12_resized_125");
-        ASSERT_NO_FATAL_FAILURE(ChooseSize(1.25, 4, "13_size_150"));
-        EXPECT_TRUE(FindView(kView150W, kView150H, 10000))
-            << "the plug-in's view is not 1500 x 1026: " << mDesktop.Tree(mPluginWindow);
-        Shot("13_resized_150");
-        ASSERT_NO_FATAL_FAILURE(ChooseSize(1.5, 2, "14_size_100"));
-        EXPECT_TRUE(FindView(kViewW, kViewH, 10000))
-            << "the plug-in's view is not 1000 x 684: " << mDesktop.Tree(mPluginWindow);
+    // The other sizes from the settings menu, each from the one before: 70 %,
+    // 100 %, then 125 % and 150 % (both fit the 1920 x 1080 screen) and back
+    // to 100 %.
+    struct Size {
+        double mFrom;
+        int mEntry, mW, mH;
+        const char* mName;
+    };
+    const Size sizes[] = {{0.85, 0, kView70W, kView70H, "10_70"},    {0.7, 2, kViewW, kViewH, "11_100"},
+                          {1.0, 3, kView125W, kView125H, "12_125"},  {1.25, 4, kView150W, kView150H, "13_150"},
+                          {1.5, 2, kViewW, kViewH, "14_100"}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::string("the size chosen: ") + size.mName);
+        const std::string step(size.mName, 3), percent(size.mName + 3);
+        ASSERT_NO_FATAL_FAILURE(ChooseSize(size.mFrom, size.mEntry, step + "size_" + percent));
+        EXPECT_TRUE(FindView(size.mW, size.mH, 10000))
+            << "the plug-in's view is not " << size.mW << " x " << size.mH << ": " << mDesktop.Tree(mPluginWindow);
+        Shot(step + "resized_" + percent);
     }
 }
 
