@@ -84,8 +84,8 @@ constexpr double kRepeatSpreadDb = 2.0;
 constexpr double kSoftRiseSeconds = 0.1;
 constexpr double kSwellRiseSeconds = 0.25;
 constexpr double kShortestReleaseSeconds = 0.1;
-// A slow sound's release longer than this is waited for before the next
-// note of a take, for up to the longest gap.
+// A release this long or longer is waited for before the next note of a
+// take, for up to the longest gap.
 constexpr double kLongReleaseSeconds = 3.0;
 constexpr double kLongestGapSeconds = 4.0;
 // How far above the floor a sound must stand at its note-off for its release to be heard.
@@ -245,7 +245,7 @@ Take MakeTake(const PatchDescription& d, int start, bool whole)
     // repeats with it every fifth period): after such a release the next
     // note waits for all of it.
     const double release = d.mCheck.mReleaseSeconds;
-    const double gap = release > kLongReleaseSeconds ? std::min(release, kLongestGapSeconds)
+    const double gap = release >= kLongReleaseSeconds ? std::min(release, kLongestGapSeconds)
                                                      : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
     Take take;
     int at = start;
@@ -775,9 +775,6 @@ struct KnownFault {
 };
 const KnownFault kKnownFaults[] = {
     {"Ormond Dovetail", "Tine Keys", "repeats"},
-    // Short notes half a second apart: its release of 2.5 s, near the held
-    // level for much of it, sounds under the next key as a chord.
-    {"Ormond Dovetail", "Gravity Orbit", "pitch"},
 };
 
 // One row's checks: a failed check fails the row unless it is a known fault.
