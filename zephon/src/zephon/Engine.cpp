@@ -1,5 +1,7 @@
 #include "zephon/Engine.h"
 
+#include "SilentStage.h"
+
 #include "VST3/NKSHostNotifier.h"
 
 #include <cmath>
@@ -109,14 +111,12 @@ constexpr int32_t kPerVoiceSignals[] = {kSigTrigger,  kSigGate,       kSigPitchO
                                         kSigVelocity, kSigAftertouch, kSigMixer1,   kSigMixer2};
 constexpr int32_t kSharedSignals[] = {kSigExternal, kSigLeft, kSigRight, kSigModWheel, kSigPitchBend, kSigHold};
 
-// A block with nothing audible in it (below -120 dBFS): a gain that moves
-// over it jumps to its target, as no one hears it move.
+// A block with nothing audible in it (within the engines' silence floor,
+// -120 dBFS): a gain that moves over it jumps to its target, as no one hears
+// it move.
 inline bool Quiet(const float* x, int32_t n)
 {
-    for (int32_t j = 0; j < n; ++j)
-        if (std::fabs(x[j]) > 1e-6f)
-            return false;
-    return true;
+    return Norvane::dsp::BlockIsSilent(x, n);
 }
 
 inline bool IsIdle(int32_t state)
