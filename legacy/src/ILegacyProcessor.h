@@ -55,7 +55,7 @@ inline constexpr int32_t kLegacyMidiOutCapacity = 128;
 //   37 TransportStop         (product hook)
 //   38 FormatParameterText
 template <uint32_t In, uint32_t Out, uint32_t N>
-class ILegacyProcessor : public Processor::IProcessor_V3, public NKSHostNotifier {
+class ILegacyProcessor : public Processor::IProcessor_V3, public NKSHostNotifier, public Processor::IProcessorRest {
   public:
     static constexpr uint32_t kInputs = In;
     static constexpr uint32_t kOutputs = Out;
@@ -255,6 +255,10 @@ class ILegacyProcessor : public Processor::IProcessor_V3, public NKSHostNotifier
     // 38. Writes the display text of parameter id's current value into
     //     mParamText (empty: no text).
     virtual void FormatParameterText(uint32_t id) = 0;
+    // Resting (after the numbered slots, which keep their places): an
+    // instrument that cannot tell it rests is never skipped.
+    bool IsResting() override { return false; }
+    void SkipBlock(const Processor::ProcessData_V3* /*data*/) override {}
 
     // The second names of slots 28 to 34.
     void PublishParameterText(uint32_t id) { UpdateTooltip(id); }

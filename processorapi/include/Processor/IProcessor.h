@@ -307,6 +307,32 @@ class NV_PROCESSOR_INTERFACE IProcessor_V3 : public IProcessor_V2 {
 };
 
 // ---------------------------------------------------------------------------
+// Optional: an engine that can say when it rests. Not part of the numbered
+// operations and not a base of IProcessor, so engines without it keep their
+// layout; an engine class that offers it derives from it after its processor
+// base, and the host finds it with a dynamic_cast from the engine's
+// IProcessor_V3 (null: the engine is never skipped).
+//
+// Audio thread, both operations; neither may wait, allocate or do I/O.
+class NV_PROCESSOR_INTERFACE IProcessorRest {
+  public:
+    // True when the engine's next block, given no MIDI, no parameter change
+    // and silent inputs, would write nothing but zeros to every output and
+    // feedback channel and would leave the engine in the state SkipBlock
+    // brings it to. Asked between blocks (after ProcessBlock); an engine that
+    // cannot tell answers false.
+    virtual bool IsResting() = 0;
+    // Stands for one engine block the host did not run because the engine
+    // rested: data is the record the block would have had (header, musical
+    // position, sample count; no packets, outputs not to be written). The
+    // engine moves on whatever keeps time (clocks, positions, counters), so
+    // that the next block it runs sounds as if every skipped one had run.
+    virtual void SkipBlock(const ProcessData_V3* data) = 0;
+
+    virtual ~IProcessorRest() = default;
+};
+
+// ---------------------------------------------------------------------------
 // Layout checks. offsetof on classes with virtual functions is conditionally
 // supported; g++ and clang give the Itanium layout these lines pin down.
 
