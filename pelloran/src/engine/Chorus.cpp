@@ -70,6 +70,7 @@ int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation)
     c.modulation1 = c.modulation2 = c.modulation3 = 0.0f;
     c.offsetLeft = c.offsetRight = 0.0f;
     c.quietSamples = c.left.length;
+    c.restQuietSamples = c.quietSamples;
     return failed;
 }
 
@@ -83,6 +84,7 @@ int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate)
     for (int32_t k = 0; k < 4; ++k)
         Lfos(c, k)->SetSampleRate(sampleRate);
     c.quietSamples = c.left.length > c.right.length ? c.left.length : c.right.length;
+    c.restQuietSamples = c.quietSamples;
     return left && right ? 0 : 1;
 }
 
@@ -102,6 +104,11 @@ void ChorusSetParameter(ChorusModule* module, const void* parameters, int32_t su
     c.lfo3.rate = std::fmax(p.rate * 0.353553f, 1e-6f);
     c.stereoDepthTarget = 0.25f * p.stereoDepth;
     c.stereoLfo.rate = std::fmax(p.stereoRate, 1e-6f);
+}
+
+bool ChorusRests(const ChorusModule* module)
+{
+    return module->restQuietSamples >= module->left.length && module->restQuietSamples >= module->right.length;
 }
 
 void ChorusRender(ChorusModule* module, float* input, float* left, float* right, int32_t frames)
@@ -137,6 +144,7 @@ void ChorusRender(ChorusModule* module, float* input, float* left, float* right,
         c.left.Write(x);
         c.right.Write(x);
         c.quietSamples = x == 0.0f ? c.quietSamples + 1 : 0;
+        c.restQuietSamples = CountRestQuiet(c.restQuietSamples, x, x, kChorusRestLevel);
 
         // Each tap uses the modulation of the previous sample.
         float tap = c.centreCurrent * c.modulation1;
