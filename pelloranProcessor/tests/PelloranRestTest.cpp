@@ -4,6 +4,7 @@
 #include "PelloranProcessor.h"
 
 #include "PatchPlayer.h"
+#include "RealTimeGuard.h"
 #include "RestCheck.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,38 @@ TEST(PelloranResting, FactoryPatchesSoundTheSameWhenTheirRestingBlocksAreSkipped
     }
     EXPECT_GE(patches, 20);
     EXPECT_GE(resting, patches / 2);
+}
+
+// Asking whether the engine rests and skipping its blocks, a tempo change and
+// the transport among them, neither allocate nor lock.
+TEST(PelloranResting, AskingAndSkippingNeitherAllocateNorLock)
+{
+    auto p = PatchProcessor(pvtest::ReadPatchFile(std::filesystem::path(PV_PELLORAN_PRESET_DIR) / "Init.patch"));
+    float l[44], r[44];
+    float* outs[2] = {l, r};
+    Norvane::Processor::ProcessData_V3 data{};
+    data.mOutputs = outs;
+    data.mNumSamples = 44;
+    data.mHeaderV3.mTempo = 120.0f;
+    p->PlayNote(60, 100, 0);
+    for (int b = 0; b < 100; ++b)
+        p->ProcessBlock(&data);
+    p->PlayNote(60, 0, 0);
+    for (int b = 0; b < kRate * 3 / 44; ++b)
+        p->ProcessBlock(&data);
+    ASSERT_TRUE(p->IsResting());
+    Norvane::Test::RealTimeGuard guard;
+    int skipped = 0;
+    for (int b = 0; b < 400; ++b) {
+        if (b == 100)
+            data.mHeaderV3.mTempo = 90.0f;
+        data.mHeaderV3.mPlaying = b >= 200 && b < 300;
+        if (p->IsResting()) {
+            p->SkipBlock(&data);
+            ++skipped;
+        }
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(skipped, 400);
 }

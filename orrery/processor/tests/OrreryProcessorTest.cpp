@@ -873,6 +873,34 @@ TEST(OrreryResting, AFactoryPatchSoundsTheSameWhenItsRestingBlocksAreSkipped)
     }
 }
 
+// Asking whether the engine rests and skipping its blocks, a tempo change
+// among them, neither allocate nor lock.
+TEST(OrreryResting, AskingAndSkippingNeitherAllocateNorLock)
+{
+    auto p = PatchProcessor(PatchValues("Chorus Ensemble"));
+    Note(*p, 0x90, 60, 100);
+    Render(*p, 100);
+    Note(*p, 0x80, 60, 0);
+    Render(*p, 48000 * 4 / 32);
+    ASSERT_TRUE(p->IsResting());
+    ProcessData_V3 data;
+    data.mNumSamples = 32;
+    data.mHeaderV3.mTempo = 120.0f;
+    Norvane::Test::RealTimeGuard guard;
+    int skipped = 0;
+    for (int b = 0; b < 400; ++b) {
+        if (b == 200)
+            data.mHeaderV3.mTempo = 90.0f;
+        if (p->IsResting()) {
+            p->SkipBlock(&data);
+            ++skipped;
+        }
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(skipped, 400);
+}
+
 // A delay lengthened while resting reads the same old line; a host tempo
 // that changes while the engine rests re-times the synced delay as a
 // rendered block would.
