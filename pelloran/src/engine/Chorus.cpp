@@ -122,6 +122,16 @@ void ChorusRender(ChorusModule* module, float* input, float* left, float* right,
     for (int32_t i = 0; i < frames && quiet; ++i)
         quiet = std::fabs(input[i]) < 1e-37f;
     if (quiet) {
+        if (c.dryCurrent == c.dryTarget && c.wetCurrent == c.wetTarget) {
+            // Settled glides stay where they are: only the dry gain applies.
+            const float dry = c.dryCurrent;
+            for (int32_t i = 0; i < frames; ++i) {
+                input[i] = 0.0f;
+                left[i] *= dry;
+                right[i] *= dry;
+            }
+            return;
+        }
         for (int32_t i = 0; i < frames; ++i) {
             input[i] = 0.0f;
             c.dryCurrent = Glide(c.dryCurrent, c.dryTarget, k);
