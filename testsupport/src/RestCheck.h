@@ -116,6 +116,10 @@ inline RestComparison CompareWithResting(Norvane::Processor::IProcessor_V3& norm
             data.mFeedbacks = fbs.empty() ? nullptr : fbs.data();
             data.mParamCount = static_cast<uint32_t>(params.size());
             data.mParamPackets = params.empty() ? nullptr : params.data();
+            // As the host hands them: one by one before the block, and in
+            // the block's record.
+            data.mMidiCount = static_cast<uint32_t>(midi.size());
+            data.mMidiPackets = midi.empty() ? nullptr : midi.data();
             engine.BeginBlock();
             for (const ParameterPacket& p : params)
                 engine.SetParameter(p.mId, p.mValue);
