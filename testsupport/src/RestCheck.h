@@ -29,6 +29,8 @@ struct RestStep {
 struct RestComparison {
     double worstDifference = 0.0;  // largest |normal - skipped| of any sample
     double worstDifferenceDb = -1000.0; // the same in dB relative to full scale
+    std::vector<double> dbgBlock;
+    int worstFrame = -1;           // the frame of the first sample that differs most
     std::vector<bool> skipped;     // per engine block of the skipping engine
     int blockFrames = 0;
     std::vector<float> normalLeft, normalRight; // the render of the engine run throughout
@@ -143,14 +145,19 @@ inline RestComparison CompareWithResting(Norvane::Processor::IProcessor_V3& norm
             run(skipping, ptrB, fptrB);
         }
         result.skipped.push_back(skippedThis);
-        for (uint32_t c = 0; c < outputs; ++c)
-            for (int i = 0; i < n; ++i)
-                result.worstDifference =
-                    std::max(result.worstDifference, double(std::fabs(outA[c][size_t(i)] - outB[c][size_t(i)])));
-        for (uint32_t c = 0; c < feedbacks; ++c)
-            for (int i = 0; i < n; ++i)
-                result.worstDifference =
-                    std::max(result.worstDifference, double(std::fabs(fbA[c][size_t(i)] - fbB[c][size_t(i)])));
+        auto compare = [&](const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+            for (size_t c = 0; c < a.size(); ++c)
+                for (int i = 0; i < n; ++i) {
+                    const double d = std::fabs(double(a[c][size_t(i)]) - double(b[c][size_t(i)]));
+                    if (d > result.worstDifference) {
+                        result.worstDifference = d;
+                        result.worstFrame = start + i;
+                    }
+                }
+        };
+        compare(outA, outB);
+        { double bd = 0; for (int i = 0; i < n; ++i) bd = std::max(bd, double(std::fabs(outA[0][size_t(i)] - outB[0][size_t(i)]))); result.dbgBlock.push_back(bd); }
+        compare(fbA, fbB);
         result.normalLeft.insert(result.normalLeft.end(), outA[0].begin(), outA[0].end());
         const auto& right = outA[outputs > 1 ? 1 : 0];
         result.normalRight.insert(result.normalRight.end(), right.begin(), right.end());

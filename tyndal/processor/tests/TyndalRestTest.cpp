@@ -1,6 +1,7 @@
 // The workstation's processor at rest: factory timbres played beside a copy
 // that the host skips whenever it says it rests, which must sound the same,
 // rest while no key sounds and wake complete at the next note.
+#include "PatchPlayer.h"
 #include "RestCheck.h"
 #include "Resources.h"
 #include "TyndalProcessor.h"
@@ -9,7 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -39,27 +39,16 @@ uint32_t Id(Tyndal2Processor& p, const std::string& name)
     return 0;
 }
 
-// The values of a factory preset file onto a processor: "name = value" per
-// line after "values:", a data row as "floats: ..." with an optional
-// "fill x" for the rest of its floats.
+// The values of a factory preset file onto a processor; a data row comes as
+// "floats: ..." with an optional "fill x" for the rest of its floats.
 void LoadPreset(Tyndal2Processor& p, const std::string& file)
 {
-    std::ifstream in(std::string(PV_SOURCE_DIR) + "/data/presets/Tyndal/" + file);
-    ASSERT_TRUE(in) << file;
-    std::string line;
-    bool values = false;
-    while (std::getline(in, line)) {
-        if (line == "values:") {
-            values = true;
-            continue;
-        }
-        const size_t eq = line.rfind(" = ");
-        if (!values || line.empty() || line[0] == '#' || eq == std::string::npos)
-            continue;
-        const uint32_t id = Id(p, line.substr(0, eq));
-        const std::string value = line.substr(eq + 3);
+    const pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_SOURCE_DIR) + "/data/presets/Tyndal/" + file);
+    ASSERT_FALSE(patch.values.empty()) << file;
+    for (const auto& [name, value] : patch.values) {
+        const uint32_t id = Id(p, name);
         if (value.rfind("floats:", 0) != 0) {
-            ASSERT_TRUE(p.SetParameter(id, std::strtof(value.c_str(), nullptr))) << line;
+            ASSERT_TRUE(p.SetParameter(id, std::strtof(value.c_str(), nullptr))) << name;
             continue;
         }
         Processor::ParamInfo info;
@@ -76,7 +65,7 @@ void LoadPreset(Tyndal2Processor& p, const std::string& file)
         }
         floats.resize(info.mDataSize / sizeof(float), fill);
         uint32_t size = static_cast<uint32_t>(floats.size() * sizeof(float));
-        ASSERT_TRUE(p.SetParameterData(id, floats.data(), &size)) << line;
+        ASSERT_TRUE(p.SetParameterData(id, floats.data(), &size)) << name;
     }
 }
 
