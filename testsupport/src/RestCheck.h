@@ -29,7 +29,6 @@ struct RestStep {
 struct RestComparison {
     double worstDifference = 0.0;  // largest |normal - skipped| of any sample
     double worstDifferenceDb = -1000.0; // the same in dB relative to full scale
-    std::vector<double> dbgBlock;
     int worstFrame = -1;           // the frame of the first sample that differs most
     std::vector<bool> skipped;     // per engine block of the skipping engine
     int blockFrames = 0;
@@ -156,7 +155,6 @@ inline RestComparison CompareWithResting(Norvane::Processor::IProcessor_V3& norm
                 }
         };
         compare(outA, outB);
-        { double bd = 0; for (int i = 0; i < n; ++i) bd = std::max(bd, double(std::fabs(outA[0][size_t(i)] - outB[0][size_t(i)]))); result.dbgBlock.push_back(bd); }
         compare(fbA, fbB);
         result.normalLeft.insert(result.normalLeft.end(), outA[0].begin(), outA[0].end());
         const auto& right = outA[outputs > 1 ? 1 : 0];
