@@ -271,6 +271,9 @@ void MultimodeFilter::LeaveOutVoice(int32_t v)
         if (buffers[v])
             std::memset(buffers[v], 0, sizeof(float) * static_cast<size_t>(length));
     }
+    // The window keeps its input: a render that starts the voice afresh
+    // begins with the look-ahead it holds.
+    FillWindow(v);
     StepDrift();
     // A ladder still ringing from its resonance kick holds the drift's
     // sequence at its start, block by block, as its render does.
@@ -280,12 +283,12 @@ void MultimodeFilter::LeaveOutVoice(int32_t v)
     }
 }
 
-void MultimodeFilter::RenderVoice(int32_t v)
+void MultimodeFilter::FillWindow(int32_t v)
 {
     FilterVoice& o = voices[v];
     const int32_t N = block;
-    // 1. The input window: the look-ahead tail moves to the front, the new
-    // block (clamped to +-5) goes behind it.
+    // The look-ahead tail moves to the front, the new block (clamped to +-5)
+    // goes behind it.
     float* w = Window(v);
     w[-1] = w[N - 1];
     std::memmove(w, w + N, sizeof(float) * kLookAhead);
@@ -302,6 +305,14 @@ void MultimodeFilter::RenderVoice(int32_t v)
     }
     for (int32_t i = 0; i < N; ++i)
         fresh[i] = fresh[i] > 5.0f ? 5.0f : (fresh[i] < -5.0f ? -5.0f : fresh[i]);
+}
+
+void MultimodeFilter::RenderVoice(int32_t v)
+{
+    FilterVoice& o = voices[v];
+    const int32_t N = block;
+    // 1. The input window.
+    FillWindow(v);
 
     // 2. History and the tail written past the previous block move to the front.
     float* out = outputs[v].data;

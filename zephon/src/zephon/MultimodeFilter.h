@@ -118,8 +118,11 @@ struct MultimodeFilter {
   private:
     float* Window(int32_t v) { return windows[v] + 1; }
     void RenderVoice(int32_t v);
-    // What a block of voice v moves that others hear: the shared drift and a
-    // resonance kick's hold on it. Its output is silence.
+    // The block's input into voice v's window, behind the look-ahead.
+    void FillWindow(int32_t v);
+    // What a block of voice v moves that is heard later: its input window,
+    // the shared drift and a resonance kick's hold on it. Its output is
+    // silence.
     void LeaveOutVoice(int32_t v);
     // The drift's step of one rendered voice.
     void StepDrift();
