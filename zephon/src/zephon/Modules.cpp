@@ -2768,9 +2768,8 @@ bool ZephonModules::TailsSilent(bool delayOn, bool chorusOn, bool reverbOn, floa
 
 bool SpringReverb::Silent(float floor) const
 {
-    if (input && !Norvane::dsp::BlockIsSilent(input, kInput, floor)) {
+    if (input && !Norvane::dsp::BlockIsSilent(input, kInput, floor))
         return false;
-    }
     // The reads of a tank reach back at most its longest allpass, feedback
     // or output tap; older cells are written again before a read comes.
     for (int32_t t = 0; t < 2; ++t) {
@@ -2786,9 +2785,8 @@ bool SpringReverb::Silent(float floor) const
         const int32_t from = (tankWrite - reach) & kTankMask;
         const int32_t first = std::min(reach, kTank - from);
         if (!Norvane::dsp::BlockIsSilent(T + from, first, floor) ||
-            !Norvane::dsp::BlockIsSilent(T, reach - first, floor)) {
+            !Norvane::dsp::BlockIsSilent(T, reach - first, floor))
             return false;
-        }
     }
     return true;
 }

@@ -601,10 +601,10 @@ class ZephonModules : public EngineModuleHooks {
     void Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn) override;
 
     // True while a module in use moves with time alone (noise, the LFO, the
-    // curve LFOs, the sample and hold, a running sequencer) or carries what
-    // it took from the voices' oscillators while no note sounds (the ring
-    // modulator, the switch, the envelope follower): a block left out would
-    // be heard later.
+    // curve LFOs, the sample and hold, a running sequencer) or carries the
+    // resting voices' oscillators on (the ring modulator, the switch, the
+    // envelope follower): any of them may open a gate or bring a sound
+    // within one block, which a host skipping the engine would not hear.
     bool KeepsTime() const;
     // True when what the delay's and the chorus's reads can still reach of
     // their lines holds nothing above the silence floor, and the spring
