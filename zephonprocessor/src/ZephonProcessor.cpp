@@ -283,7 +283,7 @@ void ZephonProcessor::UpdateRest(const float* left, const float* right, int32_t 
     ++idleBlocks_;
     quietFrames_ += frames;
     if (resting_ || idleBlocks_ < kSettleBlocks) {
-        engine_->quietMode = resting_ ? 1 : 0;
+        engine_->quietMode = resting_ && engine_->FilterFeedsOnlyVca() ? 1 : 0;
         return;
     }
     const bool delayOn = engine_->delayOn != 0;
@@ -291,7 +291,7 @@ void ZephonProcessor::UpdateRest(const float* left, const float* right, int32_t 
     const bool reverbOn = engine_->reverbLeft != 0.0f || engine_->reverbRight != 0.0f;
     if (!delayOn && !chorusOn && !reverbOn) {
         resting_ = true;
-        engine_->quietMode = 1;
+        engine_->quietMode = engine_->FilterFeedsOnlyVca() ? 1 : 0;
         return;
     }
     // The effects' memories are scanned at most four times a second until
@@ -305,7 +305,7 @@ void ZephonProcessor::UpdateRest(const float* left, const float* right, int32_t 
                                   ? Norvane::dsp::kSilenceFloor
                                   : Norvane::dsp::kSilenceFloor / std::fmax(returns, 1e-3f);
     resting_ = modules_->TailsSilent(delayOn, chorusOn, reverbOn, reverbFloor);
-    engine_->quietMode = resting_ ? 1 : 0;
+    engine_->quietMode = resting_ && engine_->FilterFeedsOnlyVca() ? 1 : 0;
     if (!resting_)
         nextScan_ = quietFrames_ + static_cast<int64_t>(engine_->sampleRate * 0.25f);
 }

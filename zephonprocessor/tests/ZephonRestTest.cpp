@@ -54,9 +54,9 @@ int SilentFrom(const pvtest::RestComparison& r, int from, int end)
 
 struct Case {
     const char* file;
-    // Whether the patch rests: false where a module in use keeps time of its
-    // own (noise, LFOs, curves, the sample and hold) or holds what it took
-    // from the free-running oscillators (ring modulator, switch).
+    // Whether the patch rests: false where a module in use steps or jumps
+    // with time of its own (the LFO, curves, the sample and hold, the
+    // switch).
     bool rests;
     double tail = 3.5; // seconds a note's sound takes to fall under the floor
     // Seconds after the sound fell under the floor by which it rests: the
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(FactoryPatches, ZephonRest,
                                            Case{"Step Filter.patch", true}, Case{"Saw Lead.patch", true},
                                            Case{"Spring Pluck.patch", true, 11.0, 3.0}, Case{"Warm Pad.patch", true},
                                            Case{"Curve Motion.patch", false}, Case{"Low Drone.patch", false},
-                                           Case{"Noise Snap.patch", false}, Case{"Random Filter.patch", false},
-                                           Case{"Ring Bell.patch", false}, Case{"Switch Timbre.patch", false}),
+                                           Case{"Noise Snap.patch", true}, Case{"Random Filter.patch", false},
+                                           Case{"Ring Bell.patch", true}, Case{"Switch Timbre.patch", false}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));

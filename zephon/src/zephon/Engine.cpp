@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace Norvane::Zephon {
 
@@ -878,6 +879,13 @@ bool ZephonEngine::Idle() const
         return false;
     if (bend != bendTarget || (signals[kSigModWheel].uses > 0 && wheel != wheelTarget))
         return false;
+    // Only the keys open the envelopes: a gate, repeat or latch cable could
+    // start a sound without an event.
+    for (int32_t d : {kDstEnvelope1Gate, kDstEnvelope2Gate})
+        if (patch[d] != kUnpatched && patch[d] != kSrcGate && patch[d] != kSrcTrigger)
+            return false;
+    if (patch[kDstKeyboardRepeat] != kUnpatched || patch[kDstLatch] != kUnpatched)
+        return false;
     for (int32_t k = 0; k < 3; ++k)
         if (modules.oscillators[k].inUse && modules.oscillators[k].lfoMode != 0)
             return false;
@@ -888,6 +896,14 @@ bool ZephonEngine::Idle() const
         if (v.state == Tessaly::kGateSounding && !VoiceRests(i))
             return false;
     }
+    return true;
+}
+
+bool ZephonEngine::FilterFeedsOnlyVca() const
+{
+    for (int32_t d = 0; d < kDestinationCodes; ++d)
+        if (patch[d] == kSrcFilter && d != kDstVcaAudio1 && d != kDstVcaAudio2)
+            return false;
     return true;
 }
 

@@ -2720,7 +2720,7 @@ void ZephonModules::Effects(const float* bus, float* left, float* right, int32_t
 
 bool ZephonModules::KeepsTime() const
 {
-    if (noise.inUse || lfo.inUse || sampleHold.inUse || switcher.inUse || ring.inUse || follower.inUse)
+    if (lfo.inUse || sampleHold.inUse || switcher.inUse)
         return true;
     for (const CurveLfo& c : curves)
         if (c.inUse)

@@ -600,11 +600,11 @@ class ZephonModules : public EngineModuleHooks {
     void ReverbReturn(float* left, float* right, float amountLeft, float amountRight) override;
     void Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn) override;
 
-    // True while a module in use moves with time alone (noise, the LFO, the
-    // curve LFOs, the sample and hold, a running sequencer) or carries the
-    // resting voices' oscillators on (the ring modulator, the switch, the
-    // envelope follower): any of them may open a gate or bring a sound
-    // within one block, which a host skipping the engine would not hear.
+    // True while a module in use steps or jumps with time alone (the LFO,
+    // the curve LFOs, the sample and hold, the switch, a running sequencer):
+    // any of them may open a gain or bring a sound within one block, which a
+    // host skipping the engine would not hear. Noise, the ring modulator and
+    // the envelope follower only carry on what they are given.
     bool KeepsTime() const;
     // True when what the delay's and the chorus's reads can still reach of
     // their lines holds nothing above the silence floor, and the spring
