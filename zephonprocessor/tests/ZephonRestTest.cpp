@@ -189,3 +189,46 @@ TEST(ZephonRestWakes, ByAnythingFromOutsideBetweenBlocks)
     p.SetState(chunk.data(), size);
     EXPECT_FALSE(p.IsResting());
 }
+
+// Leaving the resting voices out of the filter changes nothing that is
+// heard: a note after rest begins with the look-ahead and the drift the
+// rendered voices would have left it.
+TEST(ZephonRestQuiet, LeavingRestingFilterVoicesOutSoundsAsRenderingThem)
+{
+    for (const char* file : {"Round Bass.patch", "Saw Lead.patch", "Init.patch"}) {
+        const pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_ZEPHON_PATCHES) + "/" + file);
+        ZephonProcessor quiet, full;
+        PatchLoad::LoadPatch(quiet, patch, kRate);
+        PatchLoad::LoadPatch(full, patch, kRate);
+        std::vector<float> a(88), b(88);
+        float* outsA[2] = {a.data(), a.data() + 44};
+        float* outsB[2] = {b.data(), b.data() + 44};
+        double worst = 0.0;
+        int leftOut = 0;
+        for (int block = 0; block < 4 * kSecond / 44; ++block) {
+            for (int key : {60, 43}) {
+                const int at = key == 60 ? kSecond / 44 : 3 * kSecond / 44;
+                if (block == at || block == at + kSecond / 88) {
+                    const Processor::NorvaneMIDIPacket m = Midi(block == at ? 0x90 : 0x80, uint8_t(key), 100);
+                    quiet.ProcessMidiEvent(&m);
+                    full.ProcessMidiEvent(&m);
+                }
+            }
+            Processor::ProcessData_V3 data{};
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = 120.0f;
+            data.mNumSamples = 44;
+            data.mNumOutputs = 2;
+            data.mOutputs = outsA;
+            quiet.ProcessBlock(&data);
+            leftOut += quiet.Engine().quietMode;
+            full.Engine().quietMode = 0;
+            data.mOutputs = outsB;
+            full.ProcessBlock(&data);
+            for (size_t i = 0; i < a.size(); ++i)
+                worst = std::max(worst, std::fabs(double(a[i]) - double(b[i])));
+        }
+        EXPECT_GT(leftOut, 0) << file;
+        EXPECT_LE(worst, 1e-7) << file; // -140 dB: the closed VCA's residual
+    }
+}
