@@ -207,3 +207,35 @@ TEST_F(TyndalRest, AnInsertEffectInUseKeepsTheProcessorAwake)
     EXPECT_TRUE(p->IsResting());
     p->Terminate();
 }
+
+// The noise floor's gain draws from its generators whenever it is not a
+// steady 0: the engine does not rest while the floor is turned on, and
+// rests again once it is off.
+TEST_F(TyndalRest, ANoiseFloorKeepsTheEngineAwake)
+{
+    auto p = Make(handler, "Init.patch");
+    ASSERT_TRUE(p);
+    const uint32_t noise = Id(*p, "OverallNoise");
+    float left[32] = {}, right[32] = {};
+    float* outs[2] = {left, right};
+    auto blocks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Processor::ProcessData_V3 data{};
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = 120.0f;
+            data.mNumSamples = 32;
+            data.mNumOutputs = 2;
+            data.mOutputs = outs;
+            p->ProcessBlock(&data);
+        }
+    };
+    blocks(10);
+    ASSERT_TRUE(p->IsResting());
+    ASSERT_TRUE(p->SetParameter(noise, 0.5f));
+    blocks(300);
+    EXPECT_FALSE(p->IsResting());
+    ASSERT_TRUE(p->SetParameter(noise, 0.0f));
+    blocks(3000); // the gain glides down
+    EXPECT_TRUE(p->IsResting());
+    p->Terminate();
+}
