@@ -710,6 +710,9 @@ void CTessaly::ModuleVoiceCount(int32_t count)
 
 void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
 {
+    // Whatever a command changes is seen through two full blocks before the
+    // engine may rest again.
+    quietBlocks = 0;
     const int32_t v = ClampVoice(r.voice);
     switch (code) {
     case 1:
@@ -1612,15 +1615,13 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
     if (!initialised)
         return;
     DrainNoteRing();
-    ++chordCounter;
-    if (chordCounter > 1000000)
-        chordCounter = chordWindow + 1;
-    ArpeggiatorStep();
+    ClockStep();
 
     // External input, the mean of both channels.
     MoveHistory(externalPort.data, history, block);
     for (int32_t i = 0; i < block; ++i)
         externalPort.data[i] = !inLeft ? 0.0f : (!inRight ? inLeft[i] : (inLeft[i] + inRight[i]) * 0.5f);
+    bool quiet = dsp::BlockIsSilent(externalPort.data - history, history + block, 0.0f);
 
     for (EnvelopeBank& e : envelopes) {
         if (e.releaseFollowsDecay != releaseOn) {
@@ -1634,15 +1635,7 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
             e.ClearAll();
     }
 
-    wheel += (wheelTarget - wheel) * controllerSmoothing;
-    pedal += (pedalTarget - pedal) * controllerSmoothing;
-    bend += (bendTarget - bend) * (std::fabs(bendTarget - bend) <= 0.5f ? slowBend : fastBend);
-    wheel = FlushTiny(wheel);
-    pedal = FlushTiny(pedal);
-    bend = FlushTiny(bend);
-    controllerPorts[kWheelPort].data[0] = wheel;
-    controllerPorts[kBendPort].data[0] = bend;
-    controllerPorts[kPedalPort].data[0] = pedal;
+    ControllerStep();
 
     for (int32_t i = 0; i < voiceCount; ++i)
         spread[i] = 2.0f * (static_cast<float>(i) / (static_cast<float>(voiceCount) - 0.99f) - 0.5f);
@@ -1658,11 +1651,9 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
     const int32_t lfoVoices = sounding > lfo.voiceCount ? lfo.voiceCount : sounding;
     lfo.voiceNormalisation = lfoVoices > 0 ? 1.0f / static_cast<float>(lfoVoices) : 1.0f;
 
+    SmoothCutoff(last);
     const EnvelopeBank& amp = envelopes[1];
     for (int32_t v = 0; v < last; ++v) {
-        cutoff[v] += (cutoffTarget[v] - cutoff[v]) * cutoffSmoothing;
-        emphasis[v] += (emphasisTarget[v] - emphasis[v]) * cutoffSmoothing;
-
         const bool ended = !amp.running || amp.stage[v] == kStageOff || amp.stage[v] == kStageIdle;
         bool fell = false;
         if (ended) {
@@ -1870,6 +1861,80 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
         g.legato = 0;
         g.release = 0;
     }
+
+    // A block counts towards rest when no voice sounds and nothing left the
+    // engine; two in a row have done every module's one-time clearing.
+    quiet = quiet && sounding == 0 && added == 0 && !a440On && dsp::BlockIsSilent(outLeft, block, 0.0f) &&
+            dsp::BlockIsSilent(outRight, block, 0.0f);
+    if (quiet)
+        for (int32_t v = 0; v < kVoices && quiet; ++v)
+            quiet = gateState[v] != kGateSounding;
+    quietBlocks = quiet ? (quietBlocks < 2 ? quietBlocks + 1 : 2) : 0;
+}
+
+void CTessaly::ClockStep()
+{
+    ++chordCounter;
+    if (chordCounter > 1000000)
+        chordCounter = chordWindow + 1;
+    ArpeggiatorStep();
+}
+
+void CTessaly::ControllerStep()
+{
+    wheel += (wheelTarget - wheel) * controllerSmoothing;
+    pedal += (pedalTarget - pedal) * controllerSmoothing;
+    bend += (bendTarget - bend) * (std::fabs(bendTarget - bend) <= 0.5f ? slowBend : fastBend);
+    wheel = FlushTiny(wheel);
+    pedal = FlushTiny(pedal);
+    bend = FlushTiny(bend);
+    controllerPorts[kWheelPort].data[0] = wheel;
+    controllerPorts[kBendPort].data[0] = bend;
+    controllerPorts[kPedalPort].data[0] = pedal;
+}
+
+// Every lane's cutoff and emphasis glide to their targets, sounding or not.
+void CTessaly::SmoothCutoff(int32_t lanes)
+{
+    for (int32_t v = 0; v < lanes; ++v) {
+        cutoff[v] += (cutoffTarget[v] - cutoff[v]) * cutoffSmoothing;
+        emphasis[v] += (emphasisTarget[v] - emphasis[v]) * cutoffSmoothing;
+    }
+}
+
+bool CTessaly::Resting() const
+{
+    if (!initialised || quietBlocks < 2 || ringRead != ringWrite || a440On || recordersOn)
+        return false;
+    // The free-running oscillators of the mono modes feed the nonlinear
+    // filter even while no voice sounds; their state is heard at the next key.
+    if (allVoices)
+        return false;
+    // The vowel filter's band memories are not tracked.
+    if (formant && formant->enabled)
+        return false;
+    if (arpOn && arpLength > 0)
+        return false;
+    if ((chorusOn && !chorusSleep.IsAsleep()) || (delayOn && !delaySleep.IsAsleep()))
+        return false;
+    for (int32_t v = 0; v < kVoices; ++v)
+        if (gateState[v] == kGateSounding || (envelopes[1].running && envelopes[1].stage[v] != kStageIdle &&
+                                              envelopes[1].stage[v] != kStageOff))
+            return false;
+    return true;
+}
+
+void CTessaly::Skip()
+{
+    if (!initialised)
+        return;
+    ClockStep();
+    ControllerStep();
+    SmoothCutoff(voiceCount);
+    lfo.Process();
+    noise.Process();
+    if (chorusOn)
+        chorus.Skip(block);
 }
 
 } // namespace Norvane::Tessaly

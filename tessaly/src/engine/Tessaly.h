@@ -98,6 +98,12 @@ class CTessaly : public TessalyModules, public RecorderListener {
     const SignalPort* GatePort(int32_t voice) const { return &voicePorts[3][ClampVoice(voice)]; }
     // Plays the waiting note events now (Render does this first).
     void DrainNoteRing();
+    // True when the next block, given no note, no command and silent input,
+    // gives silence and changes nothing that Skip does not move on alike.
+    bool Resting() const;
+    // Stands for one block while Resting(): moves on the clocks, the
+    // controller smoothing, the LFO and the noise generator.
+    void Skip();
 
     // ---- state, open to the processor and the tests ----
     int32_t voiceCount = 32;
@@ -131,6 +137,9 @@ class CTessaly : public TessalyModules, public RecorderListener {
     int64_t chorusQuiet = 0, delayQuiet = 0;
     // Off only in tests that compare against a twin that never skips.
     bool sleepAllowed = true;
+    // Blocks in a row (up to 2) with no voice sounding, silent input and
+    // silent output.
+    int32_t quietBlocks = 0;
 
     // per voice
     int32_t gateState[kVoices] = {};
@@ -235,6 +244,9 @@ class CTessaly : public TessalyModules, public RecorderListener {
     void ReportKey(int32_t note, bool down);
     void FillVelocity(int32_t voice);
     void ArpeggiatorStep();
+    void ClockStep();
+    void ControllerStep();
+    void SmoothCutoff(int32_t lanes);
     void ArpeggiatorSettings(const EngineCommand& r);
     void EmptyArpeggiator();
     void EmptyNoteRing();

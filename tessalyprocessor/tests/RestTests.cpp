@@ -1,0 +1,168 @@
+// The processor beside a copy of itself that the host skips whenever it says
+// it rests: factory patches played through scripts of keys, releases, long
+// silences, a chord, a parameter change while resting and the transport
+// running. The skipped copy must sound the same (within -90 dBFS), rest from
+// the start when no key is pressed and within a second of the sound dying.
+#include "TessalyProcessor.h"
+
+#include "PatchSetup.h"
+#include "RestCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace Norvane;
+using namespace Norvane::TessalyProcessorLib;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+pvtest::PatchFile LoadPatch(const std::string& name)
+{
+    return pvtest::ReadPatchFile(std::filesystem::path(PV_TESSALY_PATCHES) / (name + ".patch"));
+}
+
+uint32_t ParameterId(TessalyProcessor& p, const std::string& name)
+{
+    for (uint32_t i = 0; i < p.GetParameterCount(); ++i) {
+        uint32_t id = 0;
+        Processor::ParamInfo info;
+        p.GetParameterInfoByIndex(i, &id, &info);
+        if (name == info.mName)
+            return id;
+    }
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
+
+Processor::NorvaneMIDIPacket Key(int note, int velocity)
+{
+    Processor::NorvaneMIDIPacket m;
+    m.mStatus = velocity > 0 ? 0x90 : 0x80;
+    m.mData1 = static_cast<uint8_t>(note);
+    m.mData2 = static_cast<uint8_t>(velocity);
+    m.mSize = 3;
+    return m;
+}
+
+int Frames(double seconds)
+{
+    return static_cast<int>(seconds * kRate);
+}
+
+pvtest::RestStep Keys(double at, std::vector<int> notes, int velocity)
+{
+    pvtest::RestStep s;
+    s.frame = Frames(at);
+    for (int n : notes)
+        s.midi.push_back(Key(n, velocity));
+    return s;
+}
+
+// The last frame at or after `from` of a block whose sound lies above
+// -120 dBFS, before `until`; -1 when every block from there is below it.
+int LastAudibleFrame(const pvtest::RestComparison& r, int from, int until)
+{
+    int last = -1;
+    const int n = r.blockFrames;
+    for (int b = from / n; (b + 1) * n <= until && (b + 1) * n <= static_cast<int>(r.normalLeft.size()); ++b)
+        for (int i = b * n; i < (b + 1) * n; ++i)
+            if (std::fabs(r.normalLeft[size_t(i)]) > 1e-6f || std::fabs(r.normalRight[size_t(i)]) > 1e-6f)
+                last = (b + 1) * n;
+    return last;
+}
+
+struct Script {
+    const char* what;
+    double seconds;
+    std::vector<pvtest::RestStep> steps;
+    // Where a release ends a passage the engine must come to rest in, and
+    // the next event after it.
+    std::vector<std::pair<double, double>> rests;
+    pvtest::RestTransport transport;
+};
+
+std::vector<Script> Scripts(TessalyProcessor& p)
+{
+    const uint32_t cutoff = ParameterId(p, "CUT_OFF");
+    pvtest::RestStep cutoffChange;
+    cutoffChange.frame = Frames(3.5);
+    cutoffChange.params.push_back({cutoff, 0.8f});
+    pvtest::RestTransport running;
+    running.playing = true;
+    running.tempo = 133.0f;
+    running.startPosition = 3.25f;
+    return {
+        {"no key", 3.0, {}, {{0.0, 3.0}}, {}},
+        {"key, release, silence, key again",
+         8.0,
+         {Keys(0.2, {60}, 100), Keys(0.7, {60}, 0), Keys(5.0, {64}, 90), Keys(5.4, {64}, 0)},
+         {{0.7, 5.0}, {5.4, 8.0}},
+         {}},
+        {"chord, then a key after a parameter change while resting",
+         7.0,
+         {Keys(0.1, {48, 55, 60, 64}, 110), Keys(0.9, {48, 55, 60, 64}, 0), cutoffChange, Keys(4.5, {67}, 100),
+          Keys(5.0, {67}, 0)},
+         {{0.9, 3.5}, {5.0, 7.0}},
+         {}},
+        {"transport running", 6.0, {Keys(0.3, {57}, 100), Keys(0.8, {57}, 0), Keys(4.0, {62}, 100), Keys(4.3, {62}, 0)},
+         {{0.8, 4.0}, {4.3, 6.0}},
+         running},
+    };
+}
+
+struct PatchCase {
+    const char* name;
+    bool rests; // false: the patch keeps something running that is heard later
+};
+
+} // namespace
+
+// Every script on every patch: the skipped copy sounds as the one that ran
+// throughout; a patch that rests does so from the start with no key, within
+// a second of its sound falling under -120 dBFS after a release, and a key
+// after rest sounds complete from its first block.
+TEST(TessalyRest, SkippedBlocksAreNeverHeard)
+{
+    const PatchCase cases[] = {
+        {"Poly Pad", true},           {"Noise Snap", true},        {"Init", false},
+        {"Chorus Delay Lead", false}, {"Arpeggio", false},         {"Portamento Lead", false},
+        {"Sync Scream", false},       {"Rubber Bass", false},      {"Filter Sweep", false},
+        {"Bright Lead", false},       {"Vowel Lead", false},       {"Motion Sweep", false},
+    };
+    for (const PatchCase& c : cases) {
+        const pvtest::PatchFile patch = LoadPatch(c.name);
+        TessalyProcessor probe;
+        tessalytest::SetUpPatch(probe, patch);
+        for (const Script& script : Scripts(probe)) {
+            SCOPED_TRACE(std::string(c.name) + ": " + script.what);
+            TessalyProcessor normal, skipping;
+            tessalytest::SetUpPatch(normal, patch);
+            tessalytest::SetUpPatch(skipping, patch);
+            const int frames = Frames(script.seconds);
+            const pvtest::RestComparison r =
+                pvtest::CompareWithResting(normal, skipping, kRate, frames, script.steps, script.transport);
+            EXPECT_LE(r.worstDifferenceDb, -90.0);
+            if (!c.rests) {
+                EXPECT_EQ(r.SkippedCount(), 0);
+                continue;
+            }
+            for (const auto& [from, until] : script.rests) {
+                const int end = LastAudibleFrame(r, Frames(from), Frames(until));
+                const int quietFrom = end < 0 ? Frames(from) : end;
+                if (quietFrom + kRate > Frames(until))
+                    continue; // still sounding too close to the passage's end to tell
+                const int skip = r.FirstSkipFrom(quietFrom);
+                EXPECT_GE(skip, 0) << "no rest after " << from << " s";
+                EXPECT_LE(skip, quietFrom + kRate) << "rest later than a second after the sound died at "
+                                                   << double(quietFrom) / kRate << " s";
+            }
+        }
+    }
+}
