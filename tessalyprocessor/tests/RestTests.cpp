@@ -131,10 +131,9 @@ struct PatchCase {
 TEST(TessalyRest, SkippedBlocksAreNeverHeard)
 {
     const PatchCase cases[] = {
-        {"Poly Pad", true},           {"Noise Snap", true},        {"Init", false},
-        {"Chorus Delay Lead", false}, {"Arpeggio", false},         {"Portamento Lead", false},
-        {"Sync Scream", false},       {"Rubber Bass", false},      {"Filter Sweep", false},
-        {"Bright Lead", false},       {"Vowel Lead", false},       {"Motion Sweep", false},
+        {"Init", true},           {"Poly Pad", true},        {"Noise Snap", true},  {"Chorus Delay Lead", true},
+        {"Arpeggio", true},       {"Portamento Lead", true}, {"Sync Scream", true}, {"Rubber Bass", true},
+        {"Filter Sweep", true},   {"Bright Lead", true},     {"Vowel Lead", false}, {"Motion Sweep", false},
     };
     for (const PatchCase& c : cases) {
         const pvtest::PatchFile patch = LoadPatch(c.name);

@@ -284,7 +284,7 @@ void TessalyOscillator::AddStep(float* ring, int32_t q, float height, int64_t la
     }
 }
 
-void TessalyOscillator::Generate(int32_t v)
+template <bool kSkim> void TessalyOscillator::Generate(int32_t v)
 {
     OscillatorVoice& o = voices[v];
     float* pulse = PulseRing(v);
@@ -294,7 +294,7 @@ void TessalyOscillator::Generate(int32_t v)
     const float lowWidth = triangleInUse ? 0.2f : 0.02f;
     const float highWidth = triangleInUse ? 0.8f : 0.98f;
 
-    if (!o.computedLast)
+    if (!kSkim && !o.computedLast)
         std::memset(pulse, 0, sizeof(float) * 2 * kOscRingSize);
 
     // Drift: one value per oscillator, stepped for every computed voice.
@@ -356,7 +356,8 @@ void TessalyOscillator::Generate(int32_t v)
                 int64_t late = o.phase - o.duty;
                 if (late >= os)
                     late = os - 1;
-                AddStep(pulse, q, -1.0f, late);
+                if constexpr (!kSkim)
+                    AddStep(pulse, q, -1.0f, late);
                 o.pulseHigh = 0;
             } else if (o.phase >= o.period) {
                 int64_t late = o.phase - o.period;
@@ -366,9 +367,11 @@ void TessalyOscillator::Generate(int32_t v)
                 } else {
                     o.phase = late;
                 }
-                AddStep(saw, q, -1.0f, late);
+                if constexpr (!kSkim)
+                    AddStep(saw, q, -1.0f, late);
                 if (!o.pulseHigh) {
-                    AddStep(pulse, q, 1.0f, late);
+                    if constexpr (!kSkim)
+                        AddStep(pulse, q, 1.0f, late);
                     o.pulseHigh = 1;
                 }
                 syncTime = static_cast<float>(late);
@@ -382,9 +385,11 @@ void TessalyOscillator::Generate(int32_t v)
                 const int64_t late = static_cast<int64_t>(event);
                 const int64_t at = o.phase - late;
                 if (at >= 0) {
-                    AddStep(saw, q, -static_cast<float>(static_cast<double>(at) * o.inversePeriod), late);
+                    if constexpr (!kSkim)
+                        AddStep(saw, q, -static_cast<float>(static_cast<double>(at) * o.inversePeriod), late);
                     if (!o.pulseHigh) {
-                        AddStep(pulse, q, 1.0f, late);
+                        if constexpr (!kSkim)
+                            AddStep(pulse, q, 1.0f, late);
                         o.pulseHigh = 1;
                     }
                     o.phase = late;
@@ -394,14 +399,21 @@ void TessalyOscillator::Generate(int32_t v)
         }
         if (syncOut)
             syncOut[k] = syncTime;
-        pulse[q] += o.pulseHigh ? 0.5f : -0.5f;
-        saw[q] += static_cast<float>(static_cast<double>(o.phase) * o.inversePeriod - 0.5);
+        if constexpr (!kSkim) {
+            pulse[q] += o.pulseHigh ? 0.5f : -0.5f;
+            saw[q] += static_cast<float>(static_cast<double>(o.phase) * o.inversePeriod - 0.5);
+        }
     }
     if (number == 1) {
         syncOutputs[v].frequency = o.frequency;
         syncOutputs[v].period = 1.0f / o.frequency;
     }
-    WriteOutput(v);
+    if constexpr (!kSkim) {
+        WriteOutput(v);
+    } else if (!(o.gain[0] != 0.0f || o.gain[1] != 0.0f || o.gain[2] != 0.0f || o.gainTarget[0] != 0.0f ||
+                 o.gainTarget[1] != 0.0f || o.gainTarget[2] != 0.0f)) {
+        silenceLogistic = Logistic(silenceLogistic);
+    }
 }
 
 void TessalyOscillator::WriteOutput(int32_t v)
@@ -468,7 +480,7 @@ void TessalyOscillator::WriteOutput(int32_t v)
     o.gain[2] = g2;
 }
 
-void TessalyOscillator::Process()
+void TessalyOscillator::Process(bool skim)
 {
     if (!rings)
         return;
@@ -490,7 +502,8 @@ void TessalyOscillator::Process()
                 ResetVoice(v);
                 o.cleared = 1;
             }
-            std::memcpy(audio[v], audio[0], sizeof(float) * static_cast<size_t>(length));
+            if (!skim)
+                std::memcpy(audio[v], audio[0], sizeof(float) * static_cast<size_t>(length));
             outputs[v].constant = outputs[0].constant;
             o.computedLast = 0;
             continue;
@@ -506,7 +519,12 @@ void TessalyOscillator::Process()
             continue;
         }
         o.cleared = 0;
-        Generate(v);
+        // The integrated triangle keeps a long memory of the steps: a voice
+        // that uses it is computed in full even while skimmed.
+        if (skim && o.gain[kTriangle] == 0.0f && o.gainTarget[kTriangle] == 0.0f)
+            Generate<true>(v);
+        else
+            Generate<false>(v);
         o.computedLast = 1;
     }
     ringPosition = (ringPosition + block) & kOscRingMask;

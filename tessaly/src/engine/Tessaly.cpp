@@ -537,6 +537,7 @@ void CTessaly::Detach(int32_t destination, int32_t voice, int32_t id)
 
 void CTessaly::RemovePlace(int32_t d, int32_t v, int32_t place)
 {
+    routingChanged = true;
     const int32_t s = routing[d][v][place];
     if (s < 0)
         return;
@@ -549,6 +550,8 @@ int32_t CTessaly::Connect(int32_t source, int32_t destination, int32_t voice)
 {
     if (!initialised)
         return 1;
+    CatchUp();
+    routingChanged = true;
     const int32_t v = ClampVoice(voice);
     if (destination < 0) {
         for (int32_t d = 0; d < kDestinationCount; ++d)
@@ -577,6 +580,8 @@ void CTessaly::Disconnect(int32_t destination, int32_t source, int32_t voice)
 {
     if (!initialised)
         return;
+    CatchUp();
+    routingChanged = true;
     const int32_t v = ClampVoice(voice);
     if (destination < 0) {
         if (source < 0)
@@ -711,7 +716,8 @@ void CTessaly::ModuleVoiceCount(int32_t count)
 void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
 {
     // Whatever a command changes is seen through two full blocks before the
-    // engine may rest again.
+    // engine may rest again; blocks still lagging behind are played first.
+    CatchUp();
     quietBlocks = 0;
     const int32_t v = ClampVoice(r.voice);
     switch (code) {
@@ -1590,6 +1596,7 @@ void CTessaly::ArpeggiatorStep()
 
 void CTessaly::Reset()
 {
+    CatchUp();
     for (int32_t v = 0; v < kVoices; ++v)
         for (EnvelopeBank& e : envelopes) {
             e.stage[v] = kStageIdle;
@@ -1614,6 +1621,15 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
 {
     if (!initialised)
         return;
+    CatchUp();
+    RenderBlock(inLeft, inRight, outLeft, outRight, false);
+}
+
+// skim (a block of rest in the mono modes, see Skip): the oscillators,
+// the filter and the amplifier move on only what keeps time, the mixer and
+// the output stages do nothing, and the output is left as it is.
+void CTessaly::RenderBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, bool skim)
+{
     DrainNoteRing();
     ClockStep();
 
@@ -1787,9 +1803,21 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
     }
     lfo.Process();
     noise.Process();
-    oscillators[2].Process();
-    oscillators[0].Process();
-    oscillators[1].Process();
+    oscillators[2].Process(skim);
+    oscillators[0].Process(skim);
+    oscillators[1].Process(skim);
+    if (skim) {
+        filter.Process(true);
+        amplifier.Process(true);
+        formant->voiceCount = voiceCount;
+        formant->soundingVoices = 0;
+        formant->Process(outLeft, outRight, block);
+        if (chorusOn)
+            chorus.Skip(block);
+        for (GateRecord& g : gates)
+            g = GateRecord{g.gate, 0, 0, 0};
+        return;
+    }
     mixer.Process();
     attenuators.Process();
     filter.Process();
@@ -1893,6 +1921,14 @@ void CTessaly::ControllerStep()
     controllerPorts[kPedalPort].data[0] = pedal;
 }
 
+void CTessaly::CatchUp()
+{
+    int32_t n = lagging;
+    lagging = 0;
+    while (n-- > 0)
+        RenderBlock(nullptr, nullptr, spare[0], spare[1], false);
+}
+
 // Every lane's cutoff and emphasis glide to their targets, sounding or not.
 void CTessaly::SmoothCutoff(int32_t lanes)
 {
@@ -1906,9 +1942,11 @@ bool CTessaly::Resting() const
 {
     if (!initialised || quietBlocks < 2 || ringRead != ringWrite || a440On || recordersOn)
         return false;
-    // The free-running oscillators of the mono modes feed the nonlinear
-    // filter even while no voice sounds; their state is heard at the next key.
-    if (allVoices)
+    // In the mono modes the free-running oscillators feed the filter while no
+    // voice sounds. Skip keeps their clocks exact and the last blocks before
+    // a wake are run in full; only signals that end in the mixer, the filter
+    // or the amplifier may come from the modules whose audio it leaves.
+    if (allVoices && AudioFeedsControl())
         return false;
     // The vowel filter's band memories are not tracked.
     if (formant && formant->enabled)
@@ -1924,10 +1962,45 @@ bool CTessaly::Resting() const
     return true;
 }
 
+bool CTessaly::AudioFeedsControl() const
+{
+    if (routingChanged) {
+        bool feeds = false;
+        for (int32_t d = 0; d < kDestinationCount && !feeds; ++d) {
+            if (d >= kFirstAudioDestination && d <= kLastAudioDestination)
+                continue;
+            for (int32_t v = 0; v < kVoices && !feeds; ++v)
+                for (int32_t place = 0; place < kSummedPlaces && !feeds; ++place)
+                    feeds = IsAudioSource(routing[d][v][place]);
+        }
+        audioFeedsControl = feeds;
+        routingChanged = false;
+    }
+    return audioFeedsControl;
+}
+
+bool CTessaly::IsAudioSource(int32_t source)
+{
+    // The oscillators' outputs, the filter, the amplifier's two outputs and
+    // the mixer's two buses.
+    return source == 0 || source == 2 || source == 3 || source == 5 || source == 6 || source == 27 || source == 9 ||
+           source == 10;
+}
+
 void CTessaly::Skip()
 {
     if (!initialised)
         return;
+    if (allVoices) {
+        // The skipped blocks lag behind by a window that the next full block
+        // runs first, so the filter and the oscillators' band-limited steps
+        // and triangles have heard the input they would have heard.
+        if (++lagging > kWarmBlocks) {
+            RenderBlock(nullptr, nullptr, spare[0], spare[1], true);
+            --lagging;
+        }
+        return;
+    }
     ClockStep();
     ControllerStep();
     SmoothCutoff(voiceCount);

@@ -140,6 +140,12 @@ class CTessaly : public TessalyModules, public RecorderListener {
     // Blocks in a row (up to 2) with no voice sounding, silent input and
     // silent output.
     int32_t quietBlocks = 0;
+    // Skipped blocks of the mono modes not yet played (at most kWarmBlocks).
+    static constexpr int32_t kWarmBlocks = 64;
+    int32_t lagging = 0;
+    // Plays the skipped blocks still lagging behind (every command and block
+    // does this first).
+    void CatchUp();
 
     // per voice
     int32_t gateState[kVoices] = {};
@@ -247,6 +253,13 @@ class CTessaly : public TessalyModules, public RecorderListener {
     void ClockStep();
     void ControllerStep();
     void SmoothCutoff(int32_t lanes);
+    void RenderBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, bool skim);
+    bool AudioFeedsControl() const;
+    static bool IsAudioSource(int32_t source);
+    // The destinations read only by the mixer, the filter and the amplifier.
+    static constexpr int32_t kFirstAudioDestination = 14, kLastAudioDestination = 33;
+    mutable bool routingChanged = true, audioFeedsControl = false;
+    float spare[2][kBlock] = {};
     void ArpeggiatorSettings(const EngineCommand& r);
     void EmptyArpeggiator();
     void EmptyNoteRing();

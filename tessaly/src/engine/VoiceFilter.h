@@ -57,7 +57,9 @@ struct VoiceFilter {
     int32_t Command(const FilterCommand& record, int32_t code);
     void SetSampleRate(float rate);
     void Reset();
-    void Process();
+    // skim: only the drift and the noise floor's generator move on; the
+    // ladders and the outputs are left as they are.
+    void Process(bool skim = false);
     void Free();
 
     // The cutoff in Hz for a semitone offset from a base cutoff, held to
