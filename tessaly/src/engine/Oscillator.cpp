@@ -284,6 +284,39 @@ void TessalyOscillator::AddStep(float* ring, int32_t q, float height, int64_t la
     }
 }
 
+void TessalyOscillator::JumpPhase(OscillatorVoice& o, int32_t frames)
+{
+    const int64_t os = step->oversampling;
+    int64_t left = frames;
+    while (left > 0) {
+        // With the pulse high its fall comes first (the duty lies below the
+        // period); the frame of the next edge, at least the next one.
+        const int64_t threshold = o.pulseHigh ? o.duty : o.period;
+        int64_t n = o.phase >= threshold ? 1 : (threshold - o.phase + os - 1) / os;
+        if (n < 1)
+            n = 1;
+        if (n > left) {
+            o.phase += left * os;
+            o.sinceSync += left * os;
+            return;
+        }
+        o.phase += n * os;
+        o.sinceSync += n * os;
+        left -= n;
+        for (int32_t guard = 0; guard < 4; ++guard) {
+            if (o.pulseHigh && o.phase >= o.duty) {
+                o.pulseHigh = 0;
+            } else if (o.phase >= o.period) {
+                const int64_t late = o.phase - o.period;
+                o.phase = late >= os ? 0 : late;
+                o.pulseHigh = 1;
+            } else {
+                break;
+            }
+        }
+    }
+}
+
 template <bool kSkim> void TessalyOscillator::Generate(int32_t v)
 {
     OscillatorVoice& o = voices[v];
@@ -339,7 +372,20 @@ template <bool kSkim> void TessalyOscillator::Generate(int32_t v)
 
     float* syncOut = syncOutputs[v].port.data;
     int32_t q = ringPosition;
-    for (int32_t k = 0; k < block; ++k, q = (q + 1) & kOscRingMask) {
+    bool jumped = false;
+    if constexpr (kSkim) {
+        // Nothing changes from frame to frame but the phase: jump from edge
+        // to edge.
+        float w = o.width - (o.width - widthTarget) * widthSmoothing;
+        if (std::fabs(w) < 1e-37f)
+            w = 0.0f;
+        if (!perFrame && !master && !(number == 1 && o.syncReaders > 0) && w == o.width &&
+            !(std::fabs(o.width - o.dutyWidth) > 0.001f)) {
+            JumpPhase(o, block);
+            jumped = true;
+        }
+    }
+    for (int32_t k = 0; k < block && !jumped; ++k, q = (q + 1) & kOscRingMask) {
         if (perFrame)
             SetPeriod(o, base * SemitoneRatio(fixedMod + mod->data[k] * o.modulationGain));
         o.width -= (o.width - widthTarget) * widthSmoothing;

@@ -862,6 +862,7 @@ void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
         if (chorusOn && !r.flag) {
             chorus.left.Clear();
             chorus.right.Clear();
+            chorus.holdsSignal = false;
         }
         chorusOn = r.flag;
         break;
@@ -978,6 +979,7 @@ void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
         if (delayOn && !r.flag) {
             delay.left.Clear();
             delay.right.Clear();
+            delay.holdsSignal = false;
         }
         delayOn = r.flag;
         break;
