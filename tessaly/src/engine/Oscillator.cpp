@@ -284,9 +284,12 @@ void TessalyOscillator::AddStep(float* ring, int32_t q, float height, int64_t la
     }
 }
 
-void TessalyOscillator::JumpPhase(OscillatorVoice& o, int32_t frames)
+void TessalyOscillator::JumpPhase(OscillatorVoice& o, int32_t frames, float* syncOut)
 {
     const int64_t os = step->oversampling;
+    if (syncOut)
+        for (int32_t k = 0; k < frames; ++k)
+            syncOut[k] = static_cast<float>(kNoSyncEvent);
     int64_t left = frames;
     while (left > 0) {
         // With the pulse high its fall comes first (the duty lies below the
@@ -307,9 +310,13 @@ void TessalyOscillator::JumpPhase(OscillatorVoice& o, int32_t frames)
             if (o.pulseHigh && o.phase >= o.duty) {
                 o.pulseHigh = 0;
             } else if (o.phase >= o.period) {
-                const int64_t late = o.phase - o.period;
-                o.phase = late >= os ? 0 : late;
+                int64_t late = o.phase - o.period;
+                if (late >= os)
+                    late = 0;
+                o.phase = late;
                 o.pulseHigh = 1;
+                if (syncOut)
+                    syncOut[frames - left - 1] = static_cast<float>(late);
             } else {
                 break;
             }
@@ -379,9 +386,8 @@ template <bool kSkim> void TessalyOscillator::Generate(int32_t v)
         float w = o.width - (o.width - widthTarget) * widthSmoothing;
         if (std::fabs(w) < 1e-37f)
             w = 0.0f;
-        if (!perFrame && !master && !(number == 1 && o.syncReaders > 0) && w == o.width &&
-            !(std::fabs(o.width - o.dutyWidth) > 0.001f)) {
-            JumpPhase(o, block);
+        if (!perFrame && !master && w == o.width && !(std::fabs(o.width - o.dutyWidth) > 0.001f)) {
+            JumpPhase(o, block, syncOut);
             jumped = true;
         }
     }

@@ -133,9 +133,9 @@ struct TessalyOscillator {
     void SetDuty(OscillatorVoice& o);
     void AddStep(float* ring, int32_t q, float height, int64_t late);
     template <bool kSkim> void Generate(int32_t v);
-    // The phase and the pulse's edges over frames with a fixed period, duty
-    // and no sync, as frame by frame.
-    void JumpPhase(OscillatorVoice& o, int32_t frames);
+    // The phase, the pulse's edges and the sync times (when asked) over
+    // frames with a fixed period and duty and no sync, as frame by frame.
+    void JumpPhase(OscillatorVoice& o, int32_t frames, float* syncOut);
     void WriteOutput(int32_t v);
 };
 

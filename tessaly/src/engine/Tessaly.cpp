@@ -1800,7 +1800,7 @@ void CTessaly::RenderBlock(const float* inLeft, const float* inRight, float* out
         r->SetCurve(recorderBuffers[2 * k]);
         if (recordersOn)
             r->Process();
-        else
+        else if (!skim) // no voice sounds in a skimmed block: nothing to clear
             r->ClearOutputs();
     }
     lfo.Process();
