@@ -120,6 +120,7 @@ std::vector<Script> Scripts(TessalyProcessor& p)
 struct PatchCase {
     const char* name;
     bool rests; // false: the patch keeps something running that is heard later
+    bool exact; // the skipped copy sounds bit for bit the same
 };
 
 } // namespace
@@ -130,10 +131,13 @@ struct PatchCase {
 // after rest sounds complete from its first block.
 TEST(TessalyRest, SkippedBlocksAreNeverHeard)
 {
+    // The poly patches rest exactly; the mono ones play their last skipped
+    // blocks before a key, so the filter's memory may differ far below -90 dB.
     const PatchCase cases[] = {
-        {"Init", true},           {"Poly Pad", true},        {"Noise Snap", true},  {"Chorus Delay Lead", true},
-        {"Arpeggio", true},       {"Portamento Lead", true}, {"Sync Scream", true}, {"Rubber Bass", true},
-        {"Filter Sweep", true},   {"Bright Lead", true},     {"Vowel Lead", false}, {"Motion Sweep", false},
+        {"Init", true, false},         {"Poly Pad", true, true},         {"Noise Snap", true, true},
+        {"Chorus Delay Lead", true, false}, {"Arpeggio", true, false}, {"Portamento Lead", true, false},
+        {"Sync Scream", true, false},  {"Rubber Bass", true, false},     {"Filter Sweep", true, false},
+        {"Bright Lead", true, false},  {"Vowel Lead", false, true},      {"Motion Sweep", false, true},
     };
     for (const PatchCase& c : cases) {
         const pvtest::PatchFile patch = LoadPatch(c.name);
@@ -148,6 +152,9 @@ TEST(TessalyRest, SkippedBlocksAreNeverHeard)
             const pvtest::RestComparison r =
                 pvtest::CompareWithResting(normal, skipping, kRate, frames, script.steps, script.transport);
             EXPECT_LE(r.worstDifferenceDb, -90.0);
+            if (c.exact) {
+                EXPECT_EQ(r.worstDifference, 0.0);
+            }
             if (!c.rests) {
                 EXPECT_EQ(r.SkippedCount(), 0);
                 continue;

@@ -2008,6 +2008,7 @@ void CTessaly::Skip()
     SmoothCutoff(voiceCount);
     lfo.Process();
     noise.Process();
+    amplifier.Process(true);
     if (chorusOn)
         chorus.Skip(block);
 }

@@ -102,7 +102,8 @@ class CTessaly : public TessalyModules, public RecorderListener {
     // gives silence and changes nothing that Skip does not move on alike.
     bool Resting() const;
     // Stands for one block while Resting(): moves on the clocks, the
-    // controller smoothing, the LFO and the noise generator.
+    // controller, cutoff and volume smoothing, the LFO and the noise; in the
+    // mono modes also the free-running oscillators and the filter's drift.
     void Skip();
 
     // ---- state, open to the processor and the tests ----
