@@ -311,12 +311,18 @@ bool TessalyProcessor::IsResting()
     return mEngine->Resting();
 }
 
-// A skipped block follows the tempo as a rendered one does (a new tempo
-// re-sends the synchronised settings, and the engine then runs the next block
-// in full), and moves on the engine's clocks.
+// A skipped block moves on the engine's clocks. One that brings a new tempo
+// is rendered (into scratch buffers, as it is silence): the re-sent
+// synchronised settings take effect in it as in a block that ran.
 void TessalyProcessor::SkipBlock(const Processor::ProcessData_V3* data)
 {
-    FollowTempo(data ? &data->mHeaderV3 : nullptr);
+    const Processor::ProcessHeader* header = data ? &data->mHeaderV3 : nullptr;
+    if (header && !std::isnan(header->mTempo) && static_cast<double>(header->mTempo) != mTempo) {
+        float left[kBlockSize] = {}, right[kBlockSize] = {};
+        float* outputs[2] = {left, right};
+        ProcessAudio(nullptr, outputs, static_cast<int32_t>(kBlockSize), header);
+        return;
+    }
     mEngine->Skip();
     RecordingEnd();
 }

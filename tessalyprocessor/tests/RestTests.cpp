@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -170,5 +170,59 @@ TEST(TessalyRest, SkippedBlocksAreNeverHeard)
                                                    << double(quietFrom) / kRate << " s";
             }
         }
+    }
+}
+
+// The host's tempo changes while the engine rests: the skipped copy follows it
+// as the one that runs, and a key after it sounds the same.
+TEST(TessalyRest, ATempoChangeWhileRestingIsFollowed)
+{
+    for (const char* name : {"Poly Pad", "Arpeggio", "Chorus Delay Lead"}) {
+        SCOPED_TRACE(name);
+        const pvtest::PatchFile patch = LoadPatch(name);
+        TessalyProcessor normal, skipping;
+        tessalytest::SetUpPatch(normal, patch);
+        tessalytest::SetUpPatch(skipping, patch);
+        // The delay and the LFO locked to the tempo.
+        for (TessalyProcessor* p : {&normal, &skipping})
+            for (const char* sync : {"SYNC_DELAI", "LFO_SYNC"})
+                p->SetParameter(ParameterId(*p, sync), 1.0f);
+        std::vector<float> l(44), r(44), sl(44), sr(44);
+        float* outs[2] = {l.data(), r.data()};
+        float* skippedOuts[2] = {sl.data(), sr.data()};
+        double worst = 0.0;
+        int skippedAfterChange = 0;
+        const int change = Frames(1.5) / 44, keyOn = Frames(3.0) / 44, keyOff = Frames(3.4) / 44;
+        for (int b = 0; b < Frames(5.0) / 44; ++b) {
+            Processor::ProcessData_V3 data{};
+            data.mNumSamples = 44;
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = b < change ? 120.0f : 87.0f;
+            data.mHeaderV3.mPlaying = true;
+            data.mHeader = data.mHeaderV3;
+            const bool event = b == keyOn || b == keyOff;
+            for (TessalyProcessor* p : {&normal, &skipping})
+                if (event) {
+                    const Processor::NorvaneMIDIPacket m = Key(64, b == keyOn ? 100 : 0);
+                    p->ProcessMidiEvent(&m);
+                }
+            data.mOutputs = outs;
+            normal.ProcessBlock(&data);
+            if (!event && skipping.IsResting()) {
+                skipping.SkipBlock(&data);
+                std::fill(sl.begin(), sl.end(), 0.0f);
+                std::fill(sr.begin(), sr.end(), 0.0f);
+                skippedAfterChange += b > change ? 1 : 0;
+            } else {
+                data.mOutputs = skippedOuts;
+                skipping.ProcessBlock(&data);
+            }
+            for (int i = 0; i < 44; ++i)
+                worst = std::max({worst, double(std::fabs(l[size_t(i)] - sl[size_t(i)])),
+                                  double(std::fabs(r[size_t(i)] - sr[size_t(i)]))});
+        }
+        EXPECT_GT(skippedAfterChange, 0);
+        EXPECT_LE(worst, 3.2e-5); // -90 dBFS
+        EXPECT_DOUBLE_EQ(normal.Tempo(), skipping.Tempo());
     }
 }
