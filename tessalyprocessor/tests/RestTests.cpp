@@ -226,3 +226,31 @@ TEST(TessalyRest, ATempoChangeWhileRestingIsFollowed)
         EXPECT_DOUBLE_EQ(normal.Tempo(), skipping.Tempo());
     }
 }
+
+// The mono patch's filter over its range: a low cutoff or a resonance near
+// ringing by itself keeps a long memory of the free-running oscillators, so
+// the engine must not rest there; where it rests, a key after the rest sounds
+// as in the copy that ran.
+TEST(TessalyRest, MonoFilterRestsOnlyWhereItsMemoryDies)
+{
+    struct Row {
+        float cutoff, emphasis;
+        bool rests;
+    };
+    const Row rows[] = {{0.5f, 0.0f, true},  {0.9f, 0.7f, true},  {0.3f, 0.3f, true}, {0.0f, 0.6f, false},
+                        {0.2f, 0.7f, false}, {0.5f, 0.8f, false}, {0.9f, 1.0f, false}};
+    const pvtest::PatchFile patch = LoadPatch("Init");
+    for (const Row& row : rows) {
+        SCOPED_TRACE("cutoff " + std::to_string(row.cutoff) + ", emphasis " + std::to_string(row.emphasis));
+        TessalyProcessor normal, skipping;
+        for (TessalyProcessor* p : {&normal, &skipping}) {
+            tessalytest::SetUpPatch(*p, patch);
+            p->SetParameter(ParameterId(*p, "CUT_OFF"), row.cutoff);
+            p->SetParameter(ParameterId(*p, "EMPHASIS"), row.emphasis);
+        }
+        const pvtest::RestComparison r = pvtest::CompareWithResting(
+            normal, skipping, kRate, Frames(4.0), {Keys(0.1, {60}, 100), Keys(0.5, {60}, 0), Keys(3.0, {48}, 100)});
+        EXPECT_LE(r.worstDifferenceDb, -90.0);
+        EXPECT_EQ(r.SkippedCount() > 0, row.rests);
+    }
+}

@@ -1947,9 +1947,18 @@ bool CTessaly::Resting() const
     // In the mono modes the free-running oscillators feed the filter while no
     // voice sounds. Skip keeps their clocks exact and the last blocks before
     // a wake are run in full; only signals that end in the mixer, the filter
-    // or the amplifier may come from the modules whose audio it leaves.
-    if (allVoices && AudioFeedsControl())
-        return false;
+    // or the amplifier may come from the modules whose audio it leaves, the
+    // filter's cutoff and resonance must hold still, and its memory must die
+    // away within those last blocks.
+    if (allVoices) {
+        if (MonoRestBlocked())
+            return false;
+        const int32_t lanes = filter.activeVoices < kVoices ? filter.activeVoices : kVoices;
+        const float window = static_cast<float>(kWarmBlocks * block) * inverseRate;
+        for (int32_t v = 0; v < lanes; ++v)
+            if (filter.running && filter.damping[v] * window < kWarmDecay)
+                return false;
+    }
     // The vowel filter's band memories are not tracked.
     if (formant && formant->enabled)
         return false;
@@ -1964,21 +1973,25 @@ bool CTessaly::Resting() const
     return true;
 }
 
-bool CTessaly::AudioFeedsControl() const
+bool CTessaly::MonoRestBlocked() const
 {
     if (routingChanged) {
-        bool feeds = false;
-        for (int32_t d = 0; d < kDestinationCount && !feeds; ++d) {
-            if (d >= kFirstAudioDestination && d <= kLastAudioDestination)
+        bool blocked = false;
+        for (int32_t d = 0; d < kDestinationCount && !blocked; ++d) {
+            const bool audio = d >= kFirstAudioDestination && d <= kLastAudioDestination;
+            const bool filterControl = d >= kFirstFilterControl && d <= kLastFilterControl;
+            if (audio && !filterControl)
                 continue;
-            for (int32_t v = 0; v < kVoices && !feeds; ++v)
-                for (int32_t place = 0; place < kSummedPlaces && !feeds; ++place)
-                    feeds = IsAudioSource(routing[d][v][place]);
+            for (int32_t v = 0; v < kVoices && !blocked; ++v)
+                for (int32_t place = 0; place < kSummedPlaces && !blocked; ++place) {
+                    const int32_t s = routing[d][v][place];
+                    blocked = IsAudioSource(s) || (filterControl && (s == kNoiseSource || s == kLfoSource));
+                }
         }
-        audioFeedsControl = feeds;
+        monoRestBlocked = blocked;
         routingChanged = false;
     }
-    return audioFeedsControl;
+    return monoRestBlocked;
 }
 
 bool CTessaly::IsAudioSource(int32_t source)

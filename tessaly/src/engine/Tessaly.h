@@ -255,11 +255,20 @@ class CTessaly : public TessalyModules, public RecorderListener {
     void ControllerStep();
     void SmoothCutoff(int32_t lanes);
     void RenderBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, bool skim);
-    bool AudioFeedsControl() const;
+    // True when a routing keeps the mono modes from resting: audio into
+    // anything but the mixer, the filter and the amplifier, or audio, noise
+    // or the LFO into the filter's cutoff, envelope or resonance.
+    bool MonoRestBlocked() const;
     static bool IsAudioSource(int32_t source);
-    // The destinations read only by the mixer, the filter and the amplifier.
+    // The destinations read only by the mixer, the filter and the amplifier,
+    // and among them the filter's controls.
     static constexpr int32_t kFirstAudioDestination = 14, kLastAudioDestination = 33;
-    mutable bool routingChanged = true, audioFeedsControl = false;
+    static constexpr int32_t kFirstFilterControl = 14, kLastFilterControl = 17;
+    static constexpr int32_t kNoiseSource = 4, kLfoSource = 18;
+    // The decay (in e-folds) the filter's memory must reach within the
+    // blocks played before a wake.
+    static constexpr float kWarmDecay = 16.0f;
+    mutable bool routingChanged = true, monoRestBlocked = false;
     float spare[2][kBlock] = {};
     void ArpeggiatorSettings(const EngineCommand& r);
     void EmptyArpeggiator();

@@ -329,6 +329,12 @@ void VoiceFilter::ProcessVoice(const float* in, float* out, int32_t v, float bas
         if (i == 0 || m != lastM || resonancePerFrame) {
             lastM = m;
             const float fc = LimitedCutoff(m, baseCutoff);
+            if (i == 0) {
+                const float d = 6.2831853f * fc * (1.0f - 0.70710678f * std::sqrt(std::sqrt(q.u)));
+                damping[v] = d > 0.0f ? d : 0.0f;
+            } else {
+                damping[v] = 0.0f;
+            }
             const float wc = fc * piOverRate;
             const float wcA = wc * q.A;
             B = wc * (1.0f + wcA * (0.48771492f * wcA - 0.05964078f));
