@@ -6,6 +6,7 @@
 #include "TessalyProcessor.h"
 
 #include "PatchSetup.h"
+#include "RealTimeGuard.h"
 #include "RestCheck.h"
 
 #include <gtest/gtest.h>
@@ -252,5 +253,48 @@ TEST(TessalyRest, MonoFilterRestsOnlyWhereItsMemoryDies)
             normal, skipping, kRate, Frames(4.0), {Keys(0.1, {60}, 100), Keys(0.5, {60}, 0), Keys(3.0, {48}, 100)});
         EXPECT_LE(r.worstDifferenceDb, -90.0);
         EXPECT_EQ(r.SkippedCount() > 0, row.rests);
+    }
+}
+
+// Asking whether the engine rests, skipping its blocks (a tempo change and the
+// transport among them) and waking it with a key neither allocate nor lock.
+TEST(TessalyRest, AskingSkippingAndWakingNeitherAllocateNorLock)
+{
+    for (const char* name : {"Init", "Poly Pad"}) {
+        SCOPED_TRACE(name);
+        TessalyProcessor p;
+        tessalytest::SetUpPatch(p, LoadPatch(name));
+        float l[44], r[44];
+        float* outs[2] = {l, r};
+        Processor::NorvaneMIDIPacket on = Key(60, 100), off = Key(60, 0);
+        Processor::ProcessData_V3 data{};
+        data.mOutputs = outs;
+        data.mNumSamples = 44;
+        data.mHeaderV3.mTempo = 120.0f;
+        p.ProcessMidiEvent(&on);
+        for (int b = 0; b < 100; ++b)
+            p.ProcessBlock(&data);
+        p.ProcessMidiEvent(&off);
+        for (int b = 0; b < kRate * 3 / 44; ++b)
+            p.ProcessBlock(&data);
+        ASSERT_TRUE(p.IsResting());
+        Norvane::Test::RealTimeGuard guard;
+        int skipped = 0;
+        for (int b = 0; b < 400; ++b) {
+            if (b == 100)
+                data.mHeaderV3.mTempo = 90.0f;
+            data.mHeaderV3.mPlaying = b >= 200 && b < 300;
+            if (p.IsResting()) {
+                p.SkipBlock(&data);
+                ++skipped;
+            } else {
+                p.ProcessBlock(&data);
+            }
+        }
+        p.ProcessMidiEvent(&on);
+        p.ProcessBlock(&data);
+        EXPECT_EQ(guard.Allocations(), 0);
+        EXPECT_EQ(guard.Locks(), 0);
+        EXPECT_GE(skipped, 390);
     }
 }

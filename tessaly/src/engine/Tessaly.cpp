@@ -973,8 +973,12 @@ void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
         lfo.recalculate = 1;
         break;
     case 263:
-        delaySleep.Wake();
-        delayQuiet = 0;
+        // The same settings again (the tempo follow re-sends them) leave the
+        // sleeping delay asleep.
+        if (r.param1 != delay.wetTarget || r.flag != delayOn) {
+            delaySleep.Wake();
+            delayQuiet = 0;
+        }
         delay.wetTarget = r.param1;
         if (delayOn && !r.flag) {
             delay.left.Clear();
