@@ -54,6 +54,7 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
   protected:
     void ProcessEffects(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                         bool realtime) noexcept override;
+    bool EffectsResting() noexcept override { return mRack.AtRest(); }
 
   private:
     void SetEngineParameter(int32_t index, float value);

@@ -103,6 +103,7 @@ bool EffectRack::Bind(KernelGlobals* globals, RackHostLink* hostLink)
     std::memset(mWet, 0, sizeof(mWet));
     mSettle = true;
     WakeAll();
+    ClearedAll();
     return ok;
 }
 
@@ -212,6 +213,7 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
             mSlotModule[slot] = module;
             mSlotUnit[slot] = unit;
             mInsertSleep[slot].Wake();
+            mInsertSleep[slot].MayHold();
         }
         const float* in[2] = {first[0], first[1]};
         float* out[2] = {second[0], second[1]};
@@ -276,6 +278,30 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
     std::memcpy(outR, result[1], sizeof(float) * n);
 }
 
+bool EffectRack::AtRest() const noexcept
+{
+    if (!mGlobals)
+        return true;
+    if (!mEqualiserSleep.Asleep())
+        return false;
+    for (int slot = 0; slot < kInserts; ++slot) {
+        const uint32_t module = ModuleTypeOf(mInsertTypes[slot]);
+        // A slot whose module or unit changes wakes at the next block.
+        if (module != 0 && (mSlotModule[slot] != module || !mInsertSleep[slot].Asleep()))
+            return false;
+    }
+    switch (mOutputPath) {
+    case kDirect:
+        return mPlateSleep.Asleep();
+    case kRotary:
+        return mPlateSleep.Asleep() && mRotarySleep.Asleep();
+    case kAmpHead:
+        return !mAmpHead || mAmpSleep.Asleep();
+    default:
+        return true;
+    }
+}
+
 void EffectRack::ClearRunningState() noexcept
 {
     if (!mGlobals)
@@ -288,13 +314,17 @@ void EffectRack::ClearRunningState() noexcept
     std::memset(mUnitsInUse, 0, sizeof(mUnitsInUse));
     mSettle = true;
     WakeAll();
+    ClearedAll();
 }
 
 void StageSleep::Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames)
 {
+    if (!inputSilent)
+        mHoldsNothing = false;
     const bool quiet = inputSilent && dsp::BlockIsSilent(outL, kRackFrames) && dsp::BlockIsSilent(outR, kRackFrames);
     mQuietFrames = quiet ? std::min(mQuietFrames + kRackFrames, 1 << 30) : 0;
-    mStage.Processed(inputSilent, quiet && mQuietFrames > memoryFrames);
+    const int32_t needed = mHoldsNothing ? std::min(memoryFrames, kClearedQuietFrames) : memoryFrames;
+    mStage.Processed(inputSilent, quiet && mQuietFrames > needed);
 }
 
 void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept
@@ -309,6 +339,16 @@ void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const floa
     }
     mModules.ProcessUnit(type, unit, in[0], in[1], out[0], out[1]);
     sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit));
+}
+
+void EffectRack::ClearedAll() noexcept
+{
+    mEqualiserSleep.Cleared();
+    for (StageSleep& s : mInsertSleep)
+        s.Cleared();
+    mPlateSleep.Cleared();
+    mRotarySleep.Cleared();
+    mAmpSleep.Cleared();
 }
 
 void EffectRack::WakeAll() noexcept

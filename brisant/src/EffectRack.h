@@ -31,11 +31,19 @@ class StageSleep {
         mStage.Wake();
         mQuietFrames = 0;
     }
+    // The stage's memory was cleared: until signal reaches it again it
+    // holds nothing, and a few quiet blocks are enough for it to sleep.
+    void Cleared() { mHoldsNothing = true; }
+    // The stage may hold what it had before (another unit took its place).
+    void MayHold() { mHoldsNothing = false; }
     bool Asleep() const { return mStage.IsAsleep(); }
 
   private:
+    // Quiet frames after which a stage that holds nothing sleeps.
+    static constexpr int32_t kClearedQuietFrames = 4 * 32;
     dsp::SilentStage mStage;
     int32_t mQuietFrames = 0;
+    bool mHoldsNothing = true;
 };
 
 class EffectRack {
@@ -108,6 +116,10 @@ class EffectRack {
     bool PlateAsleep() const { return mPlateSleep.Asleep(); }
     bool RotaryAsleep() const { return mRotarySleep.Asleep(); }
     bool AmpHeadAsleep() const { return mAmpSleep.Asleep(); }
+    // True when a silent block would come out silent with no stage working:
+    // every stage on the signal's way sleeps (a stage asleep stays so while
+    // its input is silent), and the mixes and the gain of silence are silence.
+    bool AtRest() const noexcept;
 
     RackModules& Modules() { return mModules; }
     int32_t OutputPath() const { return mOutputPath; }
@@ -125,6 +137,8 @@ class EffectRack {
     // skipped block while it sleeps.
     void RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept;
     void WakeAll() noexcept;
+    // Every stage's memory was cleared.
+    void ClearedAll() noexcept;
     // out = the w² mix of dry and wet, w gliding towards its target (out may be either input).
     static void Mix(float& w, float target, const float dry[2][kRackFrames], const float wet[2][kRackFrames],
                     float out[2][kRackFrames]) noexcept;

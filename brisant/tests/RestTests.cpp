@@ -1,0 +1,60 @@
+// The reed piano rests while nothing sounds: beside a copy that runs every
+// block, a copy skipped whenever it says it rests renders the same factory
+// presets alike, and it rests from the load and again soon after each sound
+// has died.
+#include "BrisantProcessor.h"
+#include "FactoryPresetValues.h"
+#include "ProcessorRig.h"
+#include "RestScripts.h"
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace Norvane::Processor;
+using Norvane::Reed::BrisantProcessor;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+std::unique_ptr<BrisantProcessor> Loaded(const char* preset)
+{
+    auto p = std::make_unique<BrisantProcessor>();
+    p->Initialize(nullptr, false);
+    float rate = kRate;
+    p->Setup(&rate);
+    pvtest::ApplyFactoryPreset(*p, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Brisant", "Brisant", preset);
+    return p;
+}
+
+} // namespace
+
+TEST(BrisantRest, SkippedBlocksAreNotHeard)
+{
+    Norvane::Resources::GetInstance().AddNewResourcesPath(PV_MODEL_ENGINE_DIR,
+                                                          Norvane::Resources::PathPlacement::kAppend);
+    // tail: seconds the longest sound of the preset rings after its keys.
+    const struct {
+        const char* preset;
+        double tail;
+    } cases[] = {{"Init", 3.0},         {"Driven Amp", 6.0},   {"Rotary Fast", 3.0},
+                 {"Chorus Reeds", 3.0}, {"Deep Tremolo", 3.0}, {"Plate Ballad", 5.0}};
+    for (const auto& [preset, tail] : cases) {
+        SCOPED_TRACE(preset);
+        auto probe = Loaded(preset);
+        const uint32_t sustain = pvtest::FindId(*probe, "Sustain Pedal");
+        const uint32_t volume = pvtest::FindId(*probe, "Volume");
+        for (const pvtest::RestScript& script : pvtest::KeyboardRestScripts(kRate, sustain, volume, 0.4f, tail)) {
+            auto normal = Loaded(preset), skipping = Loaded(preset);
+            const pvtest::RestComparison c =
+                pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps);
+            // The plate reverb proves itself empty only once its lines have
+            // passed silence through (1.2 to 1.5 s), and it stands in every
+            // path but the amp head's.
+            pvtest::ExpectRestsUnheard(c, script, kRate, 1.6);
+        }
+    }
+}
