@@ -500,6 +500,27 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
     }
 }
 
+bool FxProcessor::AtRest() const noexcept
+{
+    if (!mSkipSilent || mLevelAtOnce)
+        return false;
+    if (mOutputMode == 0 && !(std::fabs(mFilterState) <= dsp::kSilenceFloor))
+        return false;
+    int units[kNumEffects] = {};
+    for (int k = 0; k < kPositions; ++k) {
+        const int32_t effect = mSlotOrder[k];
+        if (effect < 0 || effect >= kNumEffects || mBypassed[effect])
+            continue;
+        const int unit = units[effect]++;
+        // A unit that joins starts again; one in use must sleep on silence.
+        if (unit >= mUnitsInUse[effect] || !UnitSleeps(effect, unit, true))
+            return false;
+    }
+    if (mOutputMode == 0 && mAmpOn && mAmp)
+        return mAmpAwakeFrames <= kFrames && mAmp->Idle();
+    return mOutputMode != 1 || !mPreamp || !mClipper;
+}
+
 void FxProcessor::Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                           bool realtime) noexcept
 {

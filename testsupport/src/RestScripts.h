@@ -117,7 +117,8 @@ inline void ExpectRestsUnheard(const RestComparison& c, const RestScript& script
     EXPECT_LE(c.worstDifferenceDb, -90.0);
     for (const auto& [from, to] : script.silences) {
         const int quiet = SoundEnd(c, from, to);
-        const int allowed = static_cast<int>(within * rate);
+        // Nothing has sounded since the take began: the engine rests within a second.
+        const int allowed = static_cast<int>((quiet == 0 ? 1.0 : within) * rate);
         // Room for the rest to begin before the silence ends.
         if (quiet + allowed + c.blockFrames > to) {
             ADD_FAILURE() << "the sound from " << from << " still lasts at " << quiet;
