@@ -3,7 +3,8 @@
 // preset load sets them: Init's values first, then the preset's; within
 // each, the effect-slot choices before the rest, since they decide where
 // some values go. The descriptions spell a name as the product, "_", then
-// the parameter's name with every character but a letter or digit as "_".
+// the parameter's name with every character but a letter or digit as "_"
+// (a product given as empty: the parameter's name as it stands).
 #include "PatchPlayer.h"
 
 #include <Processor/IProcessor.h>
@@ -36,7 +37,7 @@ inline void ApplyFactoryPreset(Norvane::Processor::IProcessor_V3& p, const std::
     for (uint32_t id = 0; id < p.GetParameterCount(); ++id) {
         Norvane::Processor::ParamInfo info;
         if (p.GetParameterInfo(id, &info))
-            ids.emplace(DescriptionName(product, info.mName), id);
+            ids.emplace(product.empty() ? std::string(info.mName) : DescriptionName(product, info.mName), id);
     }
     for (const std::string& file : {std::string("Init"), preset}) {
         const PatchFile patch = ReadPatchFile(folder / (file + ".patch"));
