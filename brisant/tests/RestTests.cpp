@@ -1,8 +1,9 @@
 // The reed piano rests while nothing sounds: beside a copy that runs every
 // block, a copy skipped whenever it says it rests renders the same factory
 // presets alike, and it rests from the load and again soon after each sound
-// has died.
+// has died; and its rack's sleeping stages sound as stages that never sleep.
 #include "BrisantProcessor.h"
+#include "BrisantSoftwareAudioKernel.h"
 #include "FactoryPresetValues.h"
 #include "ProcessorRig.h"
 #include "RestScripts.h"
@@ -55,6 +56,16 @@ TEST(BrisantRest, SkippedBlocksAreNotHeard)
             // passed silence through (1.2 to 1.5 s), and it stands in every
             // path but the amp head's.
             pvtest::ExpectRestsUnheard(c, script, kRate, 1.6);
+            // The stages that sleep do not change the sound either: the
+            // render matches a twin whose stages run every block (which
+            // then never rests, so it is never skipped).
+            auto running = Loaded(preset);
+            running->Kernel()->Rack().SetSleeping(false);
+            auto sleeping = Loaded(preset);
+            const pvtest::RestComparison d =
+                pvtest::CompareWithResting(*sleeping, *running, kRate, script.frames, script.steps);
+            EXPECT_LE(d.worstDifferenceDb, -90.0) << script.name << ": sleeping stages";
+            EXPECT_EQ(d.SkippedCount(), 0);
         }
     }
 }

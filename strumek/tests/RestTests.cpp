@@ -1,7 +1,7 @@
 // The clavichord rests while nothing sounds: beside a copy that runs every
 // block, a copy skipped whenever it says it rests renders the same factory
 // presets alike, and it rests from the load and again soon after each sound
-// has died.
+// has died; and its sleeping chain sounds as a chain that never sleeps.
 #include "FactoryPresetValues.h"
 #include "ProcessorRig.h"
 #include "RestScripts.h"
@@ -56,6 +56,16 @@ TEST(StrumekRest, SkippedBlocksAreNotHeard)
             const pvtest::RestComparison c =
                 pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps);
             pvtest::ExpectRestsUnheard(c, script, kRate, within);
+            // The sleeping chain does not change the sound either: the
+            // render matches a twin whose chain never sleeps (which then
+            // never rests, so it is never skipped).
+            auto running = Loaded(preset);
+            running->Fx().SetSleepAllowed(false);
+            auto sleeping = Loaded(preset);
+            const pvtest::RestComparison d =
+                pvtest::CompareWithResting(*sleeping, *running, kRate, script.frames, script.steps);
+            EXPECT_LE(d.worstDifferenceDb, -90.0) << script.name << ": sleeping chain";
+            EXPECT_EQ(d.SkippedCount(), 0);
         }
     }
     Norvane::Resources::GetInstance().SetResourcesFolder("");

@@ -293,7 +293,7 @@ bool WrapperlibV1Processor::ProcessBlock(ProcessData_V3* data)
 
 bool WrapperlibV1Processor::IsResting()
 {
-    return mKernel && mEvents.count == 0 && KernelResting();
+    return mEvents.count == 0 && KernelResting();
 }
 
 void WrapperlibV1Processor::SkipBlock(const ProcessData_V3* data)

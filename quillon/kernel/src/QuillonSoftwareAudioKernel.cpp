@@ -730,6 +730,27 @@ void QuillonSoftwareAudioKernel::CopyProgramOutputs(KernelBlockRecord& record)
             std::memcpy(record.outputs[c], GetProgramOutputBuffers(c), kKernelBlockFrames * sizeof(float));
 }
 
+bool QuillonSoftwareAudioKernel::Resting()
+{
+    if (mFailed)
+        return true;
+    if (MessageRing().Used() > 0 || MidiRing().Used() > 0)
+        return false;
+    if (mProgram.notes.Count() > 0 || mProgram.arpeggiator.pendingCount > 0 ||
+        (mProgram.arpeggiator.on && mProgram.arpeggiator.hold))
+        return false;
+    for (const QuillonVoice& v : mQuillonVoices) {
+        const uint32_t state = v.State();
+        // A voice back at ready after its note waits for the next one, silent.
+        if (state >= kVoiceBegins && state <= kVoiceDelayedDue)
+            return false;
+    }
+    for (int effect : {QuillonProgram::kChorus, QuillonProgram::kDelay})
+        if (mProgram.effectSwitches[effect] != 0 || mProgram.effectGains[effect] != 0.0f)
+            return false;
+    return true;
+}
+
 int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record)
 {
     SetDenormalMode();

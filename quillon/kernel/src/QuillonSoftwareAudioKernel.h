@@ -82,6 +82,11 @@ class QuillonSoftwareAudioKernel : public KernelBase {
     uint32_t ChangeReport() const { return mChangeReport; }
     bool GlobalHeadersPending() const { return mGlobalHeadersPending; }
     float* Bus(uint32_t channel) { return mBus[channel & 1]; }
+    // True when no voice plays or waits to, no note is held or waits, the
+    // arpeggiator holds nothing, no message waits and the chorus and the
+    // delay are switched off and faded out (their idle blocks heard as 0):
+    // with a silent output a block then has nothing left to sound.
+    bool Resting();
 
     // Framework slots.
     void* AllocateOutgoing(uint32_t, uint32_t) override { return nullptr; }
