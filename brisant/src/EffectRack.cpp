@@ -251,7 +251,7 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
             std::memset(third, 0, sizeof(third));
         } else {
             mAmpHead->Process(in, out);
-            mAmpSleep.Processed(silent, out[0], out[1], mAmpHead->MemoryFrames());
+            mAmpSleep.Processed(silent, out[0], out[1], mAmpHead->MemoryFrames(), [] { return false; });
         }
         result[0] = third[0];
         result[1] = third[1];
@@ -317,14 +317,13 @@ void EffectRack::ClearRunningState() noexcept
     ClearedAll();
 }
 
-void StageSleep::Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames)
+bool StageSleep::Quiet(bool inputSilent, const float* outL, const float* outR)
 {
     if (!inputSilent)
         mHoldsNothing = false;
     const bool quiet = inputSilent && dsp::BlockIsSilent(outL, kRackFrames) && dsp::BlockIsSilent(outR, kRackFrames);
     mQuietFrames = quiet ? std::min(mQuietFrames + kRackFrames, 1 << 30) : 0;
-    const int32_t needed = mHoldsNothing ? std::min(memoryFrames, kClearedQuietFrames) : memoryFrames;
-    mStage.Processed(inputSilent, quiet && mQuietFrames > needed);
+    return quiet;
 }
 
 void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept
@@ -338,7 +337,10 @@ void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const floa
         return;
     }
     mModules.ProcessUnit(type, unit, in[0], in[1], out[0], out[1]);
-    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit));
+    // Below the floor by the count of the taps that add up at the output.
+    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit), [&] {
+        return mModules.HoldsOnlyBelow(type, unit, dsp::kSilenceFloor / 8.0f);
+    });
 }
 
 void EffectRack::ClearedAll() noexcept

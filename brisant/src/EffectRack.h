@@ -12,6 +12,7 @@
 #include "SilentStage.h"
 #include "amphead/AmpHead.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Norvane::Reed {
@@ -24,8 +25,19 @@ class StageSleep {
   public:
     // Before a block: true when the stage may skip it.
     bool Skips(bool inputSilent) { return mStage.Asleep(inputSilent); }
-    // After a processed block, with the stage's own output and memory.
-    void Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames);
+    // After a processed block, with the stage's own output and memory;
+    // holdsSilence, asked now and then while the stage is quiet, may prove
+    // its memory empty before the memory's length has passed.
+    template <class Proof>
+    void Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames, Proof&& holdsSilence)
+    {
+        const bool quiet = Quiet(inputSilent, outL, outR);
+        const int32_t needed = mHoldsNothing ? std::min(memoryFrames, kClearedQuietFrames) : memoryFrames;
+        bool sleeps = quiet && mQuietFrames > needed;
+        if (quiet && !sleeps && mQuietFrames % kProofFrames == 0 && holdsSilence())
+            sleeps = true;
+        mStage.Processed(inputSilent, sleeps);
+    }
     void Wake()
     {
         mStage.Wake();
@@ -39,8 +51,13 @@ class StageSleep {
     bool Asleep() const { return mStage.IsAsleep(); }
 
   private:
+    // Counts the quiet frames of a processed block; true when it was quiet.
+    bool Quiet(bool inputSilent, const float* outL, const float* outR);
+
     // Quiet frames after which a stage that holds nothing sleeps.
     static constexpr int32_t kClearedQuietFrames = 4 * 32;
+    // Quiet frames between two proofs that a stage's memory is empty.
+    static constexpr int32_t kProofFrames = 2048;
     dsp::SilentStage mStage;
     int32_t mQuietFrames = 0;
     bool mHoldsNothing = true;

@@ -52,10 +52,7 @@ TEST(BrisantRest, SkippedBlocksAreNotHeard)
             auto normal = Loaded(preset), skipping = Loaded(preset);
             const pvtest::RestComparison c =
                 pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps);
-            // The plate reverb proves itself empty only once its lines have
-            // passed silence through (1.2 to 1.5 s), and it stands in every
-            // path but the amp head's.
-            pvtest::ExpectRestsUnheard(c, script, kRate, 1.6);
+            pvtest::ExpectRestsUnheard(c, script, kRate);
             // The stages that sleep do not change the sound either: the
             // render matches a twin whose stages run every block (which
             // then never rests, so it is never skipped).
