@@ -226,8 +226,10 @@ void CastorQuillonProcessor::SkipBlock(const ProcessData_V3* data)
 
 bool CastorQuillonProcessor::KernelResting()
 {
+    const int32_t needed =
+        kQuietFrames + (mQKernel->ChorusHeard() ? QuillonSoftwareAudioKernel::kChorusLineFrames : 0);
     return mPendingSeed.load(std::memory_order_acquire) == 0 && mQMapper->SentMessages() == mSentAtLastBlock &&
-           mOutputQuietFrames >= kQuietFrames && mQKernel->Resting();
+           mOutputQuietFrames >= needed && mQKernel->Resting();
 }
 
 bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs, uint32_t outputCount)
@@ -272,7 +274,8 @@ bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs,
     const float* right = mQKernel->GetProgramOutputBuffers(1);
     const bool quiet = !events && (!left || dsp::BlockIsSilent(left, kBlockFrames)) &&
                        (!right || dsp::BlockIsSilent(right, kBlockFrames));
-    mOutputQuietFrames = quiet ? std::min(mOutputQuietFrames + static_cast<int32_t>(kBlockFrames), kQuietFrames) : 0;
+    constexpr int32_t kMostQuiet = kQuietFrames + QuillonSoftwareAudioKernel::kChorusLineFrames;
+    mOutputQuietFrames = quiet ? std::min(mOutputQuietFrames + static_cast<int32_t>(kBlockFrames), kMostQuiet) : 0;
     return true;
 }
 

@@ -69,7 +69,8 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
 
   protected:
     // The kernel rests, nothing waits for it, and its output has been silent
-    // since the last event for longer than its output stage holds anything.
+    // since the last event for longer than its output stage (and the chorus,
+    // when heard) holds anything.
     bool KernelResting() override;
 
   private:

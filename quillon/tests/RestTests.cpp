@@ -19,7 +19,10 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 
-std::unique_ptr<CastorQuillonProcessor> Loaded(const char* preset)
+uint32_t IdOf(CastorQuillonProcessor& p, const char* name);
+
+// The preset, with the delay switched off when `delayOff`.
+std::unique_ptr<CastorQuillonProcessor> Loaded(const char* preset, bool delayOff = false)
 {
     auto p = std::make_unique<CastorQuillonProcessor>();
     p->Initialize(nullptr, false);
@@ -27,6 +30,8 @@ std::unique_ptr<CastorQuillonProcessor> Loaded(const char* preset)
     p->Setup(&rate);
     pvtest::ApplyFactoryPreset(*p, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Quillon", "Quillon", preset,
                                "");
+    if (delayOff)
+        p->SetParameter(IdOf(*p, "Delay On/Off"), 0.0f);
     return p;
 }
 
@@ -43,25 +48,27 @@ uint32_t IdOf(CastorQuillonProcessor& p, const char* name)
 
 } // namespace
 
-// The transport runs (the arpeggiator follows it). With the chorus or the
-// delay switched on the synth never rests ("Chorus Ensemble"): their lines
-// are not proved empty.
+// The transport runs (the arpeggiator follows it). With the delay switched
+// on the synth never rests: its line is not proved empty; "Chorus Ensemble"
+// plays with its delay off, the chorus on.
 TEST(QuillonRest, SkippedBlocksAreNotHeard)
 {
     const struct {
         const char* preset;
         double tail;
-    } cases[] = {{"Init", 3.0}, {"Arp Pulse", 3.0}, {"Pluck", 3.0}, {"Soft Pad", 5.0}, {"Noise Snap", 3.0},
-                 {"Solo Lead", 3.0}};
+        bool delayOff;
+    } cases[] = {{"Init", 3.0, false},      {"Arp Pulse", 3.0, false}, {"Pluck", 3.0, false},
+                 {"Soft Pad", 5.0, false},  {"Noise Snap", 3.0, false}, {"Solo Lead", 3.0, false},
+                 {"Chorus Ensemble", 3.0, true}};
     pvtest::RestTransport transport;
     transport.playing = true;
-    for (const auto& [preset, tail] : cases) {
+    for (const auto& [preset, tail, delayOff] : cases) {
         SCOPED_TRACE(preset);
-        auto probe = Loaded(preset);
+        auto probe = Loaded(preset, delayOff);
         const uint32_t volume = IdOf(*probe, "Master Volume");
         for (const pvtest::RestScript& script :
              pvtest::KeyboardRestScripts(kRate, 0xFFFFFFFFu, volume, 0.5f, tail)) {
-            auto normal = Loaded(preset), skipping = Loaded(preset);
+            auto normal = Loaded(preset, delayOff), skipping = Loaded(preset, delayOff);
             const pvtest::RestComparison c =
                 pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps, transport);
             pvtest::ExpectRestsUnheard(c, script, kRate);

@@ -745,10 +745,16 @@ bool QuillonSoftwareAudioKernel::Resting()
         if (state >= kVoiceBegins && state <= kVoiceDelayedDue)
             return false;
     }
-    for (int effect : {QuillonProgram::kChorus, QuillonProgram::kDelay})
-        if (mProgram.effectSwitches[effect] != 0 || mProgram.effectGains[effect] != 0.0f)
-            return false;
-    return true;
+    // The delay's line reaches back ten seconds: what it holds is not proved
+    // gone by a silent output.
+    return mProgram.effectSwitches[QuillonProgram::kDelay] == 0 &&
+           mProgram.effectGains[QuillonProgram::kDelay] == 0.0f;
+}
+
+bool QuillonSoftwareAudioKernel::ChorusHeard() const
+{
+    return mProgram.effectSwitches[QuillonProgram::kChorus] != 0 ||
+           mProgram.effectGains[QuillonProgram::kChorus] != 0.0f;
 }
 
 int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record)
