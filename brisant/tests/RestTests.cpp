@@ -66,3 +66,11 @@ TEST(BrisantRest, SkippedBlocksAreNotHeard)
         }
     }
 }
+
+TEST(BrisantRest, RestingIsRealTimeSafe)
+{
+    Norvane::Resources::GetInstance().AddNewResourcesPath(PV_MODEL_ENGINE_DIR,
+                                                          Norvane::Resources::PathPlacement::kAppend);
+    auto p = Loaded("Init");
+    pvtest::ExpectRestIsRealTimeSafe(*p, kRate);
+}

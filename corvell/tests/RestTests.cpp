@@ -59,3 +59,11 @@ TEST(CorvellRest, SkippedBlocksAreNotHeard)
         }
     }
 }
+
+TEST(CorvellRest, RestingIsRealTimeSafe)
+{
+    Norvane::Resources::GetInstance().AddNewResourcesPath(PV_MODEL_ENGINE_DIR,
+                                                          Norvane::Resources::PathPlacement::kAppend);
+    auto p = Loaded("Init");
+    pvtest::ExpectRestIsRealTimeSafe(*p, kRate);
+}

@@ -75,3 +75,9 @@ TEST(QuillonRest, SkippedBlocksAreNotHeard)
         }
     }
 }
+
+TEST(QuillonRest, RestingIsRealTimeSafe)
+{
+    auto p = Loaded("Init");
+    pvtest::ExpectRestIsRealTimeSafe(*p, kRate);
+}

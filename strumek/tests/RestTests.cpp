@@ -70,3 +70,11 @@ TEST(StrumekRest, SkippedBlocksAreNotHeard)
     }
     Norvane::Resources::GetInstance().SetResourcesFolder("");
 }
+
+TEST(StrumekRest, RestingIsRealTimeSafe)
+{
+    Norvane::Resources::GetInstance().SetResourcesFolder(PV_MODEL_ENGINE_DIR);
+    auto p = Loaded("Init");
+    pvtest::ExpectRestIsRealTimeSafe(*p, kRate);
+    Norvane::Resources::GetInstance().SetResourcesFolder("");
+}

@@ -4,6 +4,7 @@
 // renders alike within -90 dBFS, skipping from the start when no key is
 // pressed, and skipping again within a second of each silence (the normal
 // render below -120 dBFS over a block).
+#include "RealTimeGuard.h"
 #include "RestCheck.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,46 @@ inline void ExpectRestsUnheard(const RestComparison& c, const RestScript& script
         EXPECT_GE(skip, 0) << "no rest after " << quiet;
         EXPECT_LE(skip, quiet + allowed) << "silent from " << quiet;
     }
+}
+
+// A resting engine asked and skipped as the host does, for `seconds` after
+// `settle` seconds of silent blocks: it rests, and neither the question
+// nor the skipped block allocates, locks or throws.
+inline void ExpectRestIsRealTimeSafe(Norvane::Processor::IProcessor_V3& engine, float rate, double settle = 2.0,
+                                     double seconds = 1.0)
+{
+    using namespace Norvane::Processor;
+    auto* rest = dynamic_cast<IProcessorRest*>(&engine);
+    ASSERT_NE(rest, nullptr);
+    const int n = static_cast<int>(engine.GetBlockSize(rate));
+    std::vector<float> left(static_cast<size_t>(n)), right(static_cast<size_t>(n));
+    float* outs[2] = {left.data(), right.data()};
+    ProcessData_V3 data{};
+    data.mHeaderV3.mSampleRate = rate;
+    data.mHeaderV3.mTempo = 120.0f;
+    data.mHeader = data.mHeaderV3;
+    data.mNumSamples = static_cast<uint32_t>(n);
+    data.mNumOutputs = 2;
+    data.mOutputs = outs;
+    for (int b = 0; b < static_cast<int>(settle * rate) / n; ++b)
+        engine.ProcessBlock(&data);
+    ProcessData_V3 skipped = data;
+    skipped.mOutputs = nullptr;
+    int rests = 0;
+    const int blocks = static_cast<int>(seconds * rate) / n;
+    Norvane::Test::RealTimeGuard guard;
+    for (int b = 0; b < blocks; ++b) {
+        if (rest->IsResting()) {
+            rest->SkipBlock(&skipped);
+            ++rests;
+        } else {
+            engine.ProcessBlock(&data);
+        }
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(guard.Throws(), 0);
+    EXPECT_EQ(rests, blocks);
 }
 
 } // namespace pvtest
