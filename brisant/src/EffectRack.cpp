@@ -59,6 +59,14 @@ void EffectRack::Mix(float& w, float target, const float dry[2][kRackFrames], co
     }
 }
 
+void EffectRack::Glide(float& w, float target) noexcept
+{
+    if (Resting(w, target))
+        return;
+    for (int i = 0; i < kRackFrames; ++i)
+        Step(w, target);
+}
+
 uint32_t EffectRack::ModuleTypeOf(int32_t insert)
 {
     switch (insert) {
@@ -299,6 +307,58 @@ bool EffectRack::AtRest() const noexcept
         return !mAmpHead || mAmpSleep.Asleep();
     default:
         return true;
+    }
+}
+
+void EffectRack::Skip(const float* inL, const float* inR) noexcept
+{
+    constexpr int n = kRackFrames;
+    if (!mGlobals)
+        return;
+    // Whether Process would find every stage on the way asleep on silence.
+    bool silent = mSleeping && dsp::BlockIsSilent(inL, n) && dsp::BlockIsSilent(inR, n) && mEqualiserSleep.Asleep();
+    int units[kInsertTypes] = {};
+    for (int slot = 0; slot < kInserts && silent; ++slot) {
+        const int32_t type = mInsertTypes[slot];
+        const uint32_t module = ModuleTypeOf(type);
+        if (module == 0)
+            continue;
+        const int unit = units[type]++;
+        silent = mSlotModule[slot] == module && mSlotUnit[slot] == unit && mInsertSleep[slot].Asleep();
+    }
+    if (silent && (mOutputPath == kDirect || mOutputPath == kRotary))
+        silent = mPlateSleep.Asleep() && (mOutputPath == kDirect || mRotarySleep.Asleep());
+    else if (silent && mOutputPath == kAmpHead && mAmpHead)
+        silent = mAmpSleep.Asleep();
+    if (!silent) {
+        alignas(16) float left[n];
+        alignas(16) float right[n];
+        Process(inL, inR, left, right);
+        return;
+    }
+    mModules.Idle(95, 0);
+    Glide(mGain, mGainFactor * mGainTarget);
+    std::memset(units, 0, sizeof(units));
+    for (int slot = 0; slot < kInserts; ++slot) {
+        const int32_t type = mInsertTypes[slot];
+        const uint32_t module = ModuleTypeOf(type);
+        if (module == 0)
+            continue;
+        const int unit = units[type]++;
+        if (unit > 0 && unit >= mUnitsInUse[type])
+            mModules.RestartUnit(module, unit);
+        mModules.Idle(module, unit);
+        Glide(mWet[type], mWetTarget[type]);
+    }
+    for (int type = 0; type < kInsertTypes; ++type)
+        mUnitsInUse[type] = units[type];
+    if (mOutputPath == kDirect || mOutputPath == kRotary) {
+        mModules.Idle(28, 0);
+        Glide(mPlateMix, mPlateMixTarget);
+        if (mOutputPath == kRotary)
+            mModules.Idle(94, 0);
+    } else if (mOutputPath == kAmpHead && mAmpHead) {
+        mAmpHead->Idle();
     }
 }
 

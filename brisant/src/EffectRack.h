@@ -116,6 +116,11 @@ class EffectRack {
 
     // One block of 32 frames.
     void Process(const float* inL, const float* inR, float* outL, float* outR) noexcept;
+    // A block whose output nobody hears, while the rack is at rest: every
+    // sleeping stage's idle step and every glide, as Process makes them on
+    // a silent block, without its silent signal. A block that would not be
+    // silent all through (its input, a stage that woke) runs as Process.
+    void Skip(const float* inL, const float* inR) noexcept;
     // Every module's running memory and the amp head's back to rest, on the
     // same parameter blocks; the settings stay.
     void ClearRunningState() noexcept;
@@ -157,6 +162,8 @@ class EffectRack {
     // Every stage's memory was cleared.
     void ClearedAll() noexcept;
     // out = the w² mix of dry and wet, w gliding towards its target (out may be either input).
+    // w's glide over a block, as Mix makes it, without the signal.
+    static void Glide(float& w, float target) noexcept;
     static void Mix(float& w, float target, const float dry[2][kRackFrames], const float wet[2][kRackFrames],
                     float out[2][kRackFrames]) noexcept;
     // The module type that runs an insert type, or 0 for none.

@@ -53,6 +53,9 @@ TEST(BrisantRest, SkippedBlocksAreNotHeard)
             const pvtest::RestComparison c =
                 pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps);
             pvtest::ExpectRestsUnheard(c, script, kRate);
+            // A skipped block leaves the engine where a run one does, and it would
+            // have written zeros: the two renders are equal.
+            EXPECT_EQ(c.worstDifference, 0.0) << script.name;
             // The stages that sleep do not change the sound either: the
             // render matches a twin whose stages run every block (which
             // then never rests, so it is never skipped).

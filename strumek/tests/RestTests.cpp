@@ -56,6 +56,9 @@ TEST(StrumekRest, SkippedBlocksAreNotHeard)
             const pvtest::RestComparison c =
                 pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps);
             pvtest::ExpectRestsUnheard(c, script, kRate, within);
+            // A skipped block leaves the engine where a run one does, and it would
+            // have written zeros: the two renders are equal.
+            EXPECT_EQ(c.worstDifference, 0.0) << script.name;
             // The sleeping chain does not change the sound either: the
             // render matches a twin whose chain never sleeps (which then
             // never rests, so it is never skipped).
