@@ -532,6 +532,9 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
         mSmoothedLevel = target;
     }
     float level = mSmoothedLevel;
+    // A level on its target that the denormal guard leaves as it is stays
+    // there all block: the samples then take it without the glide's steps.
+    const bool settled = level == target && (level + 1e-25f) - 1e-25f == level;
     if (mOutputMode == 0 && mBassFilter && mToneFilter) {
         for (int32_t i = 0; i < kFrames; ++i)
             mMono[i] = (engineLeft[i] + engineRight[i]) * 0.5f;
@@ -540,18 +543,22 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
         else
             mToneFilter->Process(mMono, mMono, kFrames, mFilterState);
         for (int32_t i = 0; i < kFrames; ++i) {
-            level += (target - level) * 0.01f;
-            level += 1e-25f;
-            level -= 1e-25f;
+            if (!settled) {
+                level += (target - level) * 0.01f;
+                level += 1e-25f;
+                level -= 1e-25f;
+            }
             const float y = mMono[i] * level;
             mInput[0][i] = y;
             mInput[1][i] = y;
         }
     } else {
         for (int32_t i = 0; i < kFrames; ++i) {
-            level += (target - level) * 0.01f;
-            level += 1e-25f;
-            level -= 1e-25f;
+            if (!settled) {
+                level += (target - level) * 0.01f;
+                level += 1e-25f;
+                level -= 1e-25f;
+            }
             mInput[0][i] = engineLeft[i] * level;
             mInput[1][i] = engineRight[i] * level;
         }
