@@ -106,18 +106,48 @@ template <uint32_t N, uint32_t O> void Mixer<N, O>::SnapGains()
         mBalance[ch][0] = std::cos(a);
         mBalance[ch][1] = std::sin(a);
     }
+    mSettled = false;
 }
 
 template <uint32_t N, uint32_t O> bool Mixer<N, O>::UpdateParameters(dsp::BlockContext& /*block*/)
 {
+    // Gains at their targets with no level, aux level or balance touched
+    // since: this update would write the same values again.
+    if (mSettled && !AnyChanged())
+        return true;
+    bool moved = false;
+    auto follow = [&moved](float& current, float next) {
+        moved = moved || next != current;
+        current = next;
+    };
     for (uint32_t ch = 0; ch < kChannels; ++ch) {
-        mMainGain[ch] = Slew(mMainGain[ch], DbToGain(mParameters[SlotIndex(kMainLevel, ch)].value));
-        mAuxGain[ch] = Slew(mAuxGain[ch], DbToGain(mParameters[SlotIndex(kAuxLevel, ch)].value));
+        follow(mMainGain[ch], Slew(mMainGain[ch], DbToGain(mParameters[SlotIndex(kMainLevel, ch)].value)));
+        follow(mAuxGain[ch], Slew(mAuxGain[ch], DbToGain(mParameters[SlotIndex(kAuxLevel, ch)].value)));
         const float a = mParameters[SlotIndex(kPaning, ch)].GetPosition() * kHalfPi;
-        mBalance[ch][0] = Slew(mBalance[ch][0], std::cos(a));
-        mBalance[ch][1] = Slew(mBalance[ch][1], std::sin(a));
+        follow(mBalance[ch][0], Slew(mBalance[ch][0], std::cos(a)));
+        follow(mBalance[ch][1], Slew(mBalance[ch][1], std::sin(a)));
     }
+    mSettled = !moved;
     return true;
+}
+
+template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t frames)
+{
+    // A processed block clears the meters' flags with all others after it.
+    const bool flagged = mAnyChanged;
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        for (uint32_t side = 0; side < 2; ++side) {
+            float meter = mMeter[ch][side];
+            if (meter == 0.0f)
+                continue;
+            for (uint32_t i = 0; i < frames; ++i)
+                meter = MeterStep(meter, 0.0f, mMeterWeight, mMeterDecay);
+            mMeter[ch][side] = meter;
+            SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), meter);
+        }
+    }
+    if (!flagged)
+        SetAllChanged(0);
 }
 
 template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext& block)

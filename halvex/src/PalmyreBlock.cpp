@@ -55,15 +55,8 @@ dsp::BlockContext StereoBlock(const dsp::BlockContext& host, const float* const*
 
 } // namespace
 
-bool Palmyre::OnProcess(dsp::BlockContext& block)
+bool Palmyre::RunChain(const dsp::BlockContext& block, uint32_t frames)
 {
-    mFrameClock += block.frames;
-    if (mPresetLoading || !mReady || block.frames == 0)
-        return true;
-    const uint32_t frames = std::min(block.frames, kEngineBlock);
-    mTempo = block.tempo;
-    StartWaitingNotes();
-
     // The pattern chain reads the block's MIDI list and writes its notes.
     mChainEvents.Clear();
     float* chainOutputs[1] = {mChainOutput};
@@ -76,7 +69,7 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
     chainBlock.tempo = block.tempo;
     chainBlock.playing = block.playing;
     chainBlock.position = block.position;
-    bool result = mChain.Process(chainBlock);
+    const bool result = mChain.Process(chainBlock);
     // A pattern switch shows the screen the pattern now playing.
     if (mChain.TakeSequencerChanged())
         PushOutputParameter(Id::kChain + PalmyreChain::kCurrentSequencerEdited,
@@ -91,19 +84,12 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
         else if (kind == 0x80 || kind == 0x90)
             NoteOff(e.status & 0x0F, e.data1);
     }
+    return result;
+}
 
-    for (uint32_t k = 0; k < kNumVoices; ++k) {
-        const uint32_t start = k * kPolyVoicesPerVoice;
-        const uint32_t n = UsablePolyVoices(k);
-        mRangeEnd[k] = start;
-        for (uint32_t p = start; p < start + n; ++p) {
-            if (mPolyVoices[p].params.active) {
-                mRangeEnd[k] = start + n;
-                break;
-            }
-        }
-    }
-
+bool Palmyre::RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames)
+{
+    bool rested = true;
     // The voices' function generators read the controllers, note and velocity.
     float modInput[16];
     for (uint32_t s = 0; s < Id::kNumControllers; ++s)
@@ -123,6 +109,7 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             // A generator off or at rest, with nothing changed, is left out.
             if (gen.RestThrough(b))
                 continue;
+            rested = false;
             gen.Process(b);
             if (gen.GetParameterSlot(VoiceGenerator::kOutputValue).value != before)
                 voice.changedSources |= 1u << (kSourceGenerator + g);
@@ -136,6 +123,7 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             PolyVoice& pv = mPolyVoices[p];
             if (!pv.params.active || !pv.params.generatorsRunning)
                 continue;
+            rested = false;
             modInput[12] = pv.params.velocity / 127.0f;
             modInput[13] = pv.params.note / 127.0f;
             const float* in[1] = {modInput};
@@ -150,7 +138,12 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             }
         }
     }
+    UpdateChangedModulation();
+    return rested;
+}
 
+void Palmyre::UpdateChangedModulation()
+{
     bool changes = mGlobalChanged != 0;
     for (const auto& voice : mVoices)
         changes = changes || voice.changedSources != 0;
@@ -160,6 +153,37 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             voice.changedSources = 0;
         mGlobalChanged = 0;
     }
+}
+
+bool Palmyre::OnProcess(dsp::BlockContext& block)
+{
+    mFrameClock += block.frames;
+    mRestBroken = false;
+    if (mPresetLoading || !mReady || block.frames == 0) {
+        // Nothing runs until the preset is in: a skipped block does the same.
+        mRestsAfterBlock = true;
+        return true;
+    }
+    const uint32_t frames = std::min(block.frames, kEngineBlock);
+    mTempo = block.tempo;
+    mLastPlaying = block.playing;
+    StartWaitingNotes();
+
+    bool result = RunChain(block, frames);
+
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        const uint32_t start = k * kPolyVoicesPerVoice;
+        const uint32_t n = UsablePolyVoices(k);
+        mRangeEnd[k] = start;
+        for (uint32_t p = start; p < start + n; ++p) {
+            if (mPolyVoices[p].params.active) {
+                mRangeEnd[k] = start + n;
+                break;
+            }
+        }
+    }
+
+    mGeneratorsRested = RunVoiceGenerators(block, frames);
 
     for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
         const int64_t q = mVoices[k].currentPolyVoice;
@@ -169,8 +193,10 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
 
     RenderPolyVoices(frames, result);
 
-    if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1])
+    if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1]) {
+        mRestsAfterBlock = false;
         return false;
+    }
     MixChannels(frames, block.outputs, block.numOutputs, result);
     MixPreview(frames, block.outputs);
     ApplyMasterVolume(frames, block.outputs);
@@ -180,6 +206,7 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
     DispatchJobs();
     if (mPreviewCountdown > 0 && --mPreviewCountdown == 0)
         StopPreview();
+    mRestsAfterBlock = RestsAfterBlock();
     return result;
 }
 
@@ -487,10 +514,12 @@ void Palmyre::MixPreview(uint32_t frames, float* const* outputs)
             return target;
         return std::clamp(target, previous - step, previous + step);
     };
+    const float gain = mPreviewGain, left = mPreviewPanGain[0], right = mPreviewPanGain[1];
     mPreviewGain = mMainMixer.SlewedGain(mPreviewLevel.value, mPreviewGain);
     const float angle = mPreviewPan.GetPosition() * kHalfPi;
     mPreviewPanGain[0] = slew(mPreviewPanGain[0], std::cos(angle));
     mPreviewPanGain[1] = slew(mPreviewPanGain[1], std::sin(angle));
+    mMasterSettled = gain == mPreviewGain && left == mPreviewPanGain[0] && right == mPreviewPanGain[1];
     const VoiceChannel& preview = mVoices[kPreviewVoice];
     const float g = mPreviewVolume * mPreviewGain;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -501,7 +530,9 @@ void Palmyre::MixPreview(uint32_t frames, float* const* outputs)
 
 void Palmyre::ApplyMasterVolume(uint32_t frames, float* const* outputs)
 {
+    const float gain = mMasterGain;
     mMasterGain = mMainMixer.SlewedGain(mMasterVolume.value, mMasterGain);
+    mMasterSettled = mMasterSettled && gain == mMasterGain;
     for (uint32_t c = 0; c < 2; ++c) {
         float meter = mMasterMeter[c];
         for (uint32_t i = 0; i < frames; ++i) {

@@ -82,6 +82,7 @@ bool PalmyreProcessor::GetParameter(uint32_t id, float* value)
 
 bool PalmyreProcessor::SetParameter(uint32_t id, float value)
 {
+    mTouched.store(true, std::memory_order_relaxed);
     if (id < Id::kEngineCount)
         return mEngine.SetParameter(id, value);
     if (id == Id::kToolTipUpdate) {
@@ -105,6 +106,7 @@ bool PalmyreProcessor::GetParameterData(uint32_t id, void* buffer, uint32_t* siz
 
 bool PalmyreProcessor::SetParameterData(uint32_t id, const void* data, uint32_t* size)
 {
+    mTouched.store(true, std::memory_order_relaxed);
     if (id < Id::kEngineCount)
         return mEngine.SetParameterData(id, data, size);
     return id == Id::kToolTipText;
@@ -164,6 +166,7 @@ bool PalmyreProcessor::ProcessMidiEvent(const Processor::NorvaneMIDIPacket* pack
 {
     if (!packet)
         return false;
+    mTouched.store(true, std::memory_order_relaxed);
     mMidiEvents.AppendMidi(packet->mStatus, packet->mData1, packet->mData2);
     return mEngine.HandleMidiEvent(packet->mStatus, packet->mData1, packet->mData2);
 }
@@ -241,8 +244,25 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
         mEngine.FinishPreparation(kOfflineWaitMs);
 
     // The engine runs in blocks of at most 32 frames; a longer record is
-    // played in consecutive pieces, the block's MIDI list going with the first.
-    const float tempo = data->mHeaderV3.mTempo;
+    // played in consecutive pieces, the block's MIDI list going with the
+    // first. A piece with nothing new for an engine that rests is skipped.
+    bool touched = mTouched.exchange(false, std::memory_order_relaxed);
+    ForEachEngineBlock(*data, numOutputs, [&](dsp::BlockContext& block) {
+        const bool quiet = !touched && (block.eventsIn == &mNoEvents || block.eventsIn->count == 0);
+        if (mRestShortcut && quiet && mEngine.IsResting())
+            mEngine.SkipBlock(block);
+        else
+            mEngine.Process(block);
+        touched = false;
+    });
+    return true;
+}
+
+template <class F>
+void PalmyreProcessor::ForEachEngineBlock(const Processor::ProcessData_V3& data, uint32_t numOutputs, F f)
+{
+    const uint32_t frames = data.mNumSamples;
+    const float tempo = data.mHeaderV3.mTempo;
     const float rate = mEngine.GetSampleRate();
     const float quartersPerFrame = rate > 0.0f ? tempo / 60.0f / rate : 0.0f;
     uint32_t done = 0;
@@ -250,7 +270,7 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
         const uint32_t length = std::min(frames - done, kBlockSize);
         float* outputs[2] = {nullptr, nullptr};
         for (uint32_t c = 0; c < numOutputs; ++c)
-            outputs[c] = data->mOutputs[c] ? data->mOutputs[c] + done : nullptr;
+            outputs[c] = data.mOutputs[c] ? data.mOutputs[c] + done : nullptr;
         dsp::BlockContext block;
         block.inputs = nullptr;
         block.numInputs = 0;
@@ -260,12 +280,25 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
         block.eventsOut = nullptr;
         block.frames = length;
         block.tempo = tempo;
-        block.playing = data->mHeaderV3.mPlaying;
-        block.position = data->mMusicalPosition + static_cast<float>(done) * quartersPerFrame;
-        mEngine.Process(block);
+        block.playing = data.mHeaderV3.mPlaying;
+        block.position = data.mMusicalPosition + static_cast<float>(done) * quartersPerFrame;
+        f(block);
         done += length;
     } while (done < frames);
-    return true;
+}
+
+bool PalmyreProcessor::IsResting()
+{
+    return !mTouched.load(std::memory_order_relaxed) && mEngine.IsResting();
+}
+
+void PalmyreProcessor::SkipBlock(const Processor::ProcessData_V3* data)
+{
+    if (!data)
+        return;
+    // The record's MIDI list is not the skipped block's: it brings none.
+    mMidiEvents.count = 0;
+    ForEachEngineBlock(*data, 0, [this](dsp::BlockContext& block) { mEngine.SkipBlock(block); });
 }
 
 } // namespace Norvane::PalmyreEngine

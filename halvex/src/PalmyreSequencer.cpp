@@ -37,6 +37,15 @@ PalmyreSequencer::PalmyreSequencer()
     SetAlternateModes(1);
 }
 
+bool PalmyreSequencer::SetMatrixData(const void* data, uint32_t size)
+{
+    if (!SetStepMatrix(data, size))
+        return false;
+    // Any cell that is not an exact zero (a NaN included) counts as a step.
+    mHasSteps = std::any_of(mMatrix.begin(), mMatrix.end(), [](float cell) { return cell != 0.0f; });
+    return true;
+}
+
 bool PalmyreSequencer::SetPitchData(const void* data, uint32_t size)
 {
     return CopyExact(mPitch, data, size);

@@ -31,7 +31,9 @@ class PalmyreSequencer : public dsp::Sequencer {
     PalmyreSequencer();
 
     // Each false, with nothing changed, unless the byte count is exact.
-    bool SetMatrixData(const void* data, uint32_t size) { return SetStepMatrix(data, size); }
+    bool SetMatrixData(const void* data, uint32_t size);
+    // Some step of the pattern is set: only such a pattern can send a note.
+    bool HasSteps() const { return mHasSteps; }
     bool SetTrackLengthData(const void* data, uint32_t size) { return SetTrackLengths(data, size); }
     bool SetSwingData(const float* data, uint32_t size) { return SetTrackSwings(data, size); }
     bool SetPitchData(const void* data, uint32_t size);
@@ -74,6 +76,7 @@ class PalmyreSequencer : public dsp::Sequencer {
     std::array<uint8_t, kTracks> mPlaying;
     int8_t mTranspose = 0;
     int8_t mLastTranspose = 0;
+    bool mHasSteps = false;
 };
 
 class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener {
@@ -97,6 +100,7 @@ class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener 
     bool SetParameter(uint32_t index, float position) override;
 
     PalmyreSequencer& GetSequencer(uint32_t i) { return mSequencers[i]; }
+    const PalmyreSequencer& GetSequencer(uint32_t i) const { return mSequencers[i]; }
     // The pattern weights ("State"): 32 bytes of eight floats, any other size
     // refused.
     bool SetStateData(const void* data, uint32_t size);
