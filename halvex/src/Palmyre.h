@@ -251,9 +251,9 @@ class Palmyre : public dsp::Module {
     // parameter set from outside the engine is its caller's to watch.
     bool IsResting() const { return mRestsAfterBlock && !mRestBroken && !HasWorkOrJob(); }
     // Stands for a block not run while resting: the frame clock, the tempo,
-    // the pattern chain, the meters and the DC filter's state move on as the
-    // block would have moved them, the voices' generators follow a changed
-    // transport, and the preview's countdown runs.
+    // the pattern chain, the voices' function generators, the meters and the
+    // DC filter's state move on as the block would have moved them, and the
+    // preview's countdown runs.
     void SkipBlock(const dsp::BlockContext& block);
     // The level below which the output's DC filter state counts as settled.
     static constexpr float kRestFloor = 1.0e-6f; // -120 dBFS
@@ -529,7 +529,8 @@ class Palmyre : public dsp::Module {
     float mDcA = 1.0f;
     float mDcState[2] = {0.0f, 0.0f};
 
-    // Rest state: every voice generator rested through the last block; the
+    // Rest state: every voice generator rested through the last block (run
+    // or skipped); the
     // preview and master gains did not move in it; the transport it had.
     bool mGeneratorsRested = false;
     bool mMasterSettled = false;

@@ -62,7 +62,7 @@ bool Palmyre::JobsIdle() const
 
 bool Palmyre::RestsAfterBlock() const
 {
-    if (mWaitingCount != 0 || !mGeneratorsRested || mGlobalChanged != 0)
+    if (mWaitingCount != 0 || mGlobalChanged != 0)
         return false;
     for (uint32_t k = 0; k < kNumInstrumentVoices; ++k)
         if (mActivePolyVoices[k] != 0)
@@ -112,12 +112,15 @@ void Palmyre::SkipBlock(const dsp::BlockContext& block)
     RunChain(block, frames);
     if (mChainEvents.count > 0)
         mRestBroken = true;
-    // A generator that follows the transport starts or changes with it.
-    if (transportMoved) {
+    // The voices' generators run on (a cycle started by the last note, or
+    // one that follows the transport) and modulate what the next notes
+    // start from; no poly voice's run while resting. Generators that all
+    // rested through the last block rest through this one too unless the
+    // transport changed.
+    if (!mGeneratorsRested || transportMoved) {
         for (uint32_t k = 0; k < kNumVoices; ++k)
             mRangeEnd[k] = k * kPolyVoicesPerVoice;
-        if (!RunVoiceGenerators(block, frames))
-            mRestBroken = true;
+        mGeneratorsRested = RunVoiceGenerators(block, frames);
     }
 
     // Silent inputs: the meters fall as they would, and the DC filter's
