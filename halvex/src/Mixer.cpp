@@ -133,19 +133,26 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::UpdateParameters(dsp::BlockC
 
 template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t frames)
 {
-    // A processed block clears the meters' flags with all others after it.
+    // With silent inputs a meter step is meter x decay, ending at an exact 0
+    // below the floor (what MeterStep gives for a zero sample); meters at
+    // zero stay there.
     const bool flagged = mAnyChanged;
+    const float decay = mMeterDecay;
     for (uint32_t ch = 0; ch < kChannels; ++ch) {
         for (uint32_t side = 0; side < 2; ++side) {
             float meter = mMeter[ch][side];
             if (meter == 0.0f)
                 continue;
-            for (uint32_t i = 0; i < frames; ++i)
-                meter = MeterStep(meter, 0.0f, mMeterWeight, mMeterDecay);
+            for (uint32_t i = 0; i < frames && meter != 0.0f; ++i) {
+                meter *= decay;
+                if (meter < kMeterFloor)
+                    meter = 0.0f;
+            }
             mMeter[ch][side] = meter;
             SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), meter);
         }
     }
+    // A processed block clears the meters' flags with all others after it.
     if (!flagged)
         SetAllChanged(0);
 }

@@ -24,6 +24,7 @@
 #include <Processor/IProcessor.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -186,6 +187,9 @@ class Palmyre : public dsp::Module {
     // are ready. Blocks for at most `limitMs` (then a log record follows and
     // the block is rendered as it is); false when it gave up.
     bool FinishPreparation(int limitMs);
+    // For a block known to have nothing to prepare (the engine rests and
+    // nothing reached it since): what FinishPreparation would find.
+    void NoPreparationNeeded() { mPreparationStalled = false; }
     // A preset is loading or its voices' samples are still being prepared.
     bool IsPreparing() const;
     // The tooltip of a voice parameter; the 256 bytes are cleared first.
@@ -422,8 +426,10 @@ class Palmyre : public dsp::Module {
     // The pattern chain of the block and the notes it sends.
     bool RunChain(const dsp::BlockContext& block, uint32_t frames);
     // The voices' function generators and the modulation update they call
-    // for; true when every generator rested through the block.
-    bool RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames);
+    // for; true when every generator rested through the block. With
+    // keepRests a generator that rested through the last block is taken to
+    // rest through this one (a skipped block with the transport kept).
+    bool RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames, bool keepRests);
     void UpdateChangedModulation();
     // Whether the engine rests after the block just run (PalmyreRest.cpp).
     bool RestsAfterBlock() const;
@@ -536,6 +542,10 @@ class Palmyre : public dsp::Module {
     bool mMasterSettled = false;
     bool mLastPlaying = false;
     bool mRestsAfterBlock = false;
+    // The chain rested through the last skipped block.
+    bool mChainRested = false;
+    // Each voice generator rested through the last block that ran it.
+    std::bitset<kNumVoices * kNumGenerators> mGeneratorRests;
     // A skipped block did what only a block that runs may follow up.
     bool mRestBroken = false;
 

@@ -70,6 +70,7 @@ bool Palmyre::RunChain(const dsp::BlockContext& block, uint32_t frames)
     chainBlock.playing = block.playing;
     chainBlock.position = block.position;
     const bool result = mChain.Process(chainBlock);
+    mChainRested = false;
     // A pattern switch shows the screen the pattern now playing.
     if (mChain.TakeSequencerChanged())
         PushOutputParameter(Id::kChain + PalmyreChain::kCurrentSequencerEdited,
@@ -87,7 +88,7 @@ bool Palmyre::RunChain(const dsp::BlockContext& block, uint32_t frames)
     return result;
 }
 
-bool Palmyre::RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames)
+bool Palmyre::RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames, bool keepRests)
 {
     bool rested = true;
     // The voices' function generators read the controllers, note and velocity.
@@ -102,12 +103,16 @@ bool Palmyre::RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames
         modInput[13] = voice.lastNote;
         const float* in[1] = {modInput};
         for (uint32_t g = 0; g < kNumGenerators; ++g) {
+            const uint32_t index = k * kNumGenerators + g;
+            if (keepRests && mGeneratorRests[index])
+                continue;
             VoiceGenerator& gen = voice.generators[g];
             const float before = gen.GetParameterSlot(VoiceGenerator::kOutputValue).value;
             dsp::BlockContext b = StereoBlock(block, in, 1, nullptr, 0, frames);
             b.position = block.position;
             // A generator off or at rest, with nothing changed, is left out.
-            if (gen.RestThrough(b))
+            mGeneratorRests[index] = gen.RestThrough(b);
+            if (mGeneratorRests[index])
                 continue;
             rested = false;
             gen.Process(b);
@@ -183,7 +188,7 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
         }
     }
 
-    mGeneratorsRested = RunVoiceGenerators(block, frames);
+    mGeneratorsRested = RunVoiceGenerators(block, frames, false);
 
     for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
         const int64_t q = mVoices[k].currentPolyVoice;

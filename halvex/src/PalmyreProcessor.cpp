@@ -240,13 +240,18 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
     // Offline, the host waits for us: a block that needs the voices'
     // samples gets them first, so the render does not depend on how fast
     // they were prepared.
-    if (data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0)
-        mEngine.FinishPreparation(kOfflineWaitMs);
+    // A resting engine that nothing reached has nothing to prepare.
+    bool touched = mTouched.exchange(false, std::memory_order_relaxed);
+    if (data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0) {
+        if (touched || !mEngine.IsResting())
+            mEngine.FinishPreparation(kOfflineWaitMs);
+        else
+            mEngine.NoPreparationNeeded();
+    }
 
     // The engine runs in blocks of at most 32 frames; a longer record is
     // played in consecutive pieces, the block's MIDI list going with the
     // first. A piece with nothing new for an engine that rests is skipped.
-    bool touched = mTouched.exchange(false, std::memory_order_relaxed);
     ForEachEngineBlock(*data, numOutputs, [&](dsp::BlockContext& block) {
         const bool quiet = !touched && (block.eventsIn == &mNoEvents || block.eventsIn->count == 0);
         if (mRestShortcut && quiet && mEngine.IsResting())

@@ -108,19 +108,25 @@ void Palmyre::SkipBlock(const dsp::BlockContext& block)
     mTempo = block.tempo;
     mLastPlaying = block.playing;
 
-    // The chain keeps its own time; while it rests it sends nothing.
-    RunChain(block, frames);
-    if (mChainEvents.count > 0)
-        mRestBroken = true;
+    // The chain keeps its own time; while it rests it sends nothing. One
+    // that rested through the last skipped block rests through this one too
+    // unless the transport changed.
+    if (!mChainRested || transportMoved)
+        mChainRested = mChain.RestThrough(block);
+    if (!mChainRested) {
+        RunChain(block, frames);
+        if (mChainEvents.count > 0)
+            mRestBroken = true;
+    }
     // The voices' generators run on (a cycle started by the last note, or
     // one that follows the transport) and modulate what the next notes
     // start from; no poly voice's run while resting. Generators that all
     // rested through the last block rest through this one too unless the
-    // transport changed.
+    // transport changed; so does each generator on its own.
     if (!mGeneratorsRested || transportMoved) {
         for (uint32_t k = 0; k < kNumVoices; ++k)
             mRangeEnd[k] = k * kPolyVoicesPerVoice;
-        mGeneratorsRested = RunVoiceGenerators(block, frames);
+        mGeneratorsRested = RunVoiceGenerators(block, frames, !transportMoved);
     }
 
     // Silent inputs: the meters fall as they would, and the DC filter's

@@ -70,6 +70,26 @@ bool PalmyreSequencer::ApplyParameters(dsp::BlockContext& block)
     return result;
 }
 
+namespace {
+
+// A tempo that a block would not take (not positive or not finite) keeps the last one.
+bool TempoKept(float tempo, float last)
+{
+    return tempo == last || !(tempo > 0.0f) || !std::isfinite(tempo);
+}
+
+} // namespace
+
+bool PalmyreSequencer::RestThrough(const dsp::BlockContext& block)
+{
+    if (AnyChanged() || mRestartPending || block.playing != IGenerator::mPlaying || !TempoKept(block.tempo, mTempo))
+        return false;
+    if (Value(kOnOff) >= 0.5f && IsActive())
+        return false;
+    mLastPosition = block.position;
+    return true;
+}
+
 bool PalmyreSequencer::IsActive()
 {
     // "Mode" 1 of the chain: the pattern plays while it is switched on.
@@ -277,6 +297,26 @@ bool PalmyreChain::OnProcess(dsp::BlockContext& block)
         }
     }
     return mGenerateResult;
+}
+
+bool PalmyreChain::RestThrough(const dsp::BlockContext& block)
+{
+    if (AnyChanged() || mStopPending || mRestartRequest || mRestartPending || block.playing != mPlaying ||
+        !TempoKept(block.tempo, mTempo))
+        return false;
+    if (block.eventsIn && block.eventsIn->count > 0)
+        return false;
+    for (const PalmyreSequencer& s : mSequencers) {
+        if (s.AnyChanged())
+            return false;
+        for (uint32_t i = 0; i < kNumGeneratorParameters; ++i)
+            if (s.GetParameterSlot(i).value != Value(i))
+                return false;
+    }
+    if (mCurrent < kPatterns && !mSequencers[mCurrent].RestThrough(block))
+        return false;
+    mLastPosition = block.position;
+    return true;
 }
 
 bool PalmyreChain::Generate(dsp::BlockContext& block)

@@ -55,6 +55,11 @@ class PalmyreSequencer : public dsp::Sequencer {
     // The chain's per-block parameter update: the values it copied in are
     // applied and their changed flags cleared.
     bool ApplyParameters(dsp::BlockContext& block);
+    // The short way through a block for a pattern that does not play: with
+    // no flag up, no restart pending and the block's tempo and play state
+    // those it last saw, processing would change nothing but the position
+    // it keeps, which is taken here; true then.
+    bool RestThrough(const dsp::BlockContext& block);
 
     // The step hooks of the base: a step's note-on, its note-off, a track
     // stopped by a shorter length, and the end of the pattern.
@@ -131,6 +136,10 @@ class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener 
     void Restart() override;
     bool IsActive() override;
     bool ShouldContinue(uint32_t framesLeft) override;
+    // A block with no events for a chain whose playing pattern rests
+    // through it (and the others have nothing to apply) would change
+    // nothing but the positions kept: they are taken here and true returned.
+    bool RestThrough(const dsp::BlockContext& block);
     // "Mode" 1 also follows the host's transport: starting it runs the chain,
     // stopping it stops the chain and ends its notes at the next block.
     void OnPlayStateChanged(bool playing) override;

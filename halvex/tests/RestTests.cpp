@@ -188,6 +188,16 @@ TEST(Rest, SkippedWorkstationSoundsAsTheOneRunThroughout)
         const pvtest::RestComparison c =
             pvtest::CompareWithResting(*pair.normal, *pair.skipping, kRate, Frames(s.seconds), s.steps, transport);
         EXPECT_LE(c.worstDifferenceDb, -90.0);
+        // The meters fell through the skipped blocks as through those run.
+        Palmyre& a = pair.normal->GetEngine();
+        Palmyre& b = pair.skipping->GetEngine();
+        for (uint32_t side = 0; side < 2; ++side) {
+            EXPECT_EQ(a.GetMasterMeter(side), b.GetMasterMeter(side));
+            for (uint32_t ch = 0; ch < MainMixer::kChannels; ++ch)
+                EXPECT_EQ(a.GetMainMixer().GetMeter(ch, side), b.GetMainMixer().GetMeter(ch, side)) << ch;
+            for (uint32_t ch = 0; ch < AuxSendMixer::kChannels; ++ch)
+                EXPECT_EQ(a.GetAuxSendMixer().GetMeter(ch, side), b.GetAuxSendMixer().GetMeter(ch, side)) << ch;
+        }
         ASSERT_GT(c.SkippedCount(), 0);
         if (s.lastEnd < 0.0) {
             EXPECT_GE(c.FirstSkipFrom(0), 0);
