@@ -5,6 +5,7 @@
 #include "ParameterSlots.h"
 #include "PatchPlayer.h"
 #include "RestCheck.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,49 @@ TEST(Rest, KeyAfterRestIsCompleteFromItsFirstBlock)
         peak = std::max(peak, std::fabs(c.normalLeft[size_t(i)]));
     EXPECT_GT(peak, 0.0f) << "the key sounds in its own block";
     EXPECT_LE(c.worstDifferenceDb, -90.0);
+}
+
+// Resting and skipped blocks, through the interface and inside the engine's
+// own block, neither allocate nor lock nor throw.
+TEST(Rest, SkippedBlocksAreRealTimeSafe)
+{
+    PalmyreProcessor p;
+    p.Initialize(nullptr, false);
+    float rate = kRate;
+    p.Setup(&rate);
+    ApplyPreset(p, "Warm Pad");
+    halvextest::EngineBlock block(32, kRate);
+    block.record.mHeader.mOffline = block.record.mHeaderV3.mOffline = 1;
+    const NorvaneMIDIPacket on = Midi(0x90, 48, 100), off = Midi(0x80, 48, 0);
+    auto run = [&](int blocks, bool viaInterface) {
+        int skipped = 0;
+        for (int i = 0; i < blocks; ++i) {
+            if (viaInterface && p.IsResting()) {
+                p.SkipBlock(&block.record);
+                ++skipped;
+                continue;
+            }
+            p.BeginBlock();
+            p.EndParameterChanges();
+            p.ProcessBlock(&block.record);
+            halvextest::DrainOutputs(p);
+        }
+        return skipped;
+    };
+    run(Frames(0.5) / 32, false); // the sample is in
+    halvextest::RealTimeGuard guard;
+    for (const bool viaInterface : {false, true}) {
+        p.ProcessMidiEvent(&on);
+        run(Frames(0.5) / 32, viaInterface);
+        p.ProcessMidiEvent(&off);
+        const int skipped = run(Frames(4.0) / 32, viaInterface);
+        if (viaInterface)
+            EXPECT_GT(skipped, 0);
+    }
+    EXPECT_TRUE(p.IsResting());
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(guard.Throws(), 0);
 }
 
 } // namespace
