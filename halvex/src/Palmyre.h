@@ -437,6 +437,8 @@ class Palmyre : public dsp::Module {
     bool JobsIdle() const;
     // A voice has work waiting, or a job is running or waits to be taken.
     bool HasWorkOrJob() const;
+    // The portamento and vibrato of each poly voice of voice k's range.
+    void RunGlidesAndVibratos(uint32_t k, uint32_t frames, bool& result);
     void RenderPolyVoices(uint32_t frames, bool& result);
     void RetirePolyVoices();
     void MixChannels(uint32_t frames, float* const* outputs, uint32_t numOutputs, bool& result);

@@ -215,34 +215,38 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
     return result;
 }
 
+void Palmyre::RunGlidesAndVibratos(uint32_t k, uint32_t frames, bool& result)
+{
+    const dsp::BlockContext host;
+    for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+        PolyVoice& pv = mPolyVoices[p];
+        // The glide writes the block's first pitch, the only one read.
+        float* out[1] = {pv.pitch};
+        dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
+        result = pv.portamento.Process(b) && result;
+    }
+    for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+        PolyVoice& pv = mPolyVoices[p];
+        if (pv.vibrato.GetValue(Vibrato::kState) == 0.0f)
+            continue;
+        // The vibrato waits until a glide has arrived on the note; it
+        // writes the whole buffer, which is otherwise silent.
+        if (frames > 0 && pv.pitch[0] == static_cast<float>(pv.params.note)) {
+            float* out[1] = {pv.vibratoBuffer};
+            dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
+            result = pv.vibrato.Process(b) && result;
+        } else {
+            std::memset(pv.vibratoBuffer, 0, sizeof(pv.vibratoBuffer));
+        }
+    }
+}
+
 void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
 {
     const dsp::BlockContext host;
-    for (uint32_t k = 0; k < kNumVoices; ++k) {
-        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
-            PolyVoice& pv = mPolyVoices[p];
-            // The glide writes the block's first pitch, the only one read.
-            float* out[1] = {pv.pitch};
-            dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
-            result = pv.portamento.Process(b) && result;
-        }
-    }
-    for (uint32_t k = 0; k < kNumVoices; ++k) {
-        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
-            PolyVoice& pv = mPolyVoices[p];
-            if (pv.vibrato.GetValue(Vibrato::kState) == 0.0f)
-                continue;
-            // The vibrato waits until a glide has arrived on the note; it
-            // writes the whole buffer, which is otherwise silent.
-            if (frames > 0 && pv.pitch[0] == static_cast<float>(pv.params.note)) {
-                float* out[1] = {pv.vibratoBuffer};
-                dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
-                result = pv.vibrato.Process(b) && result;
-            } else {
-                std::memset(pv.vibratoBuffer, 0, sizeof(pv.vibratoBuffer));
-            }
-        }
-    }
+    // Each poly voice's glide and vibrato are its own: voice by voice.
+    for (uint32_t k = 0; k < kNumVoices; ++k)
+        RunGlidesAndVibratos(k, frames, result);
 
     // Only sounding poly voices read their buffers below: an idle one is not
     // touched (clearing all of them cost more than the rest of an idle block).

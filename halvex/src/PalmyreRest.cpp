@@ -10,19 +10,16 @@
 namespace Norvane::PalmyreEngine {
 
 // The preview's poly voices stay active after their note has died away (the
-// next preview takes them again). Such a poly voice rests while its envelope
-// is idle, its vibrato is off, its generators do not run and its glide has
-// arrived: a block then runs its portamento to the same pitch and nothing else.
+// next preview takes them again, resetting them). Such a poly voice rests
+// while its envelope is idle and its generators do not run: a block then runs
+// only its portamento and vibrato, which a skipped block runs too.
 bool Palmyre::PreviewPolyVoicesRest() const
 {
     for (uint32_t p = kPreviewPolyVoice; p < kPreviewPolyVoice + 2; ++p) {
         if (!mPolyVoices.Has(p))
             continue;
         const PolyVoice& pv = mPolyVoices[p];
-        if (!pv.params.active)
-            continue;
-        if (pv.envelope.GetState() != Envelope::kIdle || pv.params.generatorsRunning ||
-            pv.vibrato.GetValue(Vibrato::kState) != 0.0f || !pv.portamento.AtRest())
+        if (pv.params.active && (pv.envelope.GetState() != Envelope::kIdle || pv.params.generatorsRunning))
             return false;
     }
     return true;
@@ -128,6 +125,16 @@ void Palmyre::SkipBlock(const dsp::BlockContext& block)
             mRangeEnd[k] = k * kPolyVoicesPerVoice;
         mGeneratorsRested = RunVoiceGenerators(block, frames, !transportMoved);
     }
+
+    // The preview's poly voices that stay active keep their glide and vibrato.
+    const uint32_t preview = kPreviewVoice * kPolyVoicesPerVoice;
+    const uint32_t n = UsablePolyVoices(kPreviewVoice);
+    mRangeEnd[kPreviewVoice] = preview;
+    for (uint32_t p = preview; p < preview + n; ++p)
+        if (mPolyVoices[p].params.active)
+            mRangeEnd[kPreviewVoice] = preview + n;
+    bool result = true;
+    RunGlidesAndVibratos(kPreviewVoice, frames, result);
 
     // Silent inputs: the meters fall as they would, and the DC filter's
     // state decays (its output, below the rest floor, is not written).

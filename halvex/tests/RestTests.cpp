@@ -232,6 +232,36 @@ TEST(Rest, KeyAfterRestIsCompleteFromItsFirstBlock)
     EXPECT_LE(c.worstDifferenceDb, -90.0);
 }
 
+// The preview's poly voices stay active once its note has ended: the engine
+// rests with them and a later preview sounds as in the engine run throughout.
+TEST(Rest, RestsAfterAPreview)
+{
+    Pair pair("Init");
+    const std::string sample = "Samples/Factory/Felt Piano C4.wav";
+    for (PalmyreProcessor* p : {pair.normal.get(), pair.skipping.get()}) {
+        p->BeginBlock();
+        uint32_t size = static_cast<uint32_t>(sample.size() + 1);
+        ASSERT_TRUE(p->SetParameterData(Id::kAudioSamplePath + kPreviewVoice, sample.c_str(), &size));
+        p->SetParameter(Id::kPreviewVolume, 1.0f);
+        p->SetParameter(Id::kPreviewLevel, kLevelCentre);
+        p->SetParameter(VoiceParamId(kPreviewVoice, VoiceSlot::kLevel), kLevelCentre);
+        p->SetParameter(VoiceParamId(kPreviewVoice, VoiceSlot::kFilterCutoff), 1.0f);
+        p->EndParameterChanges();
+    }
+    const uint32_t trigger = VoiceParamId(kPreviewVoice, VoiceSlot::kTrig);
+    pvtest::RestTransport transport;
+    transport.offline = true;
+    const pvtest::RestComparison c =
+        pvtest::CompareWithResting(*pair.normal, *pair.skipping, kRate, Frames(38.0),
+                                   {{Frames(0.2), {}, {{trigger, 1.0f}}}, {Frames(36.0), {}, {{trigger, 1.0f}}}},
+                                   transport);
+    EXPECT_LE(c.worstDifferenceDb, -90.0);
+    EXPECT_GT(pvtest::PeakOf(c.normalLeft, static_cast<size_t>(Frames(36.0))), 0.01) << "the second preview sounds";
+    const int skip = c.FirstSkipFrom(Frames(1.0));
+    EXPECT_GE(skip, 0);
+    EXPECT_LT(skip, Frames(36.0));
+}
+
 // Resting and skipped blocks, through the interface and inside the engine's
 // own block, neither allocate nor lock nor throw.
 TEST(Rest, SkippedBlocksAreRealTimeSafe)
