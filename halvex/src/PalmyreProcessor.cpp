@@ -82,15 +82,19 @@ bool PalmyreProcessor::GetParameter(uint32_t id, float* value)
 
 bool PalmyreProcessor::SetParameter(uint32_t id, float value)
 {
-    mTouched.store(true, std::memory_order_relaxed);
-    if (id < Id::kEngineCount)
-        return mEngine.SetParameter(id, value);
+    if (id < Id::kEngineCount) {
+        const bool taken = mEngine.SetParameter(id, value);
+        Touch();
+        return taken;
+    }
     if (id == Id::kToolTipUpdate) {
         // The value carries the identifier of the parameter whose tooltip the
         // screen wants.
         if (value >= 0.0f && value < static_cast<float>(kParameterCount)) {
             mToolTipPending = true;
             mEngine.WriteTooltipText(static_cast<uint32_t>(value), mToolTipText);
+            // The text goes out after a block that runs.
+            Touch();
         }
         return true;
     }
@@ -106,9 +110,11 @@ bool PalmyreProcessor::GetParameterData(uint32_t id, void* buffer, uint32_t* siz
 
 bool PalmyreProcessor::SetParameterData(uint32_t id, const void* data, uint32_t* size)
 {
-    mTouched.store(true, std::memory_order_relaxed);
-    if (id < Id::kEngineCount)
-        return mEngine.SetParameterData(id, data, size);
+    if (id < Id::kEngineCount) {
+        const bool taken = mEngine.SetParameterData(id, data, size);
+        Touch();
+        return taken;
+    }
     return id == Id::kToolTipText;
 }
 
@@ -166,9 +172,10 @@ bool PalmyreProcessor::ProcessMidiEvent(const Processor::NorvaneMIDIPacket* pack
 {
     if (!packet)
         return false;
-    mTouched.store(true, std::memory_order_relaxed);
     mMidiEvents.AppendMidi(packet->mStatus, packet->mData1, packet->mData2);
-    return mEngine.HandleMidiEvent(packet->mStatus, packet->mData1, packet->mData2);
+    const bool handled = mEngine.HandleMidiEvent(packet->mStatus, packet->mData1, packet->mData2);
+    Touch();
+    return handled;
 }
 
 bool PalmyreProcessor::BeginBlock()
@@ -241,7 +248,7 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
     // samples gets them first, so the render does not depend on how fast
     // they were prepared.
     // A resting engine that nothing reached has nothing to prepare.
-    bool touched = mTouched.exchange(false, std::memory_order_relaxed);
+    bool touched = mTouched.exchange(false, std::memory_order_acquire);
     if (data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0) {
         if (touched || !mEngine.IsResting())
             mEngine.FinishPreparation(kOfflineWaitMs);
@@ -294,7 +301,7 @@ void PalmyreProcessor::ForEachEngineBlock(const Processor::ProcessData_V3& data,
 
 bool PalmyreProcessor::IsResting()
 {
-    return !mTouched.load(std::memory_order_relaxed) && mEngine.IsResting();
+    return !mTouched.load(std::memory_order_acquire) && mEngine.IsResting();
 }
 
 void PalmyreProcessor::SkipBlock(const Processor::ProcessData_V3* data)

@@ -75,8 +75,10 @@ class PalmyreProcessor : public Processor::IProcessor_V3, public Processor::IPro
     bool mToolTipPending = false;
     Processor::ParamDataPacket mToolTipPacket{};
     // Raised by every parameter, data parameter and MIDI event (from any
-    // thread), taken by the next engine block that runs.
+    // thread) once the engine has it, taken by the next engine block that
+    // runs: a block that misses a change made during it sees the flag next.
     std::atomic<bool> mTouched{true};
+    void Touch() { mTouched.store(true, std::memory_order_release); }
     bool mRestShortcut = true;
 
     // The engine block records of a host record, 32 frames each.
