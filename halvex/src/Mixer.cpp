@@ -180,8 +180,10 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext&
         // A silent channel whose meters have fallen to zero adds nothing and
         // leaves its meters at zero: the per-sample work is skipped.
         if (meterL == 0.0f && meterR == 0.0f && IsSilent(inL, frames) && IsSilent(inR, frames)) {
-            SetParameter(SlotIndex(kVuMeterL, ch), 0.0f);
-            SetParameter(SlotIndex(kVuMeterR, ch), 0.0f);
+            // Meter slots already at zero are not written again.
+            for (const uint32_t kind : {kVuMeterL, kVuMeterR})
+                if (mParameters[SlotIndex(kind, ch)].GetPosition() != 0.0f)
+                    SetParameter(SlotIndex(kind, ch), 0.0f);
             continue;
         }
         for (uint32_t i = 0; i < frames; ++i) {
