@@ -48,6 +48,8 @@ class BaseFx : public dsp::UnitModule {
     // The slot passes its input on as it is (no type, bypassed, or a type
     // still waiting for its preparation) and has no setting left to apply:
     // a silent block in leaves silence out and the slot as it was.
+    // The last block passed the input on as it was.
+    bool PassedInputOn() const { return mCurrentType == 0 || mParameters[kBypass].value > 0.0f || !mActive; }
     bool PassesSilence() const
     {
         return !AnyChanged() && !mPushAll && (mCurrentType == 0 || mParameters[kBypass].value > 0.0f || !mActive);

@@ -179,7 +179,8 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext&
         float meterR = mMeter[ch][1];
         // A silent channel whose meters have fallen to zero adds nothing and
         // leaves its meters at zero: the per-sample work is skipped.
-        if (meterL == 0.0f && meterR == 0.0f && IsSilent(inL, frames) && IsSilent(inR, frames)) {
+        const bool silent = mKnownSilent[ch] || (IsSilent(inL, frames) && IsSilent(inR, frames));
+        if (meterL == 0.0f && meterR == 0.0f && silent) {
             // Meter slots already at zero are not written again.
             for (const uint32_t kind : {kVuMeterL, kVuMeterR})
                 if (mParameters[SlotIndex(kind, ch)].GetPosition() != 0.0f)
@@ -201,6 +202,7 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext&
         SetParameter(SlotIndex(kVuMeterL, ch), meterL);
         SetParameter(SlotIndex(kVuMeterR, ch), meterR);
     }
+    mKnownSilent.fill(false);
     return true;
 }
 

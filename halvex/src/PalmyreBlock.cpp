@@ -489,6 +489,17 @@ void Palmyre::MixChannels(uint32_t frames, float* const* outputs, uint32_t numOu
     mixerInputs[2 * kNumInstrumentVoices] = mAuxReturn[0];
     mixerInputs[2 * kNumInstrumentVoices + 1] = mAuxReturn[1];
 
+    // A voice with no poly voice in its range whose insert passed its input
+    // on adds zeros to the mixers; so does the aux return when all of them
+    // do and the aux slot passes its input on.
+    bool allSilent = true;
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        const bool silent = mRangeEnd[k] == k * kPolyVoicesPerVoice && mVoices[k].insertFx.PassedInputOn();
+        mAuxMixer.SetKnownSilent(k, silent);
+        mMainMixer.SetKnownSilent(k, silent);
+        allSilent = allSilent && silent;
+    }
+
     Clear(mAuxSend);
     float* auxSend[2] = {mAuxSend[0], mAuxSend[1]};
     dsp::BlockContext send = StereoBlock(host, mixerInputs, AuxSendMixer::kChannels * 2, auxSend, 2, frames);
@@ -499,6 +510,7 @@ void Palmyre::MixChannels(uint32_t frames, float* const* outputs, uint32_t numOu
     float* auxOut[2] = {mAuxReturn[0], mAuxReturn[1]};
     dsp::BlockContext aux = StereoBlock(host, auxIn, 2, auxOut, 2, frames);
     result = mAuxFx.Process(aux) && result;
+    mMainMixer.SetKnownSilent(kNumInstrumentVoices, allSilent && mAuxFx.PassedInputOn());
 
     Clear(mMainMix);
     float* mainOut[2] = {mMainMix[0], mMainMix[1]};
