@@ -19,12 +19,6 @@ class Portamento : public PolyVoiceUnit {
     void CopyStateFrom(const Portamento& other);
     float GetStartPitch() const { return mStartPitch; }
     uint32_t GetGlideLength() const { return mGlideLength; }
-    // No glide under way and nothing changed since the last block: the next
-    // block writes the same pitch and leaves the portamento as it is.
-    bool AtRest() const
-    {
-        return !AnyChanged() && (mStartPitch == -1.0f || GetValue(kCurrentPos) == static_cast<float>(mTargetNote));
-    }
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
