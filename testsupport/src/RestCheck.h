@@ -43,6 +43,23 @@ struct RestComparison {
                 return static_cast<int>(b) * blockFrames;
         return -1;
     }
+    // The first frame from which every block of the normal render lies under
+    // -120 dBFS until `end` (a block-aligned frame), or -1.
+    int SilentFrom(int from, int end) const
+    {
+        const int n = blockFrames;
+        int silent = -1;
+        for (int b = from / n; (b + 1) * n <= end && static_cast<size_t>((b + 1) * n) <= normalLeft.size(); ++b) {
+            bool quiet = true;
+            for (int i = b * n; i < (b + 1) * n; ++i)
+                quiet = quiet && std::fabs(normalLeft[size_t(i)]) < 1e-6f && std::fabs(normalRight[size_t(i)]) < 1e-6f;
+            if (!quiet)
+                silent = -1;
+            else if (silent < 0)
+                silent = b * n;
+        }
+        return silent;
+    }
 };
 
 struct RestTransport {

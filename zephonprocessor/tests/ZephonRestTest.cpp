@@ -34,24 +34,6 @@ Processor::NorvaneMIDIPacket Midi(uint8_t status, uint8_t a, uint8_t b)
     return m;
 }
 
-// The first frame from which every block of the render lies under -120 dBFS
-// until `end`, or -1.
-int SilentFrom(const pvtest::RestComparison& r, int from, int end)
-{
-    const int n = r.blockFrames;
-    int silent = -1;
-    for (int b = from / n; (b + 1) * n <= end; ++b) {
-        bool quiet = true;
-        for (int i = b * n; i < (b + 1) * n; ++i)
-            quiet = quiet && std::fabs(r.normalLeft[size_t(i)]) < 1e-6f && std::fabs(r.normalRight[size_t(i)]) < 1e-6f;
-        if (!quiet)
-            silent = -1;
-        else if (silent < 0)
-            silent = b * n;
-    }
-    return silent;
-}
-
 struct Case {
     const char* file;
     // Whether the patch rests: false where a module in use steps or jumps
@@ -115,7 +97,7 @@ TEST_P(ZephonRest, SkippedBlocksSoundAsRenderedOnes)
     EXPECT_GE(first, 0) << patch.name;
     EXPECT_LE(first, kSecond) << patch.name;
     for (auto [from, end] : {std::pair{on1, on2}, std::pair{on2, on3}, std::pair{on3, on4}, std::pair{on4, frames}}) {
-        const int silent = SilentFrom(r, from, end);
+        const int silent = r.SilentFrom(from, end);
         ASSERT_GE(silent, 0) << patch.name << ": the note at " << from << " has not died by " << end;
         const int skip = r.FirstSkipFrom(silent);
         EXPECT_GE(skip, 0) << patch.name << ": no rest after the note at " << from;

@@ -92,24 +92,6 @@ std::unique_ptr<Tyndal2Processor> Make(NullHandler& handler, const std::string& 
     return p;
 }
 
-// The first frame from which every block of the render lies under -120 dBFS
-// until `end` (a block-aligned frame), or -1.
-int SilentFrom(const pvtest::RestComparison& r, int from, int end)
-{
-    const int n = r.blockFrames;
-    int silent = -1;
-    for (int b = from / n; (b + 1) * n <= end; ++b) {
-        bool quiet = true;
-        for (int i = b * n; i < (b + 1) * n; ++i)
-            quiet = quiet && std::fabs(r.normalLeft[size_t(i)]) < 1e-6f && std::fabs(r.normalRight[size_t(i)]) < 1e-6f;
-        if (!quiet)
-            silent = -1;
-        else if (silent < 0)
-            silent = b * n;
-    }
-    return silent;
-}
-
 class TyndalRest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override { Resources::GetInstance().AddNewResourcesPath(TYNDAL_ENGINE_FOLDER); }
@@ -154,7 +136,7 @@ TEST_P(TyndalRest, SkippedBlocksSoundAsRenderedOnes)
     EXPECT_LE(first, kSecond);
     for (auto [from, end] : {std::pair{2 * kSecond, 5 * kSecond}, std::pair{7 * kSecond, 10 * kSecond},
                              std::pair{10 * kSecond, 14 * kSecond}, std::pair{14 * kSecond, 17 * kSecond}}) {
-        const int silent = SilentFrom(r, from, end);
+        const int silent = r.SilentFrom(from, end);
         ASSERT_GE(silent, 0) << "the note at " << from << " has not died by " << end;
         const int skip = r.FirstSkipFrom(silent);
         EXPECT_GE(skip, 0) << "no rest after the note at " << from;
