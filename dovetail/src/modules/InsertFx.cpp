@@ -1,16 +1,22 @@
 #include "modules/InsertFx.h"
 
+#include "DovetailConstants.h"
 #include "EffectModules.h"
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 #include "reverb/AlgoReverb.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::DovetailEngine {
 
 namespace {
+
+constexpr uint32_t kChorusType = 3;
+// Longer than any chorus line holds.
+constexpr uint32_t kMaxSilentFrames = 192000;
 
 template <class Wrapper> void AddFullNames(std::vector<std::string>& names, uint32_t first)
 {
@@ -168,6 +174,8 @@ void InsertFx::OnPrepare(float sampleRate, uint32_t blockSize)
 
 void InsertFx::OnReset()
 {
+    // Emptied lines hold what a long silence leaves.
+    mSilentFrames = kMaxSilentFrames;
     if (Effect* effect = mEffect.Current()) {
         effect->module->Reset();
         if (effect->second)
@@ -215,12 +223,61 @@ bool InsertFx::UpdateParameters(dsp::BlockContext&)
     return true;
 }
 
+namespace {
+
+// The run record the effect wrappers give their effect for a block; false
+// when they would not run it (the slot then passes dry).
+bool RunRecord(const dsp::TeagueModularChorusModule& chorus, const dsp::BlockContext& block, dsp::RunInfo& info)
+{
+    info.tempo = block.tempo;
+    info.sampleRate = chorus.GetRunRate();
+    info.frames = static_cast<int32_t>(block.frames);
+    info.reserved = nullptr;
+    return chorus.mReady && info.frames > 0 && info.sampleRate > 0.0f &&
+           info.sampleRate <= dsp::kMaxModuleSampleRate && info.tempo > 0.0f && std::isfinite(info.tempo);
+}
+
+} // namespace
+
+bool InsertFx::Rests() const
+{
+    if (mType >= kTypeCount || mMix != mParameters[kDryWet].value || mFresh || IsChanged(kType))
+        return false;
+    const Effect* current = mEffect.Current();
+    // While the chosen effect is being built or handed over, blocks move it on.
+    if (mType != 0 && (!current || mEffect.CurrentKey() != KeyOf(mType)))
+        return false;
+    if (!mActive || mType == 0)
+        return true;
+    if (mType != kChorusType)
+        return false;
+    const auto& chorus = static_cast<const dsp::TeagueModularChorusModule&>(*current->module);
+    // Its lines then hold nothing that reaches the outputs above -120 dBFS.
+    return mSilentFrames >= chorus.GetEffect().GetLineLength() + kEngineBufferFrames;
+}
+
+void InsertFx::Skip(const dsp::BlockContext& block)
+{
+    Effect* current = mEffect.Current();
+    if (!mActive || mType != kChorusType || !current)
+        return;
+    auto& chorus = static_cast<dsp::TeagueModularChorusModule&>(*current->module);
+    dsp::RunInfo info;
+    if (RunRecord(chorus, block, info))
+        chorus.GetEffect().Advance(info);
+}
+
 bool InsertFx::OnProcess(dsp::BlockContext& block)
 {
     if (!block.inputs || !block.outputs || block.numInputs < 2 || block.numOutputs < 2 || !block.inputs[0] ||
         !block.inputs[1] || !block.outputs[0] || !block.outputs[1] || mType >= kTypeCount)
         return false;
     const uint32_t frames = block.frames;
+    bool silent = true;
+    for (uint32_t c = 0; c < 2 && silent; ++c)
+        silent = std::all_of(block.inputs[c], block.inputs[c] + frames,
+                             [this](float x) { return std::fabs(x) < mSilenceFloor; });
+    mSilentFrames = silent ? std::min(mSilentFrames + frames, kMaxSilentFrames) : 0;
     const auto copyDry = [&] {
         for (uint32_t c = 0; c < 2; ++c)
             if (block.outputs[c] != block.inputs[c])
