@@ -144,3 +144,79 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
         }
     }
 }
+
+// The host starts its transport at another tempo while the engine rests: an
+// arpeggiated note afterwards steps on the same beats on both engines. Resting and skipping allocate,
+// lock and throw nothing.
+TEST(Resting, ATransportChangeWhileRestingIsFollowedAndNothingWaits)
+{
+    DovetailVProcessor normal, skipping;
+    for (DovetailVProcessor* p : {&normal, &skipping}) {
+        LoadFactoryPreset(*p, "Init", kRate);
+        // The arpeggiator, on the host's beat: its steps follow the position.
+        p->SetParameter(641, 0.0f);
+        p->SetParameter(642, 1.0f);
+        p->SetParameter(639, 0.5f);
+    }
+    const uint32_t n = normal.GetBlockSize(kRate);
+    std::vector<float> la(n), ra(n), lb(n), rb(n);
+    float* outA[2] = {la.data(), ra.data()};
+    float* outB[2] = {lb.data(), rb.data()};
+    double worst = 0.0;
+    int skipped = 0;
+    long allocations = 0, locks = 0, throws = 0;
+    const int blocks = Frames(4.0) / static_cast<int>(n);
+    for (int b = 0; b < blocks; ++b) {
+        const bool playing = b * n >= static_cast<uint32_t>(Frames(1.5));
+        std::vector<NorvaneMIDIPacket> midi;
+        if (b * n == (uint32_t(Frames(2.5)) / n) * n)
+            midi.push_back(pvtest::Note(0x90, 60, 100));
+        const auto record = [&](float** outs) {
+            Norvane::Processor::ProcessData_V3 data{};
+            data.mHeader.mOffline = data.mHeaderV3.mOffline = 1;
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = playing ? 97.0f : 120.0f;
+            data.mHeaderV3.mPlaying = playing;
+            data.mMusicalPosition = playing ? float((b * n - Frames(1.5)) * 97.0 / 60.0 / kRate) : 0.0f;
+            data.mNumSamples = n;
+            data.mNumOutputs = 2;
+            data.mOutputs = outs;
+            return data;
+        };
+        const auto run = [&](DovetailVProcessor& p, float** outs) {
+            Norvane::Processor::ProcessData_V3 data = record(outs);
+            p.BeginBlock();
+            p.EndParameterChanges();
+            for (const NorvaneMIDIPacket& m : midi)
+                p.ProcessMidiEvent(&m);
+            p.ProcessBlock(&data);
+        };
+        run(normal, outA);
+        bool rests = false;
+        {
+            RealTimeGuard guard;
+            rests = midi.empty() && skipping.IsResting();
+            if (rests) {
+                Norvane::Processor::ProcessData_V3 data = record(outB);
+                skipping.SkipBlock(&data);
+            }
+            allocations += guard.Allocations();
+            locks += guard.Locks();
+            throws += guard.Throws();
+        }
+        if (rests) {
+            std::fill(lb.begin(), lb.end(), 0.0f);
+            std::fill(rb.begin(), rb.end(), 0.0f);
+            ++skipped;
+        } else {
+            run(skipping, outB);
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            worst = std::max({worst, double(std::fabs(la[i] - lb[i])), double(std::fabs(ra[i] - rb[i]))});
+    }
+    EXPECT_GT(skipped, Frames(1.0) / static_cast<int>(n));
+    EXPECT_LE(20.0 * std::log10(worst + 1e-30), -90.0);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(throws, 0);
+}
