@@ -96,13 +96,29 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
          1.0,
          5.0,
          true},
-        {"chorus",
+        // Its ring modulator's product at 0 Hz (the two oscillators an exact
+        // octave apart) passes the dark first gate at about -105 dBFS: after
+        // a note it never rests.
+        {"chorus, a standing product",
          "Tine Keys",
          8.0,
          {Key(0.5, 60, true), Key(1.0, 60, false), Key(6.0, 62, true), Key(6.4, 62, false)},
          1.0,
          6.0},
         {"no key, chorus", "Tine Keys", 3.0, {}, 0.0, 3.0},
+        {"chorus, pad",
+         "Soft Strings",
+         12.0,
+         {Key(0.5, 55, true), Key(1.5, 55, false), Key(10.0, 60, true)},
+         1.5,
+         10.0},
+        // A bass whose dark first gate leaks at about -96 dBFS.
+        {"a standing leak, bass",
+         "Round Bass",
+         8.0,
+         {Key(0.5, 36, true), Key(0.9, 36, false), Key(7.0, 40, true)},
+         0.9,
+         7.0},
         {"reverberation",
          "Ring Bell",
          11.0,
@@ -111,7 +127,7 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
          9.0},
         // Its dark first gate lets the folded oscillator through at about
         // -97 dBFS for as long as the voice runs: it never rests after a note.
-        {"a standing leak",
+        {"a standing leak, pad",
          "Slow Tide",
          12.0,
          {Key(0.5, 48, true), Key(2.0, 48, false), Key(10.0, 55, true), Key(10.5, 55, false)},
