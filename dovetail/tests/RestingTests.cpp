@@ -57,6 +57,9 @@ struct Script {
     // The silence between the last release and the next key.
     double releasedAt = 0.0, nextKeyAt = 0.0;
     bool playing = false;
+    // A delay waits until its lines have been fed silence all through (two
+    // seconds).
+    double lineSeconds = 0.0;
 };
 
 } // namespace
@@ -64,6 +67,8 @@ struct Script {
 TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
 {
     const uint32_t volume = 51; // the master volume
+    DovetailVProcessor probe;
+    const uint32_t delayTime = pvtest::FindId(probe, "FX1_delay_time1");
     const std::vector<Script> scripts = {
         {"no key", "Init", 4.0, {}, 0.0, 4.0},
         {"a note, silence, a note",
@@ -119,6 +124,22 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
          {Key(0.5, 36, true), Key(0.9, 36, false), Key(7.0, 40, true)},
          0.9,
          7.0},
+        {"a delay setting while resting",
+         "Gate Pluck",
+         10.0,
+         {Key(0.5, 60, true), Key(0.8, 60, false), {Frames(7.0), {}, {{delayTime, 1.0f}}}, Key(9.0, 64, true)},
+         0.8,
+         7.0,
+         false,
+         2.0},
+        {"delay",
+         "Gate Pluck",
+         9.0,
+         {Key(0.5, 60, true), Key(0.8, 60, false), Key(8.0, 64, true)},
+         0.8,
+         8.0,
+         false,
+         2.0},
         {"reverberation",
          "Ring Bell",
          11.0,
@@ -154,9 +175,9 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
         // silent (a voice never played settles for half a second after the
         // load first).
         EXPECT_TRUE(firstSkip < 0 || firstSkip >= quiet);
-        if (quiet + Frames(1.0) < Frames(s.nextKeyAt)) {
+        if (quiet + Frames(1.0 + s.lineSeconds) < Frames(s.nextKeyAt)) {
             EXPECT_GE(firstSkip, 0);
-            EXPECT_LE(firstSkip, std::max(quiet, Frames(0.5)) + Frames(1.0));
+            EXPECT_LE(firstSkip, std::max(quiet, Frames(0.5)) + Frames(1.0 + s.lineSeconds));
         }
     }
 }

@@ -15,7 +15,10 @@ namespace Norvane::DovetailEngine {
 namespace {
 
 constexpr uint32_t kChorusType = 3;
-// Longer than any chorus line holds.
+constexpr uint32_t kDelayType = 4;
+// Longer than a delay's lines hold.
+constexpr uint32_t kDelayQuietFrames = dsp::Delay::kLength + kEngineBufferFrames;
+// Longer than any chorus or delay line holds.
 constexpr uint32_t kMaxSilentFrames = 192000;
 
 template <class Wrapper> void AddFullNames(std::vector<std::string>& names, uint32_t first)
@@ -176,6 +179,8 @@ void InsertFx::OnReset()
 {
     // Emptied lines hold what a long silence leaves.
     mSilentFrames = kMaxSilentFrames;
+    mQuietOutputFrames = kMaxSilentFrames;
+    mDelaySettled = false;
     if (Effect* effect = mEffect.Current()) {
         effect->module->Reset();
         if (effect->second)
@@ -249,6 +254,13 @@ bool InsertFx::Rests() const
         return false;
     if (!mActive || mType == 0)
         return true;
+    if (mType == kDelayType) {
+        // Its lines then hold only what silence and its fading echoes left,
+        // and the echoes it reads come back below the floor.
+        const auto& delay = static_cast<const dsp::DelayModule&>(*current->module).GetEffect();
+        const double longest = std::max(delay.GetCurrentDelay(0), delay.GetCurrentDelay(1)) + kEngineBufferFrames;
+        return mDelaySettled && mSilentFrames >= kDelayQuietFrames && mQuietOutputFrames >= longest;
+    }
     if (mType != kChorusType)
         return false;
     const auto& chorus = static_cast<const dsp::TeagueModularChorusModule&>(*current->module);
@@ -319,6 +331,20 @@ bool InsertFx::OnProcess(dsp::BlockContext& block)
         float* out = block.outputs[c];
         for (uint32_t i = 0; i < frames; ++i)
             out[i] = (1.0f - m) * in[i] + m * out[i];
+    }
+    if (mType == kDelayType) {
+        // Its read pointers, feedback ramps and tempo smoothing stood still
+        // through the block.
+        const auto& delay = static_cast<const dsp::DelayModule&>(*current->module).GetEffect();
+        const float state[5] = {static_cast<float>(delay.GetCurrentDelay(0)), static_cast<float>(delay.GetCurrentDelay(1)),
+                                delay.GetFeedbackGain(0), delay.GetFeedbackGain(1), delay.GetSmoothedTempo()};
+        mDelaySettled = std::equal(std::begin(state), std::end(state), std::begin(mDelayState));
+        std::copy(std::begin(state), std::end(state), std::begin(mDelayState));
+        bool quiet = true;
+        for (uint32_t c = 0; c < 2 && quiet; ++c)
+            quiet = std::all_of(block.outputs[c], block.outputs[c] + frames,
+                                [this](float x) { return std::fabs(x) < mSilenceFloor; });
+        mQuietOutputFrames = quiet ? std::min(mQuietOutputFrames + frames, kMaxSilentFrames) : 0;
     }
     return true;
 }

@@ -61,9 +61,12 @@ class InsertFx : public dsp::UnitModule {
 
     // Audio thread, between blocks: true when a block of silent input would
     // write silence and leave nothing but the effect's time-keeping (its
-    // sweep) to move on: the slot passes dry or is off, or its chorus has
-    // had input below its silence floor for longer than its lines hold. Other effects, whose
-    // tails and detectors fade on their own, never rest while active.
+    // sweep) to move on: the slot passes dry or is off, its chorus has had
+    // input below its silence floor for longer than its lines hold, or its
+    // delay has had input below the floor for longer than its lines hold
+    // and output below it for longer than its longest echo, its glides
+    // standing still. Other effects, whose tails and
+    // detectors fade on their own, never rest while active.
     bool Rests() const;
     // Stands for a block of silent input while the slot rests: the chorus's
     // sweep and smoothing move on as the block would have moved them.
@@ -106,6 +109,12 @@ class InsertFx : public dsp::UnitModule {
     // the highest rate).
     uint32_t mSilentFrames = 0;
     float mSilenceFloor = 1e-6f;
+    // The delay: frames whose output stayed below the floor, in a row, and
+    // whether its glides stood still through the last block (their values
+    // then and before).
+    uint32_t mQuietOutputFrames = 0;
+    bool mDelaySettled = false;
+    float mDelayState[5] = {};
 };
 
 } // namespace Norvane::DovetailEngine
