@@ -775,9 +775,7 @@ struct KnownFault {
     const char* mPreset;
     const char* mMeasure;
 };
-const KnownFault kKnownFaults[] = {
-    {"Ormond Dovetail", "Tine Keys", "repeats"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 // One row's checks: a failed check fails the row unless it is a known fault.
 class Verdicts {
