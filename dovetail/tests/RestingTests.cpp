@@ -33,22 +33,6 @@ pvtest::RestStep Key(double seconds, uint8_t key, bool on)
     return {Frames(seconds), {pvtest::Note(on ? 0x90 : 0x80, key, on ? 100 : 0)}, {}};
 }
 
-// The first frame from which every block up to `to` stays below -120 dBFS
-// (`to` when none does).
-int QuietFrom(const pvtest::RestComparison& r, int from, int to)
-{
-    int quiet = to;
-    for (int block = to / r.blockFrames - 1; block >= from / r.blockFrames; --block) {
-        bool silent = true;
-        for (int i = block * r.blockFrames; i < (block + 1) * r.blockFrames && silent; ++i)
-            silent = std::fabs(r.normalLeft[size_t(i)]) < 1e-6f && std::fabs(r.normalRight[size_t(i)]) < 1e-6f;
-        if (!silent)
-            break;
-        quiet = block * r.blockFrames;
-    }
-    return quiet;
-}
-
 struct Script {
     const char* name;
     const char* preset;
@@ -101,10 +85,10 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
          1.0,
          5.0,
          true},
-        // Its ring modulator's product at 0 Hz (the two oscillators an exact
-        // octave apart) passes the dark first gate at about -105 dBFS: after
-        // a note it never rests.
-        {"chorus, a standing product",
+        // Its ring modulator's product near 0 Hz (the two oscillators not
+        // quite an octave apart) passes the dark first gate until the slow
+        // beat between them takes it under the floor.
+        {"chorus, a slow product",
          "Tine Keys",
          8.0,
          {Key(0.5, 60, true), Key(1.0, 60, false), Key(6.0, 62, true), Key(6.4, 62, false)},
@@ -165,7 +149,8 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
         transport.offline = true;
         const pvtest::RestComparison r =
             pvtest::CompareWithResting(normal, skipping, kRate, Frames(s.seconds), s.steps, transport);
-        const int quiet = QuietFrom(r, Frames(s.releasedAt), Frames(s.nextKeyAt));
+        const int silentFrom = r.SilentFrom(Frames(s.releasedAt), Frames(s.nextKeyAt));
+        const int quiet = silentFrom < 0 ? Frames(s.nextKeyAt) : silentFrom;
         const int firstSkip = r.FirstSkipFrom(Frames(s.releasedAt));
         if (std::getenv("PV_REST_VERBOSE"))
             std::printf("%s: worst %.1f dB, %d of %zu blocks skipped, quiet from %.2f s, first skip %.2f s\n", s.name,
