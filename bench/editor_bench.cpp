@@ -196,6 +196,12 @@ void BM_Editor(benchmark::State& state)
         const bool slotPage = ShowSlotOnePage(host, probe);
         const PagePainted painted = slotPage ? ShowsSlotOnePageAt : pvtest::ShowsSkinAt;
         Pump(0.5);
+        // PV_EDITOR_BENCH_HOLD=S keeps the page open and idle S seconds
+        // first, for a profiler to attach to the process it names.
+        if (const char* hold = std::getenv("PV_EDITOR_BENCH_HOLD")) {
+            std::fprintf(stderr, "holding the idle editor in process %d\n", static_cast<int>(getpid()));
+            Pump(std::atof(hold));
+        }
         const juce::Rectangle<int> area = host.Editor() ? host.Editor()->getBounds() : kEditorArea;
         host.CloseEditor();
         Pump(0.05);

@@ -45,6 +45,56 @@ bool UsableImage(const juce::Image* image)
     return image && image->isValid() && image->getWidth() > 0 && image->getHeight() > 0;
 }
 
+// The framework's caret restarts its blink timer on every move and keeps it
+// running after its editor lost the focus, hidden but waking the message
+// thread every blink. This one blinks at the same pace while its editor has
+// the focus and stops when it sees the focus gone (the editor moves its caret
+// as it gains and loses the focus).
+class FocusedCaret : public juce::CaretComponent {
+  public:
+    static constexpr int kBlinkMs = 380;
+
+    explicit FocusedCaret(juce::Component* owner) : CaretComponent(owner), mOwner(owner) {}
+
+    void setCaretPosition(const juce::Rectangle<int>& area) override
+    {
+        const bool shown = ShouldBeShown();
+        if (shown)
+            mBlink.startTimer(kBlinkMs);
+        else
+            mBlink.stopTimer();
+        setVisible(shown);
+        setBounds(area.withWidth(2));
+    }
+
+  private:
+    bool ShouldBeShown() const
+    {
+        return mOwner == nullptr ||
+               (mOwner->hasKeyboardFocus(false) && !mOwner->isCurrentlyBlockedByAnotherModalComponent());
+    }
+
+    void Blink()
+    {
+        const bool shown = ShouldBeShown();
+        if (!shown)
+            mBlink.stopTimer();
+        setVisible(shown && !isVisible());
+    }
+
+    class BlinkTimer : public juce::Timer {
+      public:
+        explicit BlinkTimer(FocusedCaret& caret) : mCaret(caret) {}
+        void timerCallback() override { mCaret.Blink(); }
+
+      private:
+        FocusedCaret& mCaret;
+    };
+
+    juce::Component* const mOwner;
+    BlinkTimer mBlink{*this};
+};
+
 } // namespace
 
 ALookAndFeel::ALookAndFeel()
@@ -412,6 +462,11 @@ void ALookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, fl
 
 // ---------------------------------------------------------------------------
 // Text editor
+
+juce::CaretComponent* ALookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret(keyFocusOwner);
+}
 
 void ALookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {

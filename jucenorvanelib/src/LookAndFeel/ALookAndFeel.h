@@ -83,6 +83,10 @@ class ALookAndFeel : public juce::LookAndFeel_V3, public CSingleton<ALookAndFeel
 
     // Text editor
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    // A caret that shows and blinks only while its editor has the keyboard
+    // focus, its blink timer stopped otherwise: an interface of many text
+    // fields wakes for none of them while nobody types.
+    juce::CaretComponent* createCaretComponent(juce::Component* keyFocusOwner) override;
 
     // Alert box
     juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,

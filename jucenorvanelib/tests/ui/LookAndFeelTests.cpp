@@ -2,6 +2,8 @@
 // overrides put on an image, its fonts, and the start and stop steps.
 #include "FixturePictures.h"
 #include "ImageProbes.h"
+#include "MessageLoop.h"
+#include "UIDrivers.h"
 #include "UITestKit.h"
 
 #include "LookAndFeel/AColour.h"
@@ -572,3 +574,63 @@ TEST_F(LookAndFeelTest, StopAndStartBeginsFromTheDefaults)
 }
 
 } // namespace
+
+namespace {
+
+juce::CaretComponent* FindCaret(juce::Component& root)
+{
+    for (juce::Component* child : root.getChildren()) {
+        if (auto* caret = dynamic_cast<juce::CaretComponent*>(child))
+            return caret;
+        if (juce::CaretComponent* caret = FindCaret(*child))
+            return caret;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The caret shows and blinks in the focused editor only, hides as the focus
+// leaves, and stays hidden however long nobody types there.
+TEST_F(LookAndFeelTest, CaretBlinksOnlyInTheFocusedEditor)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (scripts/test.sh runs the tests under Xvfb)";
+    juce::Component content;
+    content.setSize(300, 100);
+    juce::TextEditor first("first"), second("second");
+    for (juce::TextEditor* editor : {&first, &second}) {
+        editor->setLookAndFeel(&Look());
+        content.addAndMakeVisible(*editor);
+    }
+    first.setBounds(10, 10, 200, 24);
+    second.setBounds(10, 50, 200, 24);
+    first.setText("typed");
+    second.setText("other");
+    TestWindow window("carets", content, {200, 200});
+    RunDispatchLoopFor(100);
+    juce::CaretComponent* caret = FindCaret(first);
+    ASSERT_NE(caret, nullptr);
+    EXPECT_FALSE(caret->isVisible()) << "no caret in an editor without the focus";
+    RunDispatchLoopFor(500);
+    EXPECT_FALSE(caret->isVisible());
+
+    first.grabKeyboardFocus();
+    if (!first.hasKeyboardFocus(false))
+        GTEST_SKIP() << "the window did not take the keyboard focus";
+    caret = FindCaret(first);
+    ASSERT_NE(caret, nullptr);
+    EXPECT_TRUE(caret->isVisible()) << "the focused editor shows its caret at once";
+    EXPECT_TRUE(RunDispatchLoopUntil([caret] { return !caret->isVisible(); }, 2000)) << "it blinks";
+    EXPECT_TRUE(RunDispatchLoopUntil([caret] { return caret->isVisible(); }, 2000));
+
+    second.grabKeyboardFocus();
+    EXPECT_FALSE(caret->isVisible()) << "the caret hides as the focus leaves";
+    RunDispatchLoopFor(1000);
+    EXPECT_FALSE(caret->isVisible()) << "and blinks no more";
+    juce::CaretComponent* other = FindCaret(second);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(other->isVisible());
+    for (juce::TextEditor* editor : {&first, &second})
+        editor->setLookAndFeel(nullptr);
+}

@@ -98,9 +98,9 @@ juce::KeyPress ToKeyPress(Steinberg::char16 key, Steinberg::int16 keyCode, Stein
 // A display that reports no refresh rate (a virtual X server, some remote
 // desktops) has the framework pace the window's repaints at 100 Hz, waking
 // the message thread that often while nothing changes. Such displays are
-// paced at a common monitor's rate instead (slower still would delay the
-// first paint of a re-opened window).
-constexpr double kUnknownRefreshRateHz = 60.0;
+// paced at the interface's highest frame rate instead (a re-opened window's
+// first picture waits for one tick of it).
+constexpr double kUnknownRefreshRateHz = 30.0;
 
 void PaceDisplaysWithoutARefreshRate()
 {
@@ -366,10 +366,7 @@ Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::F
     attachedToParent();
     setVisible(true);
     if (JucedViewComp* view = ViewCompOf()) {
-        if (PluginMessageThread::GetMode() == PluginMessageThread::Mode::kOwnThread)
-            mRenderingStart.startTimer(RenderingStart::kIntervalMs);
-        else
-            view->CheckOpenGLVersion();
+        mRenderingStart.Restart();
         UpdateScale();
         view->setVisible(true);
         view->RequestOptimize();
@@ -383,12 +380,32 @@ Steinberg::tresult PLUGIN_API JucedBaseView::attached(void* parent, Steinberg::F
     return Steinberg::kResultOk;
 }
 
+void JucedBaseView::RenderingStart::Restart()
+{
+    mView.mPaintedSinceAttach = false;
+    mAttachedAt = juce::Time::getMillisecondCounter();
+    mPaintedAt.reset();
+    startTimer(kIntervalMs);
+}
+
 void JucedBaseView::RenderingStart::timerCallback()
 {
     if (PluginMessageThread::GetMode() == PluginMessageThread::Mode::kOwnThread)
         return;
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    if (mView.mPaintedSinceAttach && !mPaintedAt)
+        mPaintedAt = now;
+    const bool settled = mPaintedAt && now - *mPaintedAt >= kAfterFirstPaintMs;
+    if (!settled && now - mAttachedAt < kFirstPaintWaitMs)
+        return;
     stopTimer();
     mView.StartRendering();
+}
+
+void JucedBaseView::paintOverChildren(juce::Graphics& g)
+{
+    BaseView::paintOverChildren(g);
+    mPaintedSinceAttach = true;
 }
 
 void JucedBaseView::StartRendering()

@@ -32,6 +32,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 struct Resolution;
@@ -184,18 +185,28 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     JucedViewComp* ViewCompOf() const;
     void StartRendering();
 
-    // The OpenGL rendering starts once the host's run loop runs the messages:
-    // its thread reads the framework's message thread, which must not change
-    // under it (PluginMessageThread.h).
+    // The OpenGL rendering starts once the host's run loop runs the messages
+    // (its thread reads the framework's message thread, which must not change
+    // under it, PluginMessageThread.h) and a little after the window showed
+    // its first picture: making the context holds the display connection for
+    // some 100 ms, in which the message thread waits at its next use of the
+    // display, and a re-opened window would stay blank that long. A window
+    // that shows nothing for a while starts rendering all the same.
     class RenderingStart : public juce::Timer {
       public:
         static constexpr int kIntervalMs = 5;
+        static constexpr juce::uint32 kAfterFirstPaintMs = 100;
+        static constexpr juce::uint32 kFirstPaintWaitMs = 500;
         explicit RenderingStart(JucedBaseView& view) : mView(view) {}
+        void Restart();
         void timerCallback() override;
 
       private:
         JucedBaseView& mView;
+        juce::uint32 mAttachedAt = 0;
+        std::optional<juce::uint32> mPaintedAt;
     };
+    void paintOverChildren(juce::Graphics& g) override;
     // The window size whose width is nearest to width; null without sizes.
     const JuceNorvaneLib::DeclarativeUI::Resolution* NearestWindowSize(int width) const;
 
@@ -207,6 +218,9 @@ class JucedBaseView : public Steinberg::Vst::EditorView,
     float mContentScale = 1.0f;
     bool mTakingHostSize = false;
     HostRunLoopPump mFramePump;
+    // Painted (on the message thread, or by the rendering thread holding the
+    // message lock) since the last attach.
+    bool mPaintedSinceAttach = false;
     RenderingStart mRenderingStart{*this};
 };
 

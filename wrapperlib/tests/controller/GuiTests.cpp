@@ -902,8 +902,10 @@ TEST_F(GuiFixture, TheAntiAliasingSettingRemakesTheOpenGLContextOnlyWhenItTurnsO
     LoopFrame frame;
     ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
     ASSERT_EQ(view->attached(parent, "X11EmbedWindowID"), Steinberg::kResultOk);
-    const auto reported = [root] { return root->GetReportedGLVersion() >= 0; };
-    if (!root->GetOpenGLContext() || !Norvane::Test::RunDispatchLoopUntil(reported, 5000)) {
+    // The context is made once the window has shown its first picture.
+    const auto made = [root] { return root->GetOpenGLContext() != nullptr; };
+    const auto reported = [root] { return root->GetOpenGLContext() && root->GetReportedGLVersion() >= 0; };
+    if (!Norvane::Test::RunDispatchLoopUntil(made, 5000) || !Norvane::Test::RunDispatchLoopUntil(reported, 5000)) {
         view->removed();
         view->setFrame(nullptr);
         view->release();
