@@ -128,6 +128,11 @@ class PolyvaultEffectsProcessor {
     // True while the bus's module skips its blocks: its input and everything
     // it holds have fallen below the silence floor.
     bool BusAsleep(int32_t bus) const { return mBusSleep[bus].IsAsleep(); }
+    // True when a block like the last one (rate and tempo), with silent slot
+    // inputs and no setting changed, would be skipped whole: the strips stand
+    // at their settings, every bus module is asleep and the output stage
+    // holds nothing. Changes nothing.
+    bool Resting(const BlockRecord& block) const;
     // Off by default only in tests that compare against a twin that never skips.
     void SetSleepAllowed(bool allowed) { mSleepAllowed = allowed; }
 
@@ -137,6 +142,12 @@ class PolyvaultEffectsProcessor {
     // The whole block skipped when both slots are silent and every stage is
     // asleep or holds nothing; false (nothing done) otherwise.
     bool SkipSilentBlock(const BlockRecord& block);
+    // Parts of the test above: sleeping allowed and a block that can sleep,
+    // both strips standing still, and the bus with its module in place and
+    // asleep (or none; module is set to it).
+    bool MayRest(const BlockRecord& block) const;
+    bool StripsSettled() const;
+    bool BusMayRest(int bus, ISendModule*& module) const;
     // The module of type for bus, prepared, at the rate and with the bindings
     // the buses' modules have. Under the bus's hand-over mutex.
     std::unique_ptr<ISendModule> BuildModule(int bus, uint32_t type);

@@ -89,6 +89,11 @@ class PlugInHandler : public Processor::IProcessorHandler {
     // Audio thread. Never waits: a handler whose termination or state load
     // holds the lock skips the block.
     virtual bool Process(Processor::ProcessData_V3* record);
+    // Audio thread, after Process: the block wrote nothing but zeros to the
+    // record's outputs and feedback channels, because its engine rested.
+    bool WroteSilence() const { return mWroteSilence; }
+    // Engine blocks skipped because the engine rested, since Initialize.
+    uint64_t GetSkippedBlocks() const { return mRebufferizer.GetSkippedBlocks(); }
     virtual bool SetupProcessing(float* sampleRate);
     // Control thread, no block running: the values gathered for the engine
     // block still open are dropped (Rebufferizer::DropParameterPackets).
@@ -154,6 +159,7 @@ class PlugInHandler : public Processor::IProcessorHandler {
     bool mEngineInitialized = false; // the engine's own Initialize succeeded
     Processor::ProcessorInfo mProcessorInfo;
     Rebufferizer mRebufferizer;
+    bool mWroteSilence = false;
     std::vector<float> mFeedbackBuffers; // mFeedbackNumber x kFeedbackFrames
     std::vector<float*> mFeedbackChannels;
 };

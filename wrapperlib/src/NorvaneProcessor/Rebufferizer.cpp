@@ -20,9 +20,14 @@ ParameterPacket EmptyParameterPacket()
 }
 } // namespace
 
-bool Rebufferizer::Init(const ProcessorInfo& info)
+bool Rebufferizer::Init(const ProcessorInfo& info, IProcessorRest* rest)
 {
     mInfo = info;
+    mRest = rest;
+    mStoresZero = true;
+    mWake = false;
+    mWroteSilence = false;
+    mSkippedBlocks = 0;
     mOutputStore.assign(size_t(info.mOutputNumber) * kStoreFrames, 0.0f);
     mInputStore.assign(size_t(info.mInputNumber) * kStoreFrames, 0.0f);
     mFeedbackStore.assign(size_t(info.mFeedbackNumber) * kStoreFrames, 0.0f);
@@ -56,6 +61,7 @@ bool Rebufferizer::Init(const ProcessorInfo& info)
 bool Rebufferizer::Terminate()
 {
     mReady = false;
+    mRest = nullptr;
     mOutputChannels.clear();
     mOutputChannels.shrink_to_fit();
     mInputChannels.clear();
@@ -146,8 +152,29 @@ void Rebufferizer::RunEngineBlock(IProcessor_V3* engine)
     engine->ProcessBlock(&mEngineRecord);
 }
 
+bool Rebufferizer::MaySkip(uint32_t inputs) const
+{
+    if (!mRest || mWake || mParams.mCount != 0 || mMidi.mCount != 0)
+        return false;
+    // Bits or'ed together: -0.0 counts as sound, as the engine would see it.
+    const uint32_t frames = mInfo.mBlockSize;
+    for (uint32_t ch = 0; ch < inputs; ++ch) {
+        const float* x = mInputStore.data() + size_t(ch) * kStoreFrames;
+        uint32_t any = 0;
+        for (uint32_t i = 0; i < frames; ++i) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, x + i, sizeof(bits));
+            any |= bits;
+        }
+        if (any != 0)
+            return false;
+    }
+    return mRest->IsResting();
+}
+
 bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
 {
+    mWroteSilence = false;
     if (!engine || !record)
         return false;
     if (!record->mOutputs) {
@@ -170,6 +197,7 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         const ParamDataPacket& packet = record->mDataPackets[i];
         uint32_t size = static_cast<uint32_t>(packet.mSize);
         engine->SetParameterData(packet.mId, packet.mData, &size);
+        mWake = true;
     }
 
     if (record->mNumInputs > mInfo.mInputNumber) {
@@ -219,6 +247,7 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
     // Denormals are flushed while the engine blocks run; the caller's mode is
     // restored afterwards.
     Platform::ScopedDenormalFlush flush;
+    bool silent = true;
     uint32_t g = 0;
     uint32_t remaining = hostSamples;
     while (remaining > 0) {
@@ -231,6 +260,7 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         MoveEvents(record->mParamPackets, record->mParamCount, mParams, g, length, hostSamples);
         MoveEvents(record->mMidiPackets, record->mMidiCount, mMidi, g, length, hostSamples);
         CopyChunk(*record, g, length, hasInputs);
+        silent = silent && mStoresZero;
         if (remaining < room) {
             mFillPosition += remaining;
             break;
@@ -246,7 +276,19 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         mEngineRecord.mHeader.mTempo = mBlockTempo;
         mEngineRecord.mParamCount = mParams.mCount;
         mEngineRecord.mMidiCount = mMidi.mCount;
-        RunEngineBlock(engine);
+        if (MaySkip(record->mNumInputs)) {
+            mRest->SkipBlock(&mEngineRecord);
+            ++mSkippedBlocks;
+            if (!mStoresZero) {
+                std::fill(mOutputStore.begin(), mOutputStore.end(), 0.0f);
+                std::fill(mFeedbackStore.begin(), mFeedbackStore.end(), 0.0f);
+                mStoresZero = true;
+            }
+        } else {
+            RunEngineBlock(engine);
+            mStoresZero = false;
+            mWake = false;
+        }
         mParams.mCount = 0;
         mMidi.mCount = 0;
         mEngineRecord.mParamCount = 0;
@@ -261,6 +303,8 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         NV_LOG("process", kLogError, "engine block packet list full (", kPacketCapacity, "): dropped ",
                mParams.mDropped, " parameter and ", mMidi.mDropped, " MIDI packets");
     }
+
+    mWroteSilence = silent;
 
     ParameterPacket* params = nullptr;
     int32_t count = 0;
