@@ -387,16 +387,32 @@ bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
     for (int bus = 0; bus < kBuses; ++bus)
         if (modules[bus] && !modules[bus]->SettingsUnchanged())
             return false;
+    MoveOnSilent(modules, frames);
+    return true;
+}
+
+void PolyvaultEffectsProcessor::MoveOnSilent(ISendModule* const* modules, int32_t frames)
+{
     // Silence in, every stage asleep or holding nothing: each moves its
     // clocks on and the master is silence. The buffers between the stages
     // are left as they are: a processed block writes each before reading it.
-    for (ISendModule* module : modules)
-        if (module)
-            module->Skip(frames);
+    for (int bus = 0; bus < kBuses; ++bus)
+        if (modules[bus])
+            modules[bus]->Skip(frames);
     mOutput.Skip(frames);
     mFader.Skip(mChannels[kMaster], frames);
     PeakMeter::FallAll(mMeters, kMeters, frames);
-    return true;
+}
+
+void PolyvaultEffectsProcessor::SkipResting(const BlockRecord& block)
+{
+    const int32_t frames = std::clamp(block.frames, 0, kBlockFrames);
+    if (frames == 0)
+        return;
+    ISendModule* modules[kBuses] = {};
+    for (int bus = 0; bus < kBuses; ++bus)
+        BusMayRest(bus, modules[bus]);
+    MoveOnSilent(modules, frames);
 }
 
 void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)

@@ -133,6 +133,11 @@ class PolyvaultEffectsProcessor {
     // at their settings, every bus module is asleep and the output stage
     // holds nothing. Changes nothing.
     bool Resting(const BlockRecord& block) const;
+    // One block of silence while Resting holds and no setting changed: the
+    // state the block would have left, without checking again.
+    void SkipResting(const BlockRecord& block);
+    // Whether a block with this header may be skipped at all.
+    bool MayRest(const BlockRecord& block) const;
     // Off by default only in tests that compare against a twin that never skips.
     void SetSleepAllowed(bool allowed) { mSleepAllowed = allowed; }
 
@@ -145,9 +150,10 @@ class PolyvaultEffectsProcessor {
     // Parts of the test above: sleeping allowed and a block that can sleep,
     // both strips standing still, and the bus with its module in place and
     // asleep (or none; module is set to it).
-    bool MayRest(const BlockRecord& block) const;
     bool StripsSettled() const;
     bool BusMayRest(int bus, ISendModule*& module) const;
+    // The state a silent block leaves on skipped stages (modules of the buses).
+    void MoveOnSilent(ISendModule* const* modules, int32_t frames);
     // The module of type for bus, prepared, at the rate and with the bindings
     // the buses' modules have. Under the bus's hand-over mutex.
     std::unique_ptr<ISendModule> BuildModule(int bus, uint32_t type);

@@ -469,9 +469,14 @@ void PolyvaultProcessor::SkipBlock(const ProcessData_V3* data)
                     std::memset(mEffects->Channel(buffer, c), 0, kBlockFrames * sizeof(float));
             mInputsZero = true;
         }
+        // Nothing changed since the mixer said it rests but the header.
+        const bool resting = mEffects->MayRest(mBlock);
         for (uint32_t offset = 0; offset < frames; offset += kBlockFrames) {
             mBlock.frames = static_cast<int32_t>(std::min<uint32_t>(kBlockFrames, frames - offset));
-            mEffects->ProcessBlock(mBlock);
+            if (resting)
+                mEffects->SkipResting(mBlock);
+            else
+                mEffects->ProcessBlock(mBlock);
         }
         Report();
     } catch (...) {

@@ -92,6 +92,8 @@ class PlugInHandler : public Processor::IProcessorHandler {
     // Audio thread, after Process: the block wrote nothing but zeros to the
     // record's outputs and feedback channels, because its engine rested.
     bool WroteSilence() const { return mWroteSilence; }
+    // Audio thread, before Process: the record's inputs hold only zeros.
+    void SetInputsSilent() { mRebufferizer.SetInputsSilent(); }
     // Engine blocks skipped because the engine rested, since Initialize.
     uint64_t GetSkippedBlocks() const { return mRebufferizer.GetSkippedBlocks(); }
     virtual bool SetupProcessing(float* sampleRate);

@@ -142,6 +142,7 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
         for (float* channel : mSlotBuffers[pair])
             std::memset(channel, 0, sizeof(float) * n);
     bool outputSilent = false;
+    bool slotsSilent = true;
 
     for (uint32_t i = count; i-- > 0;) {
         if (i >= mPlugInsManager->GetSlotCount() || (i > 0 && i - 1 >= kInstrumentSlots)) {
@@ -188,12 +189,18 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
             record.mInputs = mInputChannels;
         }
 
+        // The mixer engine's inputs are the slot buffers: zeros when every
+        // slot rested or did not run.
+        if (i == 0 && count > 1 && slotsSilent)
+            use->SetInputsSilent();
         use->Process(&record);
         mProcessDataManager->TearDownNorvaneProcessData(record, i, *mPlugInsManager);
         // A slot whose engine rested wrote zeros: nothing to guard.
         const bool silent = use->WroteSilence();
         if (i == 0)
             outputSilent = silent;
+        else
+            slotsSilent = slotsSilent && silent;
         if (i > 0) {
             float* channels[2] = {mSlotBuffers[i - 1][0], mSlotBuffers[i - 1][1]};
             if (!silent && !IsSound(channels, 2, n)) {

@@ -127,7 +127,7 @@ void Rebufferizer::CopyChunk(const ProcessData_V3& record, uint32_t g, uint32_t 
     const size_t bytes = size_t(length) * sizeof(float);
     for (uint32_t ch = 0; ch < record.mNumInputs; ++ch) {
         float* store = mInputStore.data() + size_t(ch) * kStoreFrames + mFillPosition;
-        const float* host = hasInputs ? record.mInputs[ch] : nullptr;
+        const float* host = hasInputs && !mInputsSilent ? record.mInputs[ch] : nullptr;
         if (host)
             std::memcpy(store, host + g, bytes);
         else
@@ -156,12 +156,20 @@ bool Rebufferizer::MaySkip(uint32_t inputs) const
 {
     if (!mRest || mWake || mParams.mCount != 0 || mMidi.mCount != 0)
         return false;
-    // Bits or'ed together: -0.0 counts as sound, as the engine would see it.
+    // Bits or'ed together (-0.0 counts as sound, as the engine would see
+    // it), in runs of 16 that the compiler turns into vector code.
     const uint32_t frames = mInfo.mBlockSize;
-    for (uint32_t ch = 0; ch < inputs; ++ch) {
+    for (uint32_t ch = 0; ch < inputs && !mInputsSilent; ++ch) {
         const float* x = mInputStore.data() + size_t(ch) * kStoreFrames;
         uint32_t any = 0;
-        for (uint32_t i = 0; i < frames; ++i) {
+        uint32_t i = 0;
+        for (; i + 16 <= frames; i += 16)
+            for (uint32_t j = 0; j < 16; ++j) {
+                uint32_t bits = 0;
+                std::memcpy(&bits, x + i + j, sizeof(bits));
+                any |= bits;
+            }
+        for (; i < frames; ++i) {
             uint32_t bits = 0;
             std::memcpy(&bits, x + i, sizeof(bits));
             any |= bits;
@@ -175,6 +183,8 @@ bool Rebufferizer::MaySkip(uint32_t inputs) const
 bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
 {
     mWroteSilence = false;
+    mInputsSilent = mInputsSilentHint;
+    mInputsSilentHint = false;
     if (!engine || !record)
         return false;
     if (!record->mOutputs) {

@@ -54,6 +54,10 @@ class Rebufferizer {
     // Audio thread. True when everything the last Process call wrote to the
     // host's output and feedback channels was zeros from a skipped block.
     bool WroteSilence() const { return mWroteSilence; }
+    // Audio thread: the host inputs of the next Process call are known to be
+    // zeros (the slots feeding them rested); they are then neither copied
+    // nor looked at.
+    void SetInputsSilent() { mInputsSilentHint = true; }
     // Engine blocks skipped since Init.
     uint64_t GetSkippedBlocks() const { return mSkippedBlocks; }
 
@@ -97,6 +101,8 @@ class Rebufferizer {
     bool mStoresZero = true;  // the output and feedback stores hold only zeros
     bool mWake = false;       // data packets arrived: the next engine block runs
     bool mWroteSilence = false;
+    bool mInputsSilentHint = false;
+    bool mInputsSilent = false; // the hint, for the block in progress
     uint64_t mSkippedBlocks = 0;
 };
 
