@@ -355,15 +355,13 @@ bool PolyvaultEffectsProcessor::MayRest(const BlockRecord& block) const
     return mSleepAllowed && mOutput.IsReady() && block.sampleRate > 0.0f && block.tempo > 0.0f;
 }
 
-bool PolyvaultEffectsProcessor::Resting(const BlockRecord& block) const
+bool PolyvaultEffectsProcessor::Resting(const BlockRecord& block, ISendModule** modules) const
 {
     if (!MayRest(block) || !StripsSettled())
         return false;
-    for (int bus = 0; bus < kBuses; ++bus) {
-        ISendModule* module = nullptr;
-        if (!BusMayRest(bus, module))
+    for (int bus = 0; bus < kBuses; ++bus)
+        if (!BusMayRest(bus, modules[bus]))
             return false;
-    }
     return mOutput.StateSilent();
 }
 
@@ -404,15 +402,11 @@ void PolyvaultEffectsProcessor::MoveOnSilent(ISendModule* const* modules, int32_
     PeakMeter::FallAll(mMeters, kMeters, frames);
 }
 
-void PolyvaultEffectsProcessor::SkipResting(const BlockRecord& block)
+void PolyvaultEffectsProcessor::SkipResting(const BlockRecord& block, ISendModule* const* modules)
 {
     const int32_t frames = std::clamp(block.frames, 0, kBlockFrames);
-    if (frames == 0)
-        return;
-    ISendModule* modules[kBuses] = {};
-    for (int bus = 0; bus < kBuses; ++bus)
-        BusMayRest(bus, modules[bus]);
-    MoveOnSilent(modules, frames);
+    if (frames > 0)
+        MoveOnSilent(modules, frames);
 }
 
 void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)

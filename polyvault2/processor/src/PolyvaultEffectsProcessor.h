@@ -131,11 +131,12 @@ class PolyvaultEffectsProcessor {
     // True when a block like the last one (rate and tempo), with silent slot
     // inputs and no setting changed, would be skipped whole: the strips stand
     // at their settings, every bus module is asleep and the output stage
-    // holds nothing. Changes nothing.
-    bool Resting(const BlockRecord& block) const;
-    // One block of silence while Resting holds and no setting changed: the
+    // holds nothing. modules[bus] is set to the bus's active module (or
+    // null). Changes nothing.
+    bool Resting(const BlockRecord& block, ISendModule** modules) const;
+    // One block of silence while Resting holds and nothing changed: the
     // state the block would have left, without checking again.
-    void SkipResting(const BlockRecord& block);
+    void SkipResting(const BlockRecord& block, ISendModule* const* modules);
     // Whether a block with this header may be skipped at all.
     bool MayRest(const BlockRecord& block) const;
     // Off by default only in tests that compare against a twin that never skips.

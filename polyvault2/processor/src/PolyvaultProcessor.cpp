@@ -449,7 +449,13 @@ void PolyvaultProcessor::ReadHeader(const ProcessData_V3& data)
 
 bool PolyvaultProcessor::IsResting()
 {
-    return !mChanged && mEffects->Resting(mBlock);
+    // A skipped block keeps what Resting looks at as it was; a setting
+    // changed since makes the next block run.
+    if (mChanged)
+        mRestKnown = false;
+    else if (!mRestKnown)
+        mRestKnown = mEffects->Resting(mBlock, mRestModules);
+    return mRestKnown;
 }
 
 void PolyvaultProcessor::SkipBlock(const ProcessData_V3* data)
@@ -470,11 +476,12 @@ void PolyvaultProcessor::SkipBlock(const ProcessData_V3* data)
             mInputsZero = true;
         }
         // Nothing changed since the mixer said it rests but the header.
-        const bool resting = mEffects->MayRest(mBlock);
+        const bool resting = mRestKnown && !mChanged && mEffects->MayRest(mBlock);
+        mRestKnown = resting;
         for (uint32_t offset = 0; offset < frames; offset += kBlockFrames) {
             mBlock.frames = static_cast<int32_t>(std::min<uint32_t>(kBlockFrames, frames - offset));
             if (resting)
-                mEffects->SkipResting(mBlock);
+                mEffects->SkipResting(mBlock, mRestModules);
             else
                 mEffects->ProcessBlock(mBlock);
         }
@@ -508,6 +515,7 @@ bool PolyvaultProcessor::ProcessBlock(ProcessData_V3* data)
         return false;
     Platform::ScopedDenormalFlush flush;
     mChanged = false;
+    mRestKnown = false;
     mInputsZero = false;
     try {
         ReadHeader(*data);

@@ -103,6 +103,10 @@ class PolyvaultProcessor final : public Processor::IProcessor_V3, public Process
     bool mChanged = true;
     // The slot inputs of the effects processor hold zeros.
     bool mInputsZero = false;
+    // IsResting answered true and only skipped blocks followed; the bus
+    // modules it found.
+    bool mRestKnown = false;
+    ISendModule* mRestModules[PolyvaultEffectsProcessor::kBuses] = {};
     const float mFullWet = 1.0f;
 };
 

@@ -28,6 +28,8 @@ bool Rebufferizer::Init(const ProcessorInfo& info, IProcessorRest* rest)
     mWake = false;
     mWroteSilence = false;
     mSkippedBlocks = 0;
+    mInputStoreZero = true;
+    mInputBlockZero = true;
     mOutputStore.assign(size_t(info.mOutputNumber) * kStoreFrames, 0.0f);
     mInputStore.assign(size_t(info.mInputNumber) * kStoreFrames, 0.0f);
     mFeedbackStore.assign(size_t(info.mFeedbackNumber) * kStoreFrames, 0.0f);
@@ -78,6 +80,8 @@ bool Rebufferizer::Terminate()
 void Rebufferizer::SetBlockSize(uint32_t blockSize)
 {
     mInfo.mBlockSize = blockSize;
+    // Samples beyond the old block were never cleared.
+    mInputStoreZero = false;
     mFillPosition = 0;
     mBlockTempo = 0.0f;
     mBlockPosition = 0.0f;
@@ -122,17 +126,26 @@ void Rebufferizer::MoveEvents(const Packet* source, uint32_t count, PacketList<P
     }
 }
 
-void Rebufferizer::CopyChunk(const ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs)
+void Rebufferizer::CopyChunk(const ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs,
+                             bool outputsZeroed)
 {
     const size_t bytes = size_t(length) * sizeof(float);
+    if (mFillPosition == 0)
+        mInputBlockZero = true;
+    const bool silentInputs = !hasInputs || mInputsSilent;
     for (uint32_t ch = 0; ch < record.mNumInputs; ++ch) {
         float* store = mInputStore.data() + size_t(ch) * kStoreFrames + mFillPosition;
-        const float* host = hasInputs && !mInputsSilent ? record.mInputs[ch] : nullptr;
-        if (host)
+        const float* host = silentInputs ? nullptr : record.mInputs[ch];
+        if (host) {
             std::memcpy(store, host + g, bytes);
-        else
+            mInputStoreZero = mInputBlockZero = false;
+        } else if (!mInputStoreZero) {
             std::memset(store, 0, bytes);
+        }
     }
+    // Host outputs cleared for the whole block already hold what a zero store gives.
+    if (outputsZeroed && mStoresZero)
+        return;
     for (uint32_t ch = 0; ch < record.mNumOutputs; ++ch)
         std::memcpy(record.mOutputs[ch] + g, mOutputStore.data() + size_t(ch) * kStoreFrames + mFillPosition, bytes);
     for (uint32_t k = 0; k < record.mFeedbackCount; ++k)
@@ -159,7 +172,7 @@ bool Rebufferizer::MaySkip(uint32_t inputs) const
     // Bits or'ed together (-0.0 counts as sound, as the engine would see
     // it), in runs of 16 that the compiler turns into vector code.
     const uint32_t frames = mInfo.mBlockSize;
-    for (uint32_t ch = 0; ch < inputs && !mInputsSilent; ++ch) {
+    for (uint32_t ch = 0; ch < inputs && !mInputBlockZero; ++ch) {
         const float* x = mInputStore.data() + size_t(ch) * kStoreFrames;
         uint32_t any = 0;
         uint32_t i = 0;
@@ -258,6 +271,22 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
     // restored afterwards.
     Platform::ScopedDenormalFlush flush;
     bool silent = true;
+    // A block that brings nothing to an engine at rest whose stores hold
+    // zeros: the host channels are cleared once, and only an engine block
+    // that runs after all brings its store's samples back.
+    const bool zeroed = mRest && mStoresZero && !mWake && record->mParamCount == 0 && record->mMidiCount == 0 &&
+                        (!hasInputs || mInputsSilent);
+    // A store channel that a block did not fill may hold anything.
+    if (record->mNumInputs != mStoreInputs)
+        mInputStoreZero = false;
+    mStoreInputs = record->mNumInputs;
+    if (zeroed) {
+        for (uint32_t ch = 0; ch < record->mNumOutputs; ++ch)
+            std::memset(record->mOutputs[ch], 0, size_t(hostSamples) * sizeof(float));
+        for (uint32_t k = 0; k < record->mFeedbackCount; ++k)
+            if (record->mFeedbacks && record->mFeedbacks[k])
+                std::memset(record->mFeedbacks[k], 0, size_t(hostSamples) * sizeof(float));
+    }
     uint32_t g = 0;
     uint32_t remaining = hostSamples;
     while (remaining > 0) {
@@ -269,16 +298,12 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         const uint32_t length = std::min(room, remaining);
         MoveEvents(record->mParamPackets, record->mParamCount, mParams, g, length, hostSamples);
         MoveEvents(record->mMidiPackets, record->mMidiCount, mMidi, g, length, hostSamples);
-        CopyChunk(*record, g, length, hasInputs);
+        CopyChunk(*record, g, length, hasInputs, zeroed);
         silent = silent && mStoresZero;
         if (remaining < room) {
             mFillPosition += remaining;
             break;
         }
-        for (uint32_t ch = 0; ch < mOutputChannels.size(); ++ch)
-            mOutputChannels[ch] = mOutputStore.data() + size_t(ch) * kStoreFrames;
-        for (uint32_t k = 0; k < mFeedbackChannels.size(); ++k)
-            mFeedbackChannels[k] = mFeedbackStore.data() + size_t(k) * kStoreFrames;
         if (level3) {
             mEngineRecord.mHeaderV3.mTempo = mBlockTempo;
             mEngineRecord.mMusicalPosition = mBlockPosition;
@@ -295,10 +320,16 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
                 mStoresZero = true;
             }
         } else {
+            for (uint32_t ch = 0; ch < mOutputChannels.size(); ++ch)
+                mOutputChannels[ch] = mOutputStore.data() + size_t(ch) * kStoreFrames;
+            for (uint32_t k = 0; k < mFeedbackChannels.size(); ++k)
+                mFeedbackChannels[k] = mFeedbackStore.data() + size_t(k) * kStoreFrames;
             RunEngineBlock(engine);
             mStoresZero = false;
             mWake = false;
         }
+        // Every input sample of the block was a zero: the store holds zeros.
+        mInputStoreZero = mInputStoreZero || mInputBlockZero;
         mParams.mCount = 0;
         mMidi.mCount = 0;
         mEngineRecord.mParamCount = 0;

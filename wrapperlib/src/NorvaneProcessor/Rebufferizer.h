@@ -71,7 +71,9 @@ class Rebufferizer {
     template <typename Packet>
     void MoveEvents(const Packet* source, uint32_t count, PacketList<Packet>& target, uint32_t g, uint32_t length,
                     uint32_t hostSamples);
-    void CopyChunk(const Processor::ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs);
+    // outputsZeroed: the host's channels were cleared for the whole block.
+    void CopyChunk(const Processor::ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs,
+                   bool outputsZeroed);
     void RunEngineBlock(Processor::IProcessor_V3* engine);
     // True when the engine block about to complete may be skipped: a resting
     // engine, no packet, and zeros on the block's inputs.
@@ -103,6 +105,9 @@ class Rebufferizer {
     bool mWroteSilence = false;
     bool mInputsSilentHint = false;
     bool mInputsSilent = false; // the hint, for the block in progress
+    bool mInputStoreZero = true; // the input store holds zeros over the engine block
+    bool mInputBlockZero = true; // every input sample of the engine block being filled was a zero
+    uint32_t mStoreInputs = 0;   // input channels of the last block
     uint64_t mSkippedBlocks = 0;
 };
 
