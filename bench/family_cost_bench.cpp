@@ -223,9 +223,10 @@ void BM_Family(benchmark::State& state, const Case& c)
         int64_t position = 0;
         Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
         const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, true);
-        // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes.
+        // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes;
+        // paced with PV_FAMILY_COST_PROFILE_PACED set (caches then go cold between blocks, as in a host).
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE"))
-            Play(host, position, Frames(std::atof(profile)), {}, false);
+            Play(host, position, Frames(std::atof(profile)), {}, std::getenv("PV_FAMILY_COST_PROFILE_PACED") != nullptr);
 
         const int noteAt = static_cast<int>(position);
         const std::vector<PvHost::Note> note = {{noteAt, Frames(kHeldSeconds + kMeasuredSeconds), kKey, kVelocity}};

@@ -215,6 +215,10 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                                                    const InstrumentParamDescProxy& proxy, IParametersModifier& modifier,
                                                    bool& result) noexcept
 {
+    // Most blocks change nothing: the lookups below are for those that do.
+    const int32_t queueCount = changes.getParameterCount();
+    if (queueCount <= 0)
+        return;
     IProcessDataManagerOwner* owner = Owner();
     IMidiAssignmentTable* midi = owner ? owner->GetMidiAssignments() : nullptr;
     IParamMappingMgr* mapping = owner ? owner->GetParamMappingMgr() : nullptr;
@@ -222,7 +226,6 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
     const uint32_t firstHelper = proxy.GetFirstMIDICCHelperVstIndex();
     const int32_t slotProcessor = manager.GetProcessorIdForSlot(slot);
 
-    const int32_t queueCount = changes.getParameterCount();
     for (int32_t qi = 0; qi < queueCount; ++qi) {
         Vst::IParamValueQueue* queue = changes.getParameterData(qi);
         if (!queue)
