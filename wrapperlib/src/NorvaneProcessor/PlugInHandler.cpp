@@ -293,6 +293,8 @@ bool PlugInHandler::SetupProcessing(float* sampleRate)
 bool PlugInHandler::Process(ProcessData_V3* record)
 {
     mWroteSilence = false;
+    const bool inputsSilent = mInputsSilentHint, outputsZero = mOutputsZeroHint;
+    mInputsSilentHint = mOutputsZeroHint = false;
     if (!IsInitialized() || !mProcessor)
         return false;
     std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
@@ -306,6 +308,10 @@ bool PlugInHandler::Process(ProcessData_V3* record)
     try {
         if (mProcessorInfo.mInterfaceVersion < 2)
             return mProcessor->Process(record);
+        if (inputsSilent)
+            mRebufferizer.SetInputsSilent();
+        if (outputsZero)
+            mRebufferizer.SetOutputsZero();
         const bool done = mRebufferizer.Process(record, mBlockProcessor);
         mWroteSilence = done && mRebufferizer.WroteSilence();
         return done;

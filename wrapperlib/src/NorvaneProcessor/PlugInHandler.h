@@ -93,7 +93,10 @@ class PlugInHandler : public Processor::IProcessorHandler {
     // record's outputs and feedback channels, because its engine rested.
     bool WroteSilence() const { return mWroteSilence; }
     // Audio thread, before Process: the record's inputs hold only zeros.
-    void SetInputsSilent() { mRebufferizer.SetInputsSilent(); }
+    // Both hints hold for the next Process call only.
+    void SetInputsSilent() { mInputsSilentHint = true; }
+    // Audio thread, before Process: the record's outputs hold only zeros.
+    void SetOutputsZero() { mOutputsZeroHint = true; }
     // Engine blocks skipped because the engine rested, since Initialize.
     uint64_t GetSkippedBlocks() const { return mRebufferizer.GetSkippedBlocks(); }
     virtual bool SetupProcessing(float* sampleRate);
@@ -162,6 +165,8 @@ class PlugInHandler : public Processor::IProcessorHandler {
     Processor::ProcessorInfo mProcessorInfo;
     Rebufferizer mRebufferizer;
     bool mWroteSilence = false;
+    bool mInputsSilentHint = false;
+    bool mOutputsZeroHint = false;
     std::vector<float> mFeedbackBuffers; // mFeedbackNumber x kFeedbackFrames
     std::vector<float*> mFeedbackChannels;
 };

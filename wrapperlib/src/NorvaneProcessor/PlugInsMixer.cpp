@@ -138,9 +138,13 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
     const uint32_t count = mPlugInsManager->GetSlotCount();
     const uint32_t instruments = count > 1 ? count - 1 : 0;
     // Only the block's frames are read after the slots ran.
-    for (uint32_t pair = 0; pair < instruments && pair < kInstrumentSlots; ++pair)
+    for (uint32_t pair = 0; pair < instruments && pair < kInstrumentSlots; ++pair) {
+        if (mZeroFrames[pair] >= n)
+            continue;
         for (float* channel : mSlotBuffers[pair])
             std::memset(channel, 0, sizeof(float) * n);
+        mZeroFrames[pair] = n;
+    }
     bool outputSilent = false;
     bool slotsSilent = true;
 
@@ -193,6 +197,9 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
         // slot rested or did not run.
         if (i == 0 && count > 1 && slotsSilent)
             use->SetInputsSilent();
+        // Slot buffers still clear from an earlier block are not cleared again.
+        if (i > 0)
+            use->SetOutputsZero();
         use->Process(&record);
         mProcessDataManager->TearDownNorvaneProcessData(record, i, *mPlugInsManager);
         // A slot whose engine rested wrote zeros: nothing to guard.
@@ -203,6 +210,8 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
             slotsSilent = slotsSilent && silent;
         if (i > 0) {
             float* channels[2] = {mSlotBuffers[i - 1][0], mSlotBuffers[i - 1][1]};
+            if (!silent)
+                mZeroFrames[i - 1] = 0;
             if (!silent && !IsSound(channels, 2, n)) {
                 for (float* channel : channels)
                     std::memset(channel, 0, sizeof(float) * n);

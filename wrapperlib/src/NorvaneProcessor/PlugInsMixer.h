@@ -82,6 +82,8 @@ class PlugInsMixer {
     float* mOutputChannels[2] = {};
     const float* mInputChannels[2 * kInstrumentSlots] = {};
     bool mOutputSilent = false;
+    // Leading frames of each instrument slot's buffers known to hold zeros.
+    uint32_t mZeroFrames[kInstrumentSlots] = {kMaxFrames, kMaxFrames};
     float mCpuLoad = 0.0f;
     float mLoadSamples = 0.0f;
     float mSampleRate = 44100.0f;

@@ -198,6 +198,8 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
     mWroteSilence = false;
     mInputsSilent = mInputsSilentHint;
     mInputsSilentHint = false;
+    const bool outputsZero = mOutputsZeroHint;
+    mOutputsZeroHint = false;
     if (!engine || !record)
         return false;
     if (!record->mOutputs) {
@@ -281,7 +283,7 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         mInputStoreZero = false;
     mStoreInputs = record->mNumInputs;
     if (zeroed) {
-        for (uint32_t ch = 0; ch < record->mNumOutputs; ++ch)
+        for (uint32_t ch = 0; ch < record->mNumOutputs && !outputsZero; ++ch)
             std::memset(record->mOutputs[ch], 0, size_t(hostSamples) * sizeof(float));
         for (uint32_t k = 0; k < record->mFeedbackCount; ++k)
             if (record->mFeedbacks && record->mFeedbacks[k])

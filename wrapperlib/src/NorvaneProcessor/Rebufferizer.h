@@ -58,6 +58,9 @@ class Rebufferizer {
     // zeros (the slots feeding them rested); they are then neither copied
     // nor looked at.
     void SetInputsSilent() { mInputsSilentHint = true; }
+    // Audio thread: the host output channels of the next Process call hold
+    // zeros already.
+    void SetOutputsZero() { mOutputsZeroHint = true; }
     // Engine blocks skipped since Init.
     uint64_t GetSkippedBlocks() const { return mSkippedBlocks; }
 
@@ -104,6 +107,7 @@ class Rebufferizer {
     bool mWake = false;       // data packets arrived: the next engine block runs
     bool mWroteSilence = false;
     bool mInputsSilentHint = false;
+    bool mOutputsZeroHint = false;
     bool mInputsSilent = false; // the hint, for the block in progress
     bool mInputStoreZero = true; // the input store holds zeros over the engine block
     bool mInputBlockZero = true; // every input sample of the engine block being filled was a zero
