@@ -16,6 +16,9 @@
 // the gate); "..._two_seconds_after_four_notes" plays four notes for two
 // seconds and measures two seconds after their end.
 //
+// "..._resting": the same, with every block skipped while the engine says it
+// rests (IsResting / SkipBlock), as the plug-in's host skips it.
+//
 // "Dovetail/worst_block_60s" renders a minute of four voices and reports the
 // worst block's processor time against the block period.
 #include "BenchSummary.h"
@@ -86,7 +89,9 @@ struct Player {
             Run(nullptr);
     }
 
-    void Run(const EngineMidiQueue* events)
+    // `resting`: a block without events is skipped while the engine says it
+    // rests, as the plug-in's host does.
+    void Run(const EngineMidiQueue* events, bool resting = false)
     {
         Norvane::Platform::ScopedDenormalFlush flush;
         Norvane::dsp::BlockContext block;
@@ -96,7 +101,10 @@ struct Player {
         block.frames = kFrames;
         block.tempo = 120.0f;
         block.playing = true;
-        engine.Process(block);
+        if (resting && !events && engine.IsResting())
+            engine.SkipBlock(block);
+        else
+            engine.Process(block);
     }
 };
 
@@ -145,14 +153,14 @@ double BiquadSecondsPerBlock()
 }
 
 void BM_Engine(benchmark::State& state, Patch patch, int voices, int polyphony = 0, bool freezing = true,
-               bool released = false)
+               bool released = false, bool resting = false)
 {
     Player player(patch, voices, polyphony, freezing, released);
     int64_t worst = 0;
     const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
     for (auto _ : state) {
         const int64_t before = Norvane::Platform::ThreadCpuNanoseconds();
-        player.Run(nullptr);
+        player.Run(nullptr, resting);
         worst = std::max(worst, Norvane::Platform::ThreadCpuNanoseconds() - before);
         benchmark::DoNotOptimize(player.left.data());
         benchmark::ClobberMemory();
@@ -204,6 +212,10 @@ const int kRegistered = [] {
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kEnvelope, 4); });
     benchmark::RegisterBenchmark("Dovetail/envelope_patch_two_seconds_after_four_notes",
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kEnvelope, 4, 0, true, true); });
+    benchmark::RegisterBenchmark("Dovetail/no_key_four_voice_patch_resting",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 0, 4, true, false, true); });
+    benchmark::RegisterBenchmark("Dovetail/envelope_patch_two_seconds_after_four_notes_resting",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kEnvelope, 4, 0, true, true, true); });
     benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 1); });
     benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_one_voice",
@@ -223,7 +235,9 @@ int main(int argc, char** argv)
         for (const char* name : {"Dovetail/no_key_four_voice_patch", "Dovetail/no_key_full_patch_four_voices",
                                  "Dovetail/no_key_full_patch_four_voices_never_frozen",
                                  "Dovetail/envelope_patch_four_voices",
-                                 "Dovetail/envelope_patch_two_seconds_after_four_notes", "Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
+                                 "Dovetail/envelope_patch_two_seconds_after_four_notes",
+                                 "Dovetail/no_key_four_voice_patch_resting",
+                                 "Dovetail/envelope_patch_two_seconds_after_four_notes_resting", "Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
                                  "Dovetail/full_patch_four_voices"})
             if (report.Has(name))
                 std::printf("  %-52s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,

@@ -2,10 +2,14 @@
 // time of the engine's thread per second of audio ("cpu_per_audio_second")
 // and its inverse, the real-time factor, with one poly voice sounding and with
 // all 320 poly voices of the ten instrument voices sounding, and the cost as a
-// ratio to the same engine run idle, with no note, in the same process
-// ("x_idle") and to a plain biquad ("x_biquad"). "Halvex/no_key_every_voice"
-// is every instrument voice set up with its sample and 32 poly voices, no key
-// pressed. The summary gives the medians of the repetitions.
+// ratio to the same engine run idle, with no note and every engine block run
+// (the engine's own skipping of the blocks in which it rests turned off), in
+// the same process ("x_idle") and to a plain biquad ("x_biquad").
+// "Halvex/no_key_every_voice" is every instrument voice set up with its sample
+// and 32 poly voices, no key pressed; "Halvex/after_release" one voice 2 s
+// after its note's end; "Halvex/idle_every_block" the idle reference itself.
+// The idle cases skip the blocks in which the engine rests, as a host does.
+// The summary gives the medians of the repetitions.
 //
 // Each case runs again as "<case>/screen_open" with the workstation's shipped
 // skin built, shown in a window and idle on a JUCE message thread of the same
@@ -72,9 +76,12 @@ struct Player {
     float* outputs[2] = {left.data(), right.data()};
     PalmyreProcessor processor;
 
-    // voices: instrument voices with a looped stereo sample; notes per voice.
-    Player(uint32_t voices, uint32_t notes)
+    // voices: instrument voices with a looped stereo sample; notes per voice,
+    // released and followed by `afterRelease` seconds when that is positive;
+    // resting false runs every engine block.
+    Player(uint32_t voices, uint32_t notes, double afterRelease = 0.0, bool resting = true)
     {
+        processor.SetRestShortcut(resting);
         processor.Initialize(nullptr, false);
         float rate = kRate;
         processor.Setup(&rate);
@@ -115,6 +122,16 @@ struct Player {
         }
         for (int i = 0; i < 20; ++i)
             Run();
+        if (afterRelease > 0.0) {
+            for (uint32_t k = 0; k < voices; ++k)
+                for (uint32_t n = 0; n < notes; ++n) {
+                    const Norvane::Processor::NorvaneMIDIPacket off{
+                        static_cast<uint8_t>(0x80 | k), static_cast<uint8_t>(40 + n), 0, 0, 0, 0, 0};
+                    processor.ProcessMidiEvent(&off);
+                }
+            for (int i = 0; i < static_cast<int>(afterRelease / kBlockSeconds); ++i)
+                Run();
+        }
     }
 
     void Set(uint32_t id, float value) { processor.SetParameter(id, value); }
@@ -143,7 +160,7 @@ struct Player {
 double IdleSecondsPerBlock()
 {
     static const double seconds = [] {
-        auto idle = std::make_unique<Player>(0, 0);
+        auto idle = std::make_unique<Player>(0, 0, 0.0, false);
         constexpr int kBlocks = 400;
         const int64_t start = Norvane::Platform::ThreadCpuNanoseconds();
         for (int i = 0; i < kBlocks; ++i) {
@@ -393,13 +410,19 @@ const char* SetScreen(bool open)
 #endif
 }
 
-void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes, bool screen = false)
+struct Load {
+    uint32_t voices, notes;
+    double afterRelease = 0.0;
+    bool resting = true;
+};
+
+void BM_Engine(benchmark::State& state, Load load, bool screen = false)
 {
     if (const char* reason = SetScreen(screen)) {
         state.SkipWithError(reason);
         return;
     }
-    auto player = std::make_unique<Player>(voices, notes);
+    auto player = std::make_unique<Player>(load.voices, load.notes, load.afterRelease, load.resting);
     uint32_t sounding = 0;
     for (uint32_t p = 0; p < kNumPolyVoices; ++p)
         sounding += player->processor.GetEngine().HasPolyVoice(p) &&
@@ -426,21 +449,23 @@ void BM_Engine(benchmark::State& state, uint32_t voices, uint32_t notes, bool sc
     state.counters["other_threads_cpu"] = wall > 0 ? double(std::max<int64_t>(others, 0)) / double(wall) : 0.0;
 }
 
-const char* const kCases[] = {"Halvex/idle", "Halvex/no_key_every_voice", "Halvex/one_voice", "Halvex/every_voice"};
+const char* const kCases[] = {"Halvex/idle",      "Halvex/idle_every_block", "Halvex/no_key_every_voice",
+                              "Halvex/one_voice", "Halvex/after_release",    "Halvex/every_voice"};
 
 // Each case without and with the screen; the summary's ratios pair them.
 const int kRegistered = [] {
-    struct Load {
-        uint32_t voices, notes;
-    };
-    const Load loads[] = {{0, 0}, {kNumInstrumentVoices, 0}, {1, 1}, {kNumInstrumentVoices, kPolyVoicesPerVoice}};
+    const Load loads[] = {{0, 0},
+                          {0, 0, 0.0, false},
+                          {kNumInstrumentVoices, 0},
+                          {1, 1},
+                          {1, 1, 2.0},
+                          {kNumInstrumentVoices, kPolyVoicesPerVoice}};
     static_assert(std::size(loads) == std::size(kCases));
     for (size_t c = 0; c < std::size(kCases); ++c)
         for (const bool screen : {false, true}) {
             const Load load = loads[c];
-            benchmark::RegisterBenchmark(
-                (std::string(kCases[c]) + (screen ? "/screen_open" : "")).c_str(),
-                [load, screen](benchmark::State& st) { BM_Engine(st, load.voices, load.notes, screen); });
+            benchmark::RegisterBenchmark((std::string(kCases[c]) + (screen ? "/screen_open" : "")).c_str(),
+                                         [load, screen](benchmark::State& st) { BM_Engine(st, load, screen); });
         }
     return 0;
 }();

@@ -5,6 +5,10 @@
 // series, every amplifier and the panorama), chorus and echo on, with 0, 1,
 // 8, 16 and 32 held notes at 44.1 kHz and 8 and 16 at 48 and 96 kHz.
 //
+// The resting engine (the same patch, no note, 48 kHz) run block by block and
+// skipped whenever it says it rests, as a host that skips resting engines
+// does.
+//
 // Figures are the thread's processor time per second of audio as a share of
 // one core (limits at 44.1 kHz: 1 % with no voice, 3.3 % with one, 50 % with
 // 32), with the ratio to the reference in the same run: a plain gain over the
@@ -106,6 +110,34 @@ void Render(benchmark::State& state)
     SetEngineSampleRate(44100.0f);
 }
 
+// range(0): 0 renders every block, 1 skips the blocks the engine rests in.
+void Resting(benchmark::State& state)
+{
+    const bool skip = state.range(0) == 1;
+    auto engine = HeaviestPatch(48000.0f, 0);
+    float l[kBlock], r[kBlock];
+    for (int b = 0; b < 48000 / kBlock; ++b)
+        engine->RenderBlock(l, r);
+    if (skip && !engine->IsResting())
+        state.SkipWithError("the engine does not rest");
+    const int blocks = 48000 / kBlock;
+    int64_t cpu = 0;
+    for (auto _ : state) {
+        const int64_t start = pvbench::ThreadCpuNanoseconds();
+        for (int b = 0; b < blocks; ++b) {
+            if (skip && engine->IsResting()) {
+                engine->SkipBlock();
+            } else {
+                engine->RenderBlock(l, r);
+                benchmark::DoNotOptimize(l);
+            }
+        }
+        cpu += pvbench::ThreadCpuNanoseconds() - start;
+    }
+    pvbench::ReportCorePercent(state, cpu, false, gReferenceSeconds, "ratio");
+    SetEngineSampleRate(44100.0f);
+}
+
 struct Config {
     int rate;
     int voices;
@@ -126,6 +158,14 @@ void Summary(const benchsummary::MedianReporter& r)
         std::printf("%s : %.3f %% of one core%s, %.1f x the reference\n", name.c_str(), percent, c.limit,
                     r.Counter(name, "ratio"));
     }
+    for (const char* mode : {"0", "1"}) {
+        const std::string name = std::string("OrreryEngine/resting/") + mode;
+        const double percent = r.Counter(name, "core_percent");
+        if (std::isfinite(percent))
+            std::printf("%s (%s) : %.4f %% of one core, %.2f x the reference\n", name.c_str(),
+                        mode[0] == '0' ? "every block rendered" : "resting blocks skipped", percent,
+                        r.Counter(name, "ratio"));
+    }
 }
 
 } // namespace
@@ -135,5 +175,6 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("OrreryEngine/reference", Reference);
     for (const Config& c : kConfigs)
         benchmark::RegisterBenchmark("OrreryEngine/render", Render)->Args({c.rate, c.voices});
+    benchmark::RegisterBenchmark("OrreryEngine/resting", Resting)->Arg(0)->Arg(1);
     return benchsummary::Main(argc, argv, 5, Summary);
 }

@@ -315,11 +315,66 @@ loadedbench::LoadedProcessor& Loaded()
     return loaded;
 }
 
+// The processor on its default patch (mono: free-running oscillators into
+// the filter), nothing changed.
+loadedbench::LoadedProcessor& LoadedMono()
+{
+    static loadedbench::LoadedProcessor loaded(PV_TESSALY_LIBRARY_PATH, "tessalyProcessor", kBlock,
+                                               [](Norvane::Processor::IProcessor_V3&) {});
+    return loaded;
+}
+
+// No key, the patch of range(1) (0 mono, 1 poly with chorus and delay), 2 s
+// after a released note when range(2) is 1: every block run (range(0) 0), or
+// skipped whenever the processor says it rests, as a host that skips resting
+// engines does (range(0) 1).
+void RestBench(benchmark::State& state)
+{
+    loadedbench::LoadedProcessor& l = state.range(1) ? Loaded() : LoadedMono();
+    if (!l.Loaded(state))
+        return;
+    const bool skip = state.range(0) != 0;
+    auto* rest = dynamic_cast<Norvane::Processor::IProcessorRest*>(l.processor);
+    l.processor->SetState(l.chunk.data(), l.chunk.size());
+    const auto step = [&] {
+        if (skip && rest && rest->IsResting())
+            rest->SkipBlock(&l.data);
+        else
+            l.Block();
+    };
+    if (state.range(2)) {
+        l.Keys(1, true);
+        for (int32_t i = 0; i < 500; ++i)
+            step();
+        l.Keys(1, false);
+    }
+    for (int32_t i = 0; i < 2200; ++i)
+        step();
+    int64_t skipped = 0, blocks = 0;
+    for (auto _ : state) {
+        const bool resting = skip && rest && rest->IsResting();
+        step();
+        skipped += resting ? 1 : 0;
+        ++blocks;
+        benchmark::ClobberMemory();
+    }
+    state.counters["skipped_share"] = blocks > 0 ? static_cast<double>(skipped) / static_cast<double>(blocks) : 0.0;
+}
+
 void ProcessorBench(benchmark::State& state) { loadedbench::Run(state, Loaded()); }
 void SetStateBench(benchmark::State& state) { loadedbench::SetState(state, Loaded()); }
 void MixerLevelBench(benchmark::State& state) { loadedbench::SweepParameter(state, Loaded(), 18); }
 
 BENCHMARK(ProcessorBench)->Name("Tessaly/processor_48k")->Arg(0)->Arg(1)->Arg(32);
+BENCHMARK(RestBench)
+    ->Name("Tessaly/rest_48k")
+    ->ArgNames({"skip", "poly", "after_note"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1});
 BENCHMARK(SetStateBench)->Name("Tessaly/set_state");
 BENCHMARK(MixerLevelBench)->Name("Tessaly/set_parameter_mixer_level");
 BENCHMARK(FilterBench)->Name("Tessaly/voice_filter_4x")->Arg(1)->Arg(32);
@@ -361,5 +416,17 @@ int main(int argc, char** argv)
                     (all - none) / 32.0, one - none);
         std::printf("Tessaly/set_state: %.3f ms (limit 5 ms); mixer level SetParameter: %.3f us (limit 50 us)\n",
                     r.Seconds("Tessaly/set_state") * 1e3, r.Seconds("Tessaly/set_parameter_mixer_level") * 1e6);
+        for (const char* patch : {"0", "1"}) {
+            const std::string base = std::string("Tessaly/rest_48k/skip:");
+            const std::string tail = std::string("/poly:") + patch;
+            const double run = r.Seconds(base + "0" + tail + "/after_note:0") * perSecond48;
+            const double rested = r.Seconds(base + "1" + tail + "/after_note:0") * perSecond48;
+            const double after = r.Seconds(base + "1" + tail + "/after_note:1") * perSecond48;
+            std::printf("Tessaly/rest_48k %s, no key: every block run %.4f %%, skipped while resting %.4f %% "
+                        "(%.3f of the run), 2 s after a note %.4f %% of one core\n",
+                        *patch == '0' ? "mono default patch" : "poly, chorus and delay", run, rested,
+                        run > 0.0 ? rested / run : 0.0, after);
+            r.PrintRatio(base + "1" + tail + "/after_note:0", "Tessaly/reference_block");
+        }
     });
 }

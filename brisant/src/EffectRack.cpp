@@ -59,6 +59,14 @@ void EffectRack::Mix(float& w, float target, const float dry[2][kRackFrames], co
     }
 }
 
+void EffectRack::Glide(float& w, float target) noexcept
+{
+    if (Resting(w, target))
+        return;
+    for (int i = 0; i < kRackFrames; ++i)
+        Step(w, target);
+}
+
 uint32_t EffectRack::ModuleTypeOf(int32_t insert)
 {
     switch (insert) {
@@ -103,6 +111,7 @@ bool EffectRack::Bind(KernelGlobals* globals, RackHostLink* hostLink)
     std::memset(mWet, 0, sizeof(mWet));
     mSettle = true;
     WakeAll();
+    ClearedAll();
     return ok;
 }
 
@@ -212,6 +221,7 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
             mSlotModule[slot] = module;
             mSlotUnit[slot] = unit;
             mInsertSleep[slot].Wake();
+            mInsertSleep[slot].MayHold();
         }
         const float* in[2] = {first[0], first[1]};
         float* out[2] = {second[0], second[1]};
@@ -249,7 +259,7 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
             std::memset(third, 0, sizeof(third));
         } else {
             mAmpHead->Process(in, out);
-            mAmpSleep.Processed(silent, out[0], out[1], mAmpHead->MemoryFrames());
+            mAmpSleep.Processed(silent, out[0], out[1], mAmpHead->MemoryFrames(), [] { return false; });
         }
         result[0] = third[0];
         result[1] = third[1];
@@ -276,6 +286,82 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
     std::memcpy(outR, result[1], sizeof(float) * n);
 }
 
+bool EffectRack::AtRest() const noexcept
+{
+    if (!mGlobals)
+        return true;
+    if (!mEqualiserSleep.Asleep())
+        return false;
+    for (int slot = 0; slot < kInserts; ++slot) {
+        const uint32_t module = ModuleTypeOf(mInsertTypes[slot]);
+        // A slot whose module or unit changes wakes at the next block.
+        if (module != 0 && (mSlotModule[slot] != module || !mInsertSleep[slot].Asleep()))
+            return false;
+    }
+    switch (mOutputPath) {
+    case kDirect:
+        return mPlateSleep.Asleep();
+    case kRotary:
+        return mPlateSleep.Asleep() && mRotarySleep.Asleep();
+    case kAmpHead:
+        return !mAmpHead || mAmpSleep.Asleep();
+    default:
+        return true;
+    }
+}
+
+void EffectRack::Skip(const float* inL, const float* inR) noexcept
+{
+    constexpr int n = kRackFrames;
+    if (!mGlobals)
+        return;
+    // Whether Process would find every stage on the way asleep on silence.
+    bool silent = mSleeping && dsp::BlockIsSilent(inL, n) && dsp::BlockIsSilent(inR, n) && mEqualiserSleep.Asleep();
+    int units[kInsertTypes] = {};
+    for (int slot = 0; slot < kInserts && silent; ++slot) {
+        const int32_t type = mInsertTypes[slot];
+        const uint32_t module = ModuleTypeOf(type);
+        if (module == 0)
+            continue;
+        const int unit = units[type]++;
+        silent = mSlotModule[slot] == module && mSlotUnit[slot] == unit && mInsertSleep[slot].Asleep();
+    }
+    if (silent && (mOutputPath == kDirect || mOutputPath == kRotary))
+        silent = mPlateSleep.Asleep() && (mOutputPath == kDirect || mRotarySleep.Asleep());
+    else if (silent && mOutputPath == kAmpHead && mAmpHead)
+        silent = mAmpSleep.Asleep();
+    if (!silent) {
+        alignas(16) float left[n];
+        alignas(16) float right[n];
+        Process(inL, inR, left, right);
+        return;
+    }
+    mModules.Idle(95, 0);
+    Glide(mGain, mGainFactor * mGainTarget);
+    std::memset(units, 0, sizeof(units));
+    for (int slot = 0; slot < kInserts; ++slot) {
+        const int32_t type = mInsertTypes[slot];
+        const uint32_t module = ModuleTypeOf(type);
+        if (module == 0)
+            continue;
+        const int unit = units[type]++;
+        if (unit > 0 && unit >= mUnitsInUse[type])
+            mModules.RestartUnit(module, unit);
+        mModules.Idle(module, unit);
+        Glide(mWet[type], mWetTarget[type]);
+    }
+    for (int type = 0; type < kInsertTypes; ++type)
+        mUnitsInUse[type] = units[type];
+    if (mOutputPath == kDirect || mOutputPath == kRotary) {
+        mModules.Idle(28, 0);
+        Glide(mPlateMix, mPlateMixTarget);
+        if (mOutputPath == kRotary)
+            mModules.Idle(94, 0);
+    } else if (mOutputPath == kAmpHead && mAmpHead) {
+        mAmpHead->Idle();
+    }
+}
+
 void EffectRack::ClearRunningState() noexcept
 {
     if (!mGlobals)
@@ -288,13 +374,16 @@ void EffectRack::ClearRunningState() noexcept
     std::memset(mUnitsInUse, 0, sizeof(mUnitsInUse));
     mSettle = true;
     WakeAll();
+    ClearedAll();
 }
 
-void StageSleep::Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames)
+bool StageSleep::Quiet(bool inputSilent, const float* outL, const float* outR)
 {
+    if (!inputSilent)
+        mHoldsNothing = false;
     const bool quiet = inputSilent && dsp::BlockIsSilent(outL, kRackFrames) && dsp::BlockIsSilent(outR, kRackFrames);
     mQuietFrames = quiet ? std::min(mQuietFrames + kRackFrames, 1 << 30) : 0;
-    mStage.Processed(inputSilent, quiet && mQuietFrames > memoryFrames);
+    return quiet;
 }
 
 void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept
@@ -308,7 +397,20 @@ void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const floa
         return;
     }
     mModules.ProcessUnit(type, unit, in[0], in[1], out[0], out[1]);
-    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit));
+    // Below the floor by the count of the taps that add up at the output.
+    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit), [&] {
+        return mModules.HoldsOnlyBelow(type, unit, dsp::kSilenceFloor / 8.0f);
+    });
+}
+
+void EffectRack::ClearedAll() noexcept
+{
+    mEqualiserSleep.Cleared();
+    for (StageSleep& s : mInsertSleep)
+        s.Cleared();
+    mPlateSleep.Cleared();
+    mRotarySleep.Cleared();
+    mAmpSleep.Cleared();
 }
 
 void EffectRack::WakeAll() noexcept

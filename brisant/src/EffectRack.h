@@ -12,6 +12,7 @@
 #include "SilentStage.h"
 #include "amphead/AmpHead.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Norvane::Reed {
@@ -24,18 +25,42 @@ class StageSleep {
   public:
     // Before a block: true when the stage may skip it.
     bool Skips(bool inputSilent) { return mStage.Asleep(inputSilent); }
-    // After a processed block, with the stage's own output and memory.
-    void Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames);
+    // After a processed block, with the stage's own output and memory;
+    // holdsSilence, asked now and then while the stage is quiet, may prove
+    // its memory empty before the memory's length has passed.
+    template <class Proof>
+    void Processed(bool inputSilent, const float* outL, const float* outR, int32_t memoryFrames, Proof&& holdsSilence)
+    {
+        const bool quiet = Quiet(inputSilent, outL, outR);
+        const int32_t needed = mHoldsNothing ? std::min(memoryFrames, kClearedQuietFrames) : memoryFrames;
+        bool sleeps = quiet && mQuietFrames > needed;
+        if (quiet && !sleeps && mQuietFrames % kProofFrames == 0 && holdsSilence())
+            sleeps = true;
+        mStage.Processed(inputSilent, sleeps);
+    }
     void Wake()
     {
         mStage.Wake();
         mQuietFrames = 0;
     }
+    // The stage's memory was cleared: until signal reaches it again it
+    // holds nothing, and a few quiet blocks are enough for it to sleep.
+    void Cleared() { mHoldsNothing = true; }
+    // The stage may hold what it had before (another unit took its place).
+    void MayHold() { mHoldsNothing = false; }
     bool Asleep() const { return mStage.IsAsleep(); }
 
   private:
+    // Counts the quiet frames of a processed block; true when it was quiet.
+    bool Quiet(bool inputSilent, const float* outL, const float* outR);
+
+    // Quiet frames after which a stage that holds nothing sleeps.
+    static constexpr int32_t kClearedQuietFrames = 4 * 32;
+    // Quiet frames between two proofs that a stage's memory is empty.
+    static constexpr int32_t kProofFrames = 2048;
     dsp::SilentStage mStage;
     int32_t mQuietFrames = 0;
+    bool mHoldsNothing = true;
 };
 
 class EffectRack {
@@ -91,6 +116,11 @@ class EffectRack {
 
     // One block of 32 frames.
     void Process(const float* inL, const float* inR, float* outL, float* outR) noexcept;
+    // A block whose output nobody hears, while the rack is at rest: every
+    // sleeping stage's idle step and every glide, as Process makes them on
+    // a silent block, without its silent signal. A block that would not be
+    // silent all through (its input, a stage that woke) runs as Process.
+    void Skip(const float* inL, const float* inR) noexcept;
     // Every module's running memory and the amp head's back to rest, on the
     // same parameter blocks; the settings stay.
     void ClearRunningState() noexcept;
@@ -108,6 +138,10 @@ class EffectRack {
     bool PlateAsleep() const { return mPlateSleep.Asleep(); }
     bool RotaryAsleep() const { return mRotarySleep.Asleep(); }
     bool AmpHeadAsleep() const { return mAmpSleep.Asleep(); }
+    // True when a silent block would come out silent with no stage working:
+    // every stage on the signal's way sleeps (a stage asleep stays so while
+    // its input is silent), and the mixes and the gain of silence are silence.
+    bool AtRest() const noexcept;
 
     RackModules& Modules() { return mModules; }
     int32_t OutputPath() const { return mOutputPath; }
@@ -125,7 +159,11 @@ class EffectRack {
     // skipped block while it sleeps.
     void RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept;
     void WakeAll() noexcept;
+    // Every stage's memory was cleared.
+    void ClearedAll() noexcept;
     // out = the w² mix of dry and wet, w gliding towards its target (out may be either input).
+    // w's glide over a block, as Mix makes it, without the signal.
+    static void Glide(float& w, float target) noexcept;
     static void Mix(float& w, float target, const float dry[2][kRackFrames], const float wet[2][kRackFrames],
                     float out[2][kRackFrames]) noexcept;
     // The module type that runs an insert type, or 0 for none.

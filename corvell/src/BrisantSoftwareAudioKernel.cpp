@@ -1,5 +1,7 @@
 #include "BrisantSoftwareAudioKernel.h"
 
+#include "SilentStage.h"
+
 #include "AudioEngineLibrary.h"
 #include "AudioThreadIOCommunicator.h"
 #include "EngineBlobs.h"
@@ -179,6 +181,18 @@ void BrisantSoftwareAudioKernel::Equalise(const float* inL, const float* inR, fl
                 h[0] = h[1] = h[2] = h[3] = 0.0f;
         }
     }
+}
+
+bool BrisantSoftwareAudioKernel::EffectsResting() noexcept
+{
+    // A band that filters keeps its memories on silence: they must be empty.
+    if (!mEqualiserPasses)
+        for (const Reed::EqualiserBand& band : mEqualiser.bands)
+            for (const auto& h : band.history)
+                for (float v : h)
+                    if (!(std::fabs(v) <= dsp::kSilenceFloor))
+                        return false;
+    return mChain.AtRest();
 }
 
 void BrisantSoftwareAudioKernel::SetEngineParameter(int32_t index, float value)

@@ -87,6 +87,8 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
     void ProcessEffects(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                         bool realtime) noexcept override;
 
+    bool EffectsResting() noexcept override;
+
   private:
     static constexpr uint32_t kEqualiserSlot = 17;
 

@@ -500,6 +500,27 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
     }
 }
 
+bool FxProcessor::AtRest() const noexcept
+{
+    if (!mSkipSilent || mLevelAtOnce)
+        return false;
+    if (mOutputMode == 0 && !(std::fabs(mFilterState) <= dsp::kSilenceFloor))
+        return false;
+    int units[kNumEffects] = {};
+    for (int k = 0; k < kPositions; ++k) {
+        const int32_t effect = mSlotOrder[k];
+        if (effect < 0 || effect >= kNumEffects || mBypassed[effect])
+            continue;
+        const int unit = units[effect]++;
+        // A unit that joins starts again; one in use must sleep on silence.
+        if (unit >= mUnitsInUse[effect] || !UnitSleeps(effect, unit, true))
+            return false;
+    }
+    if (mOutputMode == 0 && mAmpOn && mAmp)
+        return mAmpAwakeFrames <= kFrames && mAmp->Idle();
+    return mOutputMode != 1 || !mPreamp || !mClipper;
+}
+
 void FxProcessor::Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                           bool realtime) noexcept
 {
@@ -511,6 +532,9 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
         mSmoothedLevel = target;
     }
     float level = mSmoothedLevel;
+    // A level on its target that the denormal guard leaves as it is stays
+    // there all block: the samples then take it without the glide's steps.
+    const bool settled = level == target && (level + 1e-25f) - 1e-25f == level;
     if (mOutputMode == 0 && mBassFilter && mToneFilter) {
         for (int32_t i = 0; i < kFrames; ++i)
             mMono[i] = (engineLeft[i] + engineRight[i]) * 0.5f;
@@ -519,18 +543,22 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
         else
             mToneFilter->Process(mMono, mMono, kFrames, mFilterState);
         for (int32_t i = 0; i < kFrames; ++i) {
-            level += (target - level) * 0.01f;
-            level += 1e-25f;
-            level -= 1e-25f;
+            if (!settled) {
+                level += (target - level) * 0.01f;
+                level += 1e-25f;
+                level -= 1e-25f;
+            }
             const float y = mMono[i] * level;
             mInput[0][i] = y;
             mInput[1][i] = y;
         }
     } else {
         for (int32_t i = 0; i < kFrames; ++i) {
-            level += (target - level) * 0.01f;
-            level += 1e-25f;
-            level -= 1e-25f;
+            if (!settled) {
+                level += (target - level) * 0.01f;
+                level += 1e-25f;
+                level -= 1e-25f;
+            }
             mInput[0][i] = engineLeft[i] * level;
             mInput[1][i] = engineRight[i] * level;
         }

@@ -75,6 +75,11 @@ class FxProcessor {
     // Blocks whose output held a value that is not finite; the chain hands
     // silence for them and starts its memories again.
     uint32_t NonFiniteBlocks() const { return mNonFiniteBlocks; }
+    // True when a silent block would come out silent with no stage holding
+    // a tail: the input filter empty, every effect unit in a position asleep
+    // on silence, and the output model idle or passing (the preamp, which
+    // runs every block, never rests).
+    bool AtRest() const noexcept;
     // One block of 32 frames.
     void Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                  bool realtime) noexcept;

@@ -568,6 +568,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
 {
     const uint32_t frames = block.frames;
     mChain = true;
+    mLastPlaying = block.playing;
+    mLastTempo = block.tempo;
     // Every module sees a note-on with velocity 0 as the note-off it is.
     const EngineMidiQueue* hostEvents = nullptr;
     if (block.eventsIn) {
@@ -725,6 +727,95 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
     if (mFreezing)
         UpdateQuietVoices(voices, frames, auxActive);
     return result;
+}
+
+bool Dovetail::IsResting() const
+{
+    if (!mFreezing || !mChain || mPresetLoading || mSettingsMoved || mOrder.count == 0 || mScheduler.HasResult() ||
+        mScheduler.AnyChanged())
+        return false;
+    const Routing& pending = mScheduler.GetPendingRouting();
+    if (!std::equal(std::begin(pending.source), std::end(pending.source), std::begin(mWiredRouting.source)))
+        return false;
+    // What the block's front modules would change.
+    if (!mKeyboard->Rests() || !mKeyboardPreset->Rests() || mKeyboardQueue.count != 0)
+        return false;
+    const float pad = mVoltageSequencer->GetParameterSlot(VoltageSequencer::kVoltagePad).value;
+    if (pad != static_cast<float>(VoltageSequencer::kNoPad) &&
+        pad != mKeyboardPreset->GetParameterSlot(KeyboardPreset::kPad).value)
+        return false;
+    for (const SequencerBase* sequencer :
+         {static_cast<const SequencerBase*>(mVoltageSequencer), static_cast<const SequencerBase*>(mNoteSequencer)})
+        if (sequencer->GetParameterSlot(SequencerSlot::kOnOff).value != 0.0f)
+            return false;
+    for (const ModEnvelopeModule* env : mEnvelopes)
+        if (env->GetParameterSlot(FunctionGeneratorSlot::kOnOff).value != 0.0f)
+            return false;
+    if (mGravity->GetParameterSlot(GravityGenerator::kOnOff).value >= 0.5f)
+        return false;
+    for (const dsp::UnitModule* module : mGlobalModules)
+        if (module && module->AnyChanged())
+            return false;
+    if (!static_cast<const AuxPreAmp*>(mGlobalModules[kAuxPreamp])->Rests() || FollowerHeard(mLastFrames))
+        return false;
+    // Every voice frozen or held, and none that a block would wake, reset
+    // or let settle on.
+    const int32_t voices = std::clamp(
+        static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
+        if (mRunsForOutside[v] || mResetPending[v])
+            return false;
+        const bool running = mKeyed[v] || !OnlyKeysOpen(v);
+        if (v < voices ? !Idle(v) : (running ? mUnplayed[v] != Unplayed::kRunning : mUnplayed[v] == Unplayed::kRunning))
+            return false;
+        if (v < voices && mFrozen[v] && VoiceTouched(v))
+            return false;
+    }
+    return mOutputSection->Rests();
+}
+
+void Dovetail::SkipBlock(const dsp::BlockContext& block)
+{
+    Platform::ScopedDenormalFlush flush;
+    const uint32_t frames = std::min(block.frames, kEngineBufferFrames);
+    // The transport's change reaches sources that start or stop with it.
+    if (block.playing != mLastPlaying || block.tempo != mLastTempo || frames != block.frames ||
+        !mKeyboard->Skip(block)) {
+        float* outputs[2] = {mSkipOutputs[0], mSkipOutputs[1]};
+        dsp::BlockContext full = block;
+        full.inputs = nullptr;
+        full.numInputs = 0;
+        full.outputs = outputs;
+        full.numOutputs = 2;
+        full.eventsIn = nullptr;
+        full.eventsOut = nullptr;
+        Process(full);
+        return;
+    }
+    mChain = true;
+    // What the block would have written there: the inputs are silent, the
+    // preamplifier and the output section at rest.
+    for (uint32_t b : {kAuxInput, kPreampMain, kPreampSide, kOutputReturn})
+        std::memset(mGlobalBuffers[b], 0, frames * sizeof(float));
+    const int32_t voices = std::clamp(
+        static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
+    const bool modulationRuns = ModulationRunsUnplayed();
+    for (uint32_t i = 0; i < mOrder.count; ++i) {
+        const int32_t kind = mOrder.kinds[i];
+        if (kind == kClock || kind == kNoise || kind == kAuxEnvelopeDetector) {
+            Run(*mGlobalModules[kind], mGlobalInputs[kind], mGlobalOutputs[kind], nullptr, nullptr, block);
+        } else if (kind == kModulationOscillator && modulationRuns) {
+            for (int32_t v = 0; v < voices; ++v) {
+                if (mUnplayed[v] == Unplayed::kRunning)
+                    continue;
+                ChannelList& inputs = mVoiceInputs[4 * kind + v];
+                inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
+                Run(*mVoiceModules[4 * kind + v], inputs, mVoiceOutputs[4 * kind + v], nullptr, nullptr, block);
+            }
+        }
+    }
+    mOutputSection->Skip(block);
+    mLastFrames = frames;
 }
 
 void Dovetail::AfterGravityKinds(const dsp::BlockContext& block)
@@ -1059,7 +1150,7 @@ bool Dovetail::VoiceTouched(int32_t voice) const
         const dsp::UnitModule* module = mVoiceModules[4 * kind + voice];
         // A skipped gate keeps its changes for when it runs again; until
         // then they reach nothing.
-        if (!module || (kind == kGate2 && mGate2Skipped[voice]))
+        if (!module || (kind == kGate2 && mGate2Skipped[voice]) || !module->AnyChanged())
             continue;
         for (uint32_t i = 0, n = module->GetNumParameters(); i < n; ++i)
             if (module->IsChanged(i))

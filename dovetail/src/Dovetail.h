@@ -183,6 +183,19 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // hyperbolically, and would take seconds more to reach -120 dBFS while
     // adding nothing above -100 dBFS.
     static constexpr float kDarkLeakLevel = 1e-5f;
+    // Resting (audio thread, between blocks): true when the next block,
+    // given no event, no setting and silent inputs, writes only zeros and
+    // moves nothing but what SkipBlock moves: every voice frozen or held, the
+    // keyboard, sequencers, envelopes and gravity at rest, the output section
+    // silent through and through. Never while freezing is off.
+    bool IsResting() const;
+    // Stands for such a block: the clock, the noise, the envelope follower
+    // and the free modulation oscillators of voices never played run as the
+    // block would run them, the keyboard's position and the inserts' sweeps
+    // move on. A block that changes the transport's state or tempo runs in
+    // full (into scratch outputs), since what follows it may start there.
+    void SkipBlock(const dsp::BlockContext& block);
+
     void SetIdleVoiceFreezing(bool enabled);
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
     // A voice that has had no key since the engine was reset, in a patch
@@ -362,6 +375,11 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // and the length of the last block.
     uint32_t mRunSinceReset[kVoiceCount] = {};
     uint32_t mLastFrames = 0;
+    // The transport of the last block run.
+    bool mLastPlaying = false;
+    float mLastTempo = 0.0f;
+    // The outputs of a skipped block that runs in full.
+    alignas(16) float mSkipOutputs[2][kEngineBufferFrames] = {};
     // Gate 2 of a voice whose mixer's channel B is closed computes nothing
     // that reaches the output: it is not run (its output reads zero) and
     // resumes from where it stopped when the channel opens. Decided before

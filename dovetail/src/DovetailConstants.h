@@ -58,6 +58,11 @@ constexpr bool IsPerVoiceKind(int32_t kind)
 // Every engine buffer holds this many samples: the longest block the engine
 // runs at once. Longer host blocks are run in pieces of this size.
 inline constexpr uint32_t kEngineBufferFrames = 512;
+// Below this (-200 dBFS) what a decaying memory still holds counts as silent
+// when the engine judges whether it rests: such memories fade over seconds
+// more, or circle in rounding at the smallest numbers, without ever reaching
+// zero, and nothing of them is heard.
+inline constexpr float kRestResidue = 1e-10f;
 
 // Identifiers: 903 engine parameters, the engine's "PresetLoading" and the
 // processor's two tool-tip parameters.

@@ -281,16 +281,12 @@ bool DovetailVProcessor::ProcessBlock(ProcessData_V3* data)
     float* outputs[2] = {data->mOutputs[0], data->mOutputs[1]};
 
     dsp::BlockContext block;
+    FillBlock(*data, block);
     block.inputs = inputs;
     block.numInputs = numInputs;
     block.outputs = outputs;
     block.numOutputs = 2;
     block.eventsIn = &mMidiQueue;
-    block.eventsOut = nullptr;
-    block.frames = data->mNumSamples;
-    block.tempo = data->mHeaderV3.mTempo;
-    block.playing = data->mHeaderV3.mPlaying;
-    block.position = data->mMusicalPosition;
 
     // Offline, the host waits for us: an effect the parameters just chose
     // is prepared before the block, so the render does not depend on how
@@ -308,6 +304,33 @@ bool DovetailVProcessor::ProcessBlock(ProcessData_V3* data)
     if (!result)
         ClearOutputs(data);
     return result;
+}
+
+void DovetailVProcessor::FillBlock(const ProcessData_V3& data, dsp::BlockContext& block)
+{
+    block.eventsIn = nullptr;
+    block.eventsOut = nullptr;
+    block.frames = data.mNumSamples;
+    block.tempo = data.mHeaderV3.mTempo;
+    block.playing = data.mHeaderV3.mPlaying;
+    block.position = data.mMusicalPosition;
+}
+
+bool DovetailVProcessor::IsResting()
+{
+    return mReady && mEngine.IsResting();
+}
+
+void DovetailVProcessor::SkipBlock(const ProcessData_V3* data)
+{
+    if (!data || !mReady)
+        return;
+    dsp::BlockContext block;
+    FillBlock(*data, block);
+    try {
+        mEngine.SkipBlock(block);
+    } catch (...) {
+    }
 }
 
 // A note sounds at its own frame, not at the start of the block that holds

@@ -19,7 +19,7 @@ class DovetailVProcessorFactory : public IProcessorFactory {
     IProcessor* CreateProcessor() override;
 };
 
-class DovetailVProcessor : public IProcessor_V3, public IDovetailInspection {
+class DovetailVProcessor : public IProcessor_V3, public IDovetailInspection, public IProcessorRest {
   public:
     static constexpr uint32_t kOutputDataCapacity = 64;
     static constexpr uint32_t kMaxMidiEvents = DovetailEngine::EngineMidiQueue::kMaxEvents;
@@ -58,6 +58,9 @@ class DovetailVProcessor : public IProcessor_V3, public IDovetailInspection {
     bool GetOutputMidiEvents(NorvaneMIDIPacket** list, int32_t* count) override;
     uint32_t GetBlockSize(float sampleRate) override;
     bool ProcessBlock(ProcessData_V3* data) override;
+    // IProcessorRest
+    bool IsResting() override;
+    void SkipBlock(const ProcessData_V3* data) override;
     // IDovetailInspection
     uint32_t GetExecutionOrder(int32_t* kinds, uint32_t capacity) override;
     uint32_t GetOrderComputationCount() override;
@@ -71,6 +74,8 @@ class DovetailVProcessor : public IProcessor_V3, public IDovetailInspection {
     // Runs the engine over the block in pieces that start at the frames of
     // its MIDI events (one run when they all sit at its start).
     bool ProcessAtEventFrames(dsp::BlockContext& block);
+    // The engine's block record for a host record (outputs and inputs aside).
+    static void FillBlock(const ProcessData_V3& data, dsp::BlockContext& block);
 
     uint64_t mOutDataCount = 0;
     ParamDataPacket mOutData[kOutputDataCapacity];

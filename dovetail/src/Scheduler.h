@@ -81,6 +81,8 @@ template <class T> class LatestValue {
         return true;
     }
     const T& Front() const { return mSlots[mFront]; }
+    // Consumer: true when a newer value waits to be taken.
+    bool HasNew() const { return (mMiddle.load(std::memory_order_acquire) & kFresh) != 0; }
 
   private:
     static constexpr uint32_t kFresh = 4;
@@ -124,6 +126,8 @@ class Scheduler : public DovetailUnitModule {
     // until the next successful call.
     bool TakeResult() { return mResults.Take(); }
     const Result& GetResult() const { return mResults.Front(); }
+    // Audio thread: true when a result waits to be taken.
+    bool HasResult() const { return mResults.HasNew(); }
 
     // The source of each input as last seen in the parameters (audio thread).
     const Routing& GetPendingRouting() const { return mPending; }

@@ -1,14 +1,9 @@
 // A note played on the instrument's shipped defaults sounds while its key is
 // held and ends after its release: the first gate follows the voice's
 // envelope, which the key pulse triggers. The defaults play in tune.
+#include "ShippedPatch.h"
 #include "TestSupport.h"
 #include "ToneMeasure.h"
-
-#include "CLog.h"
-#include "NorvaneProcessor/ContentLoader.h"
-#include "NorvaneProcessor/ProcessorDescriptors.h"
-#include "Params/InstrumentParamDescProxy.h"
-#include "Product/ProductTable.h"
 
 #include <Processor/IProcessor.h>
 
@@ -26,33 +21,6 @@ using Norvane::Processor::NorvaneMIDIPacket;
 using Norvane::Processor::ProcessData_V3;
 
 namespace {
-
-// The default of every engine parameter, as the shipped content file gives it.
-std::vector<std::pair<uint32_t, float>> ShippedDefaults(DovetailVProcessor& engine)
-{
-    auto loaded = [](int32_t result) { return result == 0 || result == Norvane::MultiThreadLoader::kAlreadyLoaded; };
-    ContentLoader product(0, {});
-    EXPECT_TRUE(loaded(product.Load(std::string(PV_DATA_RESOURCES) + "/polyvault2_vst3.xml", "")));
-    const int32_t instrument = 27;
-    const std::string label = GetProductLabel(instrument);
-    ContentLoader loader(instrument, {});
-    EXPECT_TRUE(loaded(loader.Load(std::string(PV_DATA_RESOURCES) + "/" + label + ".xml", "")));
-    const InstrumentParamDesc* table = InstrumentParamDescArray::GetInstance().GetTable(instrument);
-    std::vector<std::pair<uint32_t, float>> defaults;
-    if (!table)
-        return defaults;
-    for (uint32_t id = 0; id < kPresetLoadingId; ++id) {
-        Norvane::Processor::ParamInfo info;
-        engine.GetParameterInfo(id, &info);
-        int32_t local = -1;
-        if (!table->FindParamId(info.mName, local))
-            continue;
-        const ParamDescriptor& d = table->GetDescriptor(static_cast<uint32_t>(local));
-        if (!d.mData.IsData())
-            defaults.push_back({id, d.mData.GetFloat()});
-    }
-    return defaults;
-}
 
 NorvaneMIDIPacket Note(uint8_t status, uint8_t note, uint8_t velocity)
 {

@@ -45,6 +45,15 @@ class BaseFx : public dsp::UnitModule {
     // (preparation only) or the slot has modules to prepare or release.
     bool WantsPreparation() const;
     bool WantsWork() const;
+    // The slot passes its input on as it is (no type, bypassed, or a type
+    // still waiting for its preparation) and has no setting left to apply:
+    // a silent block in leaves silence out and the slot as it was.
+    // The last block passed the input on as it was.
+    bool PassedInputOn() const { return mCurrentType == 0 || mParameters[kBypass].value > 0.0f || !mActive; }
+    bool PassesSilence() const
+    {
+        return !AnyChanged() && !mPushAll && (mCurrentType == 0 || mParameters[kBypass].value > 0.0f || !mActive);
+    }
     // Audio thread, while the worker is idle: hands the preparation of the
     // chosen type and the release of unused modules to the worker. The audio
     // thread does not touch those modules until CompleteHandOut. False when

@@ -106,18 +106,55 @@ template <uint32_t N, uint32_t O> void Mixer<N, O>::SnapGains()
         mBalance[ch][0] = std::cos(a);
         mBalance[ch][1] = std::sin(a);
     }
+    mSettled = false;
 }
 
 template <uint32_t N, uint32_t O> bool Mixer<N, O>::UpdateParameters(dsp::BlockContext& /*block*/)
 {
+    // Gains at their targets with no level, aux level or balance touched
+    // since: this update would write the same values again.
+    if (mSettled && !AnyChanged())
+        return true;
+    bool moved = false;
+    auto follow = [&moved](float& current, float next) {
+        moved = moved || next != current;
+        current = next;
+    };
     for (uint32_t ch = 0; ch < kChannels; ++ch) {
-        mMainGain[ch] = Slew(mMainGain[ch], DbToGain(mParameters[SlotIndex(kMainLevel, ch)].value));
-        mAuxGain[ch] = Slew(mAuxGain[ch], DbToGain(mParameters[SlotIndex(kAuxLevel, ch)].value));
+        follow(mMainGain[ch], Slew(mMainGain[ch], DbToGain(mParameters[SlotIndex(kMainLevel, ch)].value)));
+        follow(mAuxGain[ch], Slew(mAuxGain[ch], DbToGain(mParameters[SlotIndex(kAuxLevel, ch)].value)));
         const float a = mParameters[SlotIndex(kPaning, ch)].GetPosition() * kHalfPi;
-        mBalance[ch][0] = Slew(mBalance[ch][0], std::cos(a));
-        mBalance[ch][1] = Slew(mBalance[ch][1], std::sin(a));
+        follow(mBalance[ch][0], Slew(mBalance[ch][0], std::cos(a)));
+        follow(mBalance[ch][1], Slew(mBalance[ch][1], std::sin(a)));
     }
+    mSettled = !moved;
     return true;
+}
+
+template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t frames)
+{
+    // With silent inputs a meter step is meter x decay, ending at an exact 0
+    // below the floor (what MeterStep gives for a zero sample); meters at
+    // zero stay there.
+    const bool flagged = mAnyChanged;
+    const float decay = mMeterDecay;
+    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+        for (uint32_t side = 0; side < 2; ++side) {
+            float meter = mMeter[ch][side];
+            if (meter == 0.0f)
+                continue;
+            for (uint32_t i = 0; i < frames && meter != 0.0f; ++i) {
+                meter *= decay;
+                if (meter < kMeterFloor)
+                    meter = 0.0f;
+            }
+            mMeter[ch][side] = meter;
+            SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), meter);
+        }
+    }
+    // A processed block clears the meters' flags with all others after it.
+    if (!flagged)
+        SetAllChanged(0);
 }
 
 template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext& block)
@@ -142,9 +179,12 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext&
         float meterR = mMeter[ch][1];
         // A silent channel whose meters have fallen to zero adds nothing and
         // leaves its meters at zero: the per-sample work is skipped.
-        if (meterL == 0.0f && meterR == 0.0f && IsSilent(inL, frames) && IsSilent(inR, frames)) {
-            SetParameter(SlotIndex(kVuMeterL, ch), 0.0f);
-            SetParameter(SlotIndex(kVuMeterR, ch), 0.0f);
+        const bool silent = mKnownSilent[ch] || (IsSilent(inL, frames) && IsSilent(inR, frames));
+        if (meterL == 0.0f && meterR == 0.0f && silent) {
+            // Meter slots already at zero are not written again.
+            for (const uint32_t kind : {kVuMeterL, kVuMeterR})
+                if (mParameters[SlotIndex(kind, ch)].GetPosition() != 0.0f)
+                    SetParameter(SlotIndex(kind, ch), 0.0f);
             continue;
         }
         for (uint32_t i = 0; i < frames; ++i) {
@@ -162,6 +202,7 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext&
         SetParameter(SlotIndex(kVuMeterL, ch), meterL);
         SetParameter(SlotIndex(kVuMeterR, ch), meterR);
     }
+    mKnownSilent.fill(false);
     return true;
 }
 

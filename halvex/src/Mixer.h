@@ -34,6 +34,15 @@ template <uint32_t N, uint32_t Outputs = 2> class Mixer : public dsp::UnitModule
     float GetMeter(uint32_t ch, uint32_t side) const { return mMeter[ch][side]; }
     float GetMeterWeight() const { return mMeterWeight; }
     float GetMeterDecay() const { return mMeterDecay; }
+    // True when the last update moved no gain: with no parameter changed
+    // since, the next one leaves every gain where it is.
+    bool GainsSettled() const { return mSettled && !AnyChanged(); }
+    // The owner knows channel ch's inputs to be all zeros in the next block:
+    // the block does not look at them. Holds for that block only.
+    void SetKnownSilent(uint32_t ch, bool silent) { mKnownSilent[ch] = silent; }
+    // The meters over a block of silent inputs, as processing it would move
+    // them (channels whose meters are at zero stay there).
+    void DecaySilentMeters(uint32_t frames);
 
     bool UpdateParameters(dsp::BlockContext& block) override;
 
@@ -53,6 +62,8 @@ template <uint32_t N, uint32_t Outputs = 2> class Mixer : public dsp::UnitModule
     float mMeterDecay = 0.0f;
     float mRate = 0.0f;
     float mStep = 0.0f;
+    bool mSettled = false;
+    std::array<bool, kChannels> mKnownSilent{};
 };
 
 // The aux-send mixer (ten voice channels) and the main mixer (ten voice

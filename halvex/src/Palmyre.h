@@ -24,6 +24,7 @@
 #include <Processor/IProcessor.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -186,6 +187,9 @@ class Palmyre : public dsp::Module {
     // are ready. Blocks for at most `limitMs` (then a log record follows and
     // the block is rendered as it is); false when it gave up.
     bool FinishPreparation(int limitMs);
+    // For a block known to have nothing to prepare (the engine rests and
+    // nothing reached it since): what FinishPreparation would find.
+    void NoPreparationNeeded() { mPreparationStalled = false; }
     // A preset is loading or its voices' samples are still being prepared.
     bool IsPreparing() const;
     // The tooltip of a voice parameter; the 256 bytes are cleared first.
@@ -241,6 +245,22 @@ class Palmyre : public dsp::Module {
     float GetSampleRate() const { return mSampleRate; }
     float GetMasterMeter(uint32_t side) const { return mMasterMeter[side]; }
     int32_t GetPreviewCountdown() const { return mPreviewCountdown; }
+
+    // Resting (PalmyreRest.cpp). True when the next block, given no MIDI, no
+    // parameter change and the same transport, would write only zeros (below
+    // -120 dBFS where the output's DC filter still settles) and leave the
+    // engine as SkipBlock does: no poly voice sounds, no note waits, no
+    // pattern can send a note, the effect slots pass silence, the gains have
+    // arrived, no job is under way. Decided at the end of each block; a
+    // parameter set from outside the engine is its caller's to watch.
+    bool IsResting() const { return mRestsAfterBlock && !mRestBroken && !HasWorkOrJob(); }
+    // Stands for a block not run while resting: the frame clock, the tempo,
+    // the pattern chain, the voices' function generators, the meters and the
+    // DC filter's state move on as the block would have moved them, and the
+    // preview's countdown runs.
+    void SkipBlock(const dsp::BlockContext& block);
+    // The level below which the output's DC filter state counts as settled.
+    static constexpr float kRestFloor = 1.0e-6f; // -120 dBFS
 
     // With false the effect slots prepare a newly chosen type inside the
     // block instead of through the worker: the reference the tests compare
@@ -403,6 +423,22 @@ class Palmyre : public dsp::Module {
     static void RunPolyVoiceJob(void* engine);
 
     // Block steps (PalmyreBlock.cpp).
+    // The pattern chain of the block and the notes it sends.
+    bool RunChain(const dsp::BlockContext& block, uint32_t frames);
+    // The voices' function generators and the modulation update they call
+    // for; true when every generator rested through the block. With
+    // keepRests a generator that rested through the last block is taken to
+    // rest through this one (a skipped block with the transport kept).
+    bool RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames, bool keepRests);
+    void UpdateChangedModulation();
+    // Whether the engine rests after the block just run (PalmyreRest.cpp).
+    bool RestsAfterBlock() const;
+    bool PreviewPolyVoicesRest() const;
+    bool JobsIdle() const;
+    // A voice has work waiting, or a job is running or waits to be taken.
+    bool HasWorkOrJob() const;
+    // The portamento and vibrato of each poly voice of voice k's range.
+    void RunGlidesAndVibratos(uint32_t k, uint32_t frames, bool& result);
     void RenderPolyVoices(uint32_t frames, bool& result);
     void RetirePolyVoices();
     void MixChannels(uint32_t frames, float* const* outputs, uint32_t numOutputs, bool& result);
@@ -430,6 +466,8 @@ class Palmyre : public dsp::Module {
     // The last "Level" position each poly voice index was given as its
     // target level (NaN: never), kept for poly voices built later.
     std::array<float, kNumPolyVoices> mPolyTargetLevel{};
+    // Poly voices of each voice with their active flag up.
+    std::array<uint32_t, kNumVoices> mActivePolyVoices{};
     std::unique_ptr<PolyVoiceBuild> mPolyBuild;
     // The left and right storage of voices whose sample was cleared, waiting
     // for the voice to fall silent before the worker frees it (a poly voice
@@ -498,6 +536,20 @@ class Palmyre : public dsp::Module {
     float mDcB = 1.0f;
     float mDcA = 1.0f;
     float mDcState[2] = {0.0f, 0.0f};
+
+    // Rest state: every voice generator rested through the last block (run
+    // or skipped); the
+    // preview and master gains did not move in it; the transport it had.
+    bool mGeneratorsRested = false;
+    bool mMasterSettled = false;
+    bool mLastPlaying = false;
+    bool mRestsAfterBlock = false;
+    // The chain rested through the last skipped block.
+    bool mChainRested = false;
+    // Each voice generator rested through the last block that ran it.
+    std::bitset<kNumVoices * kNumGenerators> mGeneratorRests;
+    // A skipped block did what only a block that runs may follow up.
+    bool mRestBroken = false;
 
     std::array<SampleView, 13> mViews;
     // End of each voice's poly-voice range in this block (its start when empty).

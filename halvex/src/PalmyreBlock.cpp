@@ -55,15 +55,8 @@ dsp::BlockContext StereoBlock(const dsp::BlockContext& host, const float* const*
 
 } // namespace
 
-bool Palmyre::OnProcess(dsp::BlockContext& block)
+bool Palmyre::RunChain(const dsp::BlockContext& block, uint32_t frames)
 {
-    mFrameClock += block.frames;
-    if (mPresetLoading || !mReady || block.frames == 0)
-        return true;
-    const uint32_t frames = std::min(block.frames, kEngineBlock);
-    mTempo = block.tempo;
-    StartWaitingNotes();
-
     // The pattern chain reads the block's MIDI list and writes its notes.
     mChainEvents.Clear();
     float* chainOutputs[1] = {mChainOutput};
@@ -76,7 +69,8 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
     chainBlock.tempo = block.tempo;
     chainBlock.playing = block.playing;
     chainBlock.position = block.position;
-    bool result = mChain.Process(chainBlock);
+    const bool result = mChain.Process(chainBlock);
+    mChainRested = false;
     // A pattern switch shows the screen the pattern now playing.
     if (mChain.TakeSequencerChanged())
         PushOutputParameter(Id::kChain + PalmyreChain::kCurrentSequencerEdited,
@@ -91,19 +85,12 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
         else if (kind == 0x80 || kind == 0x90)
             NoteOff(e.status & 0x0F, e.data1);
     }
+    return result;
+}
 
-    for (uint32_t k = 0; k < kNumVoices; ++k) {
-        const uint32_t start = k * kPolyVoicesPerVoice;
-        const uint32_t n = UsablePolyVoices(k);
-        mRangeEnd[k] = start;
-        for (uint32_t p = start; p < start + n; ++p) {
-            if (mPolyVoices[p].params.active) {
-                mRangeEnd[k] = start + n;
-                break;
-            }
-        }
-    }
-
+bool Palmyre::RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames, bool keepRests)
+{
+    bool rested = true;
     // The voices' function generators read the controllers, note and velocity.
     float modInput[16];
     for (uint32_t s = 0; s < Id::kNumControllers; ++s)
@@ -116,13 +103,18 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
         modInput[13] = voice.lastNote;
         const float* in[1] = {modInput};
         for (uint32_t g = 0; g < kNumGenerators; ++g) {
+            const uint32_t index = k * kNumGenerators + g;
+            if (keepRests && mGeneratorRests[index])
+                continue;
             VoiceGenerator& gen = voice.generators[g];
             const float before = gen.GetParameterSlot(VoiceGenerator::kOutputValue).value;
             dsp::BlockContext b = StereoBlock(block, in, 1, nullptr, 0, frames);
             b.position = block.position;
             // A generator off or at rest, with nothing changed, is left out.
-            if (gen.RestThrough(b))
+            mGeneratorRests[index] = gen.RestThrough(b);
+            if (mGeneratorRests[index])
                 continue;
+            rested = false;
             gen.Process(b);
             if (gen.GetParameterSlot(VoiceGenerator::kOutputValue).value != before)
                 voice.changedSources |= 1u << (kSourceGenerator + g);
@@ -136,6 +128,7 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             PolyVoice& pv = mPolyVoices[p];
             if (!pv.params.active || !pv.params.generatorsRunning)
                 continue;
+            rested = false;
             modInput[12] = pv.params.velocity / 127.0f;
             modInput[13] = pv.params.note / 127.0f;
             const float* in[1] = {modInput};
@@ -150,7 +143,12 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             }
         }
     }
+    UpdateChangedModulation();
+    return rested;
+}
 
+void Palmyre::UpdateChangedModulation()
+{
     bool changes = mGlobalChanged != 0;
     for (const auto& voice : mVoices)
         changes = changes || voice.changedSources != 0;
@@ -160,6 +158,37 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
             voice.changedSources = 0;
         mGlobalChanged = 0;
     }
+}
+
+bool Palmyre::OnProcess(dsp::BlockContext& block)
+{
+    mFrameClock += block.frames;
+    mRestBroken = false;
+    if (mPresetLoading || !mReady || block.frames == 0) {
+        // Nothing runs until the preset is in: a skipped block does the same.
+        mRestsAfterBlock = true;
+        return true;
+    }
+    const uint32_t frames = std::min(block.frames, kEngineBlock);
+    mTempo = block.tempo;
+    mLastPlaying = block.playing;
+    StartWaitingNotes();
+
+    bool result = RunChain(block, frames);
+
+    for (uint32_t k = 0; k < kNumVoices; ++k) {
+        const uint32_t start = k * kPolyVoicesPerVoice;
+        const uint32_t n = UsablePolyVoices(k);
+        mRangeEnd[k] = start;
+        for (uint32_t p = start; p < start + n; ++p) {
+            if (mPolyVoices[p].params.active) {
+                mRangeEnd[k] = start + n;
+                break;
+            }
+        }
+    }
+
+    mGeneratorsRested = RunVoiceGenerators(block, frames, false);
 
     for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
         const int64_t q = mVoices[k].currentPolyVoice;
@@ -169,8 +198,10 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
 
     RenderPolyVoices(frames, result);
 
-    if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1])
+    if (!block.outputs || block.numOutputs < 2 || !block.outputs[0] || !block.outputs[1]) {
+        mRestsAfterBlock = false;
         return false;
+    }
     MixChannels(frames, block.outputs, block.numOutputs, result);
     MixPreview(frames, block.outputs);
     ApplyMasterVolume(frames, block.outputs);
@@ -180,37 +211,42 @@ bool Palmyre::OnProcess(dsp::BlockContext& block)
     DispatchJobs();
     if (mPreviewCountdown > 0 && --mPreviewCountdown == 0)
         StopPreview();
+    mRestsAfterBlock = RestsAfterBlock();
     return result;
+}
+
+void Palmyre::RunGlidesAndVibratos(uint32_t k, uint32_t frames, bool& result)
+{
+    const dsp::BlockContext host;
+    for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+        PolyVoice& pv = mPolyVoices[p];
+        // The glide writes the block's first pitch, the only one read.
+        float* out[1] = {pv.pitch};
+        dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
+        result = pv.portamento.Process(b) && result;
+    }
+    for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
+        PolyVoice& pv = mPolyVoices[p];
+        if (pv.vibrato.GetValue(Vibrato::kState) == 0.0f)
+            continue;
+        // The vibrato waits until a glide has arrived on the note; it
+        // writes the whole buffer, which is otherwise silent.
+        if (frames > 0 && pv.pitch[0] == static_cast<float>(pv.params.note)) {
+            float* out[1] = {pv.vibratoBuffer};
+            dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
+            result = pv.vibrato.Process(b) && result;
+        } else {
+            std::memset(pv.vibratoBuffer, 0, sizeof(pv.vibratoBuffer));
+        }
+    }
 }
 
 void Palmyre::RenderPolyVoices(uint32_t frames, bool& result)
 {
     const dsp::BlockContext host;
-    for (uint32_t k = 0; k < kNumVoices; ++k) {
-        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
-            PolyVoice& pv = mPolyVoices[p];
-            // The glide writes the block's first pitch, the only one read.
-            float* out[1] = {pv.pitch};
-            dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
-            result = pv.portamento.Process(b) && result;
-        }
-    }
-    for (uint32_t k = 0; k < kNumVoices; ++k) {
-        for (uint32_t p = k * kPolyVoicesPerVoice; p < mRangeEnd[k]; ++p) {
-            PolyVoice& pv = mPolyVoices[p];
-            if (pv.vibrato.GetValue(Vibrato::kState) == 0.0f)
-                continue;
-            // The vibrato waits until a glide has arrived on the note; it
-            // writes the whole buffer, which is otherwise silent.
-            if (frames > 0 && pv.pitch[0] == static_cast<float>(pv.params.note)) {
-                float* out[1] = {pv.vibratoBuffer};
-                dsp::BlockContext b = StereoBlock(host, nullptr, 0, out, 1, frames);
-                result = pv.vibrato.Process(b) && result;
-            } else {
-                std::memset(pv.vibratoBuffer, 0, sizeof(pv.vibratoBuffer));
-            }
-        }
-    }
+    // Each poly voice's glide and vibrato are its own: voice by voice.
+    for (uint32_t k = 0; k < kNumVoices; ++k)
+        RunGlidesAndVibratos(k, frames, result);
 
     // Only sounding poly voices read their buffers below: an idle one is not
     // touched (clearing all of them cost more than the rest of an idle block).
@@ -453,6 +489,17 @@ void Palmyre::MixChannels(uint32_t frames, float* const* outputs, uint32_t numOu
     mixerInputs[2 * kNumInstrumentVoices] = mAuxReturn[0];
     mixerInputs[2 * kNumInstrumentVoices + 1] = mAuxReturn[1];
 
+    // A voice with no poly voice in its range whose insert passed its input
+    // on adds zeros to the mixers; so does the aux return when all of them
+    // do and the aux slot passes its input on.
+    bool allSilent = true;
+    for (uint32_t k = 0; k < kNumInstrumentVoices; ++k) {
+        const bool silent = mRangeEnd[k] == k * kPolyVoicesPerVoice && mVoices[k].insertFx.PassedInputOn();
+        mAuxMixer.SetKnownSilent(k, silent);
+        mMainMixer.SetKnownSilent(k, silent);
+        allSilent = allSilent && silent;
+    }
+
     Clear(mAuxSend);
     float* auxSend[2] = {mAuxSend[0], mAuxSend[1]};
     dsp::BlockContext send = StereoBlock(host, mixerInputs, AuxSendMixer::kChannels * 2, auxSend, 2, frames);
@@ -463,6 +510,7 @@ void Palmyre::MixChannels(uint32_t frames, float* const* outputs, uint32_t numOu
     float* auxOut[2] = {mAuxReturn[0], mAuxReturn[1]};
     dsp::BlockContext aux = StereoBlock(host, auxIn, 2, auxOut, 2, frames);
     result = mAuxFx.Process(aux) && result;
+    mMainMixer.SetKnownSilent(kNumInstrumentVoices, allSilent && mAuxFx.PassedInputOn());
 
     Clear(mMainMix);
     float* mainOut[2] = {mMainMix[0], mMainMix[1]};
@@ -487,10 +535,12 @@ void Palmyre::MixPreview(uint32_t frames, float* const* outputs)
             return target;
         return std::clamp(target, previous - step, previous + step);
     };
+    const float gain = mPreviewGain, left = mPreviewPanGain[0], right = mPreviewPanGain[1];
     mPreviewGain = mMainMixer.SlewedGain(mPreviewLevel.value, mPreviewGain);
     const float angle = mPreviewPan.GetPosition() * kHalfPi;
     mPreviewPanGain[0] = slew(mPreviewPanGain[0], std::cos(angle));
     mPreviewPanGain[1] = slew(mPreviewPanGain[1], std::sin(angle));
+    mMasterSettled = gain == mPreviewGain && left == mPreviewPanGain[0] && right == mPreviewPanGain[1];
     const VoiceChannel& preview = mVoices[kPreviewVoice];
     const float g = mPreviewVolume * mPreviewGain;
     for (uint32_t i = 0; i < frames; ++i) {
@@ -501,7 +551,9 @@ void Palmyre::MixPreview(uint32_t frames, float* const* outputs)
 
 void Palmyre::ApplyMasterVolume(uint32_t frames, float* const* outputs)
 {
+    const float gain = mMasterGain;
     mMasterGain = mMainMixer.SlewedGain(mMasterVolume.value, mMasterGain);
+    mMasterSettled = mMasterSettled && gain == mMasterGain;
     for (uint32_t c = 0; c < 2; ++c) {
         float meter = mMasterMeter[c];
         for (uint32_t i = 0; i < frames; ++i) {

@@ -289,6 +289,8 @@ void Palmyre::NoteOn(uint32_t k, uint8_t note, uint8_t velocity, bool retrigger)
     }
     pv.params.note = note;
     pv.params.velocity = velocity;
+    if (!pv.params.active)
+        ++mActivePolyVoices[k];
     pv.params.active = 1;
     pv.params.generatorsRunning = 0;
     pv.lastEnvelope = 0.0f;
@@ -539,6 +541,8 @@ void Palmyre::StopPolyVoice(uint32_t p)
     pv.lastEnvelope = 0.0f;
     pv.params.Detach();
     pv.params.GetObservers().DetachAll();
+    if (pv.params.active && mActivePolyVoices[p / kPolyVoicesPerVoice] > 0)
+        --mActivePolyVoices[p / kPolyVoicesPerVoice];
     pv.params.Free();
     pv.params.generatorsRunning = 0;
     for (auto& g : pv.generators)

@@ -82,14 +82,19 @@ bool PalmyreProcessor::GetParameter(uint32_t id, float* value)
 
 bool PalmyreProcessor::SetParameter(uint32_t id, float value)
 {
-    if (id < Id::kEngineCount)
-        return mEngine.SetParameter(id, value);
+    if (id < Id::kEngineCount) {
+        const bool taken = mEngine.SetParameter(id, value);
+        Touch();
+        return taken;
+    }
     if (id == Id::kToolTipUpdate) {
         // The value carries the identifier of the parameter whose tooltip the
         // screen wants.
         if (value >= 0.0f && value < static_cast<float>(kParameterCount)) {
             mToolTipPending = true;
             mEngine.WriteTooltipText(static_cast<uint32_t>(value), mToolTipText);
+            // The text goes out after a block that runs.
+            Touch();
         }
         return true;
     }
@@ -105,8 +110,11 @@ bool PalmyreProcessor::GetParameterData(uint32_t id, void* buffer, uint32_t* siz
 
 bool PalmyreProcessor::SetParameterData(uint32_t id, const void* data, uint32_t* size)
 {
-    if (id < Id::kEngineCount)
-        return mEngine.SetParameterData(id, data, size);
+    if (id < Id::kEngineCount) {
+        const bool taken = mEngine.SetParameterData(id, data, size);
+        Touch();
+        return taken;
+    }
     return id == Id::kToolTipText;
 }
 
@@ -165,7 +173,9 @@ bool PalmyreProcessor::ProcessMidiEvent(const Processor::NorvaneMIDIPacket* pack
     if (!packet)
         return false;
     mMidiEvents.AppendMidi(packet->mStatus, packet->mData1, packet->mData2);
-    return mEngine.HandleMidiEvent(packet->mStatus, packet->mData1, packet->mData2);
+    const bool handled = mEngine.HandleMidiEvent(packet->mStatus, packet->mData1, packet->mData2);
+    Touch();
+    return handled;
 }
 
 bool PalmyreProcessor::BeginBlock()
@@ -237,12 +247,34 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
     // Offline, the host waits for us: a block that needs the voices'
     // samples gets them first, so the render does not depend on how fast
     // they were prepared.
-    if (data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0)
-        mEngine.FinishPreparation(kOfflineWaitMs);
+    // A resting engine that nothing reached has nothing to prepare.
+    bool touched = mTouched.exchange(false, std::memory_order_acquire);
+    if (data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0) {
+        if (touched || !mEngine.IsResting())
+            mEngine.FinishPreparation(kOfflineWaitMs);
+        else
+            mEngine.NoPreparationNeeded();
+    }
 
     // The engine runs in blocks of at most 32 frames; a longer record is
-    // played in consecutive pieces, the block's MIDI list going with the first.
-    const float tempo = data->mHeaderV3.mTempo;
+    // played in consecutive pieces, the block's MIDI list going with the
+    // first. A piece with nothing new for an engine that rests is skipped.
+    ForEachEngineBlock(*data, numOutputs, [&](dsp::BlockContext& block) {
+        const bool quiet = !touched && (block.eventsIn == &mNoEvents || block.eventsIn->count == 0);
+        if (mRestShortcut && quiet && mEngine.IsResting())
+            mEngine.SkipBlock(block);
+        else
+            mEngine.Process(block);
+        touched = false;
+    });
+    return true;
+}
+
+template <class F>
+void PalmyreProcessor::ForEachEngineBlock(const Processor::ProcessData_V3& data, uint32_t numOutputs, F f)
+{
+    const uint32_t frames = data.mNumSamples;
+    const float tempo = data.mHeaderV3.mTempo;
     const float rate = mEngine.GetSampleRate();
     const float quartersPerFrame = rate > 0.0f ? tempo / 60.0f / rate : 0.0f;
     uint32_t done = 0;
@@ -250,7 +282,7 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
         const uint32_t length = std::min(frames - done, kBlockSize);
         float* outputs[2] = {nullptr, nullptr};
         for (uint32_t c = 0; c < numOutputs; ++c)
-            outputs[c] = data->mOutputs[c] ? data->mOutputs[c] + done : nullptr;
+            outputs[c] = data.mOutputs[c] ? data.mOutputs[c] + done : nullptr;
         dsp::BlockContext block;
         block.inputs = nullptr;
         block.numInputs = 0;
@@ -260,12 +292,25 @@ bool PalmyreProcessor::ProcessBlock(Processor::ProcessData_V3* data)
         block.eventsOut = nullptr;
         block.frames = length;
         block.tempo = tempo;
-        block.playing = data->mHeaderV3.mPlaying;
-        block.position = data->mMusicalPosition + static_cast<float>(done) * quartersPerFrame;
-        mEngine.Process(block);
+        block.playing = data.mHeaderV3.mPlaying;
+        block.position = data.mMusicalPosition + static_cast<float>(done) * quartersPerFrame;
+        f(block);
         done += length;
     } while (done < frames);
-    return true;
+}
+
+bool PalmyreProcessor::IsResting()
+{
+    return !mTouched.load(std::memory_order_acquire) && mEngine.IsResting();
+}
+
+void PalmyreProcessor::SkipBlock(const Processor::ProcessData_V3* data)
+{
+    if (!data)
+        return;
+    // The record's MIDI list is not the skipped block's: it brings none.
+    mMidiEvents.count = 0;
+    ForEachEngineBlock(*data, 0, [this](dsp::BlockContext& block) { mEngine.SkipBlock(block); });
 }
 
 } // namespace Norvane::PalmyreEngine

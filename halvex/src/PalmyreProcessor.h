@@ -9,9 +9,11 @@
 
 #include "BlockContext.h"
 
+#include <atomic>
+
 namespace Norvane::PalmyreEngine {
 
-class PalmyreProcessor : public Processor::IProcessor_V3 {
+class PalmyreProcessor : public Processor::IProcessor_V3, public Processor::IProcessorRest {
   public:
     static constexpr uint32_t kParameterCount = Id::kTotalCount;
     static constexpr uint32_t kBlockSize = kEngineBlock;
@@ -49,6 +51,15 @@ class PalmyreProcessor : public Processor::IProcessor_V3 {
     uint32_t GetBlockSize(float sampleRate) override;
     bool ProcessBlock(Processor::ProcessData_V3* data) override;
 
+    // The engine rests (see Palmyre::IsResting) and no parameter, data or
+    // MIDI has reached it since its last block.
+    bool IsResting() override;
+    void SkipBlock(const Processor::ProcessData_V3* data) override;
+    // With true (the default) ProcessBlock itself skips the engine blocks in
+    // which it rests; false runs every block, the reference tests compare
+    // against.
+    void SetRestShortcut(bool on) { mRestShortcut = on; }
+
     // Data size of an engine or processor parameter that is a data block; 0
     // for float parameters.
     static uint64_t DataSize(uint32_t id);
@@ -63,6 +74,15 @@ class PalmyreProcessor : public Processor::IProcessor_V3 {
     char mToolTipText[Palmyre::kTooltipSize] = {};
     bool mToolTipPending = false;
     Processor::ParamDataPacket mToolTipPacket{};
+    // Raised by every parameter, data parameter and MIDI event (from any
+    // thread) once the engine has it, taken by the next engine block that
+    // runs: a block that misses a change made during it sees the flag next.
+    std::atomic<bool> mTouched{true};
+    void Touch() { mTouched.store(true, std::memory_order_release); }
+    bool mRestShortcut = true;
+
+    // The engine block records of a host record, 32 frames each.
+    template <class F> void ForEachEngineBlock(const Processor::ProcessData_V3& data, uint32_t numOutputs, F f);
 };
 
 } // namespace Norvane::PalmyreEngine

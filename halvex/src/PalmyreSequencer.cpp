@@ -37,6 +37,15 @@ PalmyreSequencer::PalmyreSequencer()
     SetAlternateModes(1);
 }
 
+bool PalmyreSequencer::SetMatrixData(const void* data, uint32_t size)
+{
+    if (!SetStepMatrix(data, size))
+        return false;
+    // Any cell that is not an exact zero (a NaN included) counts as a step.
+    mHasSteps = std::any_of(mMatrix.begin(), mMatrix.end(), [](float cell) { return cell != 0.0f; });
+    return true;
+}
+
 bool PalmyreSequencer::SetPitchData(const void* data, uint32_t size)
 {
     return CopyExact(mPitch, data, size);
@@ -59,6 +68,26 @@ bool PalmyreSequencer::ApplyParameters(dsp::BlockContext& block)
     const bool result = UpdateParameters(block);
     SetAllChanged(0);
     return result;
+}
+
+namespace {
+
+// A tempo that a block would not take (not positive or not finite) keeps the last one.
+bool TempoKept(float tempo, float last)
+{
+    return tempo == last || !(tempo > 0.0f) || !std::isfinite(tempo);
+}
+
+} // namespace
+
+bool PalmyreSequencer::RestThrough(const dsp::BlockContext& block)
+{
+    if (AnyChanged() || mRestartPending || block.playing != IGenerator::mPlaying || !TempoKept(block.tempo, mTempo))
+        return false;
+    if (Value(kOnOff) >= 0.5f && IsActive())
+        return false;
+    mLastPosition = block.position;
+    return true;
 }
 
 bool PalmyreSequencer::IsActive()
@@ -268,6 +297,26 @@ bool PalmyreChain::OnProcess(dsp::BlockContext& block)
         }
     }
     return mGenerateResult;
+}
+
+bool PalmyreChain::RestThrough(const dsp::BlockContext& block)
+{
+    if (AnyChanged() || mStopPending || mRestartRequest || mRestartPending || block.playing != mPlaying ||
+        !TempoKept(block.tempo, mTempo))
+        return false;
+    if (block.eventsIn && block.eventsIn->count > 0)
+        return false;
+    for (const PalmyreSequencer& s : mSequencers) {
+        if (s.AnyChanged())
+            return false;
+        for (uint32_t i = 0; i < kNumGeneratorParameters; ++i)
+            if (s.GetParameterSlot(i).value != Value(i))
+                return false;
+    }
+    if (mCurrent < kPatterns && !mSequencers[mCurrent].RestThrough(block))
+        return false;
+    mLastPosition = block.position;
+    return true;
 }
 
 bool PalmyreChain::Generate(dsp::BlockContext& block)

@@ -31,7 +31,9 @@ class PalmyreSequencer : public dsp::Sequencer {
     PalmyreSequencer();
 
     // Each false, with nothing changed, unless the byte count is exact.
-    bool SetMatrixData(const void* data, uint32_t size) { return SetStepMatrix(data, size); }
+    bool SetMatrixData(const void* data, uint32_t size);
+    // Some step of the pattern is set: only such a pattern can send a note.
+    bool HasSteps() const { return mHasSteps; }
     bool SetTrackLengthData(const void* data, uint32_t size) { return SetTrackLengths(data, size); }
     bool SetSwingData(const float* data, uint32_t size) { return SetTrackSwings(data, size); }
     bool SetPitchData(const void* data, uint32_t size);
@@ -53,6 +55,11 @@ class PalmyreSequencer : public dsp::Sequencer {
     // The chain's per-block parameter update: the values it copied in are
     // applied and their changed flags cleared.
     bool ApplyParameters(dsp::BlockContext& block);
+    // The short way through a block for a pattern that does not play: with
+    // no flag up, no restart pending and the block's tempo and play state
+    // those it last saw, processing would change nothing but the position
+    // it keeps, which is taken here; true then.
+    bool RestThrough(const dsp::BlockContext& block);
 
     // The step hooks of the base: a step's note-on, its note-off, a track
     // stopped by a shorter length, and the end of the pattern.
@@ -74,6 +81,7 @@ class PalmyreSequencer : public dsp::Sequencer {
     std::array<uint8_t, kTracks> mPlaying;
     int8_t mTranspose = 0;
     int8_t mLastTranspose = 0;
+    bool mHasSteps = false;
 };
 
 class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener {
@@ -97,6 +105,7 @@ class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener 
     bool SetParameter(uint32_t index, float position) override;
 
     PalmyreSequencer& GetSequencer(uint32_t i) { return mSequencers[i]; }
+    const PalmyreSequencer& GetSequencer(uint32_t i) const { return mSequencers[i]; }
     // The pattern weights ("State"): 32 bytes of eight floats, any other size
     // refused.
     bool SetStateData(const void* data, uint32_t size);
@@ -127,6 +136,10 @@ class PalmyreChain : public dsp::IGenerator, public PalmyreSequencer::IListener 
     void Restart() override;
     bool IsActive() override;
     bool ShouldContinue(uint32_t framesLeft) override;
+    // A block with no events for a chain whose playing pattern rests
+    // through it (and the others have nothing to apply) would change
+    // nothing but the positions kept: they are taken here and true returned.
+    bool RestThrough(const dsp::BlockContext& block);
     // "Mode" 1 also follows the host's transport: starting it runs the chain,
     // stopping it stops the chain and ends its notes at the next block.
     void OnPlayStateChanged(bool playing) override;

@@ -179,3 +179,43 @@ TEST(VoiceMixers, MetersRiseAtOnceAndFallToAnExactZero)
     EXPECT_FLOAT_EQ(m.GetMeter(0, 0), 0.25f);
     EXPECT_FLOAT_EQ(m.GetParameter(AuxSendMixer::SlotIndex(AuxSendMixer::kVuMeterL, 0)), 0.25f);
 }
+
+// The owner's word that a channel is silent holds for one block: the gains
+// settle and the meters fall as they would with its zeros read, and a later
+// block reads the channel again. Over silent inputs the meters fall as a
+// block with its zeros read would move them.
+TEST(VoiceMixers, KnownSilentChannelsAndSilentMeterFall)
+{
+    MixerRig<MainMixer> rigs[2];
+    for (MixerRig<MainMixer>& rig : rigs) {
+        rig.SetDb(MainMixer::kMainLevel, 0, 0.0f);
+        rig.SetDb(MainMixer::kMainLevel, 1, 0.0f);
+        for (uint32_t ch : {0u, 1u})
+            rig.mixer.SetParameter(MainMixer::SlotIndex(MainMixer::kPaning, ch), 0.5f);
+        rig.Settle();
+        EXPECT_TRUE(rig.mixer.GainsSettled());
+        for (uint32_t i : {0u, 1u})
+            std::fill(rig.in[i].begin(), rig.in[i].end(), 0.5f);
+        rig.mixer.SetKnownSilent(1, true);
+        rig.Block();
+        EXPECT_EQ(rig.mixer.GetMeter(1, 0), 0.0f);
+        EXPECT_GT(rig.outL[5], 0.3f) << "the other channel plays";
+        EXPECT_TRUE(rig.mixer.GainsSettled());
+        for (uint32_t i : {2u, 3u})
+            std::fill(rig.in[i].begin(), rig.in[i].end(), 0.25f);
+        rig.Block();
+        EXPECT_GT(rig.mixer.GetMeter(1, 0), 0.1f) << "the word was for one block";
+        for (auto& c : rig.in)
+            std::fill(c.begin(), c.end(), 0.0f);
+    }
+    for (int b = 0; b < 3; ++b) {
+        rigs[0].Block();
+        rigs[1].mixer.DecaySilentMeters(32);
+    }
+    for (uint32_t ch = 0; ch < 2; ++ch)
+        for (uint32_t side = 0; side < 2; ++side) {
+            EXPECT_GT(rigs[0].mixer.GetMeter(ch, side), 0.0f) << ch << " " << side;
+            EXPECT_EQ(rigs[1].mixer.GetMeter(ch, side), rigs[0].mixer.GetMeter(ch, side)) << ch << " " << side;
+        }
+    EXPECT_TRUE(rigs[1].mixer.GainsSettled());
+}

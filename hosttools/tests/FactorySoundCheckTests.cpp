@@ -597,6 +597,8 @@ std::string FiguresText(const PatchDescription& d, const Figures& f)
         << "first 50 ms later dBFS = " << f.mLaterDb << "\n"
         << "first 50 ms of the repeats dBFS = " << f.mRepeatsFirstLowDb << " to " << f.mRepeatsFirstHighDb << "\n"
         << "repeated notes spread dB = " << f.mRepeatSpreadDb << "\n"
+        << "repeats held alike = " << (d.mCheck.mVaries ? "no (varies)" : "yes") << "\n"
+        << "first note starts where its modulation stands = " << (ModulatesFreely(d) ? "yes" : "no") << "\n"
         << "rise 10-90 % s = " << f.mRiseSeconds << "\n"
         << "half release peak dBFS = " << f.mHalfReleaseDb << "\n"
         << "at the last note-off peak dBFS = " << f.mAtOffDb << "\n"
@@ -773,9 +775,7 @@ struct KnownFault {
     const char* mPreset;
     const char* mMeasure;
 };
-const KnownFault kKnownFaults[] = {
-    {"Ormond Dovetail", "Tine Keys", "repeats"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 // One row's checks: a failed check fails the row unless it is a known fault.
 class Verdicts {

@@ -24,6 +24,7 @@ bool PelloranProcessor::SetParameter(uint32_t index, float value)
     // the tooltip request, whose value is a parameter index.
     if (std::isnan(value))
         return false;
+    Wake();
     if (index != kParamTooltipUpdate)
         value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
     const float v = ToStoredValue(index, value);

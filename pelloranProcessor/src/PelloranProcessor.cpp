@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace Norvane::Pelloran {
@@ -176,17 +177,100 @@ bool PelloranProcessor::GetParameterInfoByIndex(uint32_t index, uint32_t* id, Pr
 
 void PelloranProcessor::SendCommand(uint32_t code)
 {
+    Wake();
     EngineCommand(mEngine, mMessage, code);
 }
 
 void PelloranProcessor::SilenceEngine()
 {
+    Wake();
     EngineSilence(mEngine);
 }
 
 void PelloranProcessor::StopEngine()
 {
+    Wake();
     EngineStopAll(mEngine);
+}
+
+void PelloranProcessor::SkipBlock(const Processor::ProcessData_V3* data)
+{
+    const float* inputs[2] = {mSkipSilence.data(), mSkipSilence.data()};
+    float* outputs[2] = {mSkipLeft.data(), mSkipRight.data()};
+    ProcessAudio(inputs, outputs, static_cast<int32_t>(kBlockSize), data ? &data->mHeaderV3 : nullptr);
+}
+
+// Whether every gate that can start a voice's envelope (those of the two VCA
+// envelopes) is a keyboard gate or trigger, which only a note moves; a gate
+// from a module (LFO, sequencer, trigger delay, transport, input gate) could
+// start a voice in any block.
+bool PelloranProcessor::GatesFollowKeys() const
+{
+    const PelloranEngine& e = mEngine;
+    static constexpr int32_t kKeySignals[] = {kKeyGate,
+                                              kKeyRelease,
+                                              kFollowerTrigger1,
+                                              kFollowerTrigger1 + 1,
+                                              kFollowerTrigger1 + 2,
+                                              kFollowerTrigger1 + 3};
+    const std::less<const VoiceSignal*> before;
+    auto keyed = [&](const VoiceSignal* gate) {
+        for (int32_t id : kKeySignals) {
+            const VoiceSignal* first = e.signals[id].voice;
+            if (!before(gate, first) && before(gate, first + kVoices))
+                return true;
+        }
+        return false;
+    };
+    for (int32_t k = 0; k < 2; ++k) {
+        const EnvelopeModule& envelope = e.envelopes[k];
+        if (!envelope.active || !envelope.gateInput)
+            continue;
+        for (int32_t v = 0; v < kVoices; ++v) {
+            const VoiceSignal* gate = envelope.gateInput[v];
+            if (gate && gate->kind == kSignalTrigger && !keyed(gate))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PelloranProcessor::JudgeRest(const float* const* outputs, int32_t frames)
+{
+    const PelloranEngine& e = mEngine;
+    // An engine that does not render writes silence and moves nothing.
+    if (mReady != 1 || mPresetLoading || !e.allocated)
+        return true;
+    if (e.referenceTone == 1)
+        return false;
+    for (int32_t ch = 0; ch < 2; ++ch)
+        for (int32_t i = 0; i < frames; ++i)
+            if (!(std::fabs(outputs[ch][i]) < kDelayRestLevel))
+                return false;
+    for (int32_t v = 0; v < kVoices; ++v)
+        if (e.voiceActivity[v] == kVoiceSounding)
+            return false;
+    for (int32_t k = 0; k < 2; ++k) {
+        const EnvelopeModule& envelope = e.envelopes[k];
+        if (!envelope.active)
+            continue;
+        for (int32_t v = 0; v < kVoices; ++v)
+            if (envelope.state[v] != kEnvelopeEnded && envelope.state[v] != kEnvelopeIdle)
+                return false;
+    }
+    for (int32_t p = 0; p < 2; ++p) {
+        if (e.modulationEffectOn[p] || e.choruses[p].route) {
+            if (e.chorusSelected ? !ChorusRests(&e.choruses[p]) : !PhaserRests(&e.phasers[p]))
+                return false;
+        }
+        if ((e.delayOn[p] || e.delays[p].route) && !DelayRests(&e.delays[p]))
+            return false;
+    }
+    if (!mGatesChecked) {
+        mGatesKeyed = GatesFollowKeys();
+        mGatesChecked = true;
+    }
+    return mGatesKeyed;
 }
 
 void PelloranProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t frames,
@@ -231,6 +315,7 @@ void PelloranProcessor::ProcessAudio(const float* const* inputs, float* const* o
         EngineRender(mEngine, left, right, outputs[0], outputs[1]);
     }
     mInProcess = 0;
+    mRestNext = JudgeRest(outputs, frames);
 }
 
 void PelloranProcessor::TransportStart()

@@ -74,6 +74,16 @@ class PelloranProcessor : public Legacy::ILegacyProcessor<2, 2, 44>, public Pell
     void FormatParameterText(uint32_t id) override;
 
     // ----- what the parameter layer drives -----
+    // Resting, asked between blocks on the audio thread: true when the last
+    // block came out under the silence floor with no voice sounding, every
+    // path effect's lines under the floor, and only keys able to start a
+    // voice. A skipped block runs as any other into the processor's own
+    // buffers (its output dropped), so every clock, LFO, sequencer step and
+    // free-running oscillator keeps its time exactly; the host saves its own
+    // work around the engine.
+    bool IsResting() override { return mRestNext; }
+    void SkipBlock(const Processor::ProcessData_V3* data) override;
+
     EngineMessage& Message() override { return mMessage; }
     // Every engine command leaves through here (tests record them).
     void SendCommand(uint32_t code) override;
@@ -114,6 +124,14 @@ class PelloranProcessor : public Legacy::ILegacyProcessor<2, 2, 44>, public Pell
     void WriteStored(uint32_t index, float value);
     // The twelve formant band parameters from the formant filter's settings.
     void WriteBackFormants();
+    bool JudgeRest(const float* const* outputs, int32_t frames);
+    bool GatesFollowKeys() const;
+    // Anything that may change a voice or a cable: the next block judges again.
+    void Wake()
+    {
+        mRestNext = false;
+        mGatesChecked = false;
+    }
 
     EngineMessage mMessage{};
     PelloranEngine mEngine;
@@ -132,6 +150,10 @@ class PelloranProcessor : public Legacy::ILegacyProcessor<2, 2, 44>, public Pell
     bool mFormantChanged = false;
     int32_t mLastTickCount = 0;
     Processor::ParamDataPacket mTooltipPacket{};
+    bool mRestNext = false;
+    bool mGatesChecked = false;
+    bool mGatesKeyed = false;
+    std::array<float, kBlockSize> mSkipLeft{}, mSkipRight{}, mSkipSilence{};
 };
 
 } // namespace Norvane::Pelloran

@@ -1,4 +1,6 @@
 #include "CastorQuillonProcessor.h"
+
+#include "SilentStage.h"
 #include "QuillonModules.h"
 #include "QuillonParameterTable.h"
 
@@ -208,25 +210,51 @@ bool CastorQuillonProcessor::ProcessBlock(ProcessData_V3* data)
 {
     if (!data)
         return false;
+    return Run(*data, data->mOutputs, data->mOutputs ? data->mNumOutputs : 0);
+}
+
+void CastorQuillonProcessor::SkipBlock(const ProcessData_V3* data)
+{
+    if (!data)
+        return;
+    float* outputs[2] = {mSkipped[0], mSkipped[1]};
+    ProcessData_V3 record = *data;
+    // The kernel writes whole blocks of 32 frames, the skipped one too.
+    record.mNumSamples = std::min<uint32_t>(record.mNumSamples, kBlockFrames);
+    Run(record, outputs, 2);
+}
+
+bool CastorQuillonProcessor::KernelResting()
+{
+    const int32_t needed =
+        kQuietFrames + (mQKernel->ChorusHeard() ? QuillonSoftwareAudioKernel::kChorusLineFrames : 0);
+    return mPendingSeed.load(std::memory_order_acquire) == 0 && mQMapper->SentMessages() == mSentAtLastBlock &&
+           mOutputQuietFrames >= needed && mQKernel->Resting();
+}
+
+bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs, uint32_t outputCount)
+{
     QuillonKernelGlobals& g = mQKernel->QGlobals();
-    g.tempo = data->mHeaderV3.mTempo;
-    if (data->mHeaderV3.mSampleRate > 0.0f && data->mHeaderV3.mSampleRate != g.sampleRate)
-        mQKernel->SetSampleRate(data->mHeaderV3.mSampleRate);
-    if (const uint32_t seed = mPendingSeed.exchange(0, std::memory_order_acq_rel))
+    g.tempo = data.mHeaderV3.mTempo;
+    if (data.mHeaderV3.mSampleRate > 0.0f && data.mHeaderV3.mSampleRate != g.sampleRate)
+        mQKernel->SetSampleRate(data.mHeaderV3.mSampleRate);
+    const uint32_t seed = mPendingSeed.exchange(0, std::memory_order_acq_rel);
+    if (seed)
         g.SeedRandom(seed);
-    const uint32_t outputs = data->mOutputs ? data->mNumOutputs : 0;
+    const uint32_t outputs = outs ? outputCount : 0;
     for (uint32_t c = 0; c < outputs && c < 2; ++c)
-        if (data->mOutputs[c])
-            std::memset(data->mOutputs[c], 0, sizeof(float) * data->mNumSamples);
+        if (outs[c])
+            std::memset(outs[c], 0, sizeof(float) * data.mNumSamples);
     // The kernel writes whole blocks of 32 frames.
-    if (data->mNumSamples < kBlockFrames) {
+    if (data.mNumSamples < kBlockFrames) {
         mEvents.Clear();
         return false;
     }
+    const bool events = seed != 0 || mEvents.count > 0 || mQMapper->SentMessages() != mSentAtLastBlock;
     KernelBlockRecord record;
     record.packets = mEvents.events.get();
     record.packetCount = mEvents.count;
-    record.outputs = const_cast<float**>(data->mOutputs);
+    record.outputs = const_cast<float**>(outs);
     record.outputCount = static_cast<int32_t>(outputs < 32 ? outputs : 32);
     try {
         // Parameter changes since the last block reach the modules before
@@ -242,6 +270,12 @@ bool CastorQuillonProcessor::ProcessBlock(ProcessData_V3* data)
         throw std::runtime_error("Unknown error in BaseProcessr DoProcessing");
     }
     mEvents.Clear();
+    const float* left = mQKernel->GetProgramOutputBuffers(0);
+    const float* right = mQKernel->GetProgramOutputBuffers(1);
+    const bool quiet = !events && (!left || dsp::BlockIsSilent(left, kBlockFrames)) &&
+                       (!right || dsp::BlockIsSilent(right, kBlockFrames));
+    constexpr int32_t kMostQuiet = kQuietFrames + QuillonSoftwareAudioKernel::kChorusLineFrames;
+    mOutputQuietFrames = quiet ? std::min(mOutputQuietFrames + static_cast<int32_t>(kBlockFrames), kMostQuiet) : 0;
     return true;
 }
 

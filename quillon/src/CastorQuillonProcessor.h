@@ -56,6 +56,8 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     uint32_t GetParameterCount() override { return kParameterCount; }
     bool ProcessMidiEvent(const Processor::NorvaneMIDIPacket* packet) override;
     bool ProcessBlock(ProcessData_V3* data) override;
+    // The block as run, into buffers of its own.
+    void SkipBlock(const ProcessData_V3* data) override;
     bool GetOutputParameters(ParameterPacket** list, int32_t* count) override;
     bool GetOutputParamData(ParamDataPacket** list, int32_t* count) override;
     bool ReceiveKernelMessage(const uint8_t* message) override;
@@ -65,7 +67,18 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     Quillon2KelmParamMapper* Mapper() const { return mQMapper.get(); }
     int32_t QueuedOutputs() const { return mQueueCount; }
 
+  protected:
+    // The kernel rests, nothing waits for it, and its output has been silent
+    // since the last event for longer than its output stage (and the chorus,
+    // when heard) holds anything.
+    bool KernelResting() override;
+
   private:
+    // Frames of silent output, after the last event, before the processor rests.
+    static constexpr int32_t kQuietFrames = 4096;
+    // The block: rate, seed, messages, the kernel's block into outputs.
+    bool Run(const ProcessData_V3& data, float* const* outputs, uint32_t outputCount);
+
     struct KernelHost : QuillonKernelHost {
         CastorQuillonProcessor* owner = nullptr;
         void PostNotification(const uint32_t* words, uint32_t bytes) override;
@@ -90,6 +103,9 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     uint32_t mSentAtLastBlock = 0;
     // A seed a restored state brings, taken by the next block (0: none).
     std::atomic<uint32_t> mPendingSeed{0};
+    // Frames the program's output has stayed silent since the last event.
+    int32_t mOutputQuietFrames = 0;
+    alignas(16) float mSkipped[2][kBlockFrames] = {};
 };
 
 class CastorQuillonProcessorFactory : public IProcessorFactory {

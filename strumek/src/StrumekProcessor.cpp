@@ -419,6 +419,7 @@ bool StrumekProcessor::ProcessMidiEvent(const NorvaneMIDIPacket* packet)
     AudioEngineInstance* engine = GetEngineInstance();
     if (!engine)
         return true;
+    EngineWoken();
     const float v = CurveVelocity(packet->mData2);
     const int32_t note = packet->mData1 & 0x7F;
     if (kind == 0x90 && packet->mData2 != 0 && v != 0.0f)
@@ -562,15 +563,33 @@ bool StrumekProcessor::ProcessBlock(ProcessData_V3* data)
 {
     if (!data || !data->mOutputs || data->mNumOutputs < 2)
         return true;
-    const float rate = data->mHeaderV3.mSampleRate;
+    Run(*data, data->mOutputs);
+    return true;
+}
+
+void StrumekProcessor::SkipBlock(const ProcessData_V3* data)
+{
+    if (data)
+        Run(*data, nullptr);
+}
+
+bool StrumekProcessor::StagesResting()
+{
+    // The hum sounds while it has a gain; the chain keeps silence silent once asleep.
+    return mHum.CurrentGain() == 0.0f && mHum.TargetGain() == 0.0f && mFx.Asleep();
+}
+
+void StrumekProcessor::Run(const ProcessData_V3& data, float* const* outputs)
+{
+    const float rate = data.mHeaderV3.mSampleRate;
     // A rate that changed between blocks reaches the engine before it renders.
     if (rate > 0.0f && ReadEngineParameter(kRateIndex) != rate && HasEngine())
         VelmoraAbstractProcessor::SetSampleRate(rate);
-    mTransport.tempo = data->mHeaderV3.mTempo;
-    mTransport.offline = data->mHeaderV3.mOffline;
+    mTransport.tempo = data.mHeaderV3.mTempo;
+    mTransport.offline = data.mHeaderV3.mOffline;
 
-    const uint32_t total = data->mNumSamples;
-    ProcessData_V3 chunk = *data;
+    const uint32_t total = data.mNumSamples;
+    ProcessData_V3 chunk = data;
     for (uint32_t done = 0; done < total;) {
         const int32_t frames = static_cast<int32_t>(std::min<uint32_t>(total - done, kMaxFrames));
         chunk.mNumSamples = static_cast<uint32_t>(frames);
@@ -582,11 +601,12 @@ bool StrumekProcessor::ProcessBlock(ProcessData_V3* data)
         std::memset(mFxStage[1], 0, sizeof(float) * static_cast<size_t>(frames));
         mHum.Process(mEngineOutput[0], mEngineOutput[1], mHumStage[0], mHumStage[1], frames);
         mFx.Process(mHumStage[0], mHumStage[1], mFxStage[0], mFxStage[1], mTransport);
-        std::memcpy(data->mOutputs[0] + done, mFxStage[0], sizeof(float) * static_cast<size_t>(frames));
-        std::memcpy(data->mOutputs[1] + done, mFxStage[1], sizeof(float) * static_cast<size_t>(frames));
+        if (outputs) {
+            std::memcpy(outputs[0] + done, mFxStage[0], sizeof(float) * static_cast<size_t>(frames));
+            std::memcpy(outputs[1] + done, mFxStage[1], sizeof(float) * static_cast<size_t>(frames));
+        }
         done += static_cast<uint32_t>(frames);
     }
-    return true;
 }
 
 } // namespace Norvane::Processor

@@ -88,6 +88,8 @@ class StrumekProcessor : public VelmoraAbstractProcessor {
     bool Reset() override;
     bool GetOutputParameters(ParameterPacket** list, int32_t* count) override;
     bool ProcessBlock(ProcessData_V3* data) override;
+    // The block as run, its output dropped.
+    void SkipBlock(const ProcessData_V3* data) override;
     bool SetSampleRate(float rate) override;
     void LoadResourcePacks() override;
     void RestoreDefaultState() override;
@@ -113,8 +115,13 @@ class StrumekProcessor : public VelmoraAbstractProcessor {
     float HammerOffset(int i) const { return mHammerOffsets[i]; }
     uint8_t MidiChannel() const { return mMidiChannel; }
 
+  protected:
+    bool StagesResting() override;
+
   private:
     void ApplyDirectValues();
+    // The block: rate check, render, hum, chain; outputs null for a skipped block.
+    void Run(const ProcessData_V3& data, float* const* outputs);
 
     ParameterPacket mOutPackets[2];
     Strumek::FxProcessor mFx;

@@ -1,5 +1,7 @@
 #include "VelmoraAbstractProcessor.h"
 
+#include "SilentStage.h"
+
 #include "CLog.h"
 #include "math/mapping/PotardMappingUtils.h"
 
@@ -227,7 +229,21 @@ bool VelmoraAbstractProcessor::ProcessBlock(ProcessData_V3* data)
     std::memset(mEngineOutput[1], 0, sizeof(float) * frames);
     if (mInstance && frames > 0)
         mInstance->Render(mEngineChannels, frames, data->mHeaderV3.mOffline == 0);
+    const bool quiet = dsp::BlockIsSilent(mEngineOutput[0], frames) && dsp::BlockIsSilent(mEngineOutput[1], frames);
+    mEngineQuietFrames = quiet ? std::min<int64_t>(mEngineQuietFrames + frames, kEngineQuietFrames) : 0;
     return true;
+}
+
+void VelmoraAbstractProcessor::SkipBlock(const ProcessData_V3* data)
+{
+    if (!data)
+        return;
+    ProcessData_V3 chunk = *data;
+    for (uint32_t done = 0; done < data->mNumSamples;) {
+        chunk.mNumSamples = std::min<uint32_t>(data->mNumSamples - done, kMaxFrames);
+        VelmoraAbstractProcessor::ProcessBlock(&chunk);
+        done += chunk.mNumSamples;
+    }
 }
 
 int32_t VelmoraAbstractProcessor::SendControl()

@@ -9,6 +9,11 @@
 // With the engine library or its entry missing no message is sent: the
 // processor still answers the interface, reads 0 and renders silence.
 //
+// Resting: the base counts the frames the engine has rendered as silence
+// since its last note; it rests once they cover a while and the derived
+// processor says its own stages would keep silence silent. A skipped block
+// still renders the engine, whose clocks and tails the base cannot reach.
+//
 // Threads: construction, Setup, Reset and destruction on the plug-in's
 // message thread while no block runs on the slot; SetParameter, MIDI and
 // ProcessBlock on the audio thread one after the other. The base takes no lock:
@@ -26,7 +31,7 @@
 
 namespace Norvane::Processor {
 
-class VelmoraAbstractProcessor : public IProcessor_V3 {
+class VelmoraAbstractProcessor : public IProcessor_V3, public IProcessorRest {
   public:
     static constexpr uint32_t kEngineParameterCount = 45;
     static constexpr int32_t kBlockSize = 32;
@@ -78,6 +83,13 @@ class VelmoraAbstractProcessor : public IProcessor_V3 {
     // output buffers.
     bool ProcessBlock(ProcessData_V3* data) override;
 
+    // IProcessorRest
+    bool IsResting() override { return mEngineQuietFrames >= kEngineQuietFrames && StagesResting(); }
+    // The base renders the engine for the record's frames and drops them.
+    void SkipBlock(const ProcessData_V3* data) override;
+    // Frames the engine's output must have stayed silent before the processor rests.
+    static constexpr int64_t kEngineQuietFrames = 2048;
+
     // This class's own operations.
     virtual int32_t SendControl();
     virtual bool SetSampleRate(float rate);
@@ -102,6 +114,11 @@ class VelmoraAbstractProcessor : public IProcessor_V3 {
     bool IsStarted() const { return mStarted; }
 
   protected:
+    // Whether what the derived processor adds after the engine turns a
+    // silent engine block into a silent output with nothing held.
+    virtual bool StagesResting() { return true; }
+    // A note reached the engine: it may sound from the next block.
+    void EngineWoken() { mEngineQuietFrames = 0; }
     // Binds the library, registers, loads both packs and creates the instance.
     // Run by the derived constructor once its own members are set.
     void SetUpEngine(const void* pack0, int32_t size0, const void* pack1, int32_t size1);
@@ -119,6 +136,7 @@ class VelmoraAbstractProcessor : public IProcessor_V3 {
     AudioEngineLibrary mLibrary;
     std::unique_ptr<AudioEngineInstance> mInstance;
     bool mCounted = false;
+    int64_t mEngineQuietFrames = 0;
     static std::atomic<int32_t> sLiveInstances;
 };
 

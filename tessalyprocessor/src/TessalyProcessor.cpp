@@ -288,8 +288,7 @@ void TessalyProcessor::PolyPressure(int32_t note, int32_t value)
 // ---------------------------------------------------------------------------
 // Blocks
 
-void TessalyProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t /*frames*/,
-                                    const Processor::ProcessHeader* header)
+void TessalyProcessor::FollowTempo(const Processor::ProcessHeader* header)
 {
     if (header && !std::isnan(header->mTempo) && static_cast<double>(header->mTempo) != mTempo) {
         mTempo = header->mTempo == 0.0f ? static_cast<double>(0.0001f) : static_cast<double>(header->mTempo);
@@ -297,7 +296,34 @@ void TessalyProcessor::ProcessAudio(const float* const* inputs, float* const* ou
         Resend(116);
         Resend(147);
     }
+}
+
+void TessalyProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t /*frames*/,
+                                    const Processor::ProcessHeader* header)
+{
+    FollowTempo(header);
     mEngine->Render(inputs ? inputs[0] : nullptr, inputs ? inputs[1] : nullptr, outputs[0], outputs[1]);
+    RecordingEnd();
+}
+
+bool TessalyProcessor::IsResting()
+{
+    return mEngine->Resting();
+}
+
+// A skipped block moves on the engine's clocks. One that brings a new tempo
+// is rendered (into scratch buffers, as it is silence): the re-sent
+// synchronised settings take effect in it as in a block that ran.
+void TessalyProcessor::SkipBlock(const Processor::ProcessData_V3* data)
+{
+    const Processor::ProcessHeader* header = data ? &data->mHeaderV3 : nullptr;
+    if (header && !std::isnan(header->mTempo) && static_cast<double>(header->mTempo) != mTempo) {
+        float left[kBlockSize] = {}, right[kBlockSize] = {};
+        float* outputs[2] = {left, right};
+        ProcessAudio(nullptr, outputs, static_cast<int32_t>(kBlockSize), header);
+        return;
+    }
+    mEngine->Skip();
     RecordingEnd();
 }
 

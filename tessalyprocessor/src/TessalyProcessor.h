@@ -49,6 +49,8 @@ class TessalyProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     void PlayNote(int32_t note, int32_t velocity, int32_t channel) override;
     void PolyPressure(int32_t note, int32_t value) override;
     void FormatParameterText(uint32_t id) override;
+    bool IsResting() override;
+    void SkipBlock(const Processor::ProcessData_V3* data) override;
 
     // For the tests and the bench.
     Tessaly::CTessaly& Engine() { return *mEngine; }
@@ -65,6 +67,7 @@ class TessalyProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     const EngineCommand& Command() const { return mCommand; }
 
   private:
+    void FollowTempo(const Processor::ProcessHeader* header);
     float Stored(int32_t id) const;
     bool On(int32_t id) const { return Stored(id) >= 0.5f; }
     void Send(int32_t code) { mEngine->HandleMessage(mCommand, code); }

@@ -4,6 +4,7 @@
 #include "TessalyProcessor.h"
 
 #include "PatchPlayer.h"
+#include "PatchSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,36 +30,7 @@ using pvtest::PeakOf;
 using Patch = pvtest::PatchFile;
 
 struct Player : pvtest::PatchPlayer<TessalyProcessor> {
-    explicit Player(const Patch& patch)
-    {
-        p->Initialize(nullptr, false);
-        float rate = static_cast<float>(kRate);
-        p->Setup(&rate);
-        std::vector<uint8_t> chunk(kBlockBytes);
-        uint64_t size = kBlockBytes;
-        p->GetState(chunk.data(), &size);
-        p->SetState(chunk.data(), size);
-        for (const auto& [name, value] : patch.values) {
-            uint32_t id = 0;
-            bool found = false;
-            for (uint32_t i = 0; i < p->GetParameterCount() && !found; ++i) {
-                Processor::ParamInfo info;
-                p->GetParameterInfoByIndex(i, &id, &info);
-                found = name == info.mName;
-            }
-            EXPECT_TRUE(found) << patch.name << ": " << name;
-            if (value.rfind("floats:", 0) == 0) {
-                std::istringstream words(value.substr(7));
-                std::vector<float> data(kCurveSteps, 0.0f);
-                for (float& f : data)
-                    words >> f;
-                uint32_t bytes = kCurveBytes;
-                EXPECT_TRUE(p->SetParameterData(id, data.data(), &bytes)) << name;
-            } else {
-                p->SetParameter(id, std::stof(value));
-            }
-        }
-    }
+    explicit Player(const Patch& patch) { tessalytest::SetUpPatch(*p, patch); }
 };
 
 std::vector<fs::path> Patches()

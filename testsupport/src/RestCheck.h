@@ -29,6 +29,7 @@ struct RestStep {
 struct RestComparison {
     double worstDifference = 0.0;  // largest |normal - skipped| of any sample
     double worstDifferenceDb = -1000.0; // the same in dB relative to full scale
+    int worstFrame = -1;           // the frame of the first sample that differs most
     std::vector<bool> skipped;     // per engine block of the skipping engine
     int blockFrames = 0;
     std::vector<float> normalLeft, normalRight; // the render of the engine run throughout
@@ -41,6 +42,23 @@ struct RestComparison {
             if (skipped[b] && static_cast<int>(b) * blockFrames >= frame)
                 return static_cast<int>(b) * blockFrames;
         return -1;
+    }
+    // The first frame from which every block of the normal render lies under
+    // -120 dBFS until `end` (a block-aligned frame), or -1.
+    int SilentFrom(int from, int end) const
+    {
+        const int n = blockFrames;
+        int silent = -1;
+        for (int b = from / n; (b + 1) * n <= end && static_cast<size_t>((b + 1) * n) <= normalLeft.size(); ++b) {
+            bool quiet = true;
+            for (int i = b * n; i < (b + 1) * n; ++i)
+                quiet = quiet && std::fabs(normalLeft[size_t(i)]) < 1e-6f && std::fabs(normalRight[size_t(i)]) < 1e-6f;
+            if (!quiet)
+                silent = -1;
+            else if (silent < 0)
+                silent = b * n;
+        }
+        return silent;
     }
 };
 
@@ -116,6 +134,10 @@ inline RestComparison CompareWithResting(Norvane::Processor::IProcessor_V3& norm
             data.mFeedbacks = fbs.empty() ? nullptr : fbs.data();
             data.mParamCount = static_cast<uint32_t>(params.size());
             data.mParamPackets = params.empty() ? nullptr : params.data();
+            // As the host hands them: one by one before the block, and in
+            // the block's record.
+            data.mMidiCount = static_cast<uint32_t>(midi.size());
+            data.mMidiPackets = midi.empty() ? nullptr : midi.data();
             engine.BeginBlock();
             for (const ParameterPacket& p : params)
                 engine.SetParameter(p.mId, p.mValue);
@@ -139,14 +161,18 @@ inline RestComparison CompareWithResting(Norvane::Processor::IProcessor_V3& norm
             run(skipping, ptrB, fptrB);
         }
         result.skipped.push_back(skippedThis);
-        for (uint32_t c = 0; c < outputs; ++c)
-            for (int i = 0; i < n; ++i)
-                result.worstDifference =
-                    std::max(result.worstDifference, double(std::fabs(outA[c][size_t(i)] - outB[c][size_t(i)])));
-        for (uint32_t c = 0; c < feedbacks; ++c)
-            for (int i = 0; i < n; ++i)
-                result.worstDifference =
-                    std::max(result.worstDifference, double(std::fabs(fbA[c][size_t(i)] - fbB[c][size_t(i)])));
+        auto compare = [&](const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+            for (size_t c = 0; c < a.size(); ++c)
+                for (int i = 0; i < n; ++i) {
+                    const double d = std::fabs(double(a[c][size_t(i)]) - double(b[c][size_t(i)]));
+                    if (d > result.worstDifference) {
+                        result.worstDifference = d;
+                        result.worstFrame = start + i;
+                    }
+                }
+        };
+        compare(outA, outB);
+        compare(fbA, fbB);
         result.normalLeft.insert(result.normalLeft.end(), outA[0].begin(), outA[0].end());
         const auto& right = outA[outputs > 1 ? 1 : 0];
         result.normalRight.insert(result.normalRight.end(), right.begin(), right.end());

@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "LegacyLog.h"
+#include "SilentStage.h"
 #include "ZephonTexts.h"
 
 #include <atomic>
@@ -78,6 +79,7 @@ ZephonProcessor::~ZephonProcessor()
 
 bool ZephonProcessor::Setup(float* sampleRate)
 {
+    Wake();
     if (!sampleRate)
         return false;
     const float rate = *sampleRate;
@@ -98,6 +100,7 @@ bool ZephonProcessor::Initialize(Processor::IProcessorHandler* handler, bool leg
 
 bool ZephonProcessor::Reset()
 {
+    Wake();
     StopSound();
     block_.LoadDefaults();
     return true;
@@ -105,6 +108,7 @@ bool ZephonProcessor::Reset()
 
 void ZephonProcessor::StopSound()
 {
+    Wake();
     engine_->Panic();
 }
 
@@ -163,12 +167,14 @@ bool ZephonProcessor::GetParameter(uint32_t id, float* value)
 
 void ZephonProcessor::ApplyState()
 {
+    Wake();
     for (uint32_t id = 0; id <= kLastApplied; ++id)
         setting_.SetParameter(id, block_.Normalised(id));
 }
 
 bool ZephonProcessor::SetParameter(uint32_t id, float value)
 {
+    Wake();
     if (std::isnan(value))
         return false;
     if (id == kTooltipUpdate) {
@@ -202,6 +208,7 @@ bool ZephonProcessor::GetParameterInfoByIndex(uint32_t index, uint32_t* id, Proc
 
 void ZephonProcessor::PlayNote(int32_t note, int32_t velocity, int32_t /*channel*/)
 {
+    Wake();
     command_.key = note;
     command_.velocity = velocity;
     command_.mode = velocity != 0 ? kNoteOn : kNoteOff;
@@ -210,6 +217,7 @@ void ZephonProcessor::PlayNote(int32_t note, int32_t velocity, int32_t /*channel
 
 void ZephonProcessor::PolyPressure(int32_t note, int32_t value)
 {
+    Wake();
     command_.key = note;
     command_.pressure = static_cast<float>(value) * 0.007874016f;
     engine_->HandleMessage(command_, kCmdAftertouch);
@@ -239,18 +247,75 @@ void ZephonProcessor::ProcessAudio(const float* const* inputs, float* const* out
     for (int32_t ch = 0; ch < 2; ++ch)
         std::memset(outputs[ch], 0, sizeof(float) * static_cast<size_t>(frames));
     if (engineReady_ && !setting_.PresetLoading()) {
-        // The host tempo against the stored one, which is held to 1..350:
-        // a tempo outside that range re-sends on every block.
-        const float host = header ? header->mTempo : 120.0f;
-        if (!std::isnan(host) && host != setting_.Tempo()) {
-            setting_.SetTempo(host < 1.0f ? 1.0f : host > 350.0f ? 350.0f : host);
-            setting_.ResendSynchronisation();
-        }
+        FollowTempo(header);
         engine_->Render(inputs ? inputs[0] : nullptr, outputs[0], outputs[1]);
         if (modules_->sequencer.gate)
             clockLatch_ = 1.0f;
+        UpdateRest(outputs[0], outputs[1], frames);
+    } else {
+        Wake();
     }
     blockInProgress_ = false;
+}
+
+bool ZephonProcessor::FollowTempo(const Processor::ProcessHeader* header)
+{
+    const float host = header ? header->mTempo : 120.0f;
+    if (std::isnan(host) || host == setting_.Tempo())
+        return false;
+    setting_.SetTempo(host < 1.0f ? 1.0f : host > 350.0f ? 350.0f : host);
+    setting_.ResendSynchronisation();
+    return true;
+}
+
+void ZephonProcessor::UpdateRest(const float* left, const float* right, int32_t frames)
+{
+    // A few blocks in a row settle what a note's end leaves moving for a
+    // block or two (buffers cleared once, flags that follow the voices).
+    constexpr int32_t kSettleBlocks = 8;
+    if (!Norvane::dsp::BlockIsSilent(left, frames) || !Norvane::dsp::BlockIsSilent(right, frames) ||
+        !engine_->Idle() || modules_->KeepsTime()) {
+        Wake();
+        quietFrames_ = 0;
+        nextScan_ = 0;
+        return;
+    }
+    ++idleBlocks_;
+    quietFrames_ += frames;
+    if (resting_ || idleBlocks_ < kSettleBlocks) {
+        engine_->quietMode = resting_ && engine_->FilterFeedsOnlyVca() ? 1 : 0;
+        return;
+    }
+    const bool delayOn = engine_->delayOn != 0;
+    const bool chorusOn = engine_->chorusOn != 0;
+    const bool reverbOn = engine_->reverbLeft != 0.0f || engine_->reverbRight != 0.0f;
+    if (!delayOn && !chorusOn && !reverbOn) {
+        resting_ = true;
+        engine_->quietMode = engine_->FilterFeedsOnlyVca() ? 1 : 0;
+        return;
+    }
+    // The effects' memories are scanned at most four times a second until
+    // they hold nothing above the floor.
+    if (quietFrames_ < nextScan_)
+        return;
+    // The returns scale the spring's output; taken as a module's input it
+    // counts at its own level.
+    const float returns = std::fmax(std::fabs(engine_->reverbLeft), std::fabs(engine_->reverbRight));
+    const float reverbFloor = modules_->reverb.uses > 0 || returns >= 1.0f
+                                  ? Norvane::dsp::kSilenceFloor
+                                  : Norvane::dsp::kSilenceFloor / std::fmax(returns, 1e-3f);
+    resting_ = modules_->TailsSilent(delayOn, chorusOn, reverbOn, reverbFloor);
+    engine_->quietMode = resting_ && engine_->FilterFeedsOnlyVca() ? 1 : 0;
+    if (!resting_)
+        nextScan_ = quietFrames_ + static_cast<int64_t>(engine_->sampleRate * 0.25f);
+}
+
+void ZephonProcessor::SkipBlock(const Processor::ProcessData_V3* data)
+{
+    if (!data)
+        return;
+    float* outs[2] = {scratch_[0], scratch_[1]};
+    ProcessAudio(nullptr, outs, static_cast<int32_t>(kBlockSize), &data->mHeaderV3);
 }
 
 // ---------------------------------------------------------------------------
@@ -275,6 +340,7 @@ bool ZephonProcessor::GetParameterData(uint32_t id, void* buffer, uint32_t* size
 
 bool ZephonProcessor::SetParameterData(uint32_t id, const void* data, uint32_t* size)
 {
+    Wake();
     uint32_t needed = 0;
     if (id >= kCourbe1Tracking && id < kCourbe1Tracking + 4)
         needed = static_cast<uint32_t>(kCurveBytes);

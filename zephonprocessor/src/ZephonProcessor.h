@@ -57,6 +57,15 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     void PlayNote(int32_t note, int32_t velocity, int32_t channel) override;
     void PolyPressure(int32_t note, int32_t value) override;
     void FormatParameterText(uint32_t id) override;
+    // Resting: no key down or sounding, no module in use that keeps time of
+    // its own (a clock could open a gate within a block), the last blocks
+    // silent and the effects' memories silent. The oscillators' drift and
+    // edge jitter, which every later note hears, move with the edges of the
+    // voices that run at rest, so a skipped block is rendered all the same,
+    // into a scratch block (which also judges the next one); at rest the
+    // filter leaves those voices out.
+    bool IsResting() override { return resting_; }
+    void SkipBlock(const Processor::ProcessData_V3* data) override;
 
     // For the tests and the bench.
     ZephonEngine& Engine() { return *engine_; }
@@ -68,6 +77,18 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     bool PresetLoading() const { return setting_.PresetLoading(); }
 
   private:
+    // After a block: whether the next one may be skipped.
+    void UpdateRest(const float* left, const float* right, int32_t frames);
+    // Anything from outside between blocks may make the engine sound.
+    void Wake()
+    {
+        resting_ = false;
+        idleBlocks_ = 0;
+        engine_->quietMode = 0;
+    }
+    // The host tempo against the stored one, which is held to 1..350: a
+    // tempo outside that range re-sends on every block. True when it changed.
+    bool FollowTempo(const Processor::ProcessHeader* header);
     // Why a chunk is refused, or null when it can be loaded.
     const char* ChunkFault(const void* data, uint64_t size) const;
     float OutputValue(int32_t k);
@@ -86,6 +107,11 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     Processor::ParameterPacket outputs_[kReportedOutputs] = {};
     float reported_[kReportedOutputs] = {};
     Processor::ParamDataPacket tooltipPacket_ = {};
+    bool resting_ = false;
+    int32_t idleBlocks_ = 0;   // rendered blocks in a row idle and silent
+    int64_t quietFrames_ = 0;  // frames of those blocks
+    int64_t nextScan_ = 0;     // quiet frames at which the effects are scanned next
+    float scratch_[2][kBlockSize] = {}; // where a skipped block renders
 };
 
 } // namespace Norvane::Zephon

@@ -4,6 +4,7 @@
 // every name exists, a pitched patch sounds its key from C2 to C7, a patch
 // said to be velocity-sensitive is louder played harder, the chord keeps its
 // headroom and the release ends in silence.
+#include "ZephonPatchLoad.h"
 #include "ZephonProcessor.h"
 
 #include "PatchPlayer.h"
@@ -33,49 +34,8 @@ using pvtest::LoudestRms;
 using pvtest::PeakOf;
 using Patch = pvtest::PatchFile;
 
-uint32_t IdOf(const std::string& name)
-{
-    for (uint32_t id = 0; id < kParameterCount; ++id)
-        if (name == ParameterName(id))
-            return id;
-    return kParameterCount;
-}
-
 struct Player : pvtest::PatchPlayer<ZephonProcessor> {
-    explicit Player(const Patch& patch)
-    {
-        p->Initialize(nullptr, false);
-        float rate = static_cast<float>(kRate);
-        p->Setup(&rate);
-        std::vector<uint8_t> chunk(kStateSize);
-        uint64_t size = kStateSize;
-        p->GetState(chunk.data(), &size);
-        p->SetState(chunk.data(), size);
-        for (const auto& [name, value] : patch.values) {
-            const uint32_t id = IdOf(name);
-            EXPECT_LT(id, kParameterCount) << patch.name << ": " << name;
-            if (id >= kParameterCount)
-                continue;
-            if (value.rfind("floats:", 0) == 0) {
-                std::istringstream words(value.substr(7));
-                std::vector<float> data(kCurvePoints, 0.0f);
-                for (float& f : data)
-                    words >> f;
-                uint32_t bytes = static_cast<uint32_t>(kCurveBytes);
-                EXPECT_TRUE(p->SetParameterData(id, data.data(), &bytes)) << name;
-            } else {
-                const float v = std::stof(value);
-                EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << patch.name << ": " << name;
-                p->SetParameter(id, v);
-            }
-        }
-        // The plug-in loads no HOLD_CONTROL with a preset (it is a
-        // performance control), so the keyboard hold switch is the last word
-        // on the hold, as here.
-        float hold = 0.0f;
-        p->GetParameter(172, &hold);
-        p->SetParameter(172, hold);
-    }
+    explicit Player(const Patch& patch) { PatchLoad::LoadPatch(*p, patch, static_cast<float>(kRate)); }
 };
 
 // The strongest frequency within 40 cents of f by the sum of its first

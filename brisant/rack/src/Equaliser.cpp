@@ -97,6 +97,9 @@ void EqualiserBand::Compute()
 
 void EqualiserBand::Move(bool settle)
 {
+    // A band on its targets stays there: nothing glides, nothing to compute.
+    if (!settle && frequency == targetFrequency && bandwidth == targetBandwidth && amplitude == targetAmplitude)
+        return;
     Smooth(bandwidth, targetBandwidth, 0.1f);
     Smooth(frequency, targetFrequency, 0.1f);
     Smooth(amplitude, targetAmplitude, 0.1f);

@@ -244,4 +244,22 @@ int32_t PlateReverb::MemoryFrames() const
     return frames;
 }
 
+bool PlateReverb::HoldsOnlyBelow(float floor) const
+{
+    auto below = [floor](const float* x, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            if (!(std::fabs(x[i]) <= floor))
+                return false;
+        return true;
+    };
+    auto ringBelow = [&](const Ring& r) { return !r.memory || (below(r.memory, r.length) && below(r.last, 4)); };
+    for (const Ring& r : elements)
+        if (!ringBelow(r))
+            return false;
+    for (const Ring& r : combs)
+        if (!ringBelow(r))
+            return false;
+    return ringBelow(preDelay) && below(&inputState, 1) && below(damping, 2) && below(element10Written, 4);
+}
+
 } // namespace Norvane::Reed

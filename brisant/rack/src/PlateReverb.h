@@ -40,6 +40,10 @@ struct PlateReverb : RackModule {
     void Idle() { Smooth(level, BlockFloat(block, 4), Glide(0.05f)), settle = false; }
     // Every ring in turn: the tank's loop and the pre-delay.
     int32_t MemoryFrames() const;
+    // True when every ring and every state holds nothing above `floor`:
+    // nothing the plate holds can come out above it any more. Reads every
+    // ring (some 60,000 values), so callers ask it now and then.
+    bool HoldsOnlyBelow(float floor) const;
 
     static int32_t ElementLength(int32_t table) { return table > 8191 ? 8192 : table & ~3; }
     static int32_t CombLength(int32_t table) { return table > 8191 ? 16284 : table & ~3; }

@@ -232,6 +232,11 @@ bool RackModules::Idle(uint32_t type, int unit)
     return Visit(type, unit, [](auto& module) { module.Idle(); });
 }
 
+bool RackModules::HoldsOnlyBelow(uint32_t type, int unit, float floor)
+{
+    return type == PlateReverb::kType && unit == 0 && mModules && mModules->plate.HoldsOnlyBelow(floor);
+}
+
 int32_t RackModules::MemoryFrames(uint32_t type, int unit)
 {
     int32_t frames = 0;

@@ -76,6 +76,9 @@ class RackModules {
     // One skipped block of unit 0 to kUnits - 1 of a type (see RackModule.h);
     // false for a type or unit the rack does not hold.
     bool Idle(uint32_t type, int unit);
+    // Whether the unit is known to hold nothing above `floor` (only the
+    // plate reverb can tell; any other answers false).
+    bool HoldsOnlyBelow(uint32_t type, int unit, float floor);
     // The frames over which the unit may still sound from what it holds, 0
     // for a type or unit the rack does not hold.
     int32_t MemoryFrames(uint32_t type, int unit);

@@ -15,6 +15,14 @@ class AuxPreAmp : public dsp::UnitModule {
 
     bool UpdateParameters(dsp::BlockContext& block) override;
 
+    // Its memories empty and its input one that is silent while the engine
+    // rests (the host's input or the output return, not the noise): a block
+    // then writes zeros and leaves them empty.
+    bool Rests() const
+    {
+        return mZ0 == 0.0f && mZ1 == 0.0f && mZ2 == 0.0f && mParameters[kInputSrc].value != 1.0f;
+    }
+
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;

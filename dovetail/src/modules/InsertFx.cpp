@@ -1,16 +1,25 @@
 #include "modules/InsertFx.h"
 
+#include "DovetailConstants.h"
 #include "EffectModules.h"
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 #include "reverb/AlgoReverb.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Norvane::DovetailEngine {
 
 namespace {
+
+constexpr uint32_t kChorusType = 3;
+constexpr uint32_t kDelayType = 4;
+// Longer than a delay's lines hold.
+constexpr uint32_t kDelayQuietFrames = dsp::Delay::kLength + kEngineBufferFrames;
+// Longer than any chorus or delay line holds.
+constexpr uint32_t kMaxSilentFrames = 192000;
 
 template <class Wrapper> void AddFullNames(std::vector<std::string>& names, uint32_t first)
 {
@@ -168,6 +177,10 @@ void InsertFx::OnPrepare(float sampleRate, uint32_t blockSize)
 
 void InsertFx::OnReset()
 {
+    // Emptied lines hold what a long silence leaves.
+    mSilentFrames = kMaxSilentFrames;
+    mQuietOutputFrames = kMaxSilentFrames;
+    mDelaySettled = false;
     if (Effect* effect = mEffect.Current()) {
         effect->module->Reset();
         if (effect->second)
@@ -215,12 +228,68 @@ bool InsertFx::UpdateParameters(dsp::BlockContext&)
     return true;
 }
 
+namespace {
+
+// The run record the effect wrappers give their effect for a block; false
+// when they would not run it (the slot then passes dry).
+bool RunRecord(const dsp::TeagueModularChorusModule& chorus, const dsp::BlockContext& block, dsp::RunInfo& info)
+{
+    info.tempo = block.tempo;
+    info.sampleRate = chorus.GetRunRate();
+    info.frames = static_cast<int32_t>(block.frames);
+    info.reserved = nullptr;
+    return chorus.mReady && info.frames > 0 && info.sampleRate > 0.0f &&
+           info.sampleRate <= dsp::kMaxModuleSampleRate && info.tempo > 0.0f && std::isfinite(info.tempo);
+}
+
+} // namespace
+
+bool InsertFx::Rests() const
+{
+    if (mType >= kTypeCount || mMix != mParameters[kDryWet].value || mFresh || IsChanged(kType))
+        return false;
+    const Effect* current = mEffect.Current();
+    // While the chosen effect is being built or handed over, blocks move it on.
+    if (mType != 0 && (!current || mEffect.CurrentKey() != KeyOf(mType)))
+        return false;
+    if (!mActive || mType == 0)
+        return true;
+    if (mType == kDelayType) {
+        // Its lines then hold only what silence and its fading echoes left,
+        // and the echoes it reads come back below the floor.
+        const auto& delay = static_cast<const dsp::DelayModule&>(*current->module).GetEffect();
+        const double longest = std::max(delay.GetCurrentDelay(0), delay.GetCurrentDelay(1)) + kEngineBufferFrames;
+        return mDelaySettled && mSilentFrames >= kDelayQuietFrames && mQuietOutputFrames >= longest;
+    }
+    if (mType != kChorusType)
+        return false;
+    const auto& chorus = static_cast<const dsp::TeagueModularChorusModule&>(*current->module);
+    // Its lines then hold nothing that reaches the outputs above -120 dBFS.
+    return mSilentFrames >= chorus.GetEffect().GetLineLength() + kEngineBufferFrames;
+}
+
+void InsertFx::Skip(const dsp::BlockContext& block)
+{
+    Effect* current = mEffect.Current();
+    if (!mActive || mType != kChorusType || !current)
+        return;
+    auto& chorus = static_cast<dsp::TeagueModularChorusModule&>(*current->module);
+    dsp::RunInfo info;
+    if (RunRecord(chorus, block, info))
+        chorus.GetEffect().Advance(info);
+}
+
 bool InsertFx::OnProcess(dsp::BlockContext& block)
 {
     if (!block.inputs || !block.outputs || block.numInputs < 2 || block.numOutputs < 2 || !block.inputs[0] ||
         !block.inputs[1] || !block.outputs[0] || !block.outputs[1] || mType >= kTypeCount)
         return false;
     const uint32_t frames = block.frames;
+    bool silent = true;
+    for (uint32_t c = 0; c < 2 && silent; ++c)
+        silent = std::all_of(block.inputs[c], block.inputs[c] + frames,
+                             [this](float x) { return std::fabs(x) < mSilenceFloor; });
+    mSilentFrames = silent ? std::min(mSilentFrames + frames, kMaxSilentFrames) : 0;
     const auto copyDry = [&] {
         for (uint32_t c = 0; c < 2; ++c)
             if (block.outputs[c] != block.inputs[c])
@@ -262,6 +331,20 @@ bool InsertFx::OnProcess(dsp::BlockContext& block)
         float* out = block.outputs[c];
         for (uint32_t i = 0; i < frames; ++i)
             out[i] = (1.0f - m) * in[i] + m * out[i];
+    }
+    if (mType == kDelayType) {
+        // Its read pointers, feedback ramps and tempo smoothing stood still
+        // through the block.
+        const auto& delay = static_cast<const dsp::DelayModule&>(*current->module).GetEffect();
+        const float state[5] = {static_cast<float>(delay.GetCurrentDelay(0)), static_cast<float>(delay.GetCurrentDelay(1)),
+                                delay.GetFeedbackGain(0), delay.GetFeedbackGain(1), delay.GetSmoothedTempo()};
+        mDelaySettled = std::equal(std::begin(state), std::end(state), std::begin(mDelayState));
+        std::copy(std::begin(state), std::end(state), std::begin(mDelayState));
+        bool quiet = true;
+        for (uint32_t c = 0; c < 2 && quiet; ++c)
+            quiet = std::all_of(block.outputs[c], block.outputs[c] + frames,
+                                [this](float x) { return std::fabs(x) < mSilenceFloor; });
+        mQuietOutputFrames = quiet ? std::min(mQuietOutputFrames + frames, kMaxSilentFrames) : 0;
     }
     return true;
 }

@@ -59,6 +59,22 @@ class InsertFx : public dsp::UnitModule {
     // Audio thread: true once after an effect was asked for or given up.
     bool TakeWorkerCall() { return mEffect.TakeWorkerCall(); }
 
+    // Audio thread, between blocks: true when a block of silent input would
+    // write silence and leave nothing but the effect's time-keeping (its
+    // sweep) to move on: the slot passes dry or is off, its chorus has had
+    // input below its silence floor for longer than its lines hold, or its
+    // delay has had input below the floor for longer than its lines hold
+    // and output below it for longer than its longest echo, its glides
+    // standing still. Other effects, whose tails and
+    // detectors fade on their own, never rest while active.
+    bool Rests() const;
+    // Stands for a block of silent input while the slot rests: the chorus's
+    // sweep and smoothing move on as the block would have moved them.
+    void Skip(const dsp::BlockContext& block);
+    // The level below which its input counts as silent: what reaches the
+    // outputs below -120 dBFS after the gain that follows the slot.
+    void SetSilenceFloor(float floor) { mSilenceFloor = floor; }
+
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
@@ -89,6 +105,16 @@ class InsertFx : public dsp::UnitModule {
     uint32_t mType = 0;
     bool mActive = false;
     float mMix = -1.0f;
+    // Frames of input below the silence floor, in a row (up to a second at
+    // the highest rate).
+    uint32_t mSilentFrames = 0;
+    float mSilenceFloor = 1e-6f;
+    // The delay: frames whose output stayed below the floor, in a row, and
+    // whether its glides stood still through the last block (their values
+    // then and before).
+    uint32_t mQuietOutputFrames = 0;
+    bool mDelaySettled = false;
+    float mDelayState[5] = {};
 };
 
 } // namespace Norvane::DovetailEngine

@@ -371,6 +371,7 @@ void Keyboard::OnPrepare(float sampleRate, uint32_t)
 
 void Keyboard::OnReset()
 {
+    mRests = false;
     mRandom[0] = 0x67452301u;
     mRandom[1] = 0xefcdab89u;
     for (NoteRecord& record : mNotes)
@@ -426,6 +427,30 @@ void Keyboard::RestGlide::Advance(float* pitch, float* velocityOutput, uint32_t 
         velocityOut = dsp::SlewToward(velocityOut, velocity, velocityStep);
         velocityOutput[i] = velocityOut;
     }
+}
+
+// A tempo below zero or not a number counts as a stopped clock.
+double Keyboard::BeatsPerSecond(const dsp::BlockContext& block)
+{
+    return std::isfinite(block.tempo) && block.tempo > 0.0f ? block.tempo / 60.0 : 0.0;
+}
+
+// The block's musical position: the host's while it plays, else counted on
+// from the last; a position that is not a number keeps the last one.
+double Keyboard::NextPosition(const dsp::BlockContext& block) const
+{
+    const double position = block.playing ? static_cast<double>(block.position)
+                                          : mPreviousPosition +
+                                                BeatsPerSecond(block) * mPeriod * static_cast<double>(block.frames);
+    return std::isfinite(position) ? position : mPreviousPosition;
+}
+
+bool Keyboard::Skip(const dsp::BlockContext& block)
+{
+    if (!mRests || block.playing != mWasPlaying)
+        return false;
+    mPreviousPosition = NextPosition(block);
+    return true;
 }
 
 bool Keyboard::OnProcess(dsp::BlockContext& block)
@@ -495,13 +520,9 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
         rest.ph = ph;
     }
 
-    // 4. Musical position. A tempo below zero or not a number counts as a
-    // stopped clock, and a position that is not a number keeps the last one.
-    const double beat = std::isfinite(block.tempo) && block.tempo > 0.0f ? block.tempo / 60.0 : 0.0;
-    double position = block.playing ? static_cast<double>(block.position)
-                                    : mPreviousPosition + beat * mPeriod * static_cast<double>(frames);
-    if (!std::isfinite(position))
-        position = mPreviousPosition;
+    // 4. Musical position.
+    const double beat = BeatsPerSecond(block);
+    const double position = NextPosition(block);
 
     float triggered = 1.0f;
     if (!arpOn) {
@@ -637,6 +658,19 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
         if (block.outputs[1])
             block.outputs[1][i] = mWheelOut;
     }
+
+    // Whether the next block without events writes the same: no key, every
+    // gate closed and every glide one step from where it stands.
+    bool rests = mActive.count == 0 && mHeldCount == 0 && (!arpOn || mArpCounter == 0.0) &&
+                 mPressureOut == mPressureTarget && mWheelOut == mWheelTarget;
+    for (int32_t v = 0; v < voices && rests; ++v) {
+        const Voice& voice = mVoices[v];
+        const double x = (voice.note - 24) * 0.1 + addv;
+        rests = voice.state == 0 && voice.gate == 0.0f && voice.pitchIn == x &&
+                (x + voice.pitchIn) * pm - ph * voice.pitchOut == voice.pitchOut &&
+                voice.velocityOut == voice.velocity;
+    }
+    mRests = rests && triggered == 0.0f;
 
     // 10. Read-back values.
     SetValue(kMasterVoice, static_cast<float>(mMasterVoice));

@@ -58,6 +58,14 @@ class Keyboard : public dsp::UnitModule {
         void Advance(float* pitch, float* velocityOutput, uint32_t frames);
     };
     RestGlide GetRestGlide(int32_t voice) const { return mRest[voice]; }
+    // No key held or sounding, every output standing still since the last
+    // block (gates closed, glides and smoothing on their targets): a block
+    // without events writes what the last one wrote and only moves the
+    // musical position on (Skip).
+    bool Rests() const { return mRests; }
+    // Stands for a block without events while it rests; false when the
+    // block is not one Skip can stand for (the transport started or stopped).
+    bool Skip(const dsp::BlockContext& block);
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
@@ -121,6 +129,8 @@ class Keyboard : public dsp::UnitModule {
     void ArpeggiatorStep();
     void RebuildVoices();
     int32_t VoiceCount() const;
+    static double BeatsPerSecond(const dsp::BlockContext& block);
+    double NextPosition(const dsp::BlockContext& block) const;
 
     float mSampleRate = 44100.0f;
     double mPeriod = 1.0 / 44100.0;
@@ -156,6 +166,7 @@ class Keyboard : public dsp::UnitModule {
     int32_t mArpIndex = 4;
     uint32_t mRandom[2] = {0x67452301u, 0xefcdab89u};
     bool mWasPlaying = false;
+    bool mRests = false;
 };
 
 } // namespace Norvane::DovetailEngine

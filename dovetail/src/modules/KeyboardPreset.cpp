@@ -32,6 +32,7 @@ void KeyboardPreset::OnReset()
 {
     mPreviousPad = -1.0f;
     mOutput = 0.0f;
+    mRests = false;
 }
 
 bool KeyboardPreset::OnProcess(dsp::BlockContext& block)
@@ -45,6 +46,7 @@ bool KeyboardPreset::OnProcess(dsp::BlockContext& block)
     const float target = std::clamp(12.932834f * v - 1.3543888f, 0.0f, 10.297f);
 
     float* out = (block.outputs && block.numOutputs > 0) ? block.outputs[0] : nullptr;
+    mRests = p == mPreviousPad && mOutput == target;
     if (p != mPreviousPad) {
         mOutput = target;
         mPreviousPad = p;

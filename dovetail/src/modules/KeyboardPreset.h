@@ -30,6 +30,10 @@ class KeyboardPreset : public dsp::UnitModule {
 
     bool UpdateParameters(dsp::BlockContext& block) override;
 
+    // Its output stood at its target through the last block: the next one
+    // without a change writes the same.
+    bool Rests() const { return mRests; }
+
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
     void OnReset() override;
@@ -39,6 +43,7 @@ class KeyboardPreset : public dsp::UnitModule {
     float mSlewStep = 0.0f;
     float mPreviousPad = -1.0f;
     float mOutput = 0.0f;
+    bool mRests = false;
 };
 
 } // namespace Norvane::DovetailEngine

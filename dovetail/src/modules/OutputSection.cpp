@@ -10,6 +10,12 @@
 
 namespace Norvane::DovetailEngine {
 
+namespace {
+constexpr uint64_t kSilenceCap = uint64_t(1) << 40;
+// -120 dBFS.
+constexpr float kSilenceFloor = 1e-6f;
+} // namespace
+
 OutputSection::OutputSection()
     : UnitModule("OutputSection", 1, 3,
                  Slots{LinearSlot("Reverberation", 0.0f, 1.0f), LinearSlot("ReverberationModulation", -1.0f, 1.0f),
@@ -83,6 +89,7 @@ void OutputSection::OnPrepare(float sampleRate, uint32_t blockSize)
     mReverb->Prepare(sampleRate, blockSize);
     mReverb->SetParameter(dsp::ConvolutionReverb::kImpulse, 0.0f);
     mE10 = static_cast<float>(std::exp(-100.0 / fs));
+    mQuietHoldFrames = static_cast<uint64_t>(0.25 * fs);
     mE1 = static_cast<float>(std::exp(-999.99994 / fs));
 }
 
@@ -105,6 +112,9 @@ void OutputSection::OnReset()
     mFeedbackGain = 0.0f;
     mKG = 1000.0f;
     mS1 = mS2 = mS3 = mS4 = mS5 = 0.0f;
+    // Emptied lines hold what a long silence leaves.
+    mSilentFrames = kSilenceCap;
+    mQuietFrames = 0;
     mStartSettled = true;
 }
 
@@ -137,6 +147,55 @@ void OutputSection::Gains()
     mFeedbackGain = t * mKV * m;
 }
 
+bool OutputSection::Rests() const
+{
+    if (mStartSettled || mVolume != mParameters[kMasterVolume].value)
+        return false;
+    const bool reverb = mParameters[kReverberationActive].value > 0.5f;
+    const float reverbTarget = reverb ? mParameters[kReverberation].value : 0.0f;
+    const float modTarget = reverb ? mParameters[kReverberationModulation].value : 0.0f;
+    if (mReverbAmount != reverbTarget || mReverbMod != modTarget)
+        return false;
+    for (const auto& insert : mInserts)
+        if (!insert->Rests())
+            return false;
+    return Silent() || QuietTail();
+}
+
+bool OutputSection::Silent() const
+{
+    // The mixer's filter memories, faded below what counts.
+    for (float state : {mS1, mS2, mS3, mS4, mS5})
+        if (!(std::fabs(state) < kRestResidue))
+            return false;
+    // The convolution's every partition (the worker's longest reaches three
+    // of its blocks behind) then holds zeros, and so does what it writes.
+    constexpr uint64_t kLongestPartitions = 3 * 8192;
+    return mParameters[kReverberationActive].value <= 0.5f ||
+           mSilentFrames >= mReverb->GetEngine().GetResponseLength() + kLongestPartitions + kEngineBufferFrames;
+}
+
+bool OutputSection::QuietTail() const
+{
+    // A reverberation whose tail has stayed below the silence floor for a
+    // while after its input ended, and whose inserts pass nothing: what it
+    // still holds decays further and is never heard.
+    return mSilentFrames >= mQuietHoldFrames && mQuietFrames >= mQuietHoldFrames;
+}
+
+void OutputSection::Skip(const dsp::BlockContext& block)
+{
+    // A tail below the floor is let go at the first skipped block, so that
+    // the section holds nothing when it runs again.
+    if (!Silent()) {
+        mReverb->GetEngine().Reset();
+        mS1 = mS2 = mS3 = mS4 = mS5 = 0.0f;
+        mSilentFrames = kSilenceCap;
+    }
+    for (auto& insert : mInserts)
+        insert->Skip(block);
+}
+
 bool OutputSection::OnProcess(dsp::BlockContext& block)
 {
     const uint32_t frames = block.frames;
@@ -145,6 +204,8 @@ bool OutputSection::OnProcess(dsp::BlockContext& block)
         return false;
     const float* in = (block.inputs && block.numInputs > 0) ? block.inputs[0] : nullptr;
     float* mono = block.outputs[2];
+    const bool silent = !in || std::all_of(in, in + frames, [](float x) { return x == 0.0f; });
+    mSilentFrames = silent ? std::min<uint64_t>(mSilentFrames + frames, kSilenceCap) : 0;
 
     // 1. Reverberation of the voice sum, into the mono output.
     float reverbTarget = 0.0f;
@@ -224,7 +285,10 @@ bool OutputSection::OnProcess(dsp::BlockContext& block)
         mono[i] = y;
     }
 
-    // 3. The insert slots in series.
+    // 3. The insert slots in series. The mixer's output stands above the
+    // outputs by the inverse of the master volume.
+    for (auto& insert : mInserts)
+        insert->SetSilenceFloor(kSilenceFloor * std::min(mKG, 1000.0f));
     const float* firstIn[2] = {mono, mono};
     float* between[2] = {mBetween[0], mBetween[1]};
     dsp::BlockContext slot = block;
@@ -258,6 +322,10 @@ bool OutputSection::OnProcess(dsp::BlockContext& block)
             right[i] *= v;
         }
     }
+    const auto quiet = [&](const float* x) {
+        return std::all_of(x, x + frames, [](float v) { return std::fabs(v) < kSilenceFloor; });
+    };
+    mQuietFrames = quiet(left) && quiet(right) ? std::min<uint64_t>(mQuietFrames + frames, kSilenceCap) : 0;
     return result;
 }
 

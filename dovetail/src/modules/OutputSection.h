@@ -51,10 +51,25 @@ class OutputSection : public dsp::UnitModule, public WorkerTask {
     bool OnProcess(dsp::BlockContext& block) override;
 
   public:
+    // Audio thread, between blocks: true when a block of silent input would
+    // write zeros (or what stays below the silence floor) and leave
+    // everything as it stands but the inserts' sweeps: the mixer's glides at
+    // rest, each insert slot resting, and the mixer's memories and the
+    // reverberation silent (off, or fed zeros for longer than its response)
+    // or their tail below -120 dBFS for a quarter of a second after the
+    // input ended.
+    bool Rests() const;
+    // Stands for a block of silent input while the section rests; a tail
+    // below the floor is let go (the reverberation's lines and the mixer's
+    // memories emptied).
+    void Skip(const dsp::BlockContext& block);
+
     float GetSmoothedVolume() const { return mVolume; }
     dsp::ConvolutionReverb& GetReverb() { return *mReverb; }
 
   private:
+    bool Silent() const;
+    bool QuietTail() const;
     void Gains();
     // The mixer's coefficients for a master volume g.
     void VolumeCoefficients(float g);
@@ -73,6 +88,11 @@ class OutputSection : public dsp::UnitModule, public WorkerTask {
     // it: a note in that block sounds at the level of one played later.
     bool mStartSettled = true;
     float mS1 = 0, mS2 = 0, mS3 = 0, mS4 = 0, mS5 = 0;
+    // Frames of the voice sum that were exactly zero, in a row (capped).
+    uint64_t mSilentFrames = 0;
+    // Frames whose outputs all stayed below -120 dBFS, in a row (capped).
+    uint64_t mQuietFrames = 0;
+    uint64_t mQuietHoldFrames = 12000;
     // Between the two insert slots; as long as the longest engine block.
     alignas(16) float mBetween[2][kEngineBufferFrames] = {};
 };

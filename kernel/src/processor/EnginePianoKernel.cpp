@@ -2,6 +2,7 @@
 
 #include "AudioEngineLibrary.h"
 #include "AudioThreadIOCommunicator.h"
+#include "SilentStage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,16 @@ void EnginePianoKernel::MidiEvent(const KernelMidiPacket& packet)
     }
 }
 
+void EnginePianoKernel::RenderEngine(float* left, float* right, bool realtime)
+{
+    if (mEngine) {
+        float* channels[2] = {left, right};
+        mEngine->Render(channels, kKernelBlockFrames, realtime);
+    }
+    const bool quiet = dsp::BlockIsSilent(left, kKernelBlockFrames) && dsp::BlockIsSilent(right, kKernelBlockFrames);
+    mEngineQuietFrames = quiet ? std::min(mEngineQuietFrames + kKernelBlockFrames, kEngineQuietFrames) : 0;
+}
+
 int32_t EnginePianoKernel::ProcessBlock(KernelBlockRecord* record, bool realtime)
 {
     if (!record)
@@ -144,15 +155,15 @@ int32_t EnginePianoKernel::ProcessBlock(KernelBlockRecord* record, bool realtime
     // The settings of the block come before its notes: a note that arrives
     // with a preset is played with that preset, not with the one before.
     const int32_t result = ProcessMessages();
+    // A note may start the engine from silence.
+    if (record->packetCount > 0)
+        mEngineQuietFrames = 0;
     ProcessMidiPackets(record->packets, record->packetCount);
     if (mRenderOff)
         return result;
     alignas(16) float engineLeft[kKernelBlockFrames] = {};
     alignas(16) float engineRight[kKernelBlockFrames] = {};
-    if (mEngine) {
-        float* channels[2] = {engineLeft, engineRight};
-        mEngine->Render(channels, kKernelBlockFrames, realtime);
-    }
+    RenderEngine(engineLeft, engineRight, realtime);
     alignas(16) float left[kKernelBlockFrames] = {};
     alignas(16) float right[kKernelBlockFrames] = {};
     ProcessEffects(engineLeft, engineRight, left, right, realtime);
@@ -165,6 +176,33 @@ int32_t EnginePianoKernel::ProcessBlock(KernelBlockRecord* record, bool realtime
             out[1][i] = right[i] * mOutputGain;
     }
     return result;
+}
+
+bool EnginePianoKernel::Resting()
+{
+    // A waiting message may change a setting, and a setting may wake a stage.
+    if (MessageRing().Used() > 0)
+        return false;
+    if (mRenderOff)
+        return true;
+    return mEngineQuietFrames >= kEngineQuietFrames && EffectsResting();
+}
+
+void EnginePianoKernel::SkipBlock(bool realtime)
+{
+    if (mRenderOff)
+        return;
+    alignas(16) float engineLeft[kKernelBlockFrames] = {};
+    alignas(16) float engineRight[kKernelBlockFrames] = {};
+    RenderEngine(engineLeft, engineRight, realtime);
+    SkipEffects(engineLeft, engineRight, realtime);
+}
+
+void EnginePianoKernel::SkipEffects(const float* engineLeft, const float* engineRight, bool realtime) noexcept
+{
+    alignas(16) float left[kKernelBlockFrames];
+    alignas(16) float right[kKernelBlockFrames];
+    ProcessEffects(engineLeft, engineRight, left, right, realtime);
 }
 
 } // namespace Norvane

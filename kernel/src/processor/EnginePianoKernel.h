@@ -5,6 +5,12 @@
 // embedded table, and a block entry that runs the block's messages, its
 // notes, the engine's 32 frames and the instrument's effects.
 //
+// The kernel rests once the engine has rendered only silence for a while and
+// the instrument's effects say that silence would come out of them silent;
+// a skipped block still renders the engine (whose clocks and tails live
+// inside it, out of the kernel's reach) and runs the effects' silent block,
+// so a block run after any number of skipped ones sounds the same.
+//
 // Threads: construction, Initialise and the destructor on the processor's
 // construction path; the block entry, MidiEvent and the parameter setters on
 // the audio thread, where nothing allocates or locks.
@@ -58,6 +64,13 @@ class EnginePianoKernel : public SoftwareAudioKernel {
     void SetCurveY(int index, float value);
     void SetCurveX(int index, float value);
 
+    // True when the next block, given no event, would write only silence.
+    bool Resting();
+    // One block not run because the kernel rested.
+    void SkipBlock(bool realtime);
+    // Frames the engine's output must have stayed silent before the kernel rests.
+    static constexpr int32_t kEngineQuietFrames = 2048;
+
     int32_t CurveCount() const { return mCurveCount; }
     bool RenderOff() const { return mRenderOff; }
     int32_t ChannelFilter() const { return mChannelFilter; }
@@ -70,17 +83,27 @@ class EnginePianoKernel : public SoftwareAudioKernel {
     // The engine's 32 frames through the instrument's effects into out.
     virtual void ProcessEffects(const float* engineLeft, const float* engineRight, float* outLeft,
                                 float* outRight, bool realtime) noexcept = 0;
+    // Whether the effects turn a silent block into a silent one and move
+    // nothing but what keeps time (every stage that holds a tail asleep).
+    virtual bool EffectsResting() noexcept { return false; }
+    // The effects' block of a skipped kernel block, on the engine's silent
+    // output; by default the effects run on it and their output is dropped.
+    virtual void SkipEffects(const float* engineLeft, const float* engineRight, bool realtime) noexcept;
 
     Processor::SpecifiedAudioThreadIOCommunicator* mCommunicator;
     AudioEngineInstance* mEngine;
 
   private:
+    // The engine's 32 frames, counted towards its quiet frames.
+    void RenderEngine(float* left, float* right, bool realtime);
+
     const EngineData* mPresets;
     int32_t mPresetCount;
     float mOutputGain;
     float mCurveX[kCurvePoints] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
     float mCurveY[kCurvePoints] = {};
     int32_t mCurveCount = kCurvePoints;
+    int32_t mEngineQuietFrames = 0;
 };
 
 } // namespace Norvane

@@ -42,6 +42,7 @@ float EnginePianoProcessor::SetupEngine(float* sampleRate, EnginePianoKernel* ke
         rate = kMinRate;
     if (rate > kMaxRate)
         rate = kMaxRate;
+    mPianoKernel = kernel;
     if (kernel)
         kernel->SetSampleRate(rate);
     if (mEngineStarted && static_cast<float>(mEngineRate) != rate) {

@@ -44,9 +44,18 @@ class EnginePianoProcessor : public WrapperlibV1Processor {
     // Releases the engine's instance, then unloads the library.
     void StopEngine();
 
+    bool KernelResting() override { return mPianoKernel && mPianoKernel->Resting(); }
+    void SkipKernelBlock(bool realtime) override
+    {
+        if (mPianoKernel)
+            mPianoKernel->SkipBlock(realtime);
+    }
+
     AudioEngineInstance* mEngineInstance = nullptr;
 
   private:
+    // The kernel that SetupEngine was given; it answers the rest questions.
+    EnginePianoKernel* mPianoKernel = nullptr;
     EnginePianoIdentity mIdentity;
     bool mEngineStarted = false;
     int32_t mEngineRate = 0;

@@ -291,6 +291,25 @@ bool WrapperlibV1Processor::ProcessBlock(ProcessData_V3* data)
     return true;
 }
 
+bool WrapperlibV1Processor::IsResting()
+{
+    return mEvents.count == 0 && KernelResting();
+}
+
+void WrapperlibV1Processor::SkipBlock(const ProcessData_V3* data)
+{
+    if (!data || !mKernel)
+        return;
+    KernelGlobals& globals = mKernel->Globals();
+    globals.tempo = data->mHeaderV3.mTempo;
+    if (data->mHeaderV3.mSampleRate > 0.0f && data->mHeaderV3.mSampleRate != globals.sampleRate)
+        mKernel->SetSampleRate(data->mHeaderV3.mSampleRate);
+    // A run block shorter than the kernel's does not reach the kernel either.
+    if (data->mNumSamples < kBlockFrames)
+        return;
+    SkipKernelBlock(data->mHeaderV3.mOffline == 0);
+}
+
 bool WrapperlibV1Processor::GetState(void* buffer, uint64_t* size)
 {
     if (!size)

@@ -8,6 +8,11 @@
 //
 // Threads: no lock of its own. The host's slot handler keeps state loads,
 // set-up and reset away from the audio block.
+//
+// Resting: the processor answers the host's rest questions for its kernel.
+// It rests when no event waits for the next block and the instrument says
+// its kernel rests; a skipped block takes the record's tempo and rate as a
+// run one does, then the instrument's skipped kernel block.
 
 #include "AudioThreadIOCommunicator.h"
 #include "Processor/IProcessor.h"
@@ -55,7 +60,7 @@ struct WrapperlibV1Layout {
     uint32_t StateBytes() const { return 32 + 4 * ParameterCount(); }
 };
 
-class WrapperlibV1Processor : public IProcessor_V3 {
+class WrapperlibV1Processor : public IProcessor_V3, public IProcessorRest {
   public:
     static constexpr uint32_t kBlockFrames = 32;
     static constexpr uint32_t kMaxStateBlockBytes = 100000;
@@ -88,6 +93,10 @@ class WrapperlibV1Processor : public IProcessor_V3 {
     // 28: a message the kernel forwards through the communicator.
     virtual bool ReceiveKernelMessage(const uint8_t* message) = 0;
 
+    // Declared after slot 28, which they must not move.
+    bool IsResting() override;
+    void SkipBlock(const ProcessData_V3* data) override;
+
     // Starts the kernel's program: message 33 with program byte 0x80, then
     // message 35 (program ready) with program byte 0x81.
     void StartKernel(SpecifiedAudioThreadIOCommunicator& communicator, SoftwareAudioKernel* kernel);
@@ -101,6 +110,11 @@ class WrapperlibV1Processor : public IProcessor_V3 {
 
   protected:
     void ClearOutputPending() { mOutputPending = false; }
+    // Whether the instrument's kernel, given no event, would write only
+    // silence in its next block (false: never skipped).
+    virtual bool KernelResting() { return false; }
+    // The kernel's skipped block: whatever keeps time in it moves on.
+    virtual void SkipKernelBlock(bool) {}
 
     WrapperlibV1Layout mLayout;
     SpecifiedAudioThreadIOCommunicator mCommunicator;

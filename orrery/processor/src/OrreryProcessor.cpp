@@ -133,6 +133,7 @@ bool OrreryProcessor::Setup(float* sampleRate)
 
 void OrreryProcessor::StopSound()
 {
+    mEngine->WakeUp();
     mEngine->ResetPolyEngine();
 }
 
@@ -282,6 +283,8 @@ bool OrreryProcessor::SetParameter(uint32_t id, float value)
         return true;
 
     CPolyEngine& engine = *mEngine;
+    // Any change may move a voice: the next block judges the rest again.
+    engine.WakeUp();
     CSynthCore& core = engine.Core();
     CParamInterface& p = *mParams;
     const float v = ToStored(id, value);
@@ -814,9 +817,32 @@ bool OrreryProcessor::ProcessBlock(ProcessData_V3* data)
     return true;
 }
 
+bool OrreryProcessor::IsResting()
+{
+    return mEngine->IsResting();
+}
+
+void OrreryProcessor::SkipBlock(const ProcessData_V3* data)
+{
+    // A new tempo re-times the synced parameters at the start of the block:
+    // that block is rendered (into the processor's buffers, the output
+    // dropped), so that it moves on exactly as it would have.
+    if (data && TempoChanges(&data->mHeaderV3)) {
+        float* scratch[2] = {mScratch[0].data(), mScratch[1].data()};
+        ProcessAudio(nullptr, scratch, 32, &data->mHeaderV3);
+        return;
+    }
+    mEngine->SkipBlock();
+}
+
+bool OrreryProcessor::TempoChanges(const ProcessHeader* header) const
+{
+    return header && static_cast<double>(header->mTempo) != mTempo;
+}
+
 void OrreryProcessor::ProcessAudio(const float* const*, float* const* outputs, int32_t, const ProcessHeader* header)
 {
-    if (header && static_cast<double>(header->mTempo) != mTempo) {
+    if (TempoChanges(header)) {
         mTempo = std::clamp(static_cast<double>(header->mTempo), 1.0, 350.0);
         if (std::isnan(header->mTempo))
             mTempo = 120.0;

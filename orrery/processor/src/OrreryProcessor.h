@@ -63,6 +63,9 @@ class OrreryProcessor : public Legacy::ILegacyProcessor<0, 2, 32>, private Orrer
     void PlayNote(int32_t key, int32_t velocity, int32_t channel) override;
     void PolyPressure(int32_t key, int32_t value) override;
     void FormatParameterText(uint32_t id) override;
+    // Resting: asked and skipped between blocks on the audio thread.
+    bool IsResting() override;
+    void SkipBlock(const ProcessData_V3* data) override;
 
     // For tests and the benchmark.
     Orrery::CPolyEngine& Engine() { return *mEngine; }
@@ -72,6 +75,7 @@ class OrreryProcessor : public Legacy::ILegacyProcessor<0, 2, 32>, private Orrer
 
   private:
     bool KeyState(int32_t key, bool on) override;
+    bool TempoChanges(const ProcessHeader* header) const;
     void ApplyMatrixLine(uint32_t id, int32_t code);
     void UpdateChorus();
     void UpdateDelayTimes();

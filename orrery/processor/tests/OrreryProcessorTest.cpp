@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 #include "RealTimeGuard.h"
+#include "RestCheck.h"
 #include "voice/VoiceModule.h"
 
 #include <gtest/gtest.h>
@@ -780,4 +781,185 @@ TEST(OrreryProcessorRun, VelocityPresetsPlayLouderWithAHarderTouch)
         values[kMatrixLine1 + 3] = 0.0f;
         EXPECT_NEAR(NoteLevelDb(values, 127), NoteLevelDb(values, 30), 0.3) << c.name;
     }
+}
+
+// ---------------------------------------------------------------- resting
+
+namespace {
+
+uint32_t IdOf(const char* name)
+{
+    uint32_t id = 0;
+    while (id < kParamCount && std::string(ParamName(id)) != name)
+        ++id;
+    EXPECT_LT(id, kParamCount) << name;
+    return id;
+}
+
+pvtest::RestStep Key(int frame, uint8_t key, uint8_t velocity)
+{
+    NorvaneMIDIPacket packet{};
+    packet.mStatus = velocity > 0 ? 0x90 : 0x80;
+    packet.mData1 = key;
+    packet.mData2 = velocity;
+    return {frame, {packet}, {}};
+}
+
+pvtest::RestStep Set(int frame, const char* name, float value)
+{
+    return {frame, {}, {{IdOf(name), value}}};
+}
+
+// The last frame, in [from, to), of a block of the normal render that peaks
+// at the silence floor (-120 dBFS) or above; from when none does.
+int LastLoudFrame(const pvtest::RestComparison& c, int from, int to)
+{
+    int last = from;
+    for (int b = from / c.blockFrames; (b + 1) * c.blockFrames <= to; ++b) {
+        float peak = 0.0f;
+        for (int i = b * c.blockFrames; i < (b + 1) * c.blockFrames; ++i)
+            peak = std::max({peak, std::fabs(c.normalLeft[size_t(i)]), std::fabs(c.normalRight[size_t(i)])});
+        if (peak >= 1e-6f)
+            last = (b + 1) * c.blockFrames;
+    }
+    return last;
+}
+
+constexpr int kRestRate = 48000;
+
+} // namespace
+
+// A factory patch played beside a copy that the host skips whenever it says
+// it rests: no key for a while, then a note, silence, a parameter change while
+// resting, a chord, a note after a long rest and one held by the sustain
+// pedal. The copy sounds the same (within -90 dB), starts resting at once
+// with no key, and within a second of each release's tail falling under the
+// floor.
+TEST(OrreryResting, AFactoryPatchSoundsTheSameWhenItsRestingBlocksAreSkipped)
+{
+    const int s = kRestRate;
+    const std::vector<pvtest::RestStep> script = {
+        Key(s * 2, 60, 100), Key(s * 2 + s / 2, 60, 0),
+        Set(s * 6, "CUTOFF_FILTER", 0.4f),
+        Key(s * 7, 60, 90), Key(s * 7, 64, 90), Key(s * 7, 67, 90),
+        Key(s * 7 + s / 2, 60, 0), Key(s * 7 + s / 2, 64, 0), Key(s * 7 + s / 2, 67, 0),
+        Key(s * 13, 72, 110), Key(s * 13 + s / 4, 72, 0),
+        Set(s * 17, "FOOT_WHEEL_CONTROL", 1.0f), Key(s * 17 + s / 10, 55, 100), Key(s * 17 + s / 2, 55, 0),
+        Set(s * 19, "FOOT_WHEEL_CONTROL", 0.0f)};
+    const int frames = s * 24;
+    // Where a release's tail must have come to rest: from the release to the
+    // next event.
+    const std::vector<std::pair<int, int>> tails = {
+        {s * 2 + s / 2, s * 6}, {s * 7 + s / 2, s * 13}, {s * 13 + s / 4, s * 17}, {s * 19, frames}};
+    for (const char* preset : {"Init", "Amber Pad", "Chorus Ensemble", "Echo Pluck", "Key Tracked Glass",
+                               "Noise Sweep", "Poly Pluck", "Saw Strings", "Soft Brass", "Solid Bass"}) {
+        SCOPED_TRACE(preset);
+        const auto values = PatchValues(preset);
+        auto normal = PatchProcessor(values);
+        auto skipping = PatchProcessor(values);
+        const pvtest::RestComparison c = pvtest::CompareWithResting(*normal, *skipping, float(s), frames, script);
+        EXPECT_LE(c.worstDifferenceDb, -90.0);
+        const int first = c.FirstSkipFrom(0);
+        EXPECT_GE(first, 0);
+        EXPECT_LE(first, s);
+        for (const auto& [release, next] : tails) {
+            const int quiet = LastLoudFrame(c, release, next);
+            if (quiet + s + c.blockFrames >= next)
+                continue; // the tail outlasts the gap: nothing to expect here
+            const int skip = c.FirstSkipFrom(quiet);
+            EXPECT_GE(skip, 0) << "release at " << release;
+            EXPECT_LE(skip, quiet + s) << "release at " << release;
+        }
+    }
+}
+
+// Asking whether the engine rests and skipping its blocks, a tempo change
+// among them, neither allocate nor lock.
+TEST(OrreryResting, AskingAndSkippingNeitherAllocateNorLock)
+{
+    auto p = PatchProcessor(PatchValues("Chorus Ensemble"));
+    Note(*p, 0x90, 60, 100);
+    Render(*p, 100);
+    Note(*p, 0x80, 60, 0);
+    Render(*p, 48000 * 4 / 32);
+    ASSERT_TRUE(p->IsResting());
+    ProcessData_V3 data;
+    data.mNumSamples = 32;
+    data.mHeaderV3.mTempo = 120.0f;
+    Norvane::Test::RealTimeGuard guard;
+    int skipped = 0;
+    for (int b = 0; b < 400; ++b) {
+        if (b == 200)
+            data.mHeaderV3.mTempo = 90.0f;
+        if (p->IsResting()) {
+            p->SkipBlock(&data);
+            ++skipped;
+        }
+    }
+    EXPECT_EQ(guard.Allocations(), 0);
+    EXPECT_EQ(guard.Locks(), 0);
+    EXPECT_EQ(skipped, 400);
+}
+
+// A delay lengthened while resting reads the same old line; a host tempo
+// that changes while the engine rests re-times the synced delay as a
+// rendered block would.
+TEST(OrreryResting, DelayAndTempoChangesWhileRestingKeepTheSound)
+{
+    const int s = kRestRate;
+    auto values = PatchValues("Echo Pluck");
+    values[IdOf("SYNCHRO_DELAY")] = 1.0f;
+    {
+        auto normal = PatchProcessor(values);
+        auto skipping = PatchProcessor(values);
+        pvtest::RestTransport transport;
+        transport.tempo = 97.0f;
+        transport.playing = true;
+        const std::vector<pvtest::RestStep> script = {Key(s / 2, 60, 100), Key(s / 2 + s / 8, 60, 0),
+                                                      Set(s * 20, "TIME_LEFT_DELAY", 0.95f), Key(s * 22, 64, 100),
+                                                      Key(s * 22 + s / 8, 64, 0)};
+        const pvtest::RestComparison c =
+            pvtest::CompareWithResting(*normal, *skipping, float(s), s * 26, script, transport);
+        EXPECT_LE(c.worstDifferenceDb, -90.0);
+        EXPECT_GT(c.SkippedCount(), 0);
+    }
+    // By hand: the tempo moves from 120 to 140 in the middle of a rest (the
+    // echo's tail lasts some 16 s).
+    auto normal = PatchProcessor(values);
+    auto skipping = PatchProcessor(values);
+    float la[32], ra[32], lb[32], rb[32];
+    float* outA[2] = {la, ra};
+    float* outB[2] = {lb, rb};
+    int skipped = 0;
+    double worst = 0.0;
+    for (int b = 0; b < s * 30 / 32; ++b) {
+        ProcessData_V3 data;
+        data.mNumOutputs = 2;
+        data.mNumSamples = 32;
+        data.mHeaderV3.mSampleRate = float(s);
+        data.mHeaderV3.mTempo = b * 32 < s * 22 ? 120.0f : 140.0f;
+        if (b == 10 || b == s * 25 / 32) {
+            Note(*normal, 0x90, 60, 100);
+            Note(*skipping, 0x90, 60, 100);
+        }
+        if (b == 20 || b == s * 25 / 32 + 10) {
+            Note(*normal, 0x80, 60, 0);
+            Note(*skipping, 0x80, 60, 0);
+        }
+        data.mOutputs = outA;
+        ASSERT_TRUE(normal->ProcessBlock(&data));
+        if (skipping->IsResting()) {
+            skipping->SkipBlock(&data);
+            std::fill_n(lb, 32, 0.0f);
+            std::fill_n(rb, 32, 0.0f);
+            ++skipped;
+        } else {
+            data.mOutputs = outB;
+            ASSERT_TRUE(skipping->ProcessBlock(&data));
+        }
+        for (int i = 0; i < 32; ++i)
+            worst = std::max({worst, double(std::fabs(la[i] - lb[i])), double(std::fabs(ra[i] - rb[i]))});
+    }
+    EXPECT_GT(skipped, 0);
+    EXPECT_LE(20.0 * std::log10(worst + 1e-30), -90.0);
 }

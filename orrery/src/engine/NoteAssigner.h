@@ -86,6 +86,15 @@ class CNoteAssigner {
     void TriggerVoice(int32_t voice);
     // Gate to be written low at the next block.
     void ReleaseVoiceGate(int32_t voice);
+    // True when every voice's gate is low and its next block writes no edge.
+    bool GatesLow() const
+    {
+        for (int v = 0; v < kVoices; ++v)
+            if (mGateLevel[v] != 0 || mGateState[v] == kGateChanged)
+                return false;
+        return true;
+    }
+    const PortSignal* GateSignal(int32_t voice) const { return &mGateOut[voice].signal; }
 
     BufferPool* mPool = nullptr;
     CNoteZone mZone[kZones];

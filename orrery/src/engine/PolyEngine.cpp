@@ -138,9 +138,11 @@ void CPolyEngine::RenderBlock(float* left, float* right)
     for (CPolyVoice& voice : mCore.mVoice)
         voice.RenderVoice();
 
+    bool anyActive = false;
     for (int v = 0; v < kVoices; ++v) {
         if (!mCore.mVoice[v].mActive)
             continue;
+        anyActive = true;
         const float* o72 = Samples(mOut72[v]);
         const float* o74 = Samples(mOut74[v]);
         const float* o75 = Samples(mOut75[v]);
@@ -170,11 +172,24 @@ void CPolyEngine::RenderBlock(float* left, float* right)
             right[i] += s;
         }
     }
+    GlideGain(left, right);
+    mVoicesRest = !anyActive && VoicesAtRest();
+}
+
+void CPolyEngine::GlideGain(float* left, float* right)
+{
     // The first block after a set-up or a reset starts the glide at the
     // setting, so a note there is as loud as later.
     if (!mGainStarted) {
         mGain = mGainTarget;
         mGainStarted = true;
+    }
+    if (!left) {
+        // A skipped block: the glide alone, step by step as it runs.
+        if (mGain != mGainTarget)
+            for (int i = 0; i < kBlock; ++i)
+                mGain -= (mGain - mGainTarget) * mGainCoef;
+        return;
     }
     for (int i = 0; i < kBlock; ++i) {
         mGain -= (mGain - mGainTarget) * mGainCoef;
@@ -183,11 +198,48 @@ void CPolyEngine::RenderBlock(float* left, float* right)
     }
 }
 
+bool CPolyEngine::VoicesAtRest() const
+{
+    for (int v = 0; v < kVoices; ++v)
+        if (!mCore.mVoice[v].AtRest(mCore.mAssigner.GateSignal(v)))
+            return false;
+    return true;
+}
+
+bool CPolyEngine::IsResting() const
+{
+    // An engine that failed to set up renders silence and moves nothing.
+    if (!mReady)
+        return true;
+    if (!mVoicesRest || mCore.PendingNotes() != 0 || mReferenceTone == 1 || !mCore.mAssigner.GatesLow())
+        return false;
+    if (mChorusOn && !mChorus.Rests())
+        return false;
+    return !mEchoOn || (mEcho[0].Rests() && mEcho[1].Rests());
+}
+
+void CPolyEngine::SkipBlock()
+{
+    if (!mReady)
+        return;
+    mCore.RunCoreBlock();
+    for (CPolyVoice& voice : mCore.mVoice)
+        voice.SkipVoiceBlock();
+    if (mChorusOn)
+        mChorus.SkipChorus();
+    if (mEchoOn) {
+        mEcho[0].SkipEcho();
+        mEcho[1].SkipEcho();
+    }
+    GlideGain(nullptr, nullptr);
+}
+
 void CPolyEngine::SetSampleRate(float rate)
 {
     if (!(rate > 0.0f) || !std::isfinite(rate))
         return;
     mCore.mRate = RateValues::For(rate);
+    mVoicesRest = false;
     UpdateSampleRate();
 }
 
@@ -205,6 +257,7 @@ void CPolyEngine::UpdateSampleRate()
 
 void CPolyEngine::ResetPolyEngine()
 {
+    mVoicesRest = false;
     for (CPolyVoice& voice : mCore.mVoice)
         voice.ResetVoice();
     mGainStarted = false;
@@ -215,6 +268,7 @@ void CPolyEngine::ResetPolyEngine()
 
 void CPolyEngine::StopEveryVoice()
 {
+    mVoicesRest = false;
     mCore.PushNote(-1, 0);
     for (CPolyVoice& voice : mCore.mVoice)
         voice.HardStopVoice();

@@ -84,6 +84,17 @@ class CPolyEngine {
     void ApplyAssignMode(int32_t unison);
     void TeardownEngine();
 
+    // Resting: true when the next block, given no note, would leave every
+    // voice silent and the output under the silence floor, and SkipBlock
+    // stands for it. The voices' part is judged at the end of each rendered
+    // block; WakeUp forgets it (anything that may change a voice).
+    bool IsResting() const;
+    // Moves on what keeps time in a block that is not rendered: the note
+    // assigner's smoothing and gates, the engine LFOs and noise, the voices'
+    // LFOs, the chorus taps and lines, the echo lines and the master glide.
+    void SkipBlock();
+    void WakeUp() { mVoicesRest = false; }
+
     void SetMasterGain(float target) { mGainTarget = target; }
     void SetReferenceTone(bool on) { mReferenceTone = on ? 1 : 0; }
     void SetChorusOn(bool on) { mChorusOn = on ? 1 : 0; }
@@ -115,7 +126,10 @@ class CPolyEngine {
     void StopEveryVoice();
     // Zone 0's list becomes voices 0..count-1; the others are gated off.
     void ListFirstVoices(int32_t count);
+    bool VoicesAtRest() const;
+    void GlideGain(float* left, float* right);
     bool mReady = false;
+    bool mVoicesRest = false;
 };
 
 } // namespace Norvane::Orrery

@@ -158,6 +158,29 @@ void CPolyVoice::RenderVoice()
         mPan.RenderPanorama();
 }
 
+bool CPolyVoice::AtRest(const PortSignal* gate) const
+{
+    if (mActive)
+        return false;
+    // Outside the envelope mode nothing makes an inactive voice sound.
+    if (mActivityMode != kActivityEnvelopes)
+        return true;
+    auto gated = [gate](const PortSignal* source) { return source == nullptr || source == gate; };
+    for (int i = 0; i < mAdsrCount && i < 2; ++i)
+        if (!mAdsr[i].AtRest() || !gated(mAdsr[i].GateSource()))
+            return false;
+    for (int i = 0; i < mPointEnvCount && i < 2; ++i)
+        if (!mPointEnv[i].AtRest() || !gated(mPointEnv[i].GateSource()))
+            return false;
+    return true;
+}
+
+void CPolyVoice::SkipVoiceBlock()
+{
+    for (int i = 0; i < mLfoCount; ++i)
+        mLfo[i].RenderLfo(-1);
+}
+
 void CPolyVoice::HardStopVoice()
 {
     for (CEnvelopeADSR& env : mAdsr)

@@ -56,6 +56,13 @@ class CPolyVoice {
     void UpdateOscFrequency(int index, int wave);
     void SetAmpEntryUnit(int amp, int32_t id);
     void SetPanEntryUnit();
+    // True when the voice is silent and its next block would leave it so:
+    // not sounding, and every envelope it runs at rest with a gate that is
+    // null or `gate` (the voice's own note gate, which the caller knows to
+    // stay low).
+    bool AtRest(const PortSignal* gate) const;
+    // The part of a block that keeps time in a voice that rests: its LFOs.
+    void SkipVoiceBlock();
 
     // The modules and their run counts, reached by the patch routing.
     int32_t mActive = 0;

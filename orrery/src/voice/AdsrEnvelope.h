@@ -64,6 +64,20 @@ class CEnvelopeADSR : public RateUser {
             Norvane::Orrery::ReleaseOutput(*mPool, mOut);
     }
     void SetGateSource(const PortSignal* gate) { mGate = gate; }
+    const PortSignal* GateSource() const { return mGate; }
+    // True when the next Process, with the gate as it reads now, changes
+    // nothing and writes nothing: idle, no reset or rest level pending, no
+    // gate edge.
+    bool AtRest() const
+    {
+        if (!mOut.active)
+            return !mOut.needsClear;
+        if (!mOut.signal.buffer)
+            return true;
+        if ((mState != kIdle && mState != kCleared) || mResetRequest || mDirty)
+            return false;
+        return GateHolds(mGate, mGateAccepted);
+    }
 
     // The four modulation lists: sustain, attack time, decay time, scale.
     ModList& SustainMod() { return mLists[0]; }

@@ -11,6 +11,30 @@ inline float Flush(float x)
 {
     return std::fabs(x) < 1e-37f ? 0.0f : x;
 }
+
+// The engine's silence floor (-120 dBFS). The chorus sums up to three taps
+// of its line, so its line counts as quiet under a third of it.
+constexpr float kSilence = 1e-6f;
+constexpr float kChorusQuiet = kSilence / 3.0f;
+constexpr int32_t kQuietCap = 1 << 30;
+
+inline void CountQuiet(int32_t& quiet, float written, float level)
+{
+    if (std::fabs(written) < level)
+        quiet = quiet < kQuietCap ? quiet + 1 : quiet;
+    else
+        quiet = 0;
+}
+
+// Zeroes `count` samples of a ring line from `write` on.
+void ZeroRing(std::vector<float>& line, int32_t write, int32_t mask, int count)
+{
+    const int32_t size = mask + 1;
+    const int first = std::min(count, size - write);
+    std::fill_n(line.data() + write, first, 0.0f);
+    if (first < count)
+        std::fill_n(line.data(), count - first, 0.0f);
+}
 } // namespace
 
 // ---------------------------------------------------------------- chorus
@@ -28,6 +52,7 @@ int CStereoChorus::InitChorus(float sampleRate)
         return 1;
     }
     mWrite = 0;
+    mQuiet = kLineSize;
     mFsms = sampleRate / 1000.0f;
     mMaxDelay = kLineSize / mFsms;
     mCoef = 1.0 - std::exp(-1.0 / (double(mFsms) * 40.0));
@@ -102,8 +127,10 @@ void CStereoChorus::ProcessChorus(float* left, float* right)
         const float inL = left[k], inR = right[k];
         const float wet = static_cast<float>(mWet), dry = static_cast<float>(mDry);
         const float delay = static_cast<float>(mDelay), depth = static_cast<float>(mDepth);
-        mLine[static_cast<size_t>(mWrite)] = Flush((inL + inR) * 0.5f);
+        const float written = Flush((inL + inR) * 0.5f);
+        mLine[static_cast<size_t>(mWrite)] = written;
         mWrite = (mWrite + 1) & kLineMask;
+        CountQuiet(mQuiet, written, kChorusQuiet);
 
         float tL = Read(mLeftBase + delay * mM[0]);
         float tR = Read(mRightBase + delay * mM[0]);
@@ -123,6 +150,41 @@ void CStereoChorus::ProcessChorus(float* left, float* right)
         mSpread.StepTableOsc();
         Bases();
     }
+}
+
+bool CStereoChorus::Rests() const
+{
+    if (mLine.empty())
+        return true;
+    if (mDelay != mDelayTarget || mWet != mWetTarget || mDry != mDryTarget || mDepth != mDepthTarget)
+        return false;
+    // The farthest a tap reads behind the newest sample: the spread base
+    // (at most 100 x width ms) plus the delay times the largest ratio (4).
+    const double ms = 100.0 * std::fabs(double(mSpreadWidth)) + 4.0 * std::fabs(mDelay);
+    const double reach = std::min(ms * double(mFsms), double(kLineMask - 2)) + 3.0;
+    return double(mQuiet) >= reach;
+}
+
+void CStereoChorus::SkipChorus()
+{
+    if (mLine.empty())
+        return;
+    ZeroRing(mLine, mWrite, kLineMask, kBlock);
+    mWrite = (mWrite + kBlock) & kLineMask;
+    mQuiet = std::min(mQuiet + kBlock, kQuietCap);
+    const float depth = static_cast<float>(mDepth);
+    if (mVoices >= 1) {
+        if (mVoices >= 2) {
+            mOsc[2].AdvanceTableOsc(kBlock);
+            mM[2] = mOsc[2].ExpOf(depth * mOsc[2].Value());
+        }
+        mOsc[1].AdvanceTableOsc(kBlock);
+        mM[1] = mOsc[1].ExpOf(depth * mOsc[1].Value());
+    }
+    mOsc[0].AdvanceTableOsc(kBlock);
+    mM[0] = mOsc[0].ExpOf(depth * mOsc[0].Value());
+    mSpread.AdvanceTableOsc(kBlock);
+    Bases();
 }
 
 void CStereoChorus::SetRate(float sampleRate)
@@ -146,6 +208,7 @@ void CStereoChorus::SetRate(float sampleRate)
 void CStereoChorus::Reset()
 {
     std::fill(mLine.begin(), mLine.end(), 0.0f);
+    mQuiet = kLineSize;
 }
 
 void CStereoChorus::Free()
@@ -168,6 +231,7 @@ int CEchoDelay::InitEcho(float sampleRate)
         return 1;
     }
     mWrite = 0;
+    mQuiet = kLineSize;
     mFsms = sampleRate / 1000.0f;
     mMaxDelay = kLineSize / mFsms;
     mCoef = 1.0f - std::exp(-1.0f / (mFsms * 3.0f));
@@ -199,8 +263,10 @@ void CEchoDelay::ProcessEcho(float* buffer)
         for (int k = 0; k < kBlock; ++k) {
             const float input = buffer[k];
             const float d = mLine[static_cast<size_t>((mWrite - mDelaySamples) & kLineMask)];
-            mLine[static_cast<size_t>(mWrite)] = Flush(d * mFeedback + input);
+            const float written = Flush(d * mFeedback + input);
+            mLine[static_cast<size_t>(mWrite)] = written;
             mWrite = (mWrite + 1) & kLineMask;
+            CountQuiet(mQuiet, written, kSilence);
             buffer[k] = d * mWet + (1.0f - mWetTarget) * input;
         }
         return;
@@ -215,8 +281,10 @@ void CEchoDelay::ProcessEcho(float* buffer)
         const float oldTap = mLine[static_cast<size_t>((mWrite - mDelaySamples) & kLineMask)];
         const float newTap = mLine[static_cast<size_t>((mWrite - mNewDelaySamples) & kLineMask)];
         const float tap = (1.0f - mPosition) * oldTap + mPosition * newTap;
-        mLine[static_cast<size_t>(mWrite)] = Flush(tap * mFeedback + input);
+        const float written = Flush(tap * mFeedback + input);
+        mLine[static_cast<size_t>(mWrite)] = written;
         mWrite = (mWrite + 1) & kLineMask;
+        CountQuiet(mQuiet, written, kSilence);
         buffer[k] = tap * mWet + (1.0f - mWet) * input;
     }
     if (mPosition > 0.99f) {
@@ -224,6 +292,26 @@ void CEchoDelay::ProcessEcho(float* buffer)
         mDelayMs = mNewDelayMs;
         mDelaySamples = mNewDelaySamples;
     }
+}
+
+bool CEchoDelay::Rests() const
+{
+    if (mLine.empty())
+        return true;
+    const bool settled = std::fabs(mWet - mWetTarget) < 1e-4f && std::fabs(mFeedback - mFeedbackTarget) < 1e-4f &&
+                         mNewDelaySamples == mDelaySamples;
+    // With silent input every later sample is a sample of the last delay's
+    // worth times a power of the feedback, and reaches the output times wet.
+    return settled && std::fabs(mFeedback) <= 1.0f && std::fabs(mWet) <= 1.0f && mQuiet >= mDelaySamples;
+}
+
+void CEchoDelay::SkipEcho()
+{
+    if (mLine.empty())
+        return;
+    ZeroRing(mLine, mWrite, kLineMask, kBlock);
+    mWrite = (mWrite + kBlock) & kLineMask;
+    mQuiet = std::min(mQuiet + kBlock, kQuietCap);
 }
 
 void CEchoDelay::SetRate(float sampleRate)
@@ -244,6 +332,7 @@ void CEchoDelay::SetRate(float sampleRate)
 void CEchoDelay::Reset()
 {
     std::fill(mLine.begin(), mLine.end(), 0.0f);
+    mQuiet = kLineSize;
 }
 
 void CEchoDelay::Free()

@@ -24,6 +24,13 @@ class CStereoChorus {
     // in ms and Hz; the line is kept (nothing allocates).
     void SetRate(float sampleRate);
     void ProcessChorus(float* left, float* right);
+    // True when, given silent input, the next block's output stays under the
+    // silence floor: the glides settled and nothing but near-silence within
+    // the taps' reach.
+    bool Rests() const;
+    // A block of silent input without the taps: the line takes the block's
+    // zeros and the tap oscillators step as they would.
+    void SkipChorus();
     bool Ready() const { return !mLine.empty(); }
     void Reset();
     void Free();
@@ -39,6 +46,7 @@ class CStereoChorus {
 
     std::vector<float> mLine;
     int32_t mWrite = 0;
+    int32_t mQuiet = 0; // consecutive samples written under the quiet level
     float mFsms = 44.1f;
     float mMaxDelay = 0.0f;
     // Smoothed in double: in float the per-sample step at high rates rounds
@@ -71,6 +79,12 @@ class CEchoDelay {
     // the smoothing its time constant; the line is kept (nothing allocates).
     void SetRate(float sampleRate);
     void ProcessEcho(float* buffer);
+    // True when, given silent input, the echo's output stays under the
+    // silence floor from the next block on: settled, a feedback that cannot
+    // grow, and one delay's worth of near-silence behind the tap.
+    bool Rests() const;
+    // A block of silent input: the line takes zeros and moves on.
+    void SkipEcho();
     void Reset();
     void Free();
 
@@ -81,6 +95,7 @@ class CEchoDelay {
   private:
     std::vector<float> mLine;
     int32_t mWrite = 0;
+    int32_t mQuiet = 0; // consecutive samples written under the quiet level
     float mFsms = 44.1f;
     float mMaxDelay = 0.0f;
     float mCoef = 0.0f;

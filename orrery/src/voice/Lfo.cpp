@@ -323,15 +323,29 @@ int CTableOsc::InitTableOsc(float callRate)
     return mReady ? 0 : 1;
 }
 
-float CTableOsc::StepTableOsc()
+void CTableOsc::AdvanceTableOsc(int steps)
 {
-    if (!mReady)
-        return 0.0f;
+    if (!mReady || steps <= 0)
+        return;
+    for (int n = 0; n < steps - 1; ++n)
+        AdvancePhase();
+    StepTableOsc();
+}
+
+void CTableOsc::AdvancePhase()
+{
     mPhase += static_cast<float>(kSize) * mCallPeriod * mFrequency;
     while (mPhase > static_cast<float>(kMask))
         mPhase -= static_cast<float>(kSize);
     if (mPhase < 0.0f)
         mPhase += static_cast<float>(kSize) * std::ceil(-mPhase / kSize);
+}
+
+float CTableOsc::StepTableOsc()
+{
+    if (!mReady)
+        return 0.0f;
+    AdvancePhase();
     int i = static_cast<int>(mPhase);
     i = std::clamp(i, 0, kMask);
     const float f = mPhase - static_cast<float>(i);

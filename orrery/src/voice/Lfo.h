@@ -136,6 +136,8 @@ class CTableOsc {
     float Frequency() const { return mFrequency; }
     void SetPhase(float phase) { mPhase = phase; }
     float StepTableOsc();
+    // The same as `steps` calls of StepTableOsc, the value read once at the end.
+    void AdvanceTableOsc(int steps);
     float Value() const { return mValue; }
     // 4^v read from the exponential table at v x 4095 + 4095 (v clamped to -1..1).
     float ExpOf(float v) const;
@@ -145,6 +147,8 @@ class CTableOsc {
     static const float* ExpTable();    // 8192 entries
 
   private:
+    void AdvancePhase();
+
     float mCallRate = 1.0f;
     float mCallPeriod = 1.0f;
     float mFrequency = 0.1f;

@@ -80,6 +80,20 @@ class CPointEnvelope : public RateUser {
             Norvane::Orrery::ReleaseOutput(*mPool, mOut);
     }
     void SetGateSource(const PortSignal* gate) { mGate = gate; }
+    const PortSignal* GateSource() const { return mGate; }
+    // True when the next Process, with the gate as it reads now, changes
+    // nothing and writes nothing: finished, its rest level written, no gate
+    // edge.
+    bool AtRest() const
+    {
+        if (!mOut.active)
+            return !mOut.needsClear;
+        if (!mOut.signal.buffer)
+            return true;
+        if ((mState != kFinished && mState != kCleared) || mDirty)
+            return false;
+        return GateHolds(mGate, mGateAccepted);
+    }
     // Ranged sources add (over their range), the others multiply.
     int AddInput(const PortSignal* source, int32_t id) { return mMod.Add(source, id); }
     void RemoveInput(int32_t id) { mMod.Remove(id); }

@@ -97,6 +97,19 @@ inline int32_t GateWithHysteresis(float level, int32_t accepted)
     return level > 0.4f ? 1 : (level < 0.1f ? 0 : accepted);
 }
 
+// Whether the gate an envelope reads (its first four values) leaves the
+// accepted state as it is: no gate at all, or no value that crosses.
+inline bool GateHolds(const PortSignal* gate, int32_t accepted)
+{
+    const float* g = Samples(gate);
+    if (!g)
+        return true;
+    for (int k = 0; k < 4; ++k)
+        if (GateWithHysteresis(g[k], accepted) != accepted)
+            return false;
+    return true;
+}
+
 // A fixed-capacity input list. When an add fills the last slot the count goes
 // back to capacity - 1 and the add reports full (1): at most capacity - 1
 // entries are summed, and a further add overwrites the last one.

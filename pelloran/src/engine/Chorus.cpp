@@ -70,6 +70,7 @@ int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation)
     c.modulation1 = c.modulation2 = c.modulation3 = 0.0f;
     c.offsetLeft = c.offsetRight = 0.0f;
     c.quietSamples = c.left.length;
+    c.restQuietSamples = c.quietSamples;
     return failed;
 }
 
@@ -83,6 +84,7 @@ int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate)
     for (int32_t k = 0; k < 4; ++k)
         Lfos(c, k)->SetSampleRate(sampleRate);
     c.quietSamples = c.left.length > c.right.length ? c.left.length : c.right.length;
+    c.restQuietSamples = c.quietSamples;
     return left && right ? 0 : 1;
 }
 
@@ -104,6 +106,11 @@ void ChorusSetParameter(ChorusModule* module, const void* parameters, int32_t su
     c.stereoLfo.rate = std::fmax(p.stereoRate, 1e-6f);
 }
 
+bool ChorusRests(const ChorusModule* module)
+{
+    return module->restQuietSamples >= module->left.length && module->restQuietSamples >= module->right.length;
+}
+
 void ChorusRender(ChorusModule* module, float* input, float* left, float* right, int32_t frames)
 {
     ChorusModule& c = *module;
@@ -115,6 +122,16 @@ void ChorusRender(ChorusModule* module, float* input, float* left, float* right,
     for (int32_t i = 0; i < frames && quiet; ++i)
         quiet = std::fabs(input[i]) < 1e-37f;
     if (quiet) {
+        if (c.dryCurrent == c.dryTarget && c.wetCurrent == c.wetTarget) {
+            // Settled glides stay where they are: only the dry gain applies.
+            const float dry = c.dryCurrent;
+            for (int32_t i = 0; i < frames; ++i) {
+                input[i] = 0.0f;
+                left[i] *= dry;
+                right[i] *= dry;
+            }
+            return;
+        }
         for (int32_t i = 0; i < frames; ++i) {
             input[i] = 0.0f;
             c.dryCurrent = Glide(c.dryCurrent, c.dryTarget, k);
@@ -137,6 +154,7 @@ void ChorusRender(ChorusModule* module, float* input, float* left, float* right,
         c.left.Write(x);
         c.right.Write(x);
         c.quietSamples = x == 0.0f ? c.quietSamples + 1 : 0;
+        c.restQuietSamples = CountRestQuiet(c.restQuietSamples, x, x, kChorusRestLevel);
 
         // Each tap uses the modulation of the previous sample.
         float tap = c.centreCurrent * c.modulation1;

@@ -52,6 +52,7 @@ int32_t DelayAllocate(DelayModule* module, const ModuleAllocation& allocation)
             return 1;
     }
     d.quietSamples = d.left.size; // fresh lines are silent
+    d.restQuietSamples = d.quietSamples;
     return 0;
 }
 
@@ -62,6 +63,7 @@ int32_t DelaySetSampleRate(DelayModule* module, float sampleRate)
     const bool left = module->left.SetSampleRate(sampleRate);
     const bool right = module->right.SetSampleRate(sampleRate);
     module->quietSamples = module->left.size > module->right.size ? module->left.size : module->right.size;
+    module->restQuietSamples = module->quietSamples;
     return left && right ? 0 : 1;
 }
 
@@ -96,6 +98,12 @@ void DelaySetParameter(DelayModule* module, const void* parameters, int32_t subC
         t = std::fmin(std::fmax(t, 0.0f), DelayModule::kMaximumMs); // a negative or NaN time reads 0
     d.timeLeftTarget = times[0];
     d.timeRightTarget = times[1];
+}
+
+bool DelayRests(const DelayModule* module)
+{
+    // The feedback into a line is kept under one, so a tail never grows.
+    return module->restQuietSamples >= module->left.length && module->restQuietSamples >= module->right.length;
 }
 
 void DelayRender(DelayModule* module, const float* inputLeft, const float* inputRight, float* outputLeft,
@@ -162,6 +170,7 @@ void DelayRender(DelayModule* module, const float* inputLeft, const float* input
         d.left.Write(writeL);
         d.right.Write(writeR);
         d.quietSamples = writeL == 0.0f && writeR == 0.0f ? d.quietSamples + 1 : 0;
+        d.restQuietSamples = CountRestQuiet(d.restQuietSamples, writeL, writeR, kDelayRestLevel);
         outputLeft[i] = d.dryCurrent * inL + d.wetCurrent * l;
         outputRight[i] = d.dryCurrent * inR + d.wetCurrent * r;
     }

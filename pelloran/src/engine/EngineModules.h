@@ -545,6 +545,17 @@ PELLORAN_MODULE_FUNCTIONS(Sequencer)
 // The stereo echo of one output path: two lines with their own time and
 // feedback, each feeding the other, times that glide and may follow the
 // tempo.
+// The engine's silence floor (-120 dBFS) as the lines of the delay and the
+// chorus count it: a delay reads one tap a side, a chorus sums up to three.
+inline constexpr float kDelayRestLevel = 1e-6f;
+inline constexpr float kChorusRestLevel = 1e-6f / 3.0f;
+inline int32_t CountRestQuiet(int32_t count, float left, float right, float level)
+{
+    if (!(left < level && left > -level && right < level && right > -level))
+        return 0;
+    return count < (1 << 30) ? count + 1 : count;
+}
+
 struct DelayModule : ModuleBase {
     static constexpr float kMaximumMs = 3000.0f;
     static constexpr float kLoopLimit = 0.99f; // feedback plus cross into one line
@@ -563,6 +574,8 @@ struct DelayModule : ModuleBase {
     // Zeros written into both lines in a row: once both lines hold only
     // zeros, a silent input block is skipped (its output is silence too).
     int32_t quietSamples = 0;
+    // Samples in a row written under the silence floor into both lines.
+    int32_t restQuietSamples = 0;
 };
 void DelayConstruct(DelayModule* module);
 int32_t DelayAllocate(DelayModule* module, const ModuleAllocation& allocation);
@@ -572,6 +585,9 @@ void DelayRelease(DelayModule* module);
 // (it keeps its old buffer).
 int32_t DelaySetSampleRate(DelayModule* module, float sampleRate);
 // In place on a path's buffers: inputs and outputs may be the same.
+// True when the lines hold nothing above the silence floor within their
+// reach: with silent input the output stays under the floor.
+bool DelayRests(const DelayModule* module);
 void DelayRender(DelayModule* module, const float* inputLeft, const float* inputRight, float* outputLeft,
                  float* outputRight, int32_t frames);
 
@@ -594,6 +610,7 @@ struct ChorusModule : ModuleBase {
     int32_t type = 0;                            // 0, 1, 2: one, two, three taps per side
     float offsetLeft = 0.0f, offsetRight = 0.0f; // ms
     int32_t quietSamples = 0;                    // zeros written in a row, as in the delay
+    int32_t restQuietSamples = 0;                // written under the silence floor in a row
 };
 void ChorusConstruct(ChorusModule* module);
 int32_t ChorusAllocate(ChorusModule* module, const ModuleAllocation& allocation);
@@ -601,6 +618,9 @@ void ChorusSetParameter(ChorusModule* module, const void* parameters, int32_t su
 void ChorusRelease(ChorusModule* module);
 int32_t ChorusSetSampleRate(ChorusModule* module, float sampleRate);
 // Adds the wet signal of the mono input into the path's left and right.
+// True when the lines hold nothing above the silence floor: with silent
+// input the output stays under the floor.
+bool ChorusRests(const ChorusModule* module);
 void ChorusRender(ChorusModule* module, float* input, float* left, float* right, int32_t frames);
 
 // The vowel filter: per voice four bells in series, each with modulable
@@ -707,6 +727,7 @@ struct PhaserModule : ModuleBase {
     double lowpassInLeft[5] = {}, lowpassInRight[5] = {};
     double lowpassOutLeft[5] = {}, lowpassOutRight[5] = {};
     int32_t zeroCount = 0;
+    int32_t zeroRun = 0; // zero input samples in a row
 };
 void PhaserConstruct(PhaserModule* module);
 int32_t PhaserAllocate(PhaserModule* module, const ModuleAllocation& allocation);
@@ -716,6 +737,9 @@ void PhaserSetSampleRate(PhaserModule* module, float sampleRate);
 // Clears the filter state of both chains.
 void PhaserClear(PhaserModule* module);
 // Adds the wet signal of the mono input into the bus's left and right.
+// True when the input has been silent long enough for the chain to have been
+// cleared: with silent input the output is silence.
+bool PhaserRests(const PhaserModule* module);
 void PhaserRender(PhaserModule* module, const float* input, float* left, float* right, int32_t frames);
 
 #undef PELLORAN_MODULE

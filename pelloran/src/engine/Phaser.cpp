@@ -201,6 +201,12 @@ void PhaserClear(PhaserModule* module)
     p.zeroCount = 0;
 }
 
+bool PhaserRests(const PhaserModule* module)
+{
+    // Thirteen zeros in a row always include the one that clears the chain.
+    return !module->lfo.sineTable || module->zeroRun > 12;
+}
+
 void PhaserRender(PhaserModule* module, const float* input, float* left, float* right, int32_t frames)
 {
     PhaserModule& p = *module;
@@ -238,6 +244,7 @@ void PhaserRender(PhaserModule* module, const float* input, float* left, float* 
         const float x = input[i];
         if (x == 0.0f && ++p.zeroCount > 12)
             PhaserClear(&p);
+        p.zeroRun = x != 0.0f ? 0 : (p.zeroRun < (1 << 30) ? p.zeroRun + 1 : p.zeroRun);
         left[i] = left[i] * p.dryCurrent + RunChain(p, chainLeft, stages, p.frequencyLeft, x) * p.wetCurrent;
         right[i] = right[i] * p.dryCurrent + RunChain(p, chainRight, stages, p.frequencyRight, x) * p.wetCurrent;
     }

@@ -730,6 +730,33 @@ void QuillonSoftwareAudioKernel::CopyProgramOutputs(KernelBlockRecord& record)
             std::memcpy(record.outputs[c], GetProgramOutputBuffers(c), kKernelBlockFrames * sizeof(float));
 }
 
+bool QuillonSoftwareAudioKernel::Resting()
+{
+    if (mFailed)
+        return true;
+    if (MessageRing().Used() > 0 || MidiRing().Used() > 0)
+        return false;
+    if (mProgram.notes.Count() > 0 || mProgram.arpeggiator.pendingCount > 0 ||
+        (mProgram.arpeggiator.on && mProgram.arpeggiator.hold))
+        return false;
+    for (const QuillonVoice& v : mQuillonVoices) {
+        const uint32_t state = v.State();
+        // A voice back at ready after its note waits for the next one, silent.
+        if (state >= kVoiceBegins && state <= kVoiceDelayedDue)
+            return false;
+    }
+    // The delay's line reaches back ten seconds: what it holds is not proved
+    // gone by a silent output.
+    return mProgram.effectSwitches[QuillonProgram::kDelay] == 0 &&
+           mProgram.effectGains[QuillonProgram::kDelay] == 0.0f;
+}
+
+bool QuillonSoftwareAudioKernel::ChorusHeard() const
+{
+    return mProgram.effectSwitches[QuillonProgram::kChorus] != 0 ||
+           mProgram.effectGains[QuillonProgram::kChorus] != 0.0f;
+}
+
 int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record)
 {
     SetDenormalMode();

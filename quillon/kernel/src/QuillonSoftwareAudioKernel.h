@@ -82,6 +82,16 @@ class QuillonSoftwareAudioKernel : public KernelBase {
     uint32_t ChangeReport() const { return mChangeReport; }
     bool GlobalHeadersPending() const { return mGlobalHeadersPending; }
     float* Bus(uint32_t channel) { return mBus[channel & 1]; }
+    // True when no voice plays or waits to, no note is held or waits, the
+    // arpeggiator holds nothing, no message waits and the delay is switched
+    // off and faded out (its idle blocks heard as 0): with an output silent
+    // for longer than the chorus's line (when it is heard) a block then has
+    // nothing left to sound.
+    bool Resting();
+    // The chorus is switched on or still fading out.
+    bool ChorusHeard() const;
+    // Frames of the chorus's lines: the longest it holds a sound.
+    static constexpr int32_t kChorusLineFrames = 8192;
 
     // Framework slots.
     void* AllocateOutgoing(uint32_t, uint32_t) override { return nullptr; }

@@ -1,5 +1,7 @@
 #include "engine/Effects.h"
 
+#include <SilentStage.h>
+
 #include <cmath>
 #include <initializer_list>
 
@@ -76,12 +78,15 @@ void ChorusFx::SetSampleRate(float rate)
     smoothing = 1.0f - std::exp(-1.0f / (samplesPerMs * 4.0f));
     left.SetSampleRate(rate);
     right.SetSampleRate(rate);
+    holdsSignal = false; // the lines come back cleared, resized or not
     for (WavetableOsc* osc : {&taps[0], &taps[1], &taps[2], &spreadOsc})
         osc->SetSampleRate(rate);
 }
 
 void ChorusFx::Process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames)
 {
+    if (!holdsSignal)
+        holdsSignal = !dsp::BlockIsSilent(inL, frames, 0.0f) || !dsp::BlockIsSilent(inR, frames, 0.0f);
     for (int32_t i = 0; i < frames; ++i) {
         SmoothSettings();
 
@@ -129,12 +134,45 @@ void ChorusFx::AdvanceModulation()
     rightOffset = I - I * s;
 }
 
+namespace {
+
+// The oscillator's phase over frames - 1 samples, as Advance moves it; the
+// value is left to the last sample's Advance.
+void AdvancePhase(WavetableOsc& osc, int32_t frames)
+{
+    if (!osc.sineTable)
+        return;
+    const float step = static_cast<float>(WavetableOsc::kTableSize) * osc.increment * osc.rate;
+    for (int32_t i = 1; i < frames; ++i) {
+        osc.phase += step;
+        while (osc.phase > static_cast<float>(WavetableOsc::kTableMask))
+            osc.phase -= static_cast<float>(WavetableOsc::kTableSize);
+        if (osc.phase < 0.0f)
+            osc.phase = 0.0f;
+    }
+}
+
+} // namespace
+
 void ChorusFx::Skip(int32_t frames)
 {
+    if (frames <= 0)
+        return;
+    // The settings' smoothing until it stands still, then the oscillators'
+    // phases; only the last sample's values are kept, as Process keeps them.
     for (int32_t i = 0; i < frames; ++i) {
+        const float before[4] = {wet, dry, depth, baseDelay};
         SmoothSettings();
-        AdvanceModulation();
+        if (wet == before[0] && dry == before[1] && depth == before[2] && baseDelay == before[3])
+            break;
     }
+    if (tapCount != 0 && tapCount != 1)
+        AdvancePhase(taps[2], frames);
+    if (tapCount != 0)
+        AdvancePhase(taps[1], frames);
+    AdvancePhase(taps[0], frames);
+    AdvancePhase(spreadOsc, frames);
+    AdvanceModulation();
 }
 
 // ---- StereoDelay ----------------------------------------------------------------
@@ -149,6 +187,8 @@ int64_t StereoDelay::QuietFramesBeforeSleep() const
 {
     if (Gliding())
         return -1;
+    if (!holdsSignal)
+        return 0;
     return static_cast<int64_t>(std::fmax(time[0], time[1]) * samplesPerMs) + 2 * block;
 }
 
@@ -185,6 +225,7 @@ int32_t StereoDelay::SetSampleRate(float rate)
 {
     const bool l = left.SetSampleRate(rate);
     const bool r = right.SetSampleRate(rate);
+    holdsSignal = false; // cleared either way
     if (!l || !r)
         return 1; // the lines keep their old rate and length
     sampleRate = rate;
@@ -215,6 +256,8 @@ void StereoDelay::Process(const float* inL, const float* inR, float* outL, float
     Legacy::DelayLine* lines[2] = {&left, &right};
     const float* in[2] = {inL, inR};
     float* out[2] = {outL, outR};
+    if (!holdsSignal)
+        holdsSignal = !dsp::BlockIsSilent(inL, frames, 0.0f) || !dsp::BlockIsSilent(inR, frames, 0.0f);
     const bool pending = Gliding();
     const float k = smoothing;
     if (pending) {

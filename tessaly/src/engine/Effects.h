@@ -32,6 +32,9 @@ struct ChorusFx {
     float f1 = 0.0f, f2 = 0.0f, f3 = 0.0f, spreadAmount = 0.1f;
     int32_t tapCount = 0;
     float leftOffset = 0.0f, rightOffset = 0.0f;
+    // False while nothing but zeros has reached the lines since they were
+    // cleared.
+    bool holdsSignal = false;
 
     int32_t Init(float rate, int32_t blockLength);
     void SetParams(const ChorusCommand& record);
@@ -46,8 +49,12 @@ struct ChorusFx {
     // spread's modulation: the same for a processed sample and a skipped one.
     void SmoothSettings();
     void AdvanceModulation();
-    // The frames of silence in and out after which its lines hold nothing.
-    int64_t QuietFramesBeforeSleep() const { return static_cast<int64_t>(left.maximumMs * samplesPerMs) + block; }
+    // The frames of silence in and out after which its lines hold nothing
+    // (none when no signal has reached them).
+    int64_t QuietFramesBeforeSleep() const
+    {
+        return holdsSignal ? static_cast<int64_t>(left.maximumMs * samplesPerMs) + block : 0;
+    }
     void Free();
 };
 
@@ -70,6 +77,9 @@ struct StereoDelay {
     Legacy::DelayLine left, right;
     float feedback[2] = {}, feedbackTarget[2] = {};
     float time[2] = {1000.0f, 1000.0f}, timeTarget[2] = {1000.0f, 1000.0f};
+    // False while nothing but zeros has reached the lines since they were
+    // cleared: then they hold nothing to wait for.
+    bool holdsSignal = false;
 
     int32_t Init(int32_t blockLength);
     int32_t SetTime(const DelayCommand& record, int32_t side);
@@ -77,8 +87,9 @@ struct StereoDelay {
     int32_t SetSampleRate(float rate);
     void Process(const float* inL, const float* inR, float* outL, float* outR, int32_t frames);
     // The frames of silence in and out after which the lines hold nothing
-    // that can still be read (the longer time, a block more); -1 while a
-    // change of time, feedback or level still glides.
+    // that can still be read (the longer time, a block more; none when no
+    // signal has reached them); -1 while a change of time, feedback or level
+    // still glides.
     int64_t QuietFramesBeforeSleep() const;
     // True while the level, a feedback or a time still moves toward its target.
     bool Gliding() const;

@@ -284,7 +284,47 @@ void TessalyOscillator::AddStep(float* ring, int32_t q, float height, int64_t la
     }
 }
 
-void TessalyOscillator::Generate(int32_t v)
+void TessalyOscillator::JumpPhase(OscillatorVoice& o, int32_t frames, float* syncOut)
+{
+    const int64_t os = step->oversampling;
+    if (syncOut)
+        for (int32_t k = 0; k < frames; ++k)
+            syncOut[k] = static_cast<float>(kNoSyncEvent);
+    int64_t left = frames;
+    while (left > 0) {
+        // With the pulse high its fall comes first (the duty lies below the
+        // period); the frame of the next edge, at least the next one.
+        const int64_t threshold = o.pulseHigh ? o.duty : o.period;
+        int64_t n = o.phase >= threshold ? 1 : (threshold - o.phase + os - 1) / os;
+        if (n < 1)
+            n = 1;
+        if (n > left) {
+            o.phase += left * os;
+            o.sinceSync += left * os;
+            return;
+        }
+        o.phase += n * os;
+        o.sinceSync += n * os;
+        left -= n;
+        for (int32_t guard = 0; guard < 4; ++guard) {
+            if (o.pulseHigh && o.phase >= o.duty) {
+                o.pulseHigh = 0;
+            } else if (o.phase >= o.period) {
+                int64_t late = o.phase - o.period;
+                if (late >= os)
+                    late = 0;
+                o.phase = late;
+                o.pulseHigh = 1;
+                if (syncOut)
+                    syncOut[frames - left - 1] = static_cast<float>(late);
+            } else {
+                break;
+            }
+        }
+    }
+}
+
+template <bool kSkim> void TessalyOscillator::Generate(int32_t v)
 {
     OscillatorVoice& o = voices[v];
     float* pulse = PulseRing(v);
@@ -294,7 +334,7 @@ void TessalyOscillator::Generate(int32_t v)
     const float lowWidth = triangleInUse ? 0.2f : 0.02f;
     const float highWidth = triangleInUse ? 0.8f : 0.98f;
 
-    if (!o.computedLast)
+    if (!kSkim && !o.computedLast)
         std::memset(pulse, 0, sizeof(float) * 2 * kOscRingSize);
 
     // Drift: one value per oscillator, stepped for every computed voice.
@@ -339,7 +379,19 @@ void TessalyOscillator::Generate(int32_t v)
 
     float* syncOut = syncOutputs[v].port.data;
     int32_t q = ringPosition;
-    for (int32_t k = 0; k < block; ++k, q = (q + 1) & kOscRingMask) {
+    bool jumped = false;
+    if constexpr (kSkim) {
+        // Nothing changes from frame to frame but the phase: jump from edge
+        // to edge.
+        float w = o.width - (o.width - widthTarget) * widthSmoothing;
+        if (std::fabs(w) < 1e-37f)
+            w = 0.0f;
+        if (!perFrame && !master && w == o.width && !(std::fabs(o.width - o.dutyWidth) > 0.001f)) {
+            JumpPhase(o, block, syncOut);
+            jumped = true;
+        }
+    }
+    for (int32_t k = 0; k < block && !jumped; ++k, q = (q + 1) & kOscRingMask) {
         if (perFrame)
             SetPeriod(o, base * SemitoneRatio(fixedMod + mod->data[k] * o.modulationGain));
         o.width -= (o.width - widthTarget) * widthSmoothing;
@@ -356,7 +408,8 @@ void TessalyOscillator::Generate(int32_t v)
                 int64_t late = o.phase - o.duty;
                 if (late >= os)
                     late = os - 1;
-                AddStep(pulse, q, -1.0f, late);
+                if constexpr (!kSkim)
+                    AddStep(pulse, q, -1.0f, late);
                 o.pulseHigh = 0;
             } else if (o.phase >= o.period) {
                 int64_t late = o.phase - o.period;
@@ -366,9 +419,11 @@ void TessalyOscillator::Generate(int32_t v)
                 } else {
                     o.phase = late;
                 }
-                AddStep(saw, q, -1.0f, late);
+                if constexpr (!kSkim)
+                    AddStep(saw, q, -1.0f, late);
                 if (!o.pulseHigh) {
-                    AddStep(pulse, q, 1.0f, late);
+                    if constexpr (!kSkim)
+                        AddStep(pulse, q, 1.0f, late);
                     o.pulseHigh = 1;
                 }
                 syncTime = static_cast<float>(late);
@@ -382,9 +437,11 @@ void TessalyOscillator::Generate(int32_t v)
                 const int64_t late = static_cast<int64_t>(event);
                 const int64_t at = o.phase - late;
                 if (at >= 0) {
-                    AddStep(saw, q, -static_cast<float>(static_cast<double>(at) * o.inversePeriod), late);
+                    if constexpr (!kSkim)
+                        AddStep(saw, q, -static_cast<float>(static_cast<double>(at) * o.inversePeriod), late);
                     if (!o.pulseHigh) {
-                        AddStep(pulse, q, 1.0f, late);
+                        if constexpr (!kSkim)
+                            AddStep(pulse, q, 1.0f, late);
                         o.pulseHigh = 1;
                     }
                     o.phase = late;
@@ -394,14 +451,21 @@ void TessalyOscillator::Generate(int32_t v)
         }
         if (syncOut)
             syncOut[k] = syncTime;
-        pulse[q] += o.pulseHigh ? 0.5f : -0.5f;
-        saw[q] += static_cast<float>(static_cast<double>(o.phase) * o.inversePeriod - 0.5);
+        if constexpr (!kSkim) {
+            pulse[q] += o.pulseHigh ? 0.5f : -0.5f;
+            saw[q] += static_cast<float>(static_cast<double>(o.phase) * o.inversePeriod - 0.5);
+        }
     }
     if (number == 1) {
         syncOutputs[v].frequency = o.frequency;
         syncOutputs[v].period = 1.0f / o.frequency;
     }
-    WriteOutput(v);
+    if constexpr (!kSkim) {
+        WriteOutput(v);
+    } else if (!(o.gain[0] != 0.0f || o.gain[1] != 0.0f || o.gain[2] != 0.0f || o.gainTarget[0] != 0.0f ||
+                 o.gainTarget[1] != 0.0f || o.gainTarget[2] != 0.0f)) {
+        silenceLogistic = Logistic(silenceLogistic);
+    }
 }
 
 void TessalyOscillator::WriteOutput(int32_t v)
@@ -468,7 +532,7 @@ void TessalyOscillator::WriteOutput(int32_t v)
     o.gain[2] = g2;
 }
 
-void TessalyOscillator::Process()
+void TessalyOscillator::Process(bool skim)
 {
     if (!rings)
         return;
@@ -490,7 +554,8 @@ void TessalyOscillator::Process()
                 ResetVoice(v);
                 o.cleared = 1;
             }
-            std::memcpy(audio[v], audio[0], sizeof(float) * static_cast<size_t>(length));
+            if (!skim)
+                std::memcpy(audio[v], audio[0], sizeof(float) * static_cast<size_t>(length));
             outputs[v].constant = outputs[0].constant;
             o.computedLast = 0;
             continue;
@@ -506,7 +571,12 @@ void TessalyOscillator::Process()
             continue;
         }
         o.cleared = 0;
-        Generate(v);
+        // The integrated triangle keeps a long memory of the steps: a voice
+        // that uses it is computed in full even while skimmed.
+        if (skim && o.gain[kTriangle] == 0.0f && o.gainTarget[kTriangle] == 0.0f)
+            Generate<true>(v);
+        else
+            Generate<false>(v);
         o.computedLast = 1;
     }
     ringPosition = (ringPosition + block) & kOscRingMask;

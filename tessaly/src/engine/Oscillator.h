@@ -114,7 +114,10 @@ struct TessalyOscillator {
     int32_t Init(int32_t oscillatorNumber, const OscillatorCommand& record);
     void Command(const OscillatorCommand& record, int32_t code);
     void SetSampleRate(float rate);
-    void Process();
+    // skim: only what keeps time moves on (phases, edges, sync times, drift
+    // and the silent voices' dither); the band-limited steps and the outputs
+    // are left as they are, except for voices that use the triangle.
+    void Process(bool skim = false);
     void ResetVoice(int32_t v);
     void Free();
 
@@ -129,7 +132,10 @@ struct TessalyOscillator {
     void SetPeriod(OscillatorVoice& o, float f);
     void SetDuty(OscillatorVoice& o);
     void AddStep(float* ring, int32_t q, float height, int64_t late);
-    void Generate(int32_t v);
+    template <bool kSkim> void Generate(int32_t v);
+    // The phase, the pulse's edges and the sync times (when asked) over
+    // frames with a fixed period and duty and no sync, as frame by frame.
+    void JumpPhase(OscillatorVoice& o, int32_t frames, float* syncOut);
     void WriteOutput(int32_t v);
 };
 

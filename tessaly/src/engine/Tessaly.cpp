@@ -537,6 +537,7 @@ void CTessaly::Detach(int32_t destination, int32_t voice, int32_t id)
 
 void CTessaly::RemovePlace(int32_t d, int32_t v, int32_t place)
 {
+    routingChanged = true;
     const int32_t s = routing[d][v][place];
     if (s < 0)
         return;
@@ -549,6 +550,8 @@ int32_t CTessaly::Connect(int32_t source, int32_t destination, int32_t voice)
 {
     if (!initialised)
         return 1;
+    CatchUp();
+    routingChanged = true;
     const int32_t v = ClampVoice(voice);
     if (destination < 0) {
         for (int32_t d = 0; d < kDestinationCount; ++d)
@@ -577,6 +580,8 @@ void CTessaly::Disconnect(int32_t destination, int32_t source, int32_t voice)
 {
     if (!initialised)
         return;
+    CatchUp();
+    routingChanged = true;
     const int32_t v = ClampVoice(voice);
     if (destination < 0) {
         if (source < 0)
@@ -710,6 +715,10 @@ void CTessaly::ModuleVoiceCount(int32_t count)
 
 void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
 {
+    // Whatever a command changes is seen through two full blocks before the
+    // engine may rest again; blocks still lagging behind are played first.
+    CatchUp();
+    quietBlocks = 0;
     const int32_t v = ClampVoice(r.voice);
     switch (code) {
     case 1:
@@ -853,6 +862,7 @@ void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
         if (chorusOn && !r.flag) {
             chorus.left.Clear();
             chorus.right.Clear();
+            chorus.holdsSignal = false;
         }
         chorusOn = r.flag;
         break;
@@ -963,12 +973,17 @@ void CTessaly::HandleMessage(EngineCommand& r, int32_t code)
         lfo.recalculate = 1;
         break;
     case 263:
-        delaySleep.Wake();
-        delayQuiet = 0;
+        // The same settings again (the tempo follow re-sends them) leave the
+        // sleeping delay asleep.
+        if (r.param1 != delay.wetTarget || r.flag != delayOn) {
+            delaySleep.Wake();
+            delayQuiet = 0;
+        }
         delay.wetTarget = r.param1;
         if (delayOn && !r.flag) {
             delay.left.Clear();
             delay.right.Clear();
+            delay.holdsSignal = false;
         }
         delayOn = r.flag;
         break;
@@ -1587,6 +1602,7 @@ void CTessaly::ArpeggiatorStep()
 
 void CTessaly::Reset()
 {
+    CatchUp();
     for (int32_t v = 0; v < kVoices; ++v)
         for (EnvelopeBank& e : envelopes) {
             e.stage[v] = kStageIdle;
@@ -1611,16 +1627,23 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
 {
     if (!initialised)
         return;
+    CatchUp();
+    RenderBlock(inLeft, inRight, outLeft, outRight, false);
+}
+
+// skim (a block of rest in the mono modes, see Skip): the oscillators,
+// the filter and the amplifier move on only what keeps time, the mixer and
+// the output stages do nothing, and the output is left as it is.
+void CTessaly::RenderBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, bool skim)
+{
     DrainNoteRing();
-    ++chordCounter;
-    if (chordCounter > 1000000)
-        chordCounter = chordWindow + 1;
-    ArpeggiatorStep();
+    ClockStep();
 
     // External input, the mean of both channels.
     MoveHistory(externalPort.data, history, block);
     for (int32_t i = 0; i < block; ++i)
         externalPort.data[i] = !inLeft ? 0.0f : (!inRight ? inLeft[i] : (inLeft[i] + inRight[i]) * 0.5f);
+    bool quiet = dsp::BlockIsSilent(externalPort.data - history, history + block, 0.0f);
 
     for (EnvelopeBank& e : envelopes) {
         if (e.releaseFollowsDecay != releaseOn) {
@@ -1634,15 +1657,7 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
             e.ClearAll();
     }
 
-    wheel += (wheelTarget - wheel) * controllerSmoothing;
-    pedal += (pedalTarget - pedal) * controllerSmoothing;
-    bend += (bendTarget - bend) * (std::fabs(bendTarget - bend) <= 0.5f ? slowBend : fastBend);
-    wheel = FlushTiny(wheel);
-    pedal = FlushTiny(pedal);
-    bend = FlushTiny(bend);
-    controllerPorts[kWheelPort].data[0] = wheel;
-    controllerPorts[kBendPort].data[0] = bend;
-    controllerPorts[kPedalPort].data[0] = pedal;
+    ControllerStep();
 
     for (int32_t i = 0; i < voiceCount; ++i)
         spread[i] = 2.0f * (static_cast<float>(i) / (static_cast<float>(voiceCount) - 0.99f) - 0.5f);
@@ -1658,11 +1673,9 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
     const int32_t lfoVoices = sounding > lfo.voiceCount ? lfo.voiceCount : sounding;
     lfo.voiceNormalisation = lfoVoices > 0 ? 1.0f / static_cast<float>(lfoVoices) : 1.0f;
 
+    SmoothCutoff(last);
     const EnvelopeBank& amp = envelopes[1];
     for (int32_t v = 0; v < last; ++v) {
-        cutoff[v] += (cutoffTarget[v] - cutoff[v]) * cutoffSmoothing;
-        emphasis[v] += (emphasisTarget[v] - emphasis[v]) * cutoffSmoothing;
-
         const bool ended = !amp.running || amp.stage[v] == kStageOff || amp.stage[v] == kStageIdle;
         bool fell = false;
         if (ended) {
@@ -1791,14 +1804,26 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
         r->SetCurve(recorderBuffers[2 * k]);
         if (recordersOn)
             r->Process();
-        else
+        else if (!skim) // no voice sounds in a skimmed block: nothing to clear
             r->ClearOutputs();
     }
     lfo.Process();
     noise.Process();
-    oscillators[2].Process();
-    oscillators[0].Process();
-    oscillators[1].Process();
+    oscillators[2].Process(skim);
+    oscillators[0].Process(skim);
+    oscillators[1].Process(skim);
+    if (skim) {
+        filter.Process(true);
+        amplifier.Process(true);
+        formant->voiceCount = voiceCount;
+        formant->soundingVoices = 0;
+        formant->Process(outLeft, outRight, block);
+        if (chorusOn)
+            chorus.Skip(block);
+        for (GateRecord& g : gates)
+            g = GateRecord{g.gate, 0, 0, 0};
+        return;
+    }
     mixer.Process();
     attenuators.Process();
     filter.Process();
@@ -1870,6 +1895,139 @@ void CTessaly::Render(const float* inLeft, const float* inRight, float* outLeft,
         g.legato = 0;
         g.release = 0;
     }
+
+    // A block counts towards rest when no voice sounds and nothing left the
+    // engine; two in a row have done every module's one-time clearing.
+    quiet = quiet && sounding == 0 && added == 0 && !a440On && dsp::BlockIsSilent(outLeft, block, 0.0f) &&
+            dsp::BlockIsSilent(outRight, block, 0.0f);
+    if (quiet)
+        for (int32_t v = 0; v < kVoices && quiet; ++v)
+            quiet = gateState[v] != kGateSounding;
+    quietBlocks = quiet ? (quietBlocks < 2 ? quietBlocks + 1 : 2) : 0;
+}
+
+void CTessaly::ClockStep()
+{
+    ++chordCounter;
+    if (chordCounter > 1000000)
+        chordCounter = chordWindow + 1;
+    ArpeggiatorStep();
+}
+
+void CTessaly::ControllerStep()
+{
+    wheel += (wheelTarget - wheel) * controllerSmoothing;
+    pedal += (pedalTarget - pedal) * controllerSmoothing;
+    bend += (bendTarget - bend) * (std::fabs(bendTarget - bend) <= 0.5f ? slowBend : fastBend);
+    wheel = FlushTiny(wheel);
+    pedal = FlushTiny(pedal);
+    bend = FlushTiny(bend);
+    controllerPorts[kWheelPort].data[0] = wheel;
+    controllerPorts[kBendPort].data[0] = bend;
+    controllerPorts[kPedalPort].data[0] = pedal;
+}
+
+void CTessaly::CatchUp()
+{
+    int32_t n = lagging;
+    lagging = 0;
+    while (n-- > 0)
+        RenderBlock(nullptr, nullptr, spare[0], spare[1], false);
+}
+
+// Every lane's cutoff and emphasis glide to their targets, sounding or not.
+void CTessaly::SmoothCutoff(int32_t lanes)
+{
+    for (int32_t v = 0; v < lanes; ++v) {
+        cutoff[v] += (cutoffTarget[v] - cutoff[v]) * cutoffSmoothing;
+        emphasis[v] += (emphasisTarget[v] - emphasis[v]) * cutoffSmoothing;
+    }
+}
+
+bool CTessaly::Resting() const
+{
+    if (!initialised || quietBlocks < 2 || ringRead != ringWrite || a440On || recordersOn)
+        return false;
+    // In the mono modes the free-running oscillators feed the filter while no
+    // voice sounds. Skip keeps their clocks exact and the last blocks before
+    // a wake are run in full; only signals that end in the mixer, the filter
+    // or the amplifier may come from the modules whose audio it leaves, the
+    // filter's cutoff and resonance must hold still, and its memory must die
+    // away within those last blocks.
+    if (allVoices) {
+        if (MonoRestBlocked())
+            return false;
+        const int32_t lanes = filter.activeVoices < kVoices ? filter.activeVoices : kVoices;
+        const float window = static_cast<float>(kWarmBlocks * block) * inverseRate;
+        for (int32_t v = 0; v < lanes; ++v)
+            if (filter.running && filter.damping[v] * window < kWarmDecay)
+                return false;
+    }
+    // The vowel filter's band memories are not tracked.
+    if (formant && formant->enabled)
+        return false;
+    if (arpOn && arpLength > 0)
+        return false;
+    if ((chorusOn && !chorusSleep.IsAsleep()) || (delayOn && !delaySleep.IsAsleep()))
+        return false;
+    for (int32_t v = 0; v < kVoices; ++v)
+        if (gateState[v] == kGateSounding || (envelopes[1].running && envelopes[1].stage[v] != kStageIdle &&
+                                              envelopes[1].stage[v] != kStageOff))
+            return false;
+    return true;
+}
+
+bool CTessaly::MonoRestBlocked() const
+{
+    if (routingChanged) {
+        bool blocked = false;
+        for (int32_t d = 0; d < kDestinationCount && !blocked; ++d) {
+            const bool audio = d >= kFirstAudioDestination && d <= kLastAudioDestination;
+            const bool filterControl = d >= kFirstFilterControl && d <= kLastFilterControl;
+            if (audio && !filterControl)
+                continue;
+            for (int32_t v = 0; v < kVoices && !blocked; ++v)
+                for (int32_t place = 0; place < kSummedPlaces && !blocked; ++place) {
+                    const int32_t s = routing[d][v][place];
+                    blocked = IsAudioSource(s) || (filterControl && (s == kNoiseSource || s == kLfoSource));
+                }
+        }
+        monoRestBlocked = blocked;
+        routingChanged = false;
+    }
+    return monoRestBlocked;
+}
+
+bool CTessaly::IsAudioSource(int32_t source)
+{
+    // The oscillators' outputs, the filter, the amplifier's two outputs and
+    // the mixer's two buses.
+    return source == 0 || source == 2 || source == 3 || source == 5 || source == 6 || source == 27 || source == 9 ||
+           source == 10;
+}
+
+void CTessaly::Skip()
+{
+    if (!initialised)
+        return;
+    if (allVoices) {
+        // The skipped blocks lag behind by a window that the next full block
+        // runs first, so the filter and the oscillators' band-limited steps
+        // and triangles have heard the input they would have heard.
+        if (++lagging > kWarmBlocks) {
+            RenderBlock(nullptr, nullptr, spare[0], spare[1], true);
+            --lagging;
+        }
+        return;
+    }
+    ClockStep();
+    ControllerStep();
+    SmoothCutoff(voiceCount);
+    lfo.Process();
+    noise.Process();
+    amplifier.Process(true);
+    if (chorusOn)
+        chorus.Skip(block);
 }
 
 } // namespace Norvane::Tessaly

@@ -98,6 +98,13 @@ class CTessaly : public TessalyModules, public RecorderListener {
     const SignalPort* GatePort(int32_t voice) const { return &voicePorts[3][ClampVoice(voice)]; }
     // Plays the waiting note events now (Render does this first).
     void DrainNoteRing();
+    // True when the next block, given no note, no command and silent input,
+    // gives silence and changes nothing that Skip does not move on alike.
+    bool Resting() const;
+    // Stands for one block while Resting(): moves on the clocks, the
+    // controller, cutoff and volume smoothing, the LFO and the noise; in the
+    // mono modes also the free-running oscillators and the filter's drift.
+    void Skip();
 
     // ---- state, open to the processor and the tests ----
     int32_t voiceCount = 32;
@@ -131,6 +138,15 @@ class CTessaly : public TessalyModules, public RecorderListener {
     int64_t chorusQuiet = 0, delayQuiet = 0;
     // Off only in tests that compare against a twin that never skips.
     bool sleepAllowed = true;
+    // Blocks in a row (up to 2) with no voice sounding, silent input and
+    // silent output.
+    int32_t quietBlocks = 0;
+    // Skipped blocks of the mono modes not yet played (at most kWarmBlocks).
+    static constexpr int32_t kWarmBlocks = 64;
+    int32_t lagging = 0;
+    // Plays the skipped blocks still lagging behind (every command and block
+    // does this first).
+    void CatchUp();
 
     // per voice
     int32_t gateState[kVoices] = {};
@@ -235,6 +251,25 @@ class CTessaly : public TessalyModules, public RecorderListener {
     void ReportKey(int32_t note, bool down);
     void FillVelocity(int32_t voice);
     void ArpeggiatorStep();
+    void ClockStep();
+    void ControllerStep();
+    void SmoothCutoff(int32_t lanes);
+    void RenderBlock(const float* inLeft, const float* inRight, float* outLeft, float* outRight, bool skim);
+    // True when a routing keeps the mono modes from resting: audio into
+    // anything but the mixer, the filter and the amplifier, or audio, noise
+    // or the LFO into the filter's cutoff, envelope or resonance.
+    bool MonoRestBlocked() const;
+    static bool IsAudioSource(int32_t source);
+    // The destinations read only by the mixer, the filter and the amplifier,
+    // and among them the filter's controls.
+    static constexpr int32_t kFirstAudioDestination = 14, kLastAudioDestination = 33;
+    static constexpr int32_t kFirstFilterControl = 14, kLastFilterControl = 17;
+    static constexpr int32_t kNoiseSource = 4, kLfoSource = 18;
+    // The decay (in e-folds) the filter's memory must reach within the
+    // blocks played before a wake.
+    static constexpr float kWarmDecay = 16.0f;
+    mutable bool routingChanged = true, monoRestBlocked = false;
+    float spare[2][kBlock] = {};
     void ArpeggiatorSettings(const EngineCommand& r);
     void EmptyArpeggiator();
     void EmptyNoteRing();

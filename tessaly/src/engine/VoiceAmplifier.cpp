@@ -85,7 +85,7 @@ void VoiceAmplifier::SetGate(int32_t voice, int32_t state)
     gateState[v] = state;
 }
 
-void VoiceAmplifier::Process()
+void VoiceAmplifier::Process(bool skim)
 {
     if (!running) {
         if (clearOnce) {
@@ -100,6 +100,8 @@ void VoiceAmplifier::Process()
     volume -= (volume - volumeTarget) * volumeSmoothing;
     if (volume < 1e-8f)
         volume = 0.0f;
+    if (skim)
+        return;
     const int32_t n = voiceCount < kVoices ? voiceCount : kVoices;
     float* g = gain + history;
     for (int32_t v = 0; v < n; ++v) {

@@ -31,7 +31,8 @@ struct VoiceAmplifier {
     void SetGate(int32_t voice, int32_t state);
     // The master volume's target from the engine's level.
     void SetVolume(float level) { volumeTarget = level * 0.5f; }
-    void Process();
+    // skim: only the volume's smoothing moves on.
+    void Process(bool skim = false);
     void Free();
     // The block's gain curve of the voice processed last (after the history).
     const float* Gain() const { return gain ? gain + history : nullptr; }

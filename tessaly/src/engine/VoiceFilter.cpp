@@ -203,7 +203,7 @@ float VoiceFilter::LimitedCutoff(float semitones, float baseCutoff) const
     return fc < highestCutoff ? fc : highestCutoff;
 }
 
-void VoiceFilter::Process()
+void VoiceFilter::Process(bool skim)
 {
     if (!running) {
         if (clearPending) {
@@ -220,7 +220,8 @@ void VoiceFilter::Process()
         if (gateOn[v] || allVoices) {
             const SignalPort* in = input[0] && input[0]->shared ? input[0] : input[v];
             if (in && in->data) {
-                MoveHistory(outputs[v].data, history, block);
+                if (!skim)
+                    MoveHistory(outputs[v].data, history, block);
                 float x = 4.0f * driftX * (1.0f - driftX);
                 if (x == 0.0f)
                     x = 0.000001f;
@@ -228,7 +229,14 @@ void VoiceFilter::Process()
                     x = 0.999999f;
                 driftX = x;
                 drift = drift - (drift - (1.0f - 2.0f * x)) * driftRate;
-                ProcessVoice(in->data, outputs[v].data, v, cutoff[v] * (drift * driftAmount + 1.0f));
+                if (!skim) {
+                    ProcessVoice(in->data, outputs[v].data, v, cutoff[v] * (drift * driftAmount + 1.0f));
+                } else {
+                    for (int32_t i = 0; i < block; ++i) {
+                        noise1 ^= noise2;
+                        noise2 += noise1;
+                    }
+                }
             }
             processed[v] = 1;
         } else if (processed[v]) {
@@ -321,6 +329,12 @@ void VoiceFilter::ProcessVoice(const float* in, float* out, int32_t v, float bas
         if (i == 0 || m != lastM || resonancePerFrame) {
             lastM = m;
             const float fc = LimitedCutoff(m, baseCutoff);
+            if (i == 0) {
+                const float d = 6.2831853f * fc * (1.0f - 0.70710678f * std::sqrt(std::sqrt(q.u)));
+                damping[v] = d > 0.0f ? d : 0.0f;
+            } else {
+                damping[v] = 0.0f;
+            }
             const float wc = fc * piOverRate;
             const float wcA = wc * q.A;
             B = wc * (1.0f + wcA * (0.48771492f * wcA - 0.05964078f));

@@ -52,12 +52,19 @@ struct VoiceFilter {
     float piOverRate = 0.0f, highestCutoff = 0.0f;
     float h[kVoices][4] = {}, s[kVoices][4] = {}, d[kVoices][4] = {};
     uint32_t noise1 = 0, noise2 = 0;
+    // Per lane, how fast a difference in the ladder's state dies away, in
+    // 1/s, from the last block's cutoff and resonance (2 pi fc (1 - k^(1/4) /
+    // sqrt 2), the four poles' real part); 0 when the cutoff or the resonance
+    // moved after the block's first frame or the ladder may ring by itself.
+    float damping[kVoices] = {};
 
     int32_t Init(const ModuleInit& init);
     int32_t Command(const FilterCommand& record, int32_t code);
     void SetSampleRate(float rate);
     void Reset();
-    void Process();
+    // skim: only the drift and the noise floor's generator move on; the
+    // ladders and the outputs are left as they are.
+    void Process(bool skim = false);
     void Free();
 
     // The cutoff in Hz for a semitone offset from a base cutoff, held to

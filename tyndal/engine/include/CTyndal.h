@@ -181,6 +181,16 @@ TYNDAL_EXPORT void CTyndalFinalize();
 // notes render the same samples. `offline` 0: only the mode is noted, without
 // waiting, locking or allocating. Null is ignored.
 TYNDAL_EXPORT void CTyndalBeginBlock(CTyndal* engine, int offline);
+// Between blocks, on the thread that renders: 1 when the engine's next block,
+// given no MIDI and no parameter change, would render nothing but zeros and
+// leave the engine as CTyndalSkipBlock does (no voice sounds or waits, nothing
+// edited waits to be taken up); 0 otherwise and for null.
+TYNDAL_EXPORT int CTyndalIsResting(CTyndal* engine);
+// Stands for a block of `frames` frames that the caller does not render while
+// the engine rests (in place of CTyndalBeginBlock and Render): the engine
+// moves on what keeps time, so the next block sounds as if this one had run.
+// Never waits, locks or allocates. Null is ignored.
+TYNDAL_EXPORT void CTyndalSkipBlock(CTyndal* engine, int frames, int offline);
 }
 
 using CTyndalFactoryFn = CTyndal* (*)(int);
@@ -188,3 +198,5 @@ using CTyndalDeleteFn = void (*)(CTyndal*);
 using CTyndalBuildIdFn = const char* (*)();
 using CTyndalVoidFn = void (*)();
 using CTyndalBeginBlockFn = void (*)(CTyndal*, int);
+using CTyndalIsRestingFn = int (*)(CTyndal*);
+using CTyndalSkipBlockFn = void (*)(CTyndal*, int, int);

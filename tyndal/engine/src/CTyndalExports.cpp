@@ -109,4 +109,16 @@ void CTyndalBeginBlock(CTyndal* engine, int offline)
     if (CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine))
         worker->BeginBlock(offline != 0);
 }
+
+int CTyndalIsResting(CTyndal* engine)
+{
+    const CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine);
+    return worker != nullptr && worker->Resting() ? 1 : 0;
+}
+
+void CTyndalSkipBlock(CTyndal* engine, int frames, int offline)
+{
+    if (CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine))
+        worker->SkipBlock(frames, offline != 0);
+}
 }

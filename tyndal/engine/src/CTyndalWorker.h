@@ -104,6 +104,16 @@ public:
     // worker builds none until a real-time block comes again.
     void BeginBlock(bool offline);
     bool synchronous() const { return mSynchronous.load(); }
+    // Render thread, between blocks: true when the next block, given no MIDI
+    // and no edit, would render only zeros and move nothing but the ring's
+    // position: no voice, no arpeggio, a noise floor at a steady 0, no capture,
+    // and nothing waiting to be installed, applied or fetched.
+    bool Resting() const;
+    // Stands for one such block of `frames` frames that is not rendered: what
+    // its start and its render would have moved (the offline mode, the ring
+    // position that the control steps are aligned to, the fetched change
+    // word) moves alike, so the next block renders as if it had run.
+    void SkipBlock(int frames, bool offline);
 
     // Worker thread: one round of this engine's storage jobs; true when it did work.
     bool StorageStep();

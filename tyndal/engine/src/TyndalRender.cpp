@@ -524,6 +524,42 @@ void CTyndalWorker::Render(float* left, float* right, int frames)
     mReadIndex = pos;
 }
 
+bool CTyndalWorker::Resting() const
+{
+    if (!mReady.load())
+        return true; // renders zeros and moves nothing
+    if (mActiveVoices.head != nullptr || mGroup.arpRunning)
+        return false;
+    // Whatever the block start or the render would take up first.
+    if (mPendingWork.load() || mTablesFlag.load() || mRoutingFlag.load() || mRestartNoise.load() ||
+        mKillAll.load() || mReleaseAll.load() || mLoadedTimbre.load() != nullptr || mFlashPending.load())
+        return false;
+    const uint32_t word = mRenderChanges.load();
+    if ((word != 0 && word != 1) || mSourceChanges.load() != 0 || mModulationChanges.load() != 0)
+        return false;
+    if (mCaptureMode != 0 || mEnvelopeCaptureOn)
+        return false;
+    // A noise floor draws from its generators whenever its gain is not a
+    // steady 0.
+    for (const TyndalNoise& noise : mNoise)
+        if (noise.gain.Running() || noise.gain.value != 0.0f)
+            return false;
+    return true;
+}
+
+void CTyndalWorker::SkipBlock(int frames, bool offline)
+{
+    mSynchronous.store(offline);
+    if (frames <= 0 || !mReady.load() || frames > kNoiseRingSize)
+        return;
+    // The render's fetch of a quiet change word, then its read of the
+    // (silent) ring.
+    FetchChanges();
+    mBlockStart = mReadIndex;
+    mBlockFrames = frames;
+    mReadIndex = (mReadIndex + frames) & (kNoiseRingSize - 1);
+}
+
 double CTyndalWorker::RepeatRate() const
 {
     const auto& d = mTimbre.derived;

@@ -130,6 +130,8 @@ TEST_F(EngineLibrary, ExportsExactlyItsEntryPoints)
                                             "CTyndalInitialize",
                                             "CTyndalFinalize",
                                             "CTyndalBeginBlock",
+                                            "CTyndalIsResting",
+                                            "CTyndalSkipBlock",
                                             "_ZN7CTyndal14CTyndalFactoryEi",
                                             "_ZN7CTyndal13CTyndalDeleteEPS_",
                                             "_ZN7CTyndal14CTyndalBuildIdEv",

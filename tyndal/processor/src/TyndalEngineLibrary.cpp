@@ -15,7 +15,7 @@ struct LibraryState {
     DynamicLibrary library;
     CTyndalFactoryFn factory = nullptr;
     CTyndalDeleteFn destroy = nullptr;
-    CTyndalBeginBlockFn beginBlock = nullptr;
+    EngineBlockEntries entries;
     int count = 0;
 };
 
@@ -27,7 +27,7 @@ LibraryState& State()
 
 } // namespace
 
-CTyndal* AcquireEngine(CTyndalBeginBlockFn* beginBlock)
+CTyndal* AcquireEngine(EngineBlockEntries* entries)
 {
     LibraryState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -41,22 +41,30 @@ CTyndal* AcquireEngine(CTyndalBeginBlockFn* beginBlock)
         s.factory = reinterpret_cast<CTyndalFactoryFn>(s.library.GetSymbol("CTyndalFactory"));
     if (!s.destroy)
         s.destroy = reinterpret_cast<CTyndalDeleteFn>(s.library.GetSymbol("CTyndalDelete"));
-    if (!s.beginBlock)
-        s.beginBlock = reinterpret_cast<CTyndalBeginBlockFn>(s.library.GetSymbol("CTyndalBeginBlock"));
+    if (!s.entries.beginBlock) {
+        s.entries.beginBlock = reinterpret_cast<CTyndalBeginBlockFn>(s.library.GetSymbol("CTyndalBeginBlock"));
+        s.entries.isResting = reinterpret_cast<CTyndalIsRestingFn>(s.library.GetSymbol("CTyndalIsResting"));
+        s.entries.skipBlock = reinterpret_cast<CTyndalSkipBlockFn>(s.library.GetSymbol("CTyndalSkipBlock"));
+        // Resting needs both halves.
+        if (!s.entries.isResting || !s.entries.skipBlock) {
+            s.entries.isResting = nullptr;
+            s.entries.skipBlock = nullptr;
+        }
+    }
     CTyndal* engine = s.factory && s.destroy ? s.factory(kTyndalInterfaceVersion) : nullptr;
     if (!engine) {
         // Nothing holds the library: it goes again.
         if (s.count == 0) {
             s.factory = nullptr;
             s.destroy = nullptr;
-            s.beginBlock = nullptr;
+            s.entries = {};
             s.library.Unload();
         }
         return nullptr;
     }
     ++s.count;
-    if (beginBlock)
-        *beginBlock = s.beginBlock;
+    if (entries)
+        *entries = s.entries;
     return engine;
 }
 
@@ -72,7 +80,7 @@ void ReleaseEngine(CTyndal* engine)
         s.count = 0;
         s.factory = nullptr;
         s.destroy = nullptr;
-        s.beginBlock = nullptr;
+        s.entries = {};
         s.library.Unload();
     }
 }

@@ -14,11 +14,19 @@ namespace Norvane::Tyndal {
 
 inline constexpr const char* kEngineLibraryName = "CTyndalWin64.dll";
 
+// The library's optional block entry points; each is null when this build of
+// the library has none.
+struct EngineBlockEntries {
+    CTyndalBeginBlockFn beginBlock = nullptr;
+    CTyndalIsRestingFn isResting = nullptr;
+    CTyndalSkipBlockFn skipBlock = nullptr;
+};
+
 // A new engine from the library (loading and binding it when needed), counted
 // in; null when the library cannot be found, loaded or bound, or refuses.
-// `beginBlock` receives the library's block-start entry point (null when this
-// build of the library has none); it stays valid while the engine lives.
-CTyndal* AcquireEngine(CTyndalBeginBlockFn* beginBlock = nullptr);
+// `entries` receives the library's block entry points; they stay valid while
+// the engine lives.
+CTyndal* AcquireEngine(EngineBlockEntries* entries = nullptr);
 // Deletes an engine made by AcquireEngine and counts it out; the last one
 // frees the library. Null is ignored.
 void ReleaseEngine(CTyndal* engine);

@@ -33,6 +33,11 @@ bool Flag(bool& flag)
     return std::atomic_ref<bool>(flag).load(std::memory_order_relaxed);
 }
 
+int Offline(const Processor::ProcessData_V3& data)
+{
+    return data.mHeader.mOffline != 0 || data.mHeaderV3.mOffline != 0 ? 1 : 0;
+}
+
 } // namespace
 
 Processor::IProcessor* Tyndal2ProcessorFactory::CreateProcessor()
@@ -56,7 +61,7 @@ Tyndal2Processor::Tyndal2Processor()
         info = Processor::ParamInfo{};
     mEffectValues.fill(0.0f);
     mChain = std::make_unique<FxProcessor>();
-    mEngine = AcquireEngine(&mBeginBlock);
+    mEngine = AcquireEngine(&mEntries);
     if (mEngine) {
         const int n = mEngine->GetNumParameters();
         mEngineParameters = n > 0 ? static_cast<uint32_t>(n) : 0;
@@ -101,8 +106,8 @@ void Tyndal2Processor::PrepareEngine()
     // loaded timbre asks for are built and installed now, so a note in the
     // next block sounds from its first sample in real time as in an export,
     // whatever the worker thread's timing.
-    if (mEngine && mBeginBlock)
-        mBeginBlock(mEngine, 1);
+    if (mEngine && mEntries.beginBlock)
+        mEntries.beginBlock(mEngine, 1);
 }
 
 bool Tyndal2Processor::Initialize(Processor::IProcessorHandler* handler, bool /*legacyInfo*/)
@@ -309,11 +314,10 @@ bool Tyndal2Processor::ProcessBlock(Processor::ProcessData_V3* data)
     }
     // Before the block's MIDI: offline, the engine finishes here what the
     // last edits or a load asked it to build (the host waits for the block).
-    if (mBeginBlock)
-        mBeginBlock(mEngine, data->mHeader.mOffline != 0 || data->mHeaderV3.mOffline != 0 ? 1 : 0);
+    if (mEntries.beginBlock)
+        mEntries.beginBlock(mEngine, Offline(*data));
+    FollowTempo(*data);
     const float tempo = data->mHeaderV3.mTempo;
-    if (std::isfinite(tempo) && tempo > 0.0f && tempo != std::atomic_ref<float>(mEngine->tempoBpm).load(std::memory_order_relaxed))
-        mEngine->SetTempo(tempo);
     const bool outputs = data->mOutputs && data->mNumOutputs >= 2 && data->mOutputs[0] && data->mOutputs[1];
     const float rate = data->mHeaderV3.mSampleRate > 0.0f ? data->mHeaderV3.mSampleRate : mSampleRate;
     const uint32_t midiCount = data->mMidiPackets ? data->mMidiCount : 0;
@@ -345,6 +349,35 @@ bool Tyndal2Processor::ProcessBlock(Processor::ProcessData_V3* data)
         if (data->mOutputs[c])
             std::memset(data->mOutputs[c], 0, sizeof(float) * frames);
     return true;
+}
+
+void Tyndal2Processor::FollowTempo(const Processor::ProcessData_V3& data)
+{
+    const float tempo = data.mHeaderV3.mTempo;
+    if (std::isfinite(tempo) && tempo > 0.0f && tempo != std::atomic_ref<float>(mEngine->tempoBpm).load(std::memory_order_relaxed))
+        mEngine->SetTempo(tempo);
+}
+
+bool Tyndal2Processor::IsResting()
+{
+    if (!mEngine || !mEntries.isResting || mEntries.isResting(mEngine) == 0)
+        return false;
+    for (int32_t s = 0; s < kFxSlots; ++s)
+        if (!mChain->Bypassed(s) && mChain->Kind(s) >= 1 && mChain->Kind(s) <= kFxKinds)
+            return false;
+    return true;
+}
+
+void Tyndal2Processor::SkipBlock(const Processor::ProcessData_V3* data)
+{
+    if (!data || !mEngine || !mEntries.skipBlock)
+        return;
+    // What the block would have done before its render: the offline mode and
+    // the tempo (a tempo that moves a synchronised route wakes the engine).
+    FollowTempo(*data);
+    const uint32_t frames = std::min(data->mNumSamples, Processor::kMaxBlockFrames);
+    for (uint32_t start = 0; start < frames; start += kBlockFrames)
+        mEntries.skipBlock(mEngine, static_cast<int>(std::min(kBlockFrames, frames - start)), Offline(*data));
 }
 
 bool Tyndal2Processor::GetOutputParameters(Processor::ParameterPacket** list, int32_t* count)

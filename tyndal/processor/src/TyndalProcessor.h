@@ -19,6 +19,7 @@
 // sounds from its first block, live as in an export.
 #include "CTyndal.h"
 #include "FxProcessor.h"
+#include "TyndalEngineLibrary.h"
 
 #include <Processor/IProcessor.h>
 
@@ -44,7 +45,7 @@ class Tyndal2ProcessorFactory : public Processor::IProcessorFactory {
     Processor::IProcessor* CreateProcessor() override;
 };
 
-class Tyndal2Processor : public Processor::IProcessor_V3 {
+class Tyndal2Processor : public Processor::IProcessor_V3, public Processor::IProcessorRest {
   public:
     Tyndal2Processor();
     ~Tyndal2Processor() override;
@@ -75,6 +76,10 @@ class Tyndal2Processor : public Processor::IProcessor_V3 {
     bool GetOutputMidiEvents(Processor::NorvaneMIDIPacket** list, int32_t* count) override;
     uint32_t GetBlockSize(float /*sampleRate*/) override { return kBlockFrames; }
     bool ProcessBlock(Processor::ProcessData_V3* data) override;
+    // Resting: the engine says it rests and every effect slot passes its
+    // input on (an effect's tail and its clocks are not tracked here).
+    bool IsResting() override;
+    void SkipBlock(const Processor::ProcessData_V3* data) override;
 
     // For tests.
     CTyndal* Engine() const { return mEngine; }
@@ -85,11 +90,13 @@ class Tyndal2Processor : public Processor::IProcessor_V3 {
     void Log(const char* text) const;
     // Builds what the engine's rate or loaded state needs before the next block.
     void PrepareEngine();
+    // The block record's tempo, when it is one, reaches the engine.
+    void FollowTempo(const Processor::ProcessData_V3& data);
 
     uint32_t mParameterCount = 0;
     uint32_t mEngineParameters = 0;
     CTyndal* mEngine = nullptr;
-    CTyndalBeginBlockFn mBeginBlock = nullptr;
+    EngineBlockEntries mEntries;
     std::array<Processor::ParameterPacket, kMaxOutputParameters> mOutParams{};
     std::array<Processor::ParamDataPacket, kMaxOutputData> mOutData{};
     std::array<Processor::NorvaneMIDIPacket, kMaxOutputMidi> mOutMidi{};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace Norvane::Zephon {
 
@@ -872,6 +873,40 @@ bool ZephonEngine::VoiceRests(int32_t voice) const
     return enveloped;
 }
 
+bool ZephonEngine::Idle() const
+{
+    if (!initialised || ringRead != ringWrite || heldCount != 0 || a440 != 0)
+        return false;
+    if (bend != bendTarget || (signals[kSigModWheel].uses > 0 && wheel != wheelTarget))
+        return false;
+    // Only the keys open the envelopes: a gate, repeat or latch cable could
+    // start a sound without an event.
+    for (int32_t d : {kDstEnvelope1Gate, kDstEnvelope2Gate})
+        if (patch[d] != kUnpatched && patch[d] != kSrcGate && patch[d] != kSrcTrigger)
+            return false;
+    if (patch[kDstKeyboardRepeat] != kUnpatched || patch[kDstLatch] != kUnpatched)
+        return false;
+    for (int32_t k = 0; k < 3; ++k)
+        if (modules.oscillators[k].inUse && modules.oscillators[k].lfoMode != 0)
+            return false;
+    for (int32_t i = 0; i < voiceCount; ++i) {
+        const EngineVoice& v = voices[i];
+        if (v.keyState != 0 || v.released != 0)
+            return false;
+        if (v.state == Tessaly::kGateSounding && !VoiceRests(i))
+            return false;
+    }
+    return true;
+}
+
+bool ZephonEngine::FilterFeedsOnlyVca() const
+{
+    for (int32_t d = 0; d < kDestinationCodes; ++d)
+        if (patch[d] == kSrcFilter && d != kDstVcaAudio1 && d != kDstVcaAudio2)
+            return false;
+    return true;
+}
+
 void ZephonEngine::WriteConstant(EngineSignalSlot& s, int32_t voice, float value)
 {
     float* d = s.ports[voice].data;
@@ -1260,6 +1295,9 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
     }
 
     // Modules.
+    for (int32_t i = 0; i < kVoices; ++i)
+        modules.filter.leaveOut[i] =
+            quietMode && i < n && voices[i].state == Tessaly::kGateSounding && VoiceRests(i) ? 1 : 0;
     if (hooks)
         hooks->RenderCurves();
     for (Oscillator& osc : modules.oscillators)

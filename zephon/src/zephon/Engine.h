@@ -359,6 +359,20 @@ struct ZephonEngine {
     void StartVoice(int32_t note, int32_t voice, int32_t fresh);
     // True while every envelope in use rests on the voice (and one is in use).
     bool VoiceRests(int32_t voice) const;
+    // True while no key is down, held or waiting in the ring, only the keys
+    // open the envelopes, every voice is silent or rests (its next note
+    // restarts its oscillators and filter), no oscillator in use runs as an
+    // LFO, the reference tone is off and the wheels have settled. The
+    // modules outside this library answer for themselves.
+    bool Idle() const;
+    // True when the filter's output goes nowhere but into the VCA: a filter
+    // voice left out then changes nothing but the VCA's (closed) input.
+    bool FilterFeedsOnlyVca() const;
+    // Set while the engine is idle, its output silent and the filter heard
+    // only through the VCA (the processor judges it): the filter leaves out
+    // the voices that rest, which no one hears and whose next note starts
+    // the filter afresh.
+    int32_t quietMode = 0;
     void SetVoicePitch(float pitch, int32_t voice);
     void RenderVoiceGate(int32_t voice);
     void SetVoiceCount(int32_t count);

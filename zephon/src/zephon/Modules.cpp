@@ -1,5 +1,8 @@
 #include "zephon/Modules.h"
 
+#include "SilentStage.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -2713,6 +2716,79 @@ void ZephonModules::Effects(const float* bus, float* left, float* right, int32_t
     } else if (delayOn) {
         delay.ProcessMono(bus, left, right, n);
     }
+}
+
+bool ZephonModules::KeepsTime() const
+{
+    if (lfo.inUse || sampleHold.inUse || switcher.inUse)
+        return true;
+    for (const CurveLfo& c : curves)
+        if (c.inUse)
+            return true;
+    const SequencerModule& q = sequencer;
+    return q.inUse && (q.running || q.gate || q.advanceValue || q.toggleRequest || q.resetRequest);
+}
+
+namespace {
+
+// The part of a line a read up to `ms` back can reach (what lies further
+// back is overwritten before any read gets to it) holds nothing above the
+// floor.
+bool LineSilent(const Legacy::DelayLine& line, float ms)
+{
+    if (!line.buffer)
+        return true;
+    const float reach = ms * line.samplesPerMs + 4.0f;
+    const int32_t span = reach < static_cast<float>(line.length) ? static_cast<int32_t>(reach) : line.length;
+    // The newest sample and the span before it lie together in the line's
+    // upper copy.
+    const int32_t start = line.newest - span + 1;
+    if (start < 0 || line.newest >= line.size)
+        return Norvane::dsp::BlockIsSilent(line.buffer, line.size);
+    return Norvane::dsp::BlockIsSilent(line.buffer + start, span);
+}
+
+} // namespace
+
+bool ZephonModules::TailsSilent(bool delayOn, bool chorusOn, bool reverbOn, float reverbFloor) const
+{
+    if (delayOn)
+        for (int32_t k = 0; k < 2; ++k)
+            if (!LineSilent(delay.lines[k], std::fmax(delay.time[k], delay.timeTarget[k])))
+                return false;
+    if (chorusOn) {
+        // The modulation stretches the base delay up to four times; the
+        // spread adds up to twice its offset.
+        const float reach = 4.0f * std::fmax(chorus.baseDelay, chorus.baseDelayTarget) + 100.0f * chorus.spread;
+        if (!LineSilent(chorus.lines[0], reach) || !LineSilent(chorus.lines[1], reach))
+            return false;
+    }
+    return !reverbOn || reverb.Silent(reverbFloor);
+}
+
+bool SpringReverb::Silent(float floor) const
+{
+    if (input && !Norvane::dsp::BlockIsSilent(input, kInput, floor))
+        return false;
+    // The reads of a tank reach back at most its longest allpass, feedback
+    // or output tap; older cells are written again before a read comes.
+    for (int32_t t = 0; t < 2; ++t) {
+        const float* T = tanks[t];
+        if (!T)
+            continue;
+        int32_t reach = feedbackTap[t];
+        for (int32_t k = 0; k < allpassCount; ++k)
+            reach = std::max(reach, std::max(allpasses[t][k].a, allpasses[t][k].b));
+        for (const Tap& tap : outputTaps[t])
+            reach = std::max(reach, tap.delay);
+        reach = std::min(reach + 2, kTank);
+        const int32_t from = (tankWrite - reach) & kTankMask;
+        const int32_t first = std::min(reach, kTank - from);
+        if (!Norvane::dsp::BlockIsSilent(T + from, first, floor) ||
+            !Norvane::dsp::BlockIsSilent(T, reach - first, floor))
+            return false;
+    }
+    return true;
 }
 
 void ZephonModules::RenderControls()

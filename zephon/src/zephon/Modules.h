@@ -468,6 +468,9 @@ struct SpringReverb {
     void Process(const float* in);
     void Take();
     void Release();
+    // True when the input section and what the tanks' reads still reach hold
+    // nothing above `floor`.
+    bool Silent(float floor) const;
 
   private:
     int32_t Samples(float ms, float limitMs) const;
@@ -596,6 +599,18 @@ class ZephonModules : public EngineModuleHooks {
     void ReverbInput(const float* block) override;
     void ReverbReturn(float* left, float* right, float amountLeft, float amountRight) override;
     void Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn) override;
+
+    // True while a module in use steps or jumps with time alone (the LFO,
+    // the curve LFOs, the sample and hold, the switch, a running sequencer):
+    // any of them may open a gain or bring a sound within one block, which a
+    // host skipping the engine would not hear. Noise, the ring modulator and
+    // the envelope follower only carry on what they are given.
+    bool KeepsTime() const;
+    // True when what the delay's and the chorus's reads can still reach of
+    // their lines holds nothing above the silence floor, and the spring
+    // nothing above `reverbFloor`, for the effects asked about. Scans their
+    // memories: for a caller that asks seldom.
+    bool TailsSilent(bool delayOn, bool chorusOn, bool reverbOn, float reverbFloor) const;
 
   private:
     void Store(int32_t destination, const SignalPort* port, int32_t voice);

@@ -239,7 +239,12 @@ void MultimodeFilter::ProcessBlock()
     }
     for (int32_t v = 0; v < kVoices; ++v) {
         FilterVoice& o = voices[v];
-        if (v < voiceCount && o.gate == Tessaly::kGateSounding) {
+        // Only a voice whose render would not start it afresh is left out.
+        if (v < voiceCount && o.gate == Tessaly::kGateSounding && leaveOut[v] &&
+            o.rendered == Tessaly::kGateSounding && o.lastFamily == o.family && o.lastType == o.type) {
+            LeaveOutVoice(v);
+        } else if (v < voiceCount && o.gate == Tessaly::kGateSounding) {
+            leftOut[v] = 0;
             RenderVoice(v);
             o.rendered = Tessaly::kGateSounding;
         } else {
@@ -248,12 +253,42 @@ void MultimodeFilter::ProcessBlock()
     }
 }
 
-void MultimodeFilter::RenderVoice(int32_t v)
+void MultimodeFilter::StepDrift()
+{
+    chaos = 4.0 * chaos * (1.0 - chaos);
+    if (chaos <= 0.0)
+        chaos = 1e-6;
+    else if (chaos >= 1.0)
+        chaos = 0.999999;
+    drift = static_cast<float>(drift - (drift - (1.0 - 2.0 * chaos)) * driftSmoothing);
+}
+
+void MultimodeFilter::LeaveOutVoice(int32_t v)
+{
+    FilterVoice& o = voices[v];
+    if (!leftOut[v]) {
+        leftOut[v] = 1;
+        if (buffers[v])
+            std::memset(buffers[v], 0, sizeof(float) * static_cast<size_t>(length));
+    }
+    // The window keeps its input: a render that starts the voice afresh
+    // begins with the look-ahead it holds.
+    FillWindow(v);
+    StepDrift();
+    // A ladder still ringing from its resonance kick holds the drift's
+    // sequence at its start, block by block, as its render does.
+    if (o.family == 1 && o.kick > 0.0f) {
+        chaos = 1e-6;
+        o.kick = o.kick > 1.0f ? o.kick - 1.0f : 0.0f;
+    }
+}
+
+void MultimodeFilter::FillWindow(int32_t v)
 {
     FilterVoice& o = voices[v];
     const int32_t N = block;
-    // 1. The input window: the look-ahead tail moves to the front, the new
-    // block (clamped to +-5) goes behind it.
+    // The look-ahead tail moves to the front, the new block (clamped to +-5)
+    // goes behind it.
     float* w = Window(v);
     w[-1] = w[N - 1];
     std::memmove(w, w + N, sizeof(float) * kLookAhead);
@@ -270,6 +305,14 @@ void MultimodeFilter::RenderVoice(int32_t v)
     }
     for (int32_t i = 0; i < N; ++i)
         fresh[i] = fresh[i] > 5.0f ? 5.0f : (fresh[i] < -5.0f ? -5.0f : fresh[i]);
+}
+
+void MultimodeFilter::RenderVoice(int32_t v)
+{
+    FilterVoice& o = voices[v];
+    const int32_t N = block;
+    // 1. The input window.
+    FillWindow(v);
 
     // 2. History and the tail written past the previous block move to the front.
     float* out = outputs[v].data;
@@ -308,12 +351,7 @@ void MultimodeFilter::RenderVoice(int32_t v)
     }
 
     // 4. Drift, shared by all voices.
-    chaos = 4.0 * chaos * (1.0 - chaos);
-    if (chaos <= 0.0)
-        chaos = 1e-6;
-    else if (chaos >= 1.0)
-        chaos = 0.999999;
-    drift = static_cast<float>(drift - (drift - (1.0 - 2.0 * chaos)) * driftSmoothing);
+    StepDrift();
     o.base -= (o.base - (drift * driftAmount + 1.0f) * o.targetCutoff) * 0.07f;
 
     // 5. A type change starts the voice afresh.

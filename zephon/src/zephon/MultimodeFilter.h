@@ -86,6 +86,12 @@ struct MultimodeFilter {
     float* windows[kVoices] = {}; // one cell in front, then N + 10
     SignalPort outputs[kVoices];
     FilterVoice voices[kVoices];
+    // Voices the engine asks to leave out of the next block (nothing of them
+    // is heard), and those whose output is already silenced. A voice left out
+    // keeps its state; the drift it would have moved, shared by every voice,
+    // moves as when it is rendered.
+    int32_t leaveOut[kVoices] = {};
+    int32_t leftOut[kVoices] = {};
 
     MultimodeFilter() = default;
     ~MultimodeFilter() { Free(); }
@@ -112,6 +118,14 @@ struct MultimodeFilter {
   private:
     float* Window(int32_t v) { return windows[v] + 1; }
     void RenderVoice(int32_t v);
+    // The block's input into voice v's window, behind the look-ahead.
+    void FillWindow(int32_t v);
+    // What a block of voice v moves that is heard later: its input window,
+    // the shared drift and a resonance kick's hold on it. Its output is
+    // silence.
+    void LeaveOutVoice(int32_t v);
+    // The drift's step of one rendered voice.
+    void StepDrift();
     void Biquad(int32_t v, float f);
     void BiquadCoefficients(const FilterVoice& o, float fc, float q, double out[5]) const;
     void LadderCoefficients(FilterVoice& o, float fc) const;

@@ -33,20 +33,29 @@ void ToneStack::SetSampleRate(float rate)
     Compute();
 }
 
+// The coefficients always answer the three controls and the rate, so a
+// control set again to its value (the settled smoothers, block after block)
+// leaves them as they are.
 void ToneStack::SetTreble(float t)
 {
+    if (mTreble == static_cast<double>(t))
+        return;
     mTreble = t;
     Compute();
 }
 
 void ToneStack::SetMid(float m)
 {
+    if (mMid == static_cast<double>(m))
+        return;
     mMid = m;
     Compute();
 }
 
 void ToneStack::SetBass(float l)
 {
+    if (mBass == static_cast<double>(l))
+        return;
     mBass = l;
     Compute();
 }

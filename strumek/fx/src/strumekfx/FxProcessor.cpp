@@ -163,6 +163,7 @@ void FxProcessor::Reset()
     mAmpStale = false;
     mToneVolumeSettle = true;
     Wake();
+    mHoldsNothing = true;
 
     for (int u = 0; u < kNumSlots; ++u) {
         mPhaser[u]->Open();
@@ -315,6 +316,7 @@ void FxProcessor::ClearRunningState() noexcept
     mAmp->Reset();
     mAmpStale = false;
     Wake();
+    mHoldsNothing = true;
 }
 
 bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
@@ -557,7 +559,14 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
     }
     const bool quiet = inSilent && dsp::BlockIsSilent(finalLeft, n) && dsp::BlockIsSilent(finalRight, n);
     mQuietFrames = quiet ? mQuietFrames + n : 0;
-    mSleep.Processed(inSilent, quiet && MaySleep() && mQuietFrames >= QuietFramesBeforeSleep());
+    if (!inSilent)
+        mHoldsNothing = false;
+    // A chain that has held nothing since its memories were cleared waits
+    // only for its filters' tenth of a second.
+    const int64_t needed = mHoldsNothing ? std::min<int64_t>(QuietFramesBeforeSleep(),
+                                                             static_cast<int64_t>(0.1f * std::max(mSampleRate, 1000.0f)))
+                                         : QuietFramesBeforeSleep();
+    mSleep.Processed(inSilent, quiet && MaySleep() && mQuietFrames >= needed);
     std::copy(finalLeft, finalLeft + n, outLeft);
     std::copy(finalRight, finalRight + n, outRight);
 }

@@ -212,6 +212,8 @@ class FxProcessor {
     uint32_t mNonFiniteBlocks = 0;
     dsp::SilentStage mSleep;
     int64_t mQuietFrames = 0; // frames with input and output both silent
+    // No signal has reached the chain since its memories were cleared.
+    bool mHoldsNothing = true;
     bool mSleepAllowed = true;
     // The amp is not run while it is off; switched on again it starts from
     // its rest state rather than from where it was left.

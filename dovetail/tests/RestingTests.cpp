@@ -1,0 +1,244 @@
+// The engine skipped whenever it says it rests plays what the engine run
+// throughout plays: factory presets with no key, notes and the silence after
+// them, a setting changed while resting, a chord, the transport running.
+// It rests from the start and within a second of its sound's end, and a note
+// after a rest is complete from its first block.
+#include "ProcessorRig.h"
+#include "RestCheck.h"
+#include "ShippedPatch.h"
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace dovetailtest;
+using Norvane::Processor::DovetailVProcessor;
+using Norvane::Processor::NorvaneMIDIPacket;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+int Frames(double seconds)
+{
+    return static_cast<int>(seconds * kRate);
+}
+
+pvtest::RestStep Key(double seconds, uint8_t key, bool on)
+{
+    return {Frames(seconds), {pvtest::Note(on ? 0x90 : 0x80, key, on ? 100 : 0)}, {}};
+}
+
+struct Script {
+    const char* name;
+    const char* preset;
+    double seconds;
+    std::vector<pvtest::RestStep> steps;
+    // The silence between the last release and the next key.
+    double releasedAt = 0.0, nextKeyAt = 0.0;
+    bool playing = false;
+    // A delay waits until its lines have been fed silence all through (two
+    // seconds).
+    double lineSeconds = 0.0;
+};
+
+} // namespace
+
+TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
+{
+    const uint32_t volume = 51; // the master volume
+    DovetailVProcessor probe;
+    const uint32_t delayTime = pvtest::FindId(probe, "FX1_delay_time1");
+    const std::vector<Script> scripts = {
+        {"no key", "Init", 4.0, {}, 0.0, 4.0},
+        {"a note, silence, a note",
+         "Init",
+         9.0,
+         {Key(0.5, 60, true), Key(1.0, 60, false), Key(6.0, 64, true), Key(6.5, 64, false)},
+         1.0,
+         6.0},
+        {"a setting while resting",
+         "Init",
+         8.0,
+         {Key(0.5, 60, true),
+          Key(1.0, 60, false),
+          {Frames(4.0), {}, {{volume, 0.2f}}},
+          Key(5.0, 60, true),
+          Key(5.4, 60, false)},
+         1.0,
+         4.0},
+        {"a chord",
+         "Init",
+         7.0,
+         {Key(0.3, 48, true), Key(0.3, 55, true), Key(0.3, 64, true), Key(0.3, 71, true), Key(1.0, 48, false),
+          Key(1.0, 55, false), Key(1.0, 64, false), Key(1.0, 71, false), Key(5.5, 60, true), Key(5.8, 60, false)},
+         1.0,
+         5.5},
+        {"transport running",
+         "Init",
+         7.0,
+         {Key(0.5, 60, true), Key(1.0, 60, false), Key(5.0, 67, true), Key(5.3, 67, false)},
+         1.0,
+         5.0,
+         true},
+        // Its ring modulator's product near 0 Hz (the two oscillators not
+        // quite an octave apart) passes the dark first gate until the slow
+        // beat between them takes it under the floor.
+        {"chorus, a slow product",
+         "Tine Keys",
+         8.0,
+         {Key(0.5, 60, true), Key(1.0, 60, false), Key(6.0, 62, true), Key(6.4, 62, false)},
+         1.0,
+         6.0},
+        {"no key, chorus", "Tine Keys", 3.0, {}, 0.0, 3.0},
+        {"chorus, pad",
+         "Soft Strings",
+         12.0,
+         {Key(0.5, 55, true), Key(1.5, 55, false), Key(10.0, 60, true)},
+         1.5,
+         10.0},
+        // A bass whose dark first gate leaks at about -96 dBFS.
+        {"a standing leak, bass",
+         "Round Bass",
+         8.0,
+         {Key(0.5, 36, true), Key(0.9, 36, false), Key(7.0, 40, true)},
+         0.9,
+         7.0},
+        {"a delay setting while resting",
+         "Gate Pluck",
+         10.0,
+         {Key(0.5, 60, true), Key(0.8, 60, false), {Frames(7.0), {}, {{delayTime, 1.0f}}}, Key(9.0, 64, true)},
+         0.8,
+         7.0,
+         false,
+         2.0},
+        {"delay",
+         "Gate Pluck",
+         9.0,
+         {Key(0.5, 60, true), Key(0.8, 60, false), Key(8.0, 64, true)},
+         0.8,
+         8.0,
+         false,
+         2.0},
+        {"reverberation",
+         "Ring Bell",
+         11.0,
+         {Key(0.5, 72, true), Key(0.8, 72, false), Key(9.0, 74, true), Key(9.3, 74, false)},
+         0.8,
+         9.0},
+        // Its dark first gate lets the folded oscillator through at about
+        // -97 dBFS for as long as the voice runs: it never rests after a note.
+        {"a standing leak, pad",
+         "Slow Tide",
+         12.0,
+         {Key(0.5, 48, true), Key(2.0, 48, false), Key(10.0, 55, true), Key(10.5, 55, false)},
+         2.0,
+         10.0},
+    };
+    for (const Script& s : scripts) {
+        SCOPED_TRACE(std::string(s.name) + " (" + s.preset + ")");
+        DovetailVProcessor normal, skipping;
+        LoadFactoryPreset(normal, s.preset, kRate);
+        LoadFactoryPreset(skipping, s.preset, kRate);
+        pvtest::RestTransport transport;
+        transport.playing = s.playing;
+        transport.offline = true;
+        const pvtest::RestComparison r =
+            pvtest::CompareWithResting(normal, skipping, kRate, Frames(s.seconds), s.steps, transport);
+        const int silentFrom = r.SilentFrom(Frames(s.releasedAt), Frames(s.nextKeyAt));
+        const int quiet = silentFrom < 0 ? Frames(s.nextKeyAt) : silentFrom;
+        const int firstSkip = r.FirstSkipFrom(Frames(s.releasedAt));
+        if (std::getenv("PV_REST_VERBOSE"))
+            std::printf("%s: worst %.1f dB, %d of %zu blocks skipped, quiet from %.2f s, first skip %.2f s\n", s.name,
+                        r.worstDifferenceDb, r.SkippedCount(), r.skipped.size(), quiet / kRate, firstSkip / kRate);
+        EXPECT_LE(r.worstDifferenceDb, -90.0);
+        // Never while it sounds above -120 dBFS; within a second of falling
+        // silent (a voice never played settles for half a second after the
+        // load first).
+        EXPECT_TRUE(firstSkip < 0 || firstSkip >= quiet);
+        if (quiet + Frames(1.0 + s.lineSeconds) < Frames(s.nextKeyAt)) {
+            EXPECT_GE(firstSkip, 0);
+            EXPECT_LE(firstSkip, std::max(quiet, Frames(0.5)) + Frames(1.0 + s.lineSeconds));
+        }
+    }
+}
+
+// The host starts its transport at another tempo while the engine rests: an
+// arpeggiated note afterwards steps on the same beats on both engines. Resting and skipping allocate,
+// lock and throw nothing.
+TEST(Resting, ATransportChangeWhileRestingIsFollowedAndNothingWaits)
+{
+    DovetailVProcessor normal, skipping;
+    for (DovetailVProcessor* p : {&normal, &skipping}) {
+        LoadFactoryPreset(*p, "Init", kRate);
+        // The arpeggiator, on the host's beat: its steps follow the position.
+        p->SetParameter(641, 0.0f);
+        p->SetParameter(642, 1.0f);
+        p->SetParameter(639, 0.5f);
+    }
+    const uint32_t n = normal.GetBlockSize(kRate);
+    std::vector<float> la(n), ra(n), lb(n), rb(n);
+    float* outA[2] = {la.data(), ra.data()};
+    float* outB[2] = {lb.data(), rb.data()};
+    double worst = 0.0;
+    int skipped = 0;
+    long allocations = 0, locks = 0, throws = 0;
+    const int blocks = Frames(4.0) / static_cast<int>(n);
+    for (int b = 0; b < blocks; ++b) {
+        const bool playing = b * n >= static_cast<uint32_t>(Frames(1.5));
+        std::vector<NorvaneMIDIPacket> midi;
+        if (b * n == (uint32_t(Frames(2.5)) / n) * n)
+            midi.push_back(pvtest::Note(0x90, 60, 100));
+        const auto record = [&](float** outs) {
+            Norvane::Processor::ProcessData_V3 data{};
+            data.mHeader.mOffline = data.mHeaderV3.mOffline = 1;
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = playing ? 97.0f : 120.0f;
+            data.mHeaderV3.mPlaying = playing;
+            data.mMusicalPosition = playing ? float((b * n - Frames(1.5)) * 97.0 / 60.0 / kRate) : 0.0f;
+            data.mNumSamples = n;
+            data.mNumOutputs = 2;
+            data.mOutputs = outs;
+            return data;
+        };
+        const auto run = [&](DovetailVProcessor& p, float** outs) {
+            Norvane::Processor::ProcessData_V3 data = record(outs);
+            p.BeginBlock();
+            p.EndParameterChanges();
+            for (const NorvaneMIDIPacket& m : midi)
+                p.ProcessMidiEvent(&m);
+            p.ProcessBlock(&data);
+        };
+        run(normal, outA);
+        bool rests = false;
+        {
+            RealTimeGuard guard;
+            rests = midi.empty() && skipping.IsResting();
+            if (rests) {
+                Norvane::Processor::ProcessData_V3 data = record(outB);
+                skipping.SkipBlock(&data);
+            }
+            allocations += guard.Allocations();
+            locks += guard.Locks();
+            throws += guard.Throws();
+        }
+        if (rests) {
+            std::fill(lb.begin(), lb.end(), 0.0f);
+            std::fill(rb.begin(), rb.end(), 0.0f);
+            ++skipped;
+        } else {
+            run(skipping, outB);
+        }
+        for (uint32_t i = 0; i < n; ++i)
+            worst = std::max({worst, double(std::fabs(la[i] - lb[i])), double(std::fabs(ra[i] - rb[i]))});
+    }
+    EXPECT_GT(skipped, Frames(1.0) / static_cast<int>(n));
+    EXPECT_LE(20.0 * std::log10(worst + 1e-30), -90.0);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(throws, 0);
+}

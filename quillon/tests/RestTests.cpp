@@ -1,0 +1,83 @@
+// The expander synth rests while nothing sounds: beside a copy that runs
+// every block, a copy skipped whenever it says it rests renders the same
+// factory presets alike, and it rests from the load and again soon after
+// each sound has died.
+#include "CastorQuillonProcessor.h"
+#include "FactoryPresetValues.h"
+#include "RestScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using namespace Norvane::Processor;
+using Norvane::Quillon::CastorQuillonProcessor;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+uint32_t IdOf(CastorQuillonProcessor& p, const char* name);
+
+// The preset, with the delay switched off when `delayOff`.
+std::unique_ptr<CastorQuillonProcessor> Loaded(const char* preset, bool delayOff = false)
+{
+    auto p = std::make_unique<CastorQuillonProcessor>();
+    p->Initialize(nullptr, false);
+    float rate = kRate;
+    p->Setup(&rate);
+    pvtest::ApplyFactoryPreset(*p, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Quillon", "Quillon", preset,
+                               "");
+    if (delayOff)
+        p->SetParameter(IdOf(*p, "Delay On/Off"), 0.0f);
+    return p;
+}
+
+uint32_t IdOf(CastorQuillonProcessor& p, const char* name)
+{
+    for (uint32_t id = 0; id < p.GetParameterCount(); ++id) {
+        ParamInfo info;
+        if (p.GetParameterInfo(id, &info) && std::strcmp(info.mName, name) == 0)
+            return id;
+    }
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
+
+} // namespace
+
+// The transport runs (the arpeggiator follows it). With the delay switched
+// on the synth never rests: its line is not proved empty; "Chorus Ensemble"
+// plays with its delay off, the chorus on.
+TEST(QuillonRest, SkippedBlocksAreNotHeard)
+{
+    const struct {
+        const char* preset;
+        double tail;
+        bool delayOff;
+    } cases[] = {{"Init", 3.0, false},      {"Arp Pulse", 3.0, false}, {"Pluck", 3.0, false},
+                 {"Soft Pad", 5.0, false},  {"Noise Snap", 3.0, false}, {"Solo Lead", 3.0, false},
+                 {"Chorus Ensemble", 3.0, true}};
+    pvtest::RestTransport transport;
+    transport.playing = true;
+    for (const auto& [preset, tail, delayOff] : cases) {
+        SCOPED_TRACE(preset);
+        auto probe = Loaded(preset, delayOff);
+        const uint32_t volume = IdOf(*probe, "Master Volume");
+        for (const pvtest::RestScript& script :
+             pvtest::KeyboardRestScripts(kRate, 0xFFFFFFFFu, volume, 0.5f, tail)) {
+            auto normal = Loaded(preset, delayOff), skipping = Loaded(preset, delayOff);
+            const pvtest::RestComparison c =
+                pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps, transport);
+            pvtest::ExpectRestsUnheard(c, script, kRate);
+        }
+    }
+}
+
+TEST(QuillonRest, RestingIsRealTimeSafe)
+{
+    auto p = Loaded("Init");
+    pvtest::ExpectRestIsRealTimeSafe(*p, kRate);
+}

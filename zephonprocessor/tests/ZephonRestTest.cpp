@@ -1,0 +1,216 @@
+// The semi-modular synthesizer at rest: every factory patch played beside a
+// copy that the host skips whenever it says it rests. Both must sound the
+// same; the patches whose modules keep no time of their own rest while no key
+// sounds, and a note after rest is whole from its first block.
+#include "ZephonPatchLoad.h"
+#include "ZephonProcessor.h"
+
+#include "PatchPlayer.h"
+#include "RestCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Norvane;
+using namespace Norvane::Zephon;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kSecond = 48000;
+
+Processor::NorvaneMIDIPacket Midi(uint8_t status, uint8_t a, uint8_t b)
+{
+    Processor::NorvaneMIDIPacket m{};
+    m.mStatus = status;
+    m.mData1 = a;
+    m.mData2 = b;
+    m.mSize = 3;
+    return m;
+}
+
+struct Case {
+    const char* file;
+    // Whether the patch rests: false where a module in use steps or jumps
+    // with time of its own (the LFO, curves, the sample and hold, the
+    // switch).
+    bool rests;
+    double tail = 3.5; // seconds a note's sound takes to fall under the floor
+    // Seconds after the sound fell under the floor by which it rests: the
+    // spring's tanks ring on under its returns for a while after its output
+    // is under the floor.
+    double restWithin = 1.0;
+};
+
+class ZephonRest : public ::testing::TestWithParam<Case> {};
+
+} // namespace
+
+// No key for two seconds, a note held and released, seconds of silence, a
+// cutoff change while resting, a note after rest, a chord, a tempo the host
+// changes while nothing sounds.
+TEST_P(ZephonRest, SkippedBlocksSoundAsRenderedOnes)
+{
+    const Case c = GetParam();
+    const pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_ZEPHON_PATCHES) + "/" + c.file);
+    ASSERT_FALSE(patch.values.empty()) << c.file;
+    auto normal = std::make_unique<ZephonProcessor>();
+    auto skipping = std::make_unique<ZephonProcessor>();
+    PatchLoad::LoadPatch(*normal, patch, kRate);
+    PatchLoad::LoadPatch(*skipping, patch, kRate);
+    const uint32_t tune = PatchLoad::IdOf("FINE_TUNE_FILTER");
+    float fine = 0.5f;
+    normal->GetParameter(tune, &fine);
+    // Each sound is given `tail` seconds to die before the next.
+    const int gap = static_cast<int>(c.tail * kSecond);
+    const int on1 = 2 * kSecond, on2 = on1 + kSecond / 2 + gap, on3 = on2 + kSecond / 4 + gap,
+              on4 = on3 + kSecond / 3 + gap, frames = on4 + kSecond / 5 + gap;
+    const std::vector<pvtest::RestStep> steps = {
+        {on1, {Midi(0x90, 60, 100)}, {}},
+        {on1 + kSecond / 2, {Midi(0x80, 60, 0)}, {}},
+        {on2 - gap / 3, {}, {{tune, std::min(1.0f, fine + 0.05f)}}},
+        {on2, {Midi(0x90, 67, 90)}, {}},
+        {on2 + kSecond / 4, {Midi(0x80, 67, 0)}, {}},
+        {on3, {Midi(0x90, 48, 80), Midi(0x90, 55, 80), Midi(0x90, 64, 80)}, {}},
+        {on3 + kSecond / 3, {Midi(0x80, 48, 0), Midi(0x80, 55, 0), Midi(0x80, 64, 0)}, {}},
+        {on4, {Midi(0x90, 72, 127)}, {}},
+        {on4 + kSecond / 5, {Midi(0x80, 72, 0)}, {}},
+    };
+    pvtest::RestTransport transport;
+    transport.playing = true;
+    const pvtest::RestComparison r =
+        pvtest::CompareWithResting(*normal, *skipping, kRate, frames, steps, transport);
+    EXPECT_LE(r.worstDifferenceDb, -90.0) << patch.name;
+    if (!c.rests) {
+        EXPECT_EQ(r.SkippedCount(), 0) << patch.name;
+        return;
+    }
+
+    // Rests from within a second of the start, and within a second of each
+    // note's sound falling under the floor.
+    const int first = r.FirstSkipFrom(0);
+    EXPECT_GE(first, 0) << patch.name;
+    EXPECT_LE(first, kSecond) << patch.name;
+    for (auto [from, end] : {std::pair{on1, on2}, std::pair{on2, on3}, std::pair{on3, on4}, std::pair{on4, frames}}) {
+        const int silent = r.SilentFrom(from, end);
+        ASSERT_GE(silent, 0) << patch.name << ": the note at " << from << " has not died by " << end;
+        const int skip = r.FirstSkipFrom(silent);
+        EXPECT_GE(skip, 0) << patch.name << ": no rest after the note at " << from;
+        EXPECT_LE(skip - silent, static_cast<int>(c.restWithin * kSecond)) << patch.name << ": the note at " << from;
+    }
+    // The notes after rest sound from their first block.
+    for (int at : {on2, on4}) {
+        // Its attack rises within a block and a half of the key.
+        float peak = 0.0f;
+        for (int i = at; i < at + 3 * r.blockFrames; ++i)
+            peak = std::max(peak, std::fabs(r.normalLeft[size_t(i)]));
+        EXPECT_GT(peak, 1e-4f) << patch.name << ": the note at " << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FactoryPatches, ZephonRest,
+                         ::testing::Values(Case{"Init.patch", true}, Case{"Round Bass.patch", true},
+                                           Case{"Step Filter.patch", true}, Case{"Saw Lead.patch", true},
+                                           Case{"Spring Pluck.patch", true, 11.0, 3.0}, Case{"Warm Pad.patch", true},
+                                           Case{"Curve Motion.patch", false}, Case{"Low Drone.patch", false},
+                                           Case{"Noise Snap.patch", true}, Case{"Random Filter.patch", false},
+                                           Case{"Ring Bell.patch", true}, Case{"Switch Timbre.patch", false}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
+
+// Between blocks a new state, a note or a parameter wakes the engine before
+// the host asks again.
+TEST(ZephonRestWakes, ByAnythingFromOutsideBetweenBlocks)
+{
+    const pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_ZEPHON_PATCHES) + "/Init.patch");
+    ZephonProcessor p;
+    PatchLoad::LoadPatch(p, patch, kRate);
+    std::vector<float> left(44), right(44);
+    float* outs[2] = {left.data(), right.data()};
+    auto block = [&] {
+        Processor::ProcessData_V3 data{};
+        data.mHeaderV3.mSampleRate = kRate;
+        data.mHeaderV3.mTempo = 120.0f;
+        data.mNumSamples = 44;
+        data.mNumOutputs = 2;
+        data.mOutputs = outs;
+        p.ProcessBlock(&data);
+    };
+    auto rest = [&] {
+        for (int i = 0; i < 20; ++i)
+            block();
+        return p.IsResting();
+    };
+    ASSERT_TRUE(rest());
+    const Processor::NorvaneMIDIPacket on = Midi(0x90, 60, 100);
+    p.ProcessMidiEvent(&on);
+    EXPECT_FALSE(p.IsResting());
+    for (int i = 0; i < 100; ++i)
+        block();
+    const Processor::NorvaneMIDIPacket off = Midi(0x80, 60, 0);
+    p.ProcessMidiEvent(&off);
+    ASSERT_FALSE(rest()) << "the release still sounds";
+    for (int i = 0; i < 2000 && !p.IsResting(); ++i)
+        block();
+    ASSERT_TRUE(p.IsResting());
+    p.SetParameter(PatchLoad::IdOf("FINE_TUNE_FILTER"), 0.3f);
+    EXPECT_FALSE(p.IsResting());
+    ASSERT_TRUE(rest());
+    std::vector<uint8_t> chunk(kStateSize);
+    uint64_t size = kStateSize;
+    p.GetState(chunk.data(), &size);
+    p.SetState(chunk.data(), size);
+    EXPECT_FALSE(p.IsResting());
+}
+
+// Leaving the resting voices out of the filter changes nothing that is
+// heard: a note after rest begins with the look-ahead and the drift the
+// rendered voices would have left it.
+TEST(ZephonRestQuiet, LeavingRestingFilterVoicesOutSoundsAsRenderingThem)
+{
+    for (const char* file : {"Round Bass.patch", "Saw Lead.patch", "Init.patch"}) {
+        const pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_ZEPHON_PATCHES) + "/" + file);
+        ZephonProcessor quiet, full;
+        PatchLoad::LoadPatch(quiet, patch, kRate);
+        PatchLoad::LoadPatch(full, patch, kRate);
+        std::vector<float> a(88), b(88);
+        float* outsA[2] = {a.data(), a.data() + 44};
+        float* outsB[2] = {b.data(), b.data() + 44};
+        double worst = 0.0;
+        int leftOut = 0;
+        for (int block = 0; block < 4 * kSecond / 44; ++block) {
+            for (int key : {60, 43}) {
+                const int at = key == 60 ? kSecond / 44 : 3 * kSecond / 44;
+                if (block == at || block == at + kSecond / 88) {
+                    const Processor::NorvaneMIDIPacket m = Midi(block == at ? 0x90 : 0x80, uint8_t(key), 100);
+                    quiet.ProcessMidiEvent(&m);
+                    full.ProcessMidiEvent(&m);
+                }
+            }
+            Processor::ProcessData_V3 data{};
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = 120.0f;
+            data.mNumSamples = 44;
+            data.mNumOutputs = 2;
+            data.mOutputs = outsA;
+            quiet.ProcessBlock(&data);
+            leftOut += quiet.Engine().quietMode;
+            full.Engine().quietMode = 0;
+            data.mOutputs = outsB;
+            full.ProcessBlock(&data);
+            for (size_t i = 0; i < a.size(); ++i)
+                worst = std::max(worst, std::fabs(double(a[i]) - double(b[i])));
+        }
+        EXPECT_GT(leftOut, 0) << file;
+        EXPECT_LE(worst, 1e-7) << file; // -140 dB: the closed VCA's residual
+    }
+}
