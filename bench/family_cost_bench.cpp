@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,11 @@ int Frames(double seconds)
 // processor time inside the render calls: the wait between blocks is the
 // bench's own (a timed sleep and its wake-up cost this machine's kernel about
 // half a percent of a core at 94 blocks a second), not the plug-in's.
+// Every block rendered for the current preset, interleaved, when the run
+// keeps them (PV_FAMILY_COST_DUMP=<folder>: one raw float file per preset, to
+// compare renders of two builds).
+std::vector<float>* gKept = nullptr;
+
 double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, bool paced)
 {
     juce::AudioBuffer<float> block;
@@ -141,6 +147,10 @@ double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::
         host.RenderBlock(block, position, kBlock, notes);
         cpu += ThreadSeconds() - before;
         position += kBlock;
+        if (gKept)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                for (int c = 0; c < block.getNumChannels(); ++c)
+                    gKept->push_back(block.getSample(c, i));
     }
     return cpu;
 }
@@ -192,6 +202,9 @@ void BM_Family(benchmark::State& state, const Case& c)
              .getChildFile("presets.featured.xml")
              .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + juce::String(listed) + "\"/></rootnode>"))
         return state.SkipWithError("cannot write the featured list");
+    const char* dump = std::getenv("PV_FAMILY_COST_DUMP");
+    std::vector<float> kept;
+    gKept = dump ? &kept : nullptr;
     for (auto _ : state) {
         PvHost::PluginHost host;
         juce::String error;
@@ -210,9 +223,10 @@ void BM_Family(benchmark::State& state, const Case& c)
         int64_t position = 0;
         Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
         const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, true);
-        // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes.
+        // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes;
+        // paced with PV_FAMILY_COST_PROFILE_PACED set (caches then go cold between blocks, as in a host).
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE"))
-            Play(host, position, Frames(std::atof(profile)), {}, false);
+            Play(host, position, Frames(std::atof(profile)), {}, std::getenv("PV_FAMILY_COST_PROFILE_PACED") != nullptr);
 
         const int noteAt = static_cast<int>(position);
         const std::vector<PvHost::Note> note = {{noteAt, Frames(kHeldSeconds + kMeasuredSeconds), kKey, kVelocity}};
@@ -228,6 +242,15 @@ void BM_Family(benchmark::State& state, const Case& c)
         Report(state, "after_release", afterRelease, kMeasuredSeconds);
         Report(state, "one_voice", oneVoice, kMeasuredSeconds);
         state.counters["reference_seconds"] = gReference;
+    }
+    gKept = nullptr;
+    if (dump) {
+        std::string name = c.label;
+        std::replace(name.begin(), name.end(), '/', '_');
+        if (std::FILE* file = std::fopen((std::string(dump) + "/" + name + ".f32").c_str(), "wb")) {
+            std::fwrite(kept.data(), sizeof(float), kept.size(), file);
+            std::fclose(file);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 // the same parity; feedback channel k carries (k + 1) x (s + 1). A host can
 // therefore read the exact delay and continuity of what it played. Every
 // contract call is reported to the test's control block, when there is one.
+// With the control block's mSounding, the ramp sounds only while notes play,
+// and the engines of level 3 say when they rest.
 #include "TestProcessorControl.h"
 
 #include <Processor/IProcessor.h>
@@ -150,17 +152,59 @@ class EngineCore {
         Emit({.mKind = EventKind::ProcessMidiEvent, .mId = packet->mData1, .mOffset = packet->mSampleOffset});
         if (mOutMidiCount < kMaxOutputPackets)
             mOutMidi[mOutMidiCount++] = *packet;
+        const uint8_t kind = packet->mStatus & 0xF0;
+        if ((kind == 0x90 || kind == 0x80) && mNoteCount < kMaxNotes)
+            mNotes[mNoteCount++] = {packet->mSampleOffset, kind == 0x90 && packet->mData2 > 0};
+    }
+
+    bool Sounding() const { return mControl && mControl->mSounding; }
+
+    // Nothing held, no release left, no note waiting and the filter empty.
+    bool Quiet() const
+    {
+        if (mHeld > 0 || mReleaseLeft > 0 || mNoteCount > 0)
+            return false;
+        for (const auto& channel : mFilter)
+            for (uint32_t s = 0; s < mStages; ++s)
+                if (channel[s] != 0.0f)
+                    return false;
+        return true;
+    }
+
+    // Audible flags of the block's samples, from the notes handed in for it.
+    void PlayNotes(uint32_t n)
+    {
+        uint32_t next = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            for (; next < mNoteCount && mNotes[next].mOffset <= static_cast<int32_t>(i); ++next) {
+                if (mNotes[next].mOn) {
+                    ++mHeld;
+                } else if (mHeld > 0 && --mHeld == 0) {
+                    mReleaseLeft = kReleaseSamples;
+                }
+            }
+            mAudible[i] = mHeld > 0 || mReleaseLeft > 0;
+            if (mHeld == 0 && mReleaseLeft > 0)
+                --mReleaseLeft;
+        }
+        for (; next < mNoteCount; ++next)
+            mHeld += mNotes[next].mOn ? 1 : 0;
+        mNoteCount = 0;
     }
 
     // Writes numSamples of the ramp (and the filter load) to the record's channels.
     void Render(const ProcessData_V3& data)
     {
         const uint32_t n = data.mNumSamples;
+        const bool sounding = Sounding() && n <= kMaxBlock;
+        if (sounding)
+            PlayNotes(n);
+        const float gain = sounding ? mValues[0] : 1.0f;
         for (uint32_t ch = 0; ch < data.mNumOutputs; ++ch) {
             float* out = data.mOutputs[ch];
             const float sign = (ch % 2 == 0) ? 1.0f : -1.0f;
             for (uint32_t i = 0; i < n; ++i)
-                out[i] = sign * static_cast<float>(mSample + i + 1);
+                out[i] = sounding && !mAudible[i] ? 0.0f : sign * gain * static_cast<float>(mSample + i + 1);
             if (data.mInputs)
                 for (uint32_t k = ch % 2; k < data.mNumInputs; k += 2)
                     for (uint32_t i = 0; i < n; ++i)
@@ -186,7 +230,9 @@ class EngineCore {
                 }
         for (uint32_t k = 0; k < data.mFeedbackCount; ++k)
             for (uint32_t i = 0; i < n; ++i)
-                data.mFeedbacks[k][i] = static_cast<float>(k + 1) * static_cast<float>(mSample + i + 1);
+                data.mFeedbacks[k][i] = sounding && !mAudible[i]
+                                            ? 0.0f
+                                            : static_cast<float>(k + 1) * static_cast<float>(mSample + i + 1);
         mSample += n;
     }
 
@@ -213,6 +259,17 @@ class EngineCore {
     uint32_t mStages = 0;
     float mFilter[kOutputs][kMaxStages] = {};
     uint64_t mSample = 0;
+    static constexpr uint32_t kMaxNotes = 64;
+    static constexpr uint32_t kMaxBlock = Norvane::Processor::kMaxBlockFrames;
+    struct NoteEvent {
+        int32_t mOffset;
+        bool mOn;
+    };
+    NoteEvent mNotes[kMaxNotes] = {};
+    uint32_t mNoteCount = 0;
+    uint32_t mHeld = 0;
+    uint32_t mReleaseLeft = 0;
+    bool mAudible[kMaxBlock] = {};
     int32_t mBlockIndex = -1; // engine block opened by BeginBlock, -1 outside
     uint32_t mBlocks = 0;
     ParameterPacket mOutParams[kMaxOutputPackets];
@@ -229,7 +286,11 @@ using EngineBase = IProcessor_V3;
 using EngineBase = IProcessor;
 #endif
 
+#if TESTPROC_LEVEL >= 3
+class Engine final : public EngineBase, public IProcessorRest {
+#else
 class Engine final : public EngineBase {
+#endif
   public:
     explicit Engine(const Control* control) : mCore(control)
     {
@@ -407,6 +468,22 @@ class Engine final : public EngineBase {
         ++mCore.mBlocks;
         mCore.mBlockIndex = -1;
         return true;
+    }
+#endif
+#if TESTPROC_LEVEL >= 3
+    bool IsResting() override
+    {
+        return mCore.Sounding() && mCore.Quiet();
+    }
+    void SkipBlock(const ProcessData_V3* data) override
+    {
+        mCore.Emit({.mKind = EventKind::SkipBlock,
+                    .mNumSamples = data->mNumSamples,
+                    .mTempoV3 = data->mHeaderV3.mTempo,
+                    .mPosition = data->mMusicalPosition,
+                    .mBlockIndex = static_cast<int32_t>(mCore.mBlocks)});
+        mCore.mSample += data->mNumSamples;
+        ++mCore.mBlocks;
     }
 #endif
 

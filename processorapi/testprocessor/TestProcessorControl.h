@@ -49,6 +49,7 @@ enum class EventKind : int32_t {
                       // mId: 1 when denormals are flushed to zero
     Process,          // level-1 whole block: mNumSamples, mId: parameter count, mOffset: MIDI count
     SetState,         // mNumSamples: byte count
+    SkipBlock,        // resting engines: mNumSamples, mTempoV3, mPosition, mBlockIndex: the block skipped
 };
 
 struct Event {
@@ -84,7 +85,16 @@ struct Control {
     const char* mNonFiniteLibrary = nullptr;
     int64_t mNonFiniteFrom = 0;
     int64_t mNonFiniteTo = 0;
+    // Sounding engines: outputs and feedback channels carry the ramp only
+    // while a note is held and for kReleaseSamples after its note-off (each
+    // note from the sample of its event), scaled by "Gain", plus the inputs;
+    // silent otherwise. Engines of level 3 then say they rest while no note
+    // sounds and their filter holds nothing, and a skipped block moves their
+    // sample count on as a run one would.
+    bool mSounding = false;
 };
+
+inline constexpr uint32_t kReleaseSamples = 100;
 
 // Makes the control block visible to libraries that create factories or
 // engines from now on; null withdraws it.

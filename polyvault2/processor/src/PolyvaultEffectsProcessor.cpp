@@ -327,11 +327,8 @@ void PolyvaultEffectsProcessor::ProcessBus(int bus, const BlockRecord& block)
     }
 }
 
-bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
+bool PolyvaultEffectsProcessor::StripsSettled() const
 {
-    const int32_t frames = block.frames;
-    if (!mSleepAllowed || !mOutput.IsReady() || !(block.sampleRate > 0.0f) || !(block.tempo > 0.0f))
-        return false;
     for (int slot = 0; slot < kSlots; ++slot) {
         // A strip still moving its gains runs as it is.
         const float p = mSlotPan[slot];
@@ -339,17 +336,45 @@ bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
             mSlotPanGain[slot][0] != std::sqrt(1.0f - p) || mSlotPanGain[slot][1] != std::sqrt(p))
             return false;
     }
+    return true;
+}
+
+bool PolyvaultEffectsProcessor::BusMayRest(int bus, ISendModule*& module) const
+{
+    const int32_t type = mEffectType[bus];
+    const uint32_t key = FindSendEffectType(type) ? static_cast<uint32_t>(type) : 0;
+    if (mModules[bus].CurrentKey() != key || mBusSleepType[bus] != type)
+        return false;
+    const SendEffectType* info = mBypass[bus] ? nullptr : FindSendEffectType(type);
+    module = info ? Module(bus, type) : nullptr;
+    return !module || mBusSleep[bus].IsAsleep();
+}
+
+bool PolyvaultEffectsProcessor::MayRest(const BlockRecord& block) const
+{
+    return mSleepAllowed && mOutput.IsReady() && block.sampleRate > 0.0f && block.tempo > 0.0f;
+}
+
+bool PolyvaultEffectsProcessor::Resting(const BlockRecord& block, ISendModule** modules) const
+{
+    if (!MayRest(block) || !StripsSettled())
+        return false;
+    for (int bus = 0; bus < kBuses; ++bus)
+        if (!BusMayRest(bus, modules[bus]))
+            return false;
+    return mOutput.StateSilent();
+}
+
+bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
+{
+    const int32_t frames = block.frames;
+    if (!MayRest(block) || !StripsSettled())
+        return false;
     ISendModule* modules[kBuses] = {};
     for (int bus = 0; bus < kBuses; ++bus) {
-        const int32_t type = mEffectType[bus];
-        const uint32_t key = FindSendEffectType(type) ? static_cast<uint32_t>(type) : 0;
         // The bus already holds its module: the hand-over only gives up what
         // the bus no longer uses.
-        if (mModules[bus].CurrentKey() != key || mBusSleepType[bus] != type || mModules[bus].Acquire(key))
-            return false;
-        const SendEffectType* info = mBypass[bus] ? nullptr : FindSendEffectType(type);
-        modules[bus] = info ? Module(bus, type) : nullptr;
-        if (modules[bus] && !mBusSleep[bus].IsAsleep())
+        if (!BusMayRest(bus, modules[bus]) || mModules[bus].Acquire(mModules[bus].CurrentKey()))
             return false;
     }
     if (!mOutput.StateSilent())
@@ -360,16 +385,28 @@ bool PolyvaultEffectsProcessor::SkipSilentBlock(const BlockRecord& block)
     for (int bus = 0; bus < kBuses; ++bus)
         if (modules[bus] && !modules[bus]->SettingsUnchanged())
             return false;
+    MoveOnSilent(modules, frames);
+    return true;
+}
+
+void PolyvaultEffectsProcessor::MoveOnSilent(ISendModule* const* modules, int32_t frames)
+{
     // Silence in, every stage asleep or holding nothing: each moves its
     // clocks on and the master is silence. The buffers between the stages
     // are left as they are: a processed block writes each before reading it.
-    for (ISendModule* module : modules)
-        if (module)
-            module->Skip(frames);
+    for (int bus = 0; bus < kBuses; ++bus)
+        if (modules[bus])
+            modules[bus]->Skip(frames);
     mOutput.Skip(frames);
     mFader.Skip(mChannels[kMaster], frames);
     PeakMeter::FallAll(mMeters, kMeters, frames);
-    return true;
+}
+
+void PolyvaultEffectsProcessor::SkipResting(const BlockRecord& block, ISendModule* const* modules)
+{
+    const int32_t frames = std::clamp(block.frames, 0, kBlockFrames);
+    if (frames > 0)
+        MoveOnSilent(modules, frames);
 }
 
 void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)

@@ -128,6 +128,17 @@ class PolyvaultEffectsProcessor {
     // True while the bus's module skips its blocks: its input and everything
     // it holds have fallen below the silence floor.
     bool BusAsleep(int32_t bus) const { return mBusSleep[bus].IsAsleep(); }
+    // True when a block like the last one (rate and tempo), with silent slot
+    // inputs and no setting changed, would be skipped whole: the strips stand
+    // at their settings, every bus module is asleep and the output stage
+    // holds nothing. modules[bus] is set to the bus's active module (or
+    // null). Changes nothing.
+    bool Resting(const BlockRecord& block, ISendModule** modules) const;
+    // One block of silence while Resting holds and nothing changed: the
+    // state the block would have left, without checking again.
+    void SkipResting(const BlockRecord& block, ISendModule* const* modules);
+    // Whether a block with this header may be skipped at all.
+    bool MayRest(const BlockRecord& block) const;
     // Off by default only in tests that compare against a twin that never skips.
     void SetSleepAllowed(bool allowed) { mSleepAllowed = allowed; }
 
@@ -137,6 +148,13 @@ class PolyvaultEffectsProcessor {
     // The whole block skipped when both slots are silent and every stage is
     // asleep or holds nothing; false (nothing done) otherwise.
     bool SkipSilentBlock(const BlockRecord& block);
+    // Parts of the test above: sleeping allowed and a block that can sleep,
+    // both strips standing still, and the bus with its module in place and
+    // asleep (or none; module is set to it).
+    bool StripsSettled() const;
+    bool BusMayRest(int bus, ISendModule*& module) const;
+    // The state a silent block leaves on skipped stages (modules of the buses).
+    void MoveOnSilent(ISendModule* const* modules, int32_t frames);
     // The module of type for bus, prepared, at the rate and with the bindings
     // the buses' modules have. Under the bus's hand-over mutex.
     std::unique_ptr<ISendModule> BuildModule(int bus, uint32_t type);

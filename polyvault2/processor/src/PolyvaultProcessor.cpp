@@ -138,6 +138,7 @@ bool PolyvaultProcessor::Terminate()
 
 bool PolyvaultProcessor::Reset()
 {
+    mChanged = true;
     try {
         mEffects->Reset();
         BuildParameterNames();
@@ -163,6 +164,7 @@ bool PolyvaultProcessor::SetState(const void* data, uint64_t size)
     if (!data)
         return false;
     std::memcpy(mParamValues, data, static_cast<size_t>(std::min<uint64_t>(size, kStateSize)));
+    mChanged = true;
     return true;
 }
 
@@ -207,6 +209,7 @@ bool PolyvaultProcessor::SetParameter(uint32_t id, float x)
         return false;
     const float previous = mParamValues[id];
     mParamValues[id] = x;
+    mChanged = true;
     if ((id >= kBus1FirstModuleParameter && id <= kBus1LastModuleParameter) ||
         (id >= kBus2FirstModuleParameter && id <= kLastMeter))
         return true;
@@ -437,6 +440,56 @@ void PolyvaultProcessor::WriteOutputs(const ProcessData_V3& data, uint32_t offse
     }
 }
 
+void PolyvaultProcessor::ReadHeader(const ProcessData_V3& data)
+{
+    mBlock.sampleRate = data.mHeaderV3.mSampleRate;
+    mBlock.tempo = data.mHeaderV3.mTempo;
+    mBlock.offline = data.mHeaderV3.mOffline != 0 || data.mHeader.mOffline != 0;
+}
+
+bool PolyvaultProcessor::IsResting()
+{
+    // A skipped block keeps what Resting looks at as it was; a setting
+    // changed since makes the next block run.
+    if (mChanged)
+        mRestKnown = false;
+    else if (!mRestKnown)
+        mRestKnown = mEffects->Resting(mBlock, mRestModules);
+    return mRestKnown;
+}
+
+void PolyvaultProcessor::SkipBlock(const ProcessData_V3* data)
+{
+    const uint32_t frames = data ? data->mNumSamples : 0;
+    if (frames == 0 || frames > kMaxBlockFrames)
+        return;
+    // The block as it would have run on silent inputs, its output unused:
+    // the stages take their sleeping path, or run if the header no longer
+    // lets them sleep.
+    Platform::ScopedDenormalFlush flush;
+    try {
+        ReadHeader(*data);
+        if (!mInputsZero) {
+            for (auto buffer : {PolyvaultEffectsProcessor::kSlot1Input, PolyvaultEffectsProcessor::kSlot2Input})
+                for (int c = 0; c < 2; ++c)
+                    std::memset(mEffects->Channel(buffer, c), 0, kBlockFrames * sizeof(float));
+            mInputsZero = true;
+        }
+        // Nothing changed since the mixer said it rests but the header.
+        const bool resting = mRestKnown && !mChanged && mEffects->MayRest(mBlock);
+        mRestKnown = resting;
+        for (uint32_t offset = 0; offset < frames; offset += kBlockFrames) {
+            mBlock.frames = static_cast<int32_t>(std::min<uint32_t>(kBlockFrames, frames - offset));
+            if (resting)
+                mEffects->SkipResting(mBlock, mRestModules);
+            else
+                mEffects->ProcessBlock(mBlock);
+        }
+        Report();
+    } catch (...) {
+    }
+}
+
 void PolyvaultProcessor::Report()
 {
     PolyvaultEffectsProcessor& fx = *mEffects;
@@ -461,10 +514,11 @@ bool PolyvaultProcessor::ProcessBlock(ProcessData_V3* data)
     if (frames == 0 || frames > kMaxBlockFrames)
         return false;
     Platform::ScopedDenormalFlush flush;
+    mChanged = false;
+    mRestKnown = false;
+    mInputsZero = false;
     try {
-        mBlock.sampleRate = data->mHeaderV3.mSampleRate;
-        mBlock.tempo = data->mHeaderV3.mTempo;
-        mBlock.offline = data->mHeaderV3.mOffline != 0 || data->mHeader.mOffline != 0;
+        ReadHeader(*data);
         for (uint32_t offset = 0; offset < frames; offset += kBlockFrames) {
             const uint32_t n = std::min<uint32_t>(kBlockFrames, frames - offset);
             mBlock.frames = static_cast<int32_t>(n);

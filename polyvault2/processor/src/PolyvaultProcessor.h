@@ -28,7 +28,9 @@ class PolyvaultProcessorFactory final : public Processor::IProcessorFactory {
     Processor::IProcessor* CreateProcessor() override;
 };
 
-class PolyvaultProcessor final : public Processor::IProcessor_V3 {
+// It rests while both slots are silent and every stage sleeps; a skipped
+// block runs the stages' own sleeping path, which moves their clocks on.
+class PolyvaultProcessor final : public Processor::IProcessor_V3, public Processor::IProcessorRest {
   public:
     static constexpr uint32_t kStateSize = kParameterCount * sizeof(float); // 864
     static constexpr uint32_t kInputs = 4;
@@ -70,6 +72,9 @@ class PolyvaultProcessor final : public Processor::IProcessor_V3 {
     // a missing record or a frame count outside that range.
     bool ProcessBlock(Processor::ProcessData_V3* data) override;
 
+    bool IsResting() override;
+    void SkipBlock(const Processor::ProcessData_V3* data) override;
+
     // Linear gain of a knob position: 0 at 0, -70 dB just above, 0 dB at
     // 70/76, +6 dB at 1.
     float PositionToGain(float position) const;
@@ -85,6 +90,8 @@ class PolyvaultProcessor final : public Processor::IProcessor_V3 {
     void ReadInputs(const Processor::ProcessData_V3& data, uint32_t offset, uint32_t frames);
     void WriteOutputs(const Processor::ProcessData_V3& data, uint32_t offset, uint32_t frames, bool silence);
     void Report();
+    // The record's header into mBlock.
+    void ReadHeader(const Processor::ProcessData_V3& data);
 
     std::unique_ptr<MappingTools::IPotardMapping> mGainMapping;
     BlockRecord mBlock;
@@ -92,6 +99,14 @@ class PolyvaultProcessor final : public Processor::IProcessor_V3 {
     Processor::ParamInfo mParamInfos[kParameterCount];
     float mParamValues[kParameterCount] = {};
     float mMasterGain = 0.0f;
+    // A parameter was set since the last block: the next one runs.
+    bool mChanged = true;
+    // The slot inputs of the effects processor hold zeros.
+    bool mInputsZero = false;
+    // IsResting answered true and only skipped blocks followed; the bus
+    // modules it found.
+    bool mRestKnown = false;
+    ISendModule* mRestModules[PolyvaultEffectsProcessor::kBuses] = {};
     const float mFullWet = 1.0f;
 };
 

@@ -217,7 +217,9 @@ bool PlugInHandler::Initialize(bool legacyInfo)
                        " does not provide the block operations");
                 return false;
             }
-            if (!mRebufferizer.Init(mProcessorInfo)) {
+            // Looked up once: the blocks only ask the engine whether it rests.
+            auto* rest = dynamic_cast<IProcessorRest*>(mProcessor.get());
+            if (!mRebufferizer.Init(mProcessorInfo, rest)) {
                 NV_LOG("process", kLogError, "Rebufferizer init failed");
                 return false;
             }
@@ -290,6 +292,9 @@ bool PlugInHandler::SetupProcessing(float* sampleRate)
 
 bool PlugInHandler::Process(ProcessData_V3* record)
 {
+    mWroteSilence = false;
+    const bool inputsSilent = mInputsSilentHint, outputsZero = mOutputsZeroHint;
+    mInputsSilentHint = mOutputsZeroHint = false;
     if (!IsInitialized() || !mProcessor)
         return false;
     std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
@@ -303,7 +308,13 @@ bool PlugInHandler::Process(ProcessData_V3* record)
     try {
         if (mProcessorInfo.mInterfaceVersion < 2)
             return mProcessor->Process(record);
-        return mRebufferizer.Process(record, mBlockProcessor);
+        if (inputsSilent)
+            mRebufferizer.SetInputsSilent();
+        if (outputsZero)
+            mRebufferizer.SetOutputsZero();
+        const bool done = mRebufferizer.Process(record, mBlockProcessor);
+        mWroteSilence = done && mRebufferizer.WroteSilence();
+        return done;
     } catch (...) {
         NV_LOG("process", kLogError, "exception caught while processing ", mName);
         return false;

@@ -89,6 +89,16 @@ class PlugInHandler : public Processor::IProcessorHandler {
     // Audio thread. Never waits: a handler whose termination or state load
     // holds the lock skips the block.
     virtual bool Process(Processor::ProcessData_V3* record);
+    // Audio thread, after Process: the block wrote nothing but zeros to the
+    // record's outputs and feedback channels, because its engine rested.
+    bool WroteSilence() const { return mWroteSilence; }
+    // Audio thread, before Process: the record's inputs hold only zeros.
+    // Both hints hold for the next Process call only.
+    void SetInputsSilent() { mInputsSilentHint = true; }
+    // Audio thread, before Process: the record's outputs hold only zeros.
+    void SetOutputsZero() { mOutputsZeroHint = true; }
+    // Engine blocks skipped because the engine rested, since Initialize.
+    uint64_t GetSkippedBlocks() const { return mRebufferizer.GetSkippedBlocks(); }
     virtual bool SetupProcessing(float* sampleRate);
     // Control thread, no block running: the values gathered for the engine
     // block still open are dropped (Rebufferizer::DropParameterPackets).
@@ -154,6 +164,9 @@ class PlugInHandler : public Processor::IProcessorHandler {
     bool mEngineInitialized = false; // the engine's own Initialize succeeded
     Processor::ProcessorInfo mProcessorInfo;
     Rebufferizer mRebufferizer;
+    bool mWroteSilence = false;
+    bool mInputsSilentHint = false;
+    bool mOutputsZeroHint = false;
     std::vector<float> mFeedbackBuffers; // mFeedbackNumber x kFeedbackFrames
     std::vector<float*> mFeedbackChannels;
 };

@@ -131,15 +131,22 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
         return false;
     }
     const auto n = static_cast<uint32_t>(data.numSamples);
+    mOutputSilent = false;
     // Every engine of the block, those processed directly included, runs with
     // denormals flushed; the host's mode is back when the block is done.
     Platform::ScopedDenormalFlush flush;
     const uint32_t count = mPlugInsManager->GetSlotCount();
     const uint32_t instruments = count > 1 ? count - 1 : 0;
     // Only the block's frames are read after the slots ran.
-    for (uint32_t pair = 0; pair < instruments && pair < kInstrumentSlots; ++pair)
+    for (uint32_t pair = 0; pair < instruments && pair < kInstrumentSlots; ++pair) {
+        if (mZeroFrames[pair] >= n)
+            continue;
         for (float* channel : mSlotBuffers[pair])
             std::memset(channel, 0, sizeof(float) * n);
+        mZeroFrames[pair] = n;
+    }
+    bool outputSilent = false;
+    bool slotsSilent = true;
 
     for (uint32_t i = count; i-- > 0;) {
         if (i >= mPlugInsManager->GetSlotCount() || (i > 0 && i - 1 >= kInstrumentSlots)) {
@@ -186,11 +193,26 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
             record.mInputs = mInputChannels;
         }
 
+        // The mixer engine's inputs are the slot buffers: zeros when every
+        // slot rested or did not run.
+        if (i == 0 && count > 1 && slotsSilent)
+            use->SetInputsSilent();
+        // Slot buffers still clear from an earlier block are not cleared again.
+        if (i > 0)
+            use->SetOutputsZero();
         use->Process(&record);
         mProcessDataManager->TearDownNorvaneProcessData(record, i, *mPlugInsManager);
+        // A slot whose engine rested wrote zeros: nothing to guard.
+        const bool silent = use->WroteSilence();
+        if (i == 0)
+            outputSilent = silent;
+        else
+            slotsSilent = slotsSilent && silent;
         if (i > 0) {
             float* channels[2] = {mSlotBuffers[i - 1][0], mSlotBuffers[i - 1][1]};
-            if (!IsSound(channels, 2, n)) {
+            if (!silent)
+                mZeroFrames[i - 1] = 0;
+            if (!silent && !IsSound(channels, 2, n)) {
                 for (float* channel : channels)
                     std::memset(channel, 0, sizeof(float) * n);
                 // The slot comes back with a fade from its next sound block.
@@ -209,7 +231,8 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
     }
 
     // The last line before the host: the mixer engine's own output.
-    if (count > 0 && data.numOutputs > 0 && data.outputs && data.outputs[0].channelBuffers32) {
+    mOutputSilent = outputSilent;
+    if (!outputSilent && count > 0 && data.numOutputs > 0 && data.outputs && data.outputs[0].channelBuffers32) {
         const Vst::AudioBusBuffers& bus = data.outputs[0];
         const uint32_t channels = static_cast<uint32_t>(std::max(bus.numChannels, 0));
         if (!IsSound(bus.channelBuffers32, channels, n)) {

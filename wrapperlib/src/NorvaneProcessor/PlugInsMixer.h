@@ -15,6 +15,10 @@
 // names the slot and its instrument, handed to the message thread by the
 // audio log; the instruments' own chains start their memories again. A host
 // block holding one after the mixer engine is silenced the same way.
+//
+// A slot whose engine rested for the whole block wrote zeros, which need no
+// guarding; when the engine writing the host outputs rested, the block tells
+// the host its first output bus is silent.
 #include <Processor/IProcessor.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -53,6 +57,9 @@ class PlugInsMixer {
     bool Process(const Steinberg::Vst::ProcessData& data) noexcept;
 
     float GetCpuLoad() const { return mCpuLoad; }
+    // Audio thread, after Process: the last block wrote only zeros to the
+    // host's first output bus, because the engine writing it rested.
+    bool OutputSilent() const { return mOutputSilent; }
 
     // Mute and solo of instrument slot 1 or 2: any thread; they take effect
     // from the next block on.
@@ -74,6 +81,9 @@ class PlugInsMixer {
     alignas(64) float mSlotBuffers[kInstrumentSlots][2][kMaxFrames];
     float* mOutputChannels[2] = {};
     const float* mInputChannels[2 * kInstrumentSlots] = {};
+    bool mOutputSilent = false;
+    // Leading frames of each instrument slot's buffers known to hold zeros.
+    uint32_t mZeroFrames[kInstrumentSlots] = {kMaxFrames, kMaxFrames};
     float mCpuLoad = 0.0f;
     float mLoadSamples = 0.0f;
     float mSampleRate = 44100.0f;

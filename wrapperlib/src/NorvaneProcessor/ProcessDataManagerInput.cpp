@@ -184,15 +184,25 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
         while (record.mParamCount < kParamListSize && q.mMirrorInputQueue.pop(q.mParamList[record.mParamCount]))
             ++record.mParamCount;
 
+        // The slot's keyboard settings are read only for a block with notes.
         record.mMidiPackets = q.mMidiList;
-        const KeyboardSplit split = ReadKeyboardSplit(slot);
+        KeyboardSplit split;
+        bool splitRead = false;
         NorvaneMIDIPacket queued;
-        while (record.mMidiCount < kMidiListSize && q.mMidiInputQueue.pop(queued))
+        while (record.mMidiCount < kMidiListSize && q.mMidiInputQueue.pop(queued)) {
+            if (!splitRead)
+                split = ReadKeyboardSplit(slot), splitRead = true;
             RouteMidiToSlot(slot, record, queued, true, split);
+        }
+
+        // As they stand before the block's parameter changes.
+        const bool hostEvents = host.inputEvents && host.inputEvents->getEventCount() > 0;
+        if (hostEvents && !splitRead)
+            split = ReadKeyboardSplit(slot);
 
         if (host.inputParameterChanges)
             TranslateParameterChanges(*host.inputParameterChanges, record, slot, manager, *proxy, *modifier, result);
-        if (host.inputEvents)
+        if (hostEvents)
             TranslateEvents(*host.inputEvents, record, slot, split, modifier);
         return result;
     } catch (...) {
@@ -205,6 +215,10 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                                                    const InstrumentParamDescProxy& proxy, IParametersModifier& modifier,
                                                    bool& result) noexcept
 {
+    // Most blocks change nothing: the lookups below are for those that do.
+    const int32_t queueCount = changes.getParameterCount();
+    if (queueCount <= 0)
+        return;
     IProcessDataManagerOwner* owner = Owner();
     IMidiAssignmentTable* midi = owner ? owner->GetMidiAssignments() : nullptr;
     IParamMappingMgr* mapping = owner ? owner->GetParamMappingMgr() : nullptr;
@@ -212,7 +226,6 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
     const uint32_t firstHelper = proxy.GetFirstMIDICCHelperVstIndex();
     const int32_t slotProcessor = manager.GetProcessorIdForSlot(slot);
 
-    const int32_t queueCount = changes.getParameterCount();
     for (int32_t qi = 0; qi < queueCount; ++qi) {
         Vst::IParamValueQueue* queue = changes.getParameterData(qi);
         if (!queue)

@@ -190,6 +190,8 @@ void ProcessDataManager::CopyFeedbackStreams(const ProcessData_V3& record, uint3
 
 void ProcessDataManager::ReportKeyboardNotes(const ProcessData_V3& record, uint32_t slot) noexcept
 {
+    if ((!record.mOutMidiPackets || record.mOutMidiCount <= 0) && (!record.mMidiPackets || record.mMidiCount == 0))
+        return;
     IParametersModifier* modifier = GetParamModifier();
     if (!Owner() || !modifier || slot >= kDrainedSlots)
         return;

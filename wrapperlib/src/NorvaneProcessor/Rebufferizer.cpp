@@ -20,9 +20,16 @@ ParameterPacket EmptyParameterPacket()
 }
 } // namespace
 
-bool Rebufferizer::Init(const ProcessorInfo& info)
+bool Rebufferizer::Init(const ProcessorInfo& info, IProcessorRest* rest)
 {
     mInfo = info;
+    mRest = rest;
+    mStoresZero = true;
+    mWake = false;
+    mWroteSilence = false;
+    mSkippedBlocks = 0;
+    mInputStoreZero = true;
+    mInputBlockZero = true;
     mOutputStore.assign(size_t(info.mOutputNumber) * kStoreFrames, 0.0f);
     mInputStore.assign(size_t(info.mInputNumber) * kStoreFrames, 0.0f);
     mFeedbackStore.assign(size_t(info.mFeedbackNumber) * kStoreFrames, 0.0f);
@@ -56,6 +63,7 @@ bool Rebufferizer::Init(const ProcessorInfo& info)
 bool Rebufferizer::Terminate()
 {
     mReady = false;
+    mRest = nullptr;
     mOutputChannels.clear();
     mOutputChannels.shrink_to_fit();
     mInputChannels.clear();
@@ -72,6 +80,8 @@ bool Rebufferizer::Terminate()
 void Rebufferizer::SetBlockSize(uint32_t blockSize)
 {
     mInfo.mBlockSize = blockSize;
+    // Samples beyond the old block were never cleared.
+    mInputStoreZero = false;
     mFillPosition = 0;
     mBlockTempo = 0.0f;
     mBlockPosition = 0.0f;
@@ -116,17 +126,26 @@ void Rebufferizer::MoveEvents(const Packet* source, uint32_t count, PacketList<P
     }
 }
 
-void Rebufferizer::CopyChunk(const ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs)
+void Rebufferizer::CopyChunk(const ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs,
+                             bool outputsZeroed)
 {
     const size_t bytes = size_t(length) * sizeof(float);
+    if (mFillPosition == 0)
+        mInputBlockZero = true;
+    const bool silentInputs = !hasInputs || mInputsSilent;
     for (uint32_t ch = 0; ch < record.mNumInputs; ++ch) {
         float* store = mInputStore.data() + size_t(ch) * kStoreFrames + mFillPosition;
-        const float* host = hasInputs ? record.mInputs[ch] : nullptr;
-        if (host)
+        const float* host = silentInputs ? nullptr : record.mInputs[ch];
+        if (host) {
             std::memcpy(store, host + g, bytes);
-        else
+            mInputStoreZero = mInputBlockZero = false;
+        } else if (!mInputStoreZero) {
             std::memset(store, 0, bytes);
+        }
     }
+    // Host outputs cleared for the whole block already hold what a zero store gives.
+    if (outputsZeroed && mStoresZero)
+        return;
     for (uint32_t ch = 0; ch < record.mNumOutputs; ++ch)
         std::memcpy(record.mOutputs[ch] + g, mOutputStore.data() + size_t(ch) * kStoreFrames + mFillPosition, bytes);
     for (uint32_t k = 0; k < record.mFeedbackCount; ++k)
@@ -146,8 +165,41 @@ void Rebufferizer::RunEngineBlock(IProcessor_V3* engine)
     engine->ProcessBlock(&mEngineRecord);
 }
 
+bool Rebufferizer::MaySkip(uint32_t inputs) const
+{
+    if (!mRest || mWake || mParams.mCount != 0 || mMidi.mCount != 0)
+        return false;
+    // Bits or'ed together (-0.0 counts as sound, as the engine would see
+    // it), in runs of 16 that the compiler turns into vector code.
+    const uint32_t frames = mInfo.mBlockSize;
+    for (uint32_t ch = 0; ch < inputs && !mInputBlockZero; ++ch) {
+        const float* x = mInputStore.data() + size_t(ch) * kStoreFrames;
+        uint32_t any = 0;
+        uint32_t i = 0;
+        for (; i + 16 <= frames; i += 16)
+            for (uint32_t j = 0; j < 16; ++j) {
+                uint32_t bits = 0;
+                std::memcpy(&bits, x + i + j, sizeof(bits));
+                any |= bits;
+            }
+        for (; i < frames; ++i) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, x + i, sizeof(bits));
+            any |= bits;
+        }
+        if (any != 0)
+            return false;
+    }
+    return mRest->IsResting();
+}
+
 bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
 {
+    mWroteSilence = false;
+    mInputsSilent = mInputsSilentHint;
+    mInputsSilentHint = false;
+    const bool outputsZero = mOutputsZeroHint;
+    mOutputsZeroHint = false;
     if (!engine || !record)
         return false;
     if (!record->mOutputs) {
@@ -170,6 +222,7 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         const ParamDataPacket& packet = record->mDataPackets[i];
         uint32_t size = static_cast<uint32_t>(packet.mSize);
         engine->SetParameterData(packet.mId, packet.mData, &size);
+        mWake = true;
     }
 
     if (record->mNumInputs > mInfo.mInputNumber) {
@@ -219,6 +272,23 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
     // Denormals are flushed while the engine blocks run; the caller's mode is
     // restored afterwards.
     Platform::ScopedDenormalFlush flush;
+    bool silent = true;
+    // A block that brings nothing to an engine at rest whose stores hold
+    // zeros: the host channels are cleared once, and only an engine block
+    // that runs after all brings its store's samples back.
+    const bool zeroed = mRest && mStoresZero && !mWake && record->mParamCount == 0 && record->mMidiCount == 0 &&
+                        (!hasInputs || mInputsSilent);
+    // A store channel that a block did not fill may hold anything.
+    if (record->mNumInputs != mStoreInputs)
+        mInputStoreZero = false;
+    mStoreInputs = record->mNumInputs;
+    if (zeroed) {
+        for (uint32_t ch = 0; ch < record->mNumOutputs && !outputsZero; ++ch)
+            std::memset(record->mOutputs[ch], 0, size_t(hostSamples) * sizeof(float));
+        for (uint32_t k = 0; k < record->mFeedbackCount; ++k)
+            if (record->mFeedbacks && record->mFeedbacks[k])
+                std::memset(record->mFeedbacks[k], 0, size_t(hostSamples) * sizeof(float));
+    }
     uint32_t g = 0;
     uint32_t remaining = hostSamples;
     while (remaining > 0) {
@@ -230,15 +300,12 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         const uint32_t length = std::min(room, remaining);
         MoveEvents(record->mParamPackets, record->mParamCount, mParams, g, length, hostSamples);
         MoveEvents(record->mMidiPackets, record->mMidiCount, mMidi, g, length, hostSamples);
-        CopyChunk(*record, g, length, hasInputs);
+        CopyChunk(*record, g, length, hasInputs, zeroed);
+        silent = silent && mStoresZero;
         if (remaining < room) {
             mFillPosition += remaining;
             break;
         }
-        for (uint32_t ch = 0; ch < mOutputChannels.size(); ++ch)
-            mOutputChannels[ch] = mOutputStore.data() + size_t(ch) * kStoreFrames;
-        for (uint32_t k = 0; k < mFeedbackChannels.size(); ++k)
-            mFeedbackChannels[k] = mFeedbackStore.data() + size_t(k) * kStoreFrames;
         if (level3) {
             mEngineRecord.mHeaderV3.mTempo = mBlockTempo;
             mEngineRecord.mMusicalPosition = mBlockPosition;
@@ -246,7 +313,25 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         mEngineRecord.mHeader.mTempo = mBlockTempo;
         mEngineRecord.mParamCount = mParams.mCount;
         mEngineRecord.mMidiCount = mMidi.mCount;
-        RunEngineBlock(engine);
+        if (MaySkip(record->mNumInputs)) {
+            mRest->SkipBlock(&mEngineRecord);
+            ++mSkippedBlocks;
+            if (!mStoresZero) {
+                std::fill(mOutputStore.begin(), mOutputStore.end(), 0.0f);
+                std::fill(mFeedbackStore.begin(), mFeedbackStore.end(), 0.0f);
+                mStoresZero = true;
+            }
+        } else {
+            for (uint32_t ch = 0; ch < mOutputChannels.size(); ++ch)
+                mOutputChannels[ch] = mOutputStore.data() + size_t(ch) * kStoreFrames;
+            for (uint32_t k = 0; k < mFeedbackChannels.size(); ++k)
+                mFeedbackChannels[k] = mFeedbackStore.data() + size_t(k) * kStoreFrames;
+            RunEngineBlock(engine);
+            mStoresZero = false;
+            mWake = false;
+        }
+        // Every input sample of the block was a zero: the store holds zeros.
+        mInputStoreZero = mInputStoreZero || mInputBlockZero;
         mParams.mCount = 0;
         mMidi.mCount = 0;
         mEngineRecord.mParamCount = 0;
@@ -261,6 +346,8 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         NV_LOG("process", kLogError, "engine block packet list full (", kPacketCapacity, "): dropped ",
                mParams.mDropped, " parameter and ", mMidi.mDropped, " MIDI packets");
     }
+
+    mWroteSilence = silent;
 
     ParameterPacket* params = nullptr;
     int32_t count = 0;

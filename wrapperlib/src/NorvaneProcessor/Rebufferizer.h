@@ -4,6 +4,11 @@
 // blocks; each completed block runs the engine, and its output is played back
 // one engine block later, so every output and feedback channel is delayed by
 // exactly the engine block.
+//
+// An engine that offers IProcessorRest is skipped for an engine block that
+// brings no parameter, data or MIDI packet and only silent inputs, when it
+// says it rests: it moves its clocks on through SkipBlock and the block's
+// output and feedback are zeros, which the stores then hold.
 #include <Processor/IProcessor.h>
 
 #include <cstdint>
@@ -23,8 +28,9 @@ class Rebufferizer {
     Rebufferizer(const Rebufferizer&) = delete;
     Rebufferizer& operator=(const Rebufferizer&) = delete;
 
-    // Control thread. Sizes the stores and packet lists for the engine.
-    bool Init(const Processor::ProcessorInfo& info);
+    // Control thread. Sizes the stores and packet lists for the engine; rest
+    // is the engine's resting interface (null: every block runs).
+    bool Init(const Processor::ProcessorInfo& info, Processor::IProcessorRest* rest = nullptr);
     // Control thread. Releases the channel arrays and packet lists; the stores
     // stay until destruction.
     bool Terminate();
@@ -45,6 +51,18 @@ class Rebufferizer {
 
     // Packets dropped because an engine block's list was full, since Init.
     uint64_t GetDroppedPackets() const { return mDroppedTotal; }
+    // Audio thread. True when everything the last Process call wrote to the
+    // host's output and feedback channels was zeros from a skipped block.
+    bool WroteSilence() const { return mWroteSilence; }
+    // Audio thread: the host inputs of the next Process call are known to be
+    // zeros (the slots feeding them rested); they are then neither copied
+    // nor looked at.
+    void SetInputsSilent() { mInputsSilentHint = true; }
+    // Audio thread: the host output channels of the next Process call hold
+    // zeros already.
+    void SetOutputsZero() { mOutputsZeroHint = true; }
+    // Engine blocks skipped since Init.
+    uint64_t GetSkippedBlocks() const { return mSkippedBlocks; }
 
   private:
     template <typename Packet> struct PacketList {
@@ -56,8 +74,13 @@ class Rebufferizer {
     template <typename Packet>
     void MoveEvents(const Packet* source, uint32_t count, PacketList<Packet>& target, uint32_t g, uint32_t length,
                     uint32_t hostSamples);
-    void CopyChunk(const Processor::ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs);
+    // outputsZeroed: the host's channels were cleared for the whole block.
+    void CopyChunk(const Processor::ProcessData_V3& record, uint32_t g, uint32_t length, bool hasInputs,
+                   bool outputsZeroed);
     void RunEngineBlock(Processor::IProcessor_V3* engine);
+    // True when the engine block about to complete may be skipped: a resting
+    // engine, no packet, and zeros on the block's inputs.
+    bool MaySkip(uint32_t inputs) const;
     void ReportThroughEngine(Processor::IProcessor_V3* engine, const char* text);
 
     Processor::ProcessorInfo mInfo;
@@ -78,6 +101,18 @@ class Rebufferizer {
     float mBlockTempo = 0.0f;
     float mBlockPosition = 0.0f;
     uint64_t mDroppedTotal = 0;
+
+    Processor::IProcessorRest* mRest = nullptr;
+    bool mStoresZero = true;  // the output and feedback stores hold only zeros
+    bool mWake = false;       // data packets arrived: the next engine block runs
+    bool mWroteSilence = false;
+    bool mInputsSilentHint = false;
+    bool mOutputsZeroHint = false;
+    bool mInputsSilent = false; // the hint, for the block in progress
+    bool mInputStoreZero = true; // the input store holds zeros over the engine block
+    bool mInputBlockZero = true; // every input sample of the engine block being filled was a zero
+    uint32_t mStoreInputs = 0;   // input channels of the last block
+    uint64_t mSkippedBlocks = 0;
 };
 
 } // namespace Norvane::WrapperLib

@@ -24,6 +24,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -544,8 +545,29 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
         for (uint32_t slot = 1; slot < mManager->GetSlotCount(); ++slot)
             someEngine = someEngine || mManager->GetProcessorIdForSlot(slot) != -1;
     }
-    if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine)
+    if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine) {
         ClearOutputs(data);
+        MarkOutputsSilent(data, data.numOutputs);
+    } else {
+        // A host may skip the work that follows a silent bus: only a block of
+        // zeros is flagged.
+        MarkOutputsSilent(data, mMixer && mMixer->OutputSilent() ? 1 : 0);
+    }
+}
+
+void BaseProcessor::MarkOutputsSilent(ProcessData& data, int32 buses)
+{
+    for (int32 bus = 0; bus < data.numOutputs && data.outputs; ++bus) {
+        AudioBusBuffers& buffers = data.outputs[bus];
+        if (bus >= buses) {
+            // The mixer writes the first bus only; the others keep the host's flags.
+            if (bus == 0)
+                buffers.silenceFlags = 0;
+            continue;
+        }
+        const int32 channels = std::clamp<int32>(buffers.numChannels, 0, 64);
+        buffers.silenceFlags = channels == 64 ? ~uint64(0) : (uint64(1) << channels) - 1;
+    }
 }
 
 bool BaseProcessor::IsLoadUnderWay() const

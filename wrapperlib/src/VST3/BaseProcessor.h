@@ -99,6 +99,9 @@ class BaseProcessor : public AudioEffectBase,
                                                       PresetDataForm form = PresetDataForm::kHexText);
     virtual void ProcessAudio(Steinberg::Vst::ProcessData& data);
     virtual void UpdateSilenceFlags(Steinberg::Vst::ProcessData& data);
+    // Sets every channel's silence bit on the first `buses` output buses;
+    // clears the first bus's flags when it is not among them.
+    static void MarkOutputsSilent(Steinberg::Vst::ProcessData& data, Steinberg::int32 buses);
 
     // Engine loading.
     bool LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot);

@@ -338,3 +338,48 @@ TEST(MixerSingleSlot, TheOnlyEngineReadsAndWritesTheHostBuses)
         EXPECT_EQ(rig.Host().mOut[1][h], -static_cast<float>(h + 1));
     }
 }
+
+// Every slot's engine resting: the host block is silence, known as such
+// without a look at its samples; a note on one slot wakes it in that block.
+TEST(MixerResting, ABlockOfRestingEnginesIsKnownSilentUntilANoteSounds)
+{
+    LogCapture log;
+    EngineTests::EngineRecorder recorder;
+    recorder.Control().mSounding = true;
+    BridgeRig::Options options;
+    options.mControl = &recorder.Control();
+    options.mLibraries = {"TestProcL3B32", "TestProcL3B44", "TestProcL3B32"};
+    BridgeRig rig(options);
+    ASSERT_TRUE(rig.Ok());
+    auto allZero = [&](int32_t frames) {
+        for (int c = 0; c < 2; ++c)
+            for (int32_t h = 0; h < frames; ++h)
+                if (rig.Host().mOut[c][h] != 0.0f)
+                    return false;
+        return true;
+    };
+    for (int b = 0; b < 4; ++b) {
+        ASSERT_TRUE(rig.RunBlock(128));
+        EXPECT_TRUE(rig.Mixer().OutputSilent()) << "block " << b;
+        EXPECT_TRUE(allZero(128));
+    }
+    const size_t runBefore = recorder.Count(Kind::ProcessBlock);
+
+    rig.Host().mEvents.Add(EventList::NoteOn(60, 1.0f, 0));
+    ASSERT_TRUE(rig.RunBlock(128));
+    EXPECT_GT(recorder.Count(Kind::ProcessBlock), runBefore) << "the note runs its engines at once";
+    bool sounded = false;
+    for (int b = 0; b < 4 && !sounded; ++b) {
+        sounded = !allZero(128);
+        if (!sounded)
+            ASSERT_TRUE(rig.RunBlock(128));
+    }
+    EXPECT_TRUE(sounded);
+    EXPECT_FALSE(rig.Mixer().OutputSilent());
+
+    rig.Host().mEvents.Add(EventList::NoteOff(60, 0.0f, 0));
+    for (int b = 0; b < 8; ++b)
+        ASSERT_TRUE(rig.RunBlock(128));
+    EXPECT_TRUE(rig.Mixer().OutputSilent()) << "silent again once the release is over";
+    EXPECT_TRUE(allZero(128));
+}

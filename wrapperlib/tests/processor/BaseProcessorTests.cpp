@@ -551,3 +551,35 @@ TEST_F(ProcessorTest, NotesAroundALoadSoundOnTheLoadedEngineAndNoneHangs)
     EXPECT_EQ(mProcessor->GetKeptHostEvents().GetHeldVelocity(0, 60), 0.0f);
     EXPECT_FALSE(mProcessor->GetKeptHostEvents().HasKept());
 }
+
+// The output bus is flagged silent when the block wrote only zeros, whatever
+// flags the host handed in, and never while the instrument sounds.
+TEST_F(ProcessorTest, OutputBusIsFlaggedSilentOnlyForABlockOfZeros)
+{
+    using BridgeTests::EventList;
+    BridgeTests::HostBlock host;
+    Vst::ProcessData& empty = host.Prepare(512);
+    empty.outputs[0].silenceFlags = 0;
+    ASSERT_EQ(mProcessor->process(empty), kResultOk);
+    EXPECT_EQ(empty.outputs[0].silenceFlags, 3u) << "no instrument: cleared and flagged";
+
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    bool sounded = false;
+    for (int b = 0; b < 20; ++b) {
+        host.ClearInput();
+        if (b == 1)
+            host.mEvents.Add(EventList::NoteOn(48, 0.8f));
+        Vst::ProcessData& data = host.Prepare(512);
+        data.outputs[0].silenceFlags = ~uint64_t(0);
+        ASSERT_EQ(mProcessor->process(data), kResultOk);
+        float peak = 0.0f;
+        for (const auto& channel : host.mOut)
+            for (int32_t i = 0; i < 512; ++i)
+                peak = std::max(peak, std::abs(channel[static_cast<size_t>(i)]));
+        if (peak > 0.0f) {
+            sounded = true;
+            EXPECT_EQ(data.outputs[0].silenceFlags, 0u) << "block " << b;
+        }
+    }
+    EXPECT_TRUE(sounded);
+}
