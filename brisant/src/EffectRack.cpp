@@ -91,6 +91,18 @@ uint32_t EffectRack::ModuleTypeOf(int32_t insert)
     }
 }
 
+bool EffectRack::InsertUnit(int slot, int (&units)[kInsertTypes], uint32_t& module, int& unit) noexcept
+{
+    const int32_t type = mInsertTypes[slot];
+    module = ModuleTypeOf(type);
+    if (module == 0)
+        return false;
+    unit = units[type]++;
+    if (unit > 0 && unit >= mUnitsInUse[type])
+        mModules.RestartUnit(module, unit);
+    return true;
+}
+
 bool EffectRack::Bind(KernelGlobals* globals, RackHostLink* hostLink)
 {
     if (!globals)
@@ -211,12 +223,10 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
     int units[kInsertTypes] = {};
     for (int slot = 0; slot < kInserts; ++slot) {
         const int32_t type = mInsertTypes[slot];
-        const uint32_t module = ModuleTypeOf(type);
-        if (module == 0)
+        uint32_t module = 0;
+        int unit = 0;
+        if (!InsertUnit(slot, units, module, unit))
             continue;
-        const int unit = units[type]++;
-        if (unit > 0 && unit >= mUnitsInUse[type])
-            mModules.RestartUnit(module, unit);
         if (mSlotModule[slot] != module || mSlotUnit[slot] != unit) {
             mSlotModule[slot] = module;
             mSlotUnit[slot] = unit;
@@ -341,12 +351,10 @@ void EffectRack::Skip(const float* inL, const float* inR) noexcept
     std::memset(units, 0, sizeof(units));
     for (int slot = 0; slot < kInserts; ++slot) {
         const int32_t type = mInsertTypes[slot];
-        const uint32_t module = ModuleTypeOf(type);
-        if (module == 0)
+        uint32_t module = 0;
+        int unit = 0;
+        if (!InsertUnit(slot, units, module, unit))
             continue;
-        const int unit = units[type]++;
-        if (unit > 0 && unit >= mUnitsInUse[type])
-            mModules.RestartUnit(module, unit);
         mModules.Idle(module, unit);
         Glide(mWet[type], mWetTarget[type]);
     }
@@ -398,9 +406,8 @@ void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const floa
     }
     mModules.ProcessUnit(type, unit, in[0], in[1], out[0], out[1]);
     // Below the floor by the count of the taps that add up at the output.
-    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit), [&] {
-        return mModules.HoldsOnlyBelow(type, unit, dsp::kSilenceFloor / 8.0f);
-    });
+    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit),
+                    [&] { return mModules.HoldsOnlyBelow(type, unit, dsp::kSilenceFloor / 8.0f); });
 }
 
 void EffectRack::ClearedAll() noexcept

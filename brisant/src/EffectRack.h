@@ -168,6 +168,11 @@ class EffectRack {
                     float out[2][kRackFrames]) noexcept;
     // The module type that runs an insert type, or 0 for none.
     static uint32_t ModuleTypeOf(int32_t insert);
+    // The module and unit that run the insert in `slot`, its unit counted
+    // among the slots before it of its type in `units`; a unit past those
+    // the last block used starts from rest. False for a slot without a
+    // known effect.
+    bool InsertUnit(int slot, int (&units)[kInsertTypes], uint32_t& module, int& unit) noexcept;
 
     RackModules mModules;
     Brisant::AmpHead* mAmpHead;

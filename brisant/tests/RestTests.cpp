@@ -6,8 +6,8 @@
 #include "BrisantSoftwareAudioKernel.h"
 #include "FactoryPresetValues.h"
 #include "ProcessorRig.h"
-#include "RestScripts.h"
 #include "Resources.h"
+#include "RestScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,8 @@ constexpr float kRate = 48000.0f;
 
 std::unique_ptr<BrisantProcessor> Loaded(const char* preset)
 {
-    auto p = std::make_unique<BrisantProcessor>();
-    p->Initialize(nullptr, false);
-    float rate = kRate;
-    p->Setup(&rate);
-    pvtest::ApplyFactoryPreset(*p, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Brisant", "Brisant", preset);
-    return p;
+    return pvtest::LoadedWithFactoryPreset<BrisantProcessor>(
+        kRate, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Brisant", "Brisant", preset);
 }
 
 } // namespace

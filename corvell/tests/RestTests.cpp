@@ -5,8 +5,8 @@
 #include "BrisantProcessor.h"
 #include "FactoryPresetValues.h"
 #include "ProcessorRig.h"
-#include "RestScripts.h"
 #include "Resources.h"
+#include "RestScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,8 @@ constexpr float kRate = 48000.0f;
 
 std::unique_ptr<BrisantProcessor> Loaded(const char* preset)
 {
-    auto p = std::make_unique<BrisantProcessor>();
-    p->Initialize(nullptr, false);
-    float rate = kRate;
-    p->Setup(&rate);
-    pvtest::ApplyFactoryPreset(*p, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Corvell", "Corvell", preset);
-    return p;
+    return pvtest::LoadedWithFactoryPreset<BrisantProcessor>(
+        kRate, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Corvell", "Corvell", preset);
 }
 
 } // namespace

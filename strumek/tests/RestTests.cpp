@@ -4,8 +4,8 @@
 // has died; and its sleeping chain sounds as a chain that never sleeps.
 #include "FactoryPresetValues.h"
 #include "ProcessorRig.h"
-#include "RestScripts.h"
 #include "Resources.h"
+#include "RestScripts.h"
 #include "StrumekProcessor.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +21,8 @@ constexpr float kRate = 48000.0f;
 
 std::unique_ptr<StrumekProcessor> Loaded(const char* preset)
 {
-    auto p = std::make_unique<StrumekProcessor>();
-    p->Initialize(nullptr, false);
-    float rate = kRate;
-    p->Setup(&rate);
-    pvtest::ApplyFactoryPreset(*p, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Strumek", "", preset,
-                               "FX in slot");
-    return p;
+    return pvtest::LoadedWithFactoryPreset<StrumekProcessor>(
+        kRate, std::filesystem::path(PV_SOURCE_DIR) / "data/presets/Strumek", "", preset, "FX in slot");
 }
 
 } // namespace
@@ -44,7 +39,7 @@ TEST(StrumekRest, SkippedBlocksAreNotHeard)
     const struct {
         const char* preset;
         double tail, within;
-    } cases[] = {{"Init", 3.0, 1.0},          {"Echo Clav", 6.0, 2.0},     {"Phased Clav", 3.0, 1.0},
+    } cases[] = {{"Init", 3.0, 1.0},          {"Echo Clav", 6.0, 2.0},      {"Phased Clav", 3.0, 1.0},
                  {"Muted Strings", 3.0, 1.0}, {"Overdrive Clav", 3.0, 1.0}, {"Soft Felt", 3.0, 1.0}};
     for (const auto& [preset, tail, within] : cases) {
         SCOPED_TRACE(preset);

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -53,6 +54,19 @@ inline void ApplyFactoryPreset(Norvane::Processor::IProcessor_V3& p, const std::
                     p.SetParameter(it->second, std::stof(value));
             }
     }
+}
+
+// A new processor of type P, initialised, set up at `rate` and loaded with a
+// factory preset as above.
+template <class P>
+std::unique_ptr<P> LoadedWithFactoryPreset(float rate, const std::filesystem::path& folder, const std::string& product,
+                                           const std::string& preset, const std::string& choice = "FX_in_slot")
+{
+    auto p = std::make_unique<P>();
+    p->Initialize(nullptr, false);
+    p->Setup(&rate);
+    ApplyFactoryPreset(*p, folder, product, preset, choice);
+    return p;
 }
 
 } // namespace pvtest

@@ -17,14 +17,20 @@
 
 namespace pvtest {
 
-inline Norvane::Processor::NorvaneMIDIPacket RestNote(bool on, uint8_t key, uint8_t velocity = 100)
+// A three-byte MIDI message.
+inline Norvane::Processor::NorvaneMIDIPacket MidiPacket(uint8_t status, uint8_t data1, uint8_t data2)
 {
     Norvane::Processor::NorvaneMIDIPacket packet{};
-    packet.mStatus = on ? 0x90 : 0x80;
-    packet.mData1 = key;
-    packet.mData2 = on ? velocity : 0;
+    packet.mStatus = status;
+    packet.mData1 = data1;
+    packet.mData2 = data2;
     packet.mSize = 3;
     return packet;
+}
+
+inline Norvane::Processor::NorvaneMIDIPacket RestNote(bool on, uint8_t key, uint8_t velocity = 100)
+{
+    return MidiPacket(on ? 0x90 : 0x80, key, on ? velocity : 0);
 }
 
 // One scripted take: the events and the silences in which the skipping copy
@@ -67,8 +73,7 @@ inline std::vector<RestScript> KeyboardRestScripts(float rate, uint32_t sustain,
     scripts.push_back({"note, rest, note",
                        s(4.0 + 2 * tail),
                        {KeysAt(s(0.2), {RestNote(true, 60)}), KeysAt(s(0.7), {RestNote(false, 60)}),
-                        KeysAt(s(1.0 + tail), {RestNote(true, 67, 90)}),
-                        KeysAt(s(1.4 + tail), {RestNote(false, 67)})},
+                        KeysAt(s(1.0 + tail), {RestNote(true, 67, 90)}), KeysAt(s(1.4 + tail), {RestNote(false, 67)})},
                        {{s(0.7), s(1.0 + tail)}, {s(1.4 + tail), s(4.0 + 2 * tail)}}});
     RestScript chord{"chord", s(3.0 + 2 * tail), {}, {}};
     std::vector<Norvane::Processor::NorvaneMIDIPacket> on, off;

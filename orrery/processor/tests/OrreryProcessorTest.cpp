@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "RealTimeGuard.h"
 #include "RestCheck.h"
+#include "RestScripts.h"
 #include "voice/VoiceModule.h"
 
 #include <gtest/gtest.h>
@@ -798,11 +799,7 @@ uint32_t IdOf(const char* name)
 
 pvtest::RestStep Key(int frame, uint8_t key, uint8_t velocity)
 {
-    NorvaneMIDIPacket packet{};
-    packet.mStatus = velocity > 0 ? 0x90 : 0x80;
-    packet.mData1 = key;
-    packet.mData2 = velocity;
-    return {frame, {packet}, {}};
+    return pvtest::KeysAt(frame, {pvtest::RestNote(velocity > 0, key, velocity)});
 }
 
 pvtest::RestStep Set(int frame, const char* name, float value)

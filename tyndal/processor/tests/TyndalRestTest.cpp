@@ -3,6 +3,7 @@
 // rest while no key sounds and wake complete at the next note.
 #include "PatchPlayer.h"
 #include "RestCheck.h"
+#include "RestScripts.h"
 #include "Resources.h"
 #include "TyndalProcessor.h"
 
@@ -69,15 +70,7 @@ void LoadPreset(Tyndal2Processor& p, const std::string& file)
     }
 }
 
-Processor::NorvaneMIDIPacket Midi(uint8_t status, uint8_t a, uint8_t b)
-{
-    Processor::NorvaneMIDIPacket m{};
-    m.mStatus = status;
-    m.mData1 = a;
-    m.mData2 = b;
-    m.mSize = 3;
-    return m;
-}
+constexpr auto Midi = pvtest::MidiPacket;
 
 std::unique_ptr<Tyndal2Processor> Make(NullHandler& handler, const std::string& preset)
 {
