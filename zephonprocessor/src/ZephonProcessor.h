@@ -15,6 +15,7 @@
 #include <Processor/IProcessor.h>
 
 #include <memory>
+#include <vector>
 
 namespace Norvane::Zephon {
 
@@ -61,9 +62,12 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     // its own (a clock could open a gate within a block), the last blocks
     // silent and the effects' memories silent. The oscillators' drift and
     // edge jitter, which every later note hears, move with the edges of the
-    // voices that run at rest, so a skipped block is rendered all the same,
-    // into a scratch block (which also judges the next one); at rest the
-    // filter leaves those voices out.
+    // voices that run at rest, and the filter's look-ahead holds their last
+    // samples, so the modules that keep such state go on rendering in a
+    // skipped block. The first skipped block of a rest is rendered whole,
+    // into a scratch block; when it left the amplifiers and the output stage
+    // as they were and their outputs silent, the blocks after it leave those
+    // out (see AdvanceAtRest).
     bool IsResting() override { return resting_; }
     void SkipBlock(const Processor::ProcessData_V3* data) override;
 
@@ -83,9 +87,18 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     void Wake()
     {
         resting_ = false;
+        restSettled_ = false;
         idleBlocks_ = 0;
         engine_->quietMode = 0;
     }
+    // A skipped block whose amplifiers and output stage stand still: only the
+    // modules that keep state of their own are rendered.
+    void AdvanceAtRest();
+    // Around a skipped block rendered whole: the state it must leave as it
+    // was for the blocks after it to leave the amplifiers and output stage
+    // out, and whether it did.
+    void KeepRestState();
+    bool RestStateKept() const;
     // The host tempo against the stored one, which is held to 1..350: a
     // tempo outside that range re-sends on every block. True when it changed.
     bool FollowTempo(const Processor::ProcessHeader* header);
@@ -112,6 +125,13 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     int64_t quietFrames_ = 0;  // frames of those blocks
     int64_t nextScan_ = 0;     // quiet frames at which the effects are scanned next
     float scratch_[2][kBlockSize] = {}; // where a skipped block renders
+    // The amplifiers and the output stage stood still over a skipped block
+    // rendered whole; cleared by anything that wakes the engine.
+    bool restSettled_ = false;
+    std::vector<unsigned char> restState_; // their state before that block
+    // Whether the tracking display may close, for the patch it was judged on.
+    uint32_t trackingPatch_ = 0;
+    float trackingCloses_ = 1.0f;
 };
 
 } // namespace Norvane::Zephon
