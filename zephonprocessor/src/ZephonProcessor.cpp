@@ -108,6 +108,7 @@ ZephonProcessor::ZephonProcessor()
     blockInProgress_ = false;
     engineReady_ = initResult_ == 0;
     restState_.resize(RestStateSize());
+    oscillatorRest_ = std::make_unique<RestingOscillators>();
     sProcessors.fetch_add(1);
 }
 
@@ -283,9 +284,21 @@ void ZephonProcessor::FormatParameterText(uint32_t id)
 // ---------------------------------------------------------------------------
 // Blocks
 
+void ZephonProcessor::Wake()
+{
+    oscillatorRest_->Replay(*engine_);
+    oscillatorRestAsked_ = false;
+    resting_ = false;
+    restSettled_ = false;
+    idleBlocks_ = 0;
+    engine_->quietMode = 0;
+}
+
 void ZephonProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t frames,
                                    const Processor::ProcessHeader* header)
 {
+    // A block after blocks skipped without the oscillators' rings.
+    oscillatorRest_->Replay(*engine_);
     // The previous block never finished: nothing that sounded then may go on.
     if (blockInProgress_)
         engine_->Panic();
@@ -436,9 +449,18 @@ void ZephonProcessor::AdvanceAtRest()
     e.modules.envelope1.ProcessBlock();
     e.modules.envelope2.ProcessBlock();
     m.RenderCurves();
-    for (Oscillator& osc : e.modules.oscillators)
-        osc.ProcessBlock();
-    e.modules.filter.ProcessBlock();
+    if (!oscillatorRestAsked_) {
+        oscillatorRestAsked_ = true;
+        if (RestingOscillators::MayLeaveRings(e))
+            oscillatorRest_->Begin(e);
+    }
+    if (oscillatorRest_->Active()) {
+        oscillatorRest_->Advance(e);
+    } else {
+        for (Oscillator& osc : e.modules.oscillators)
+            osc.ProcessBlock();
+        e.modules.filter.ProcessBlock();
+    }
     m.noise.ProcessBlock();
     m.ring.ProcessBlock();
     m.sampleHold.ProcessBlock();

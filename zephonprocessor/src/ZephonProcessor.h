@@ -8,6 +8,7 @@
 #include "ILegacyProcessor.h"
 #include "ZephonCables.h"
 #include "ZephonParamBlock.h"
+#include "ZephonRestOscillators.h"
 #include "ZephonSetting.h"
 #include "zephon/Engine.h"
 #include "zephon/Modules.h"
@@ -67,7 +68,9 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     // skipped block. The first skipped block of a rest is rendered whole,
     // into a scratch block; when it left the amplifiers and the output stage
     // as they were and their outputs silent, the blocks after it leave those
-    // out (see AdvanceAtRest).
+    // out (see AdvanceAtRest), and the oscillators move without their rings
+    // where nothing but the resting filter voices and the amplifier reads
+    // them (see RestingOscillators).
     bool IsResting() override { return resting_; }
     void SkipBlock(const Processor::ProcessData_V3* data) override;
 
@@ -84,13 +87,7 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     // After a block: whether the next one may be skipped.
     void UpdateRest(const float* left, const float* right, int32_t frames);
     // Anything from outside between blocks may make the engine sound.
-    void Wake()
-    {
-        resting_ = false;
-        restSettled_ = false;
-        idleBlocks_ = 0;
-        engine_->quietMode = 0;
-    }
+    void Wake();
     // A skipped block whose amplifiers and output stage stand still: only the
     // modules that keep state of their own are rendered.
     void AdvanceAtRest();
@@ -129,6 +126,10 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     // rendered whole; cleared by anything that wakes the engine.
     bool restSettled_ = false;
     std::vector<unsigned char> restState_; // their state before that block
+    // The oscillators' phase machines, moved without their rings while the
+    // rest allows it; asked once a rest.
+    std::unique_ptr<RestingOscillators> oscillatorRest_;
+    bool oscillatorRestAsked_ = false;
     // Whether the tracking display may close, for the patch it was judged on.
     uint32_t trackingPatch_ = 0;
     float trackingCloses_ = 1.0f;
