@@ -82,6 +82,7 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     const char* ParameterText() const { return mParamText.data(); }
     float Tempo() const { return setting_.Tempo(); }
     bool PresetLoading() const { return setting_.PresetLoading(); }
+    const RestingOscillators& OscillatorRest() const { return *oscillatorRest_; }
 
   private:
     // After a block: whether the next one may be skipped.
