@@ -297,8 +297,12 @@ void ZephonProcessor::Wake()
 void ZephonProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t frames,
                                    const Processor::ProcessHeader* header)
 {
-    // A block after blocks skipped without the oscillators' rings.
-    oscillatorRest_->Replay(*engine_);
+    // A block after blocks skipped without the oscillators' rings; the next
+    // rest asks afresh whether they may go without.
+    if (oscillatorRest_->Active()) {
+        oscillatorRest_->Replay(*engine_);
+        oscillatorRestAsked_ = false;
+    }
     // The previous block never finished: nothing that sounded then may go on.
     if (blockInProgress_)
         engine_->Panic();
@@ -375,10 +379,11 @@ void ZephonProcessor::SkipBlock(const Processor::ProcessData_V3* data)
         return;
     const Processor::ProcessHeader* header = &data->mHeaderV3;
     const bool ready = engineReady_ && !setting_.PresetLoading();
-    // A new tempo resends the synchronised times: that block is rendered
-    // whole, and the next rest is judged afresh.
+    // A new tempo resends the synchronised times, and a block that never
+    // finished panics the engine: such a block is rendered whole, and the
+    // next rest is judged afresh.
     const float tempo = header->mTempo;
-    if (ready && restSettled_ && (std::isnan(tempo) || tempo == setting_.Tempo())) {
+    if (ready && restSettled_ && !blockInProgress_ && (std::isnan(tempo) || tempo == setting_.Tempo())) {
         AdvanceAtRest();
         return;
     }
@@ -441,8 +446,6 @@ void ZephonProcessor::AdvanceAtRest()
     // follower, and the effects' lines and modulation on a silent input.
     ZephonEngine& e = *engine_;
     ZephonModules& m = *modules_;
-    if (blockInProgress_)
-        e.Panic();
     blockInProgress_ = true;
     ++e.blocksSinceCapture;
     m.RenderControls();
