@@ -474,6 +474,8 @@ void ZephonProcessor::AdvanceAtRest()
     float* right = scratch_[1];
     std::memset(left, 0, sizeof(scratch_[0]));
     std::memset(right, 0, sizeof(scratch_[1]));
+    // The bus, silent.
+    const float* bus = kSilentBus;
     if (e.reverbLeft != 0.0f || e.reverbRight != 0.0f) {
         const SignalPort* r = e.inputs[kInReverb][0];
         if (r && !r->data) {
@@ -486,16 +488,15 @@ void ZephonProcessor::AdvanceAtRest()
                 e.reverbCopy[j] = Tessaly::FrameValue(r, j);
             m.ReverbInput(e.reverbCopy);
         } else {
-            // The bus, silent.
-            m.ReverbInput(left);
+            m.ReverbInput(bus);
         }
     }
     m.ReverbReturn(left, right, e.reverbLeft, e.reverbRight);
     if (e.chorusOn || e.delayOn) {
-        // The bus goes in silent, and the outputs before the effects.
+        // The outputs before the effects are as silent as the bus.
         std::memset(left, 0, sizeof(scratch_[0]));
         std::memset(right, 0, sizeof(scratch_[1]));
-        m.Effects(left, left, right, e.chorusOn, e.delayOn);
+        m.Effects(bus, left, right, e.chorusOn, e.delayOn);
     }
     if (m.sequencer.gate)
         clockLatch_ = 1.0f;

@@ -123,6 +123,8 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     int64_t quietFrames_ = 0;  // frames of those blocks
     int64_t nextScan_ = 0;     // quiet frames at which the effects are scanned next
     float scratch_[2][kBlockSize] = {}; // where a skipped block renders
+    // The bus of a block whose output stage is left out.
+    static constexpr float kSilentBus[kBlockSize] = {};
     // The amplifiers and the output stage stood still over a skipped block
     // rendered whole; cleared by anything that wakes the engine.
     bool restSettled_ = false;
