@@ -16,6 +16,11 @@
 // SetState and the voltage processor's SetParameter (eight commands and its
 // cable), the worst of the parameter handlers.
 //
+// The factory Init panel at rest, no key ever pressed ("Zephon/rest_48k"):
+// each block rendered (0, the reference of this case) and each block the
+// host would skip skipped (1), as the host does once the processor says it
+// rests.
+//
 // Reference in the same run: a one-pole low-pass over one stereo block
 // ("Zephon/reference_block"). The summary gives the share of one core per
 // second of audio (limits: 0.33 % and 5 % for each).
@@ -36,6 +41,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef PV_ZEPHON_LIBRARY_PATH
@@ -251,12 +257,78 @@ loadedbench::LoadedProcessor& Loaded()
     return loaded;
 }
 
+// The factory Init panel: oscillator 1's square through the open low-pass,
+// eight voices, the keyboard on the envelopes, velocity on the level.
+loadedbench::LoadedProcessor& InitPanel()
+{
+    static loadedbench::LoadedProcessor loaded(PV_ZEPHON_LIBRARY_PATH, "zephonProcessor", kBlock,
+                                               [](Norvane::Processor::IProcessor_V3& p) {
+                                                   const std::pair<uint32_t, float> values[] = {
+                                                       {126, 1.0f},       // CHOIX_TRIGG_ENVELOPPES
+                                                       {83, 0.0f},        // DEPTH_VIBRATO
+                                                       {253, 0.0f},       // MONO_UNI_POLY
+                                                       {254, 0.7777778f}, // NBR_VOICES
+                                                       {118, 0.7f},       // RANGE_OSC1
+                                                       {25, 0.8f},        // COARSE_TUNE_FILTER
+                                                       {39, 0.4f},        // RELEASE_ENVELOPPE1
+                                                       {223, 0.3125f},    // IN_1_VOLTAGE_PROCESSOR
+                                                       {231, 0.9375f},    // IN_AM_1_VOLTAGE_PROCESSOR
+                                                       {58, 0.5f},        // MIXE_1_2_VOLTAGE_PROCESSOR
+                                                       {66, 0.95f},       // AMOUNT_AM_1_VOLTAGE_PROCESSOR
+                                                       {210, 0.515625f},  // IN_AUDIO2_MIXER
+                                                       {116, 0.616f},     // VOLUME_GENERAL
+                                                       {172, 1.0f},       // KEYBOARD_HOLD, last
+                                                   };
+                                                   for (const auto& [id, value] : values)
+                                                       p.SetParameter(id, value);
+                                               });
+    return loaded;
+}
+
+// No key: 200 blocks to settle into rest, then blocks rendered (range 0) or
+// skipped whenever the processor rests (range 1).
+void RestBench(benchmark::State& state)
+{
+    loadedbench::LoadedProcessor& l = InitPanel();
+    if (!l.Loaded(state))
+        return;
+    auto* rest = dynamic_cast<Norvane::Processor::IProcessorRest*>(l.processor);
+    if (!rest) {
+        state.SkipWithError("the processor cannot rest");
+        return;
+    }
+    const bool skip = state.range(0) != 0;
+    l.processor->SetState(l.chunk.data(), l.chunk.size());
+    for (int32_t i = 0; i < 200; ++i)
+        l.Block();
+    if (!rest->IsResting()) {
+        state.SkipWithError("the Init panel does not rest");
+        return;
+    }
+    int64_t rendered = 0;
+    for (auto _ : state) {
+        if (skip && rest->IsResting()) {
+            rest->SkipBlock(&l.data);
+            Norvane::Processor::ParameterPacket* params = nullptr;
+            int32_t count = 0;
+            l.processor->GetOutputParameters(&params, &count);
+        } else {
+            l.Block();
+            ++rendered;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (skip && rendered > 0)
+        state.SkipWithError("the Init panel woke while resting");
+}
+
 void ProcessorBench(benchmark::State& state) { loadedbench::Run(state, Loaded()); }
 void SetStateBench(benchmark::State& state) { loadedbench::SetState(state, Loaded()); }
 // MIXE_1_2_VOLTAGE_PROCESSOR
 void VoltageProcessorBench(benchmark::State& state) { loadedbench::SweepParameter(state, Loaded(), 58); }
 
 BENCHMARK(ProcessorBench)->Name("Zephon/processor_48k")->Arg(0)->Arg(1)->Arg(32);
+BENCHMARK(RestBench)->Name("Zephon/rest_48k")->Arg(0)->Arg(1);
 BENCHMARK(SetStateBench)->Name("Zephon/set_state");
 BENCHMARK(VoltageProcessorBench)->Name("Zephon/set_parameter_voltage_processor");
 BENCHMARK(OscillatorBench)->Name("Zephon/oscillator")->Arg(1)->Arg(32);
@@ -305,6 +377,11 @@ int main(int argc, char** argv)
                     (all - none) / 32.0, one - none);
         std::printf("Zephon/set_state: %.3f ms (limit 5 ms); voltage processor SetParameter: %.3f us (limit 20 us)\n",
                     r.Seconds("Zephon/set_state") * 1e3, r.Seconds("Zephon/set_parameter_voltage_processor") * 1e6);
+        const double rendered = r.Seconds("Zephon/rest_48k/0") * perSecond48;
+        const double skipped = r.Seconds("Zephon/rest_48k/1") * perSecond48;
+        std::printf("Zephon/rest_48k: Init at rest, rendered %.4f %%, skipped %.4f %% of one core\n", rendered,
+                    skipped);
+        r.PrintRatio("Zephon/rest_48k/1", "Zephon/rest_48k/0");
         for (const char* name : {"Zephon/engine/0/0", "Zephon/engine/1/0", "Zephon/engine/32/0"}) {
             const double seconds = r.Seconds(name);
             std::printf("%s: %.3f us per block, %.4f %% of one core\n", name, seconds * 1e6,

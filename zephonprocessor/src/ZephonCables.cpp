@@ -62,11 +62,13 @@ int32_t EngineCablePatch::ConnectedSource(int32_t input) const
 void EngineCablePatch::Connect(int32_t source, int32_t input)
 {
     engine_.Connect(source, input);
+    ++changes_;
 }
 
 void EngineCablePatch::Disconnect(int32_t input)
 {
     engine_.Disconnect(input);
+    ++changes_;
 }
 
 void UpdateCable(CablePatch& patch, float stored, float amount, int32_t input)

@@ -32,9 +32,13 @@ public:
     int32_t ConnectedSource(int32_t input) const override;
     void Connect(int32_t source, int32_t input) override;
     void Disconnect(int32_t input) override;
+    // Counts every connect and disconnect (from 1): a reader that keeps the
+    // count it judged the patch on knows when to judge it again.
+    uint32_t Changes() const { return changes_; }
 
 private:
     ZephonEngine& engine_;
+    uint32_t changes_ = 1;
 };
 
 // One cable: `stored` the cable's stored value, `amount` the stored level of

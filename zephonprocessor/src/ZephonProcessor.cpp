@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Norvane::Zephon {
 
@@ -19,6 +20,50 @@ std::atomic<int32_t> sProcessors{0};
 constexpr uint32_t kTooltipBytes = 256;
 constexpr uint32_t kLastApplied = 292;
 constexpr uint32_t kTrappeEffets = 260;
+
+// The state a skipped block rendered whole must leave as it was: the voice
+// amplifier, the amplifier bank, the voice table, then the wheels' and the
+// output stage's gains.
+constexpr size_t kRestGains = 5;
+
+size_t RestStateSize()
+{
+    return sizeof(Vca) + sizeof(VcaBank) + sizeof(ZephonEngine::voices) + kRestGains * sizeof(float);
+}
+
+struct RestParts {
+    float gains[kRestGains];
+    std::pair<const void*, size_t> parts[4];
+
+    RestParts(const ZephonEngine& e, const ZephonModules& m)
+        : gains{e.bend, e.wheel, e.leftGain, e.rightGain, e.masterGain}, parts{{&e.modules.vca, sizeof(Vca)},
+                                                                               {&m.bank, sizeof(VcaBank)},
+                                                                               {e.voices, sizeof(e.voices)},
+                                                                               {gains, sizeof(gains)}}
+    {
+    }
+    void CopyTo(unsigned char* to) const
+    {
+        for (const auto& [from, size] : parts) {
+            std::memcpy(to, from, size);
+            to += size;
+        }
+    }
+    bool Equal(const unsigned char* to) const
+    {
+        for (const auto& [from, size] : parts) {
+            if (std::memcmp(to, from, size) != 0)
+                return false;
+            to += size;
+        }
+        return true;
+    }
+};
+
+bool Silent(const SignalPort& port, int32_t frames)
+{
+    return !port.data || Norvane::dsp::BlockIsSilent(port.data, frames);
+}
 
 } // namespace
 
@@ -62,6 +107,8 @@ ZephonProcessor::ZephonProcessor()
     setting_.SetTempo(120.0f);
     blockInProgress_ = false;
     engineReady_ = initResult_ == 0;
+    restState_.resize(RestStateSize());
+    oscillatorRest_ = std::make_unique<RestingOscillators>();
     sProcessors.fetch_add(1);
 }
 
@@ -237,9 +284,25 @@ void ZephonProcessor::FormatParameterText(uint32_t id)
 // ---------------------------------------------------------------------------
 // Blocks
 
+void ZephonProcessor::Wake()
+{
+    oscillatorRest_->Replay(*engine_);
+    oscillatorRestAsked_ = false;
+    resting_ = false;
+    restSettled_ = false;
+    idleBlocks_ = 0;
+    engine_->quietMode = 0;
+}
+
 void ZephonProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t frames,
                                    const Processor::ProcessHeader* header)
 {
+    // A block after blocks skipped without the oscillators' rings; the next
+    // rest asks afresh whether they may go without.
+    if (oscillatorRest_->Active()) {
+        oscillatorRest_->Replay(*engine_);
+        oscillatorRestAsked_ = false;
+    }
     // The previous block never finished: nothing that sounded then may go on.
     if (blockInProgress_)
         engine_->Panic();
@@ -314,8 +377,130 @@ void ZephonProcessor::SkipBlock(const Processor::ProcessData_V3* data)
 {
     if (!data)
         return;
+    const Processor::ProcessHeader* header = &data->mHeaderV3;
+    const bool ready = engineReady_ && !setting_.PresetLoading();
+    // A new tempo resends the synchronised times, and a block that never
+    // finished panics the engine: such a block is rendered whole, and the
+    // next rest is judged afresh.
+    const float tempo = header->mTempo;
+    if (ready && restSettled_ && !blockInProgress_ && (std::isnan(tempo) || tempo == setting_.Tempo())) {
+        AdvanceAtRest();
+        return;
+    }
+    if (ready)
+        KeepRestState();
     float* outs[2] = {scratch_[0], scratch_[1]};
-    ProcessAudio(nullptr, outs, static_cast<int32_t>(kBlockSize), &data->mHeaderV3);
+    ProcessAudio(nullptr, outs, static_cast<int32_t>(kBlockSize), header);
+    restSettled_ = ready && resting_ && RestStateKept();
+}
+
+void ZephonProcessor::KeepRestState()
+{
+    if (restState_.size() == RestStateSize())
+        RestParts(*engine_, *modules_).CopyTo(restState_.data());
+}
+
+bool ZephonProcessor::RestStateKept() const
+{
+    const ZephonEngine& e = *engine_;
+    const ZephonModules& m = *modules_;
+    // Their state stood still: a block more leaves it where it is.
+    if (restState_.size() != RestStateSize() || !RestParts(e, m).Equal(restState_.data()))
+        return false;
+    // What the left-out parts write is read by no one but the outputs and
+    // the effects' silent input: the mixer and output signals are not taken
+    // as sources, and no module sets the voices' pitch block by block.
+    for (int32_t n : {kSigLeft, kSigRight, kSigMixer1, kSigMixer2})
+        if (e.signals[n].uses > 0)
+            return false;
+    for (int32_t v = 0; v < kVoices; ++v)
+        if (e.inputs[kInVibrato][v])
+            return false;
+    // The amplifiers' outputs are silent, so modules that read them at rest
+    // hear nothing of the blocks left out; the DC blocker's state, which
+    // follows the bus, is as small.
+    const int32_t frames = e.block;
+    const Vca& vca = e.modules.vca;
+    if (vca.inUse)
+        for (int32_t v = 0; v < vca.voiceCount; ++v)
+            if (vca.gateState[v] == Tessaly::kGateSounding && !Silent(vca.outputs[v], frames))
+                return false;
+    for (int32_t c = 0; c < VcaBank::kChannels; ++c)
+        if (m.bank.Active(c))
+            for (int32_t v = 0; v < m.bank.voiceCount; ++v)
+                if (!Silent(m.bank.outputs[c][v], frames))
+                    return false;
+    return std::fabs(e.dcState) < Norvane::dsp::kSilenceFloor;
+}
+
+void ZephonProcessor::AdvanceAtRest()
+{
+    // The engine's block as it runs at rest: no note in the ring, the wheels
+    // settled, no voice's gate, pitch or settings moving (a block writes the
+    // same values into them as the one before). The voice amplifier, the
+    // amplifier bank and the output stage stood still over a whole block and
+    // hold silent outputs, so they are left out; every module that keeps
+    // time or state of its own renders as in the engine's order: the
+    // oscillators (their drift and jitter follow their edges), the filter
+    // (its look-ahead and drift), noise, the ring modulator, the envelope
+    // follower, and the effects' lines and modulation on a silent input.
+    ZephonEngine& e = *engine_;
+    ZephonModules& m = *modules_;
+    blockInProgress_ = true;
+    ++e.blocksSinceCapture;
+    m.RenderControls();
+    e.modules.envelope1.ProcessBlock();
+    e.modules.envelope2.ProcessBlock();
+    m.RenderCurves();
+    if (!oscillatorRestAsked_) {
+        oscillatorRestAsked_ = true;
+        if (RestingOscillators::MayLeaveRings(e))
+            oscillatorRest_->Begin(e);
+    }
+    if (oscillatorRest_->Active()) {
+        oscillatorRest_->Advance(e);
+    } else {
+        for (Oscillator& osc : e.modules.oscillators)
+            osc.ProcessBlock();
+        e.modules.filter.ProcessBlock();
+    }
+    m.noise.ProcessBlock();
+    m.ring.ProcessBlock();
+    m.sampleHold.ProcessBlock();
+    m.switcher.ProcessBlock();
+    m.follower.ProcessBlock();
+    const int32_t frames = e.block;
+    float* left = scratch_[0];
+    float* right = scratch_[1];
+    std::memset(left, 0, sizeof(scratch_[0]));
+    std::memset(right, 0, sizeof(scratch_[1]));
+    // The bus, silent.
+    const float* bus = kSilentBus;
+    if (e.reverbLeft != 0.0f || e.reverbRight != 0.0f) {
+        const SignalPort* r = e.inputs[kInReverb][0];
+        if (r && !r->data) {
+            // The engine's block ends here too.
+            blockInProgress_ = false;
+            return;
+        }
+        if (r) {
+            for (int32_t j = 0; j < frames; ++j)
+                e.reverbCopy[j] = Tessaly::FrameValue(r, j);
+            m.ReverbInput(e.reverbCopy);
+        } else {
+            m.ReverbInput(bus);
+        }
+    }
+    m.ReverbReturn(left, right, e.reverbLeft, e.reverbRight);
+    if (e.chorusOn || e.delayOn) {
+        // The outputs before the effects are as silent as the bus.
+        std::memset(left, 0, sizeof(scratch_[0]));
+        std::memset(right, 0, sizeof(scratch_[1]));
+        m.Effects(bus, left, right, e.chorusOn, e.delayOn);
+    }
+    if (m.sequencer.gate)
+        clockLatch_ = 1.0f;
+    blockInProgress_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -390,16 +575,21 @@ float ZephonProcessor::OutputValue(int32_t k)
     case 26: return block_.Stored(kTrappeEffets);
     default: {
         // The tracking display may close while nothing feeds the curve
-        // generators and nothing takes their outputs.
+        // generators and nothing takes their outputs; judged again only
+        // when a cable changed.
+        if (trackingPatch_ == patch_.Changes())
+            return trackingCloses_;
+        trackingPatch_ = patch_.Changes();
+        trackingCloses_ = 1.0f;
         for (int32_t input = 55; input <= 58; ++input)
             if (patch_.ConnectedSource(input) >= 0)
-                return 0.0f;
+                trackingCloses_ = 0.0f;
         for (int32_t input = 0; input < kPatchInputs; ++input) {
             const int32_t source = patch_.ConnectedSource(input);
             if (source >= kSrcCurve0 && source < kSrcCurve0 + 4)
-                return 0.0f;
+                trackingCloses_ = 0.0f;
         }
-        return 1.0f;
+        return trackingCloses_;
     }
     }
 }

@@ -8,6 +8,7 @@
 #include "ILegacyProcessor.h"
 #include "ZephonCables.h"
 #include "ZephonParamBlock.h"
+#include "ZephonRestOscillators.h"
 #include "ZephonSetting.h"
 #include "zephon/Engine.h"
 #include "zephon/Modules.h"
@@ -15,6 +16,7 @@
 #include <Processor/IProcessor.h>
 
 #include <memory>
+#include <vector>
 
 namespace Norvane::Zephon {
 
@@ -61,9 +63,14 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     // its own (a clock could open a gate within a block), the last blocks
     // silent and the effects' memories silent. The oscillators' drift and
     // edge jitter, which every later note hears, move with the edges of the
-    // voices that run at rest, so a skipped block is rendered all the same,
-    // into a scratch block (which also judges the next one); at rest the
-    // filter leaves those voices out.
+    // voices that run at rest, and the filter's look-ahead holds their last
+    // samples, so the modules that keep such state go on rendering in a
+    // skipped block. The first skipped block of a rest is rendered whole,
+    // into a scratch block; when it left the amplifiers and the output stage
+    // as they were and their outputs silent, the blocks after it leave those
+    // out (see AdvanceAtRest), and the oscillators move without their rings
+    // where nothing but the resting filter voices and the amplifier reads
+    // them (see RestingOscillators).
     bool IsResting() override { return resting_; }
     void SkipBlock(const Processor::ProcessData_V3* data) override;
 
@@ -75,17 +82,21 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     const char* ParameterText() const { return mParamText.data(); }
     float Tempo() const { return setting_.Tempo(); }
     bool PresetLoading() const { return setting_.PresetLoading(); }
+    const RestingOscillators& OscillatorRest() const { return *oscillatorRest_; }
 
   private:
     // After a block: whether the next one may be skipped.
     void UpdateRest(const float* left, const float* right, int32_t frames);
     // Anything from outside between blocks may make the engine sound.
-    void Wake()
-    {
-        resting_ = false;
-        idleBlocks_ = 0;
-        engine_->quietMode = 0;
-    }
+    void Wake();
+    // A skipped block whose amplifiers and output stage stand still: only the
+    // modules that keep state of their own are rendered.
+    void AdvanceAtRest();
+    // Around a skipped block rendered whole: the state it must leave as it
+    // was for the blocks after it to leave the amplifiers and output stage
+    // out, and whether it did.
+    void KeepRestState();
+    bool RestStateKept() const;
     // The host tempo against the stored one, which is held to 1..350: a
     // tempo outside that range re-sends on every block. True when it changed.
     bool FollowTempo(const Processor::ProcessHeader* header);
@@ -112,6 +123,19 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     int64_t quietFrames_ = 0;  // frames of those blocks
     int64_t nextScan_ = 0;     // quiet frames at which the effects are scanned next
     float scratch_[2][kBlockSize] = {}; // where a skipped block renders
+    // The bus of a block whose output stage is left out.
+    static constexpr float kSilentBus[kBlockSize] = {};
+    // The amplifiers and the output stage stood still over a skipped block
+    // rendered whole; cleared by anything that wakes the engine.
+    bool restSettled_ = false;
+    std::vector<unsigned char> restState_; // their state before that block
+    // The oscillators' phase machines, moved without their rings while the
+    // rest allows it; asked once a rest.
+    std::unique_ptr<RestingOscillators> oscillatorRest_;
+    bool oscillatorRestAsked_ = false;
+    // Whether the tracking display may close, for the patch it was judged on.
+    uint32_t trackingPatch_ = 0;
+    float trackingCloses_ = 1.0f;
 };
 
 } // namespace Norvane::Zephon

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,5 +213,93 @@ TEST(ZephonRestQuiet, LeavingRestingFilterVoicesOutSoundsAsRenderingThem)
         }
         EXPECT_GT(leftOut, 0) << file;
         EXPECT_LE(worst, 1e-7) << file; // -140 dB: the closed VCA's residual
+    }
+}
+
+// The oscillators moved without their rings come back exactly: after rests
+// shorter than the replay, a little longer and much longer, the running
+// voices' phase machines and outputs, the oscillators' drift and jitter and
+// the filter's windows and drift match a copy rendered throughout, bit for
+// bit, once the engine has run a block again.
+TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
+{
+    const auto same = [](const float* a, const float* b, int n) {
+        return std::memcmp(a, b, sizeof(float) * size_t(n)) == 0;
+    };
+    for (const char* file : {"Init.patch", "Round Bass.patch", "Saw Lead.patch", "Warm Pad.patch"}) {
+        for (int skips : {3, 9, 400}) {
+            SCOPED_TRACE(std::string(file) + ", blocks skipped: " + std::to_string(skips));
+            const pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_ZEPHON_PATCHES) + "/" + file);
+            auto normal = std::make_unique<ZephonProcessor>();
+            auto skipping = std::make_unique<ZephonProcessor>();
+            PatchLoad::LoadPatch(*normal, patch, kRate);
+            PatchLoad::LoadPatch(*skipping, patch, kRate);
+            std::vector<float> left(44), right(44);
+            float* outs[2] = {left.data(), right.data()};
+            Processor::ProcessData_V3 data{};
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = 120.0f;
+            data.mNumSamples = 44;
+            data.mNumOutputs = 2;
+            data.mOutputs = outs;
+            for (int i = 0; i < kSecond / 44; ++i) {
+                normal->ProcessBlock(&data);
+                skipping->ProcessBlock(&data);
+            }
+            ASSERT_TRUE(skipping->IsResting());
+            bool leftRings = false;
+            for (int i = 0; i < skips; ++i) {
+                normal->ProcessBlock(&data);
+                skipping->SkipBlock(&data);
+                leftRings = leftRings || skipping->OscillatorRest().Active();
+            }
+            EXPECT_TRUE(leftRings);
+            normal->ProcessBlock(&data);
+            skipping->ProcessBlock(&data);
+            EXPECT_FALSE(skipping->OscillatorRest().Active());
+
+            const ZephonEngine& a = normal->Engine();
+            const ZephonEngine& b = skipping->Engine();
+            for (int k = 0; k < 3; ++k) {
+                const Oscillator& x = a.modules.oscillators[k];
+                const Oscillator& y = b.modules.oscillators[k];
+                if (!x.inUse)
+                    continue;
+                EXPECT_EQ(x.drift, y.drift) << k;
+                EXPECT_EQ(x.driftChaos, y.driftChaos) << k;
+                EXPECT_EQ(x.jitterChaos, y.jitterChaos) << k;
+                EXPECT_EQ(x.readPosition, y.readPosition) << k;
+                for (int v = 0; v < x.voiceCount; ++v) {
+                    const OscillatorVoice& p = x.voices[v];
+                    const OscillatorVoice& q = y.voices[v];
+                    if (p.gate != Tessaly::kGateSounding)
+                        continue;
+                    EXPECT_EQ(p.phase, q.phase) << k << "/" << v;
+                    EXPECT_EQ(p.ticks, q.ticks) << k << "/" << v;
+                    EXPECT_EQ(p.writePosition, q.writePosition) << k << "/" << v;
+                    EXPECT_EQ(p.squareLevel, q.squareLevel) << k << "/" << v;
+                    EXPECT_EQ(p.lastJitter, q.lastJitter) << k << "/" << v;
+                    EXPECT_EQ(p.frequency, q.frequency) << k << "/" << v;
+                    EXPECT_EQ(p.sinePhase, q.sinePhase) << k << "/" << v;
+                    for (int w = 0; w < 4; ++w) {
+                        if (p.uses[w]) {
+                            EXPECT_TRUE(
+                                same(x.outputs[w][v].data - x.history, y.outputs[w][v].data - y.history, x.length))
+                                << "output " << w << " of " << k << "/" << v;
+                        }
+                    }
+                }
+            }
+            const MultimodeFilter& f = a.modules.filter;
+            const MultimodeFilter& g = b.modules.filter;
+            EXPECT_EQ(f.chaos, g.chaos);
+            EXPECT_EQ(f.drift, g.drift);
+            for (int v = 0; f.inUse && v < f.voiceCount; ++v) {
+                if (f.voices[v].gate == Tessaly::kGateSounding) {
+                    EXPECT_TRUE(same(f.windows[v], g.windows[v], 1 + f.block + MultimodeFilter::kLookAhead))
+                        << "filter window " << v;
+                }
+            }
+        }
     }
 }
