@@ -26,7 +26,10 @@ inline float FastExp2(float x)
         return 0.0f;
     if (x > 127.99f)
         x = 127.99f;
-    const float fl = std::floor(x);
+    // floor(x) from the truncation (exact in this range): std::floor may be a
+    // library call on a processor without a rounding instruction.
+    const float truncated = static_cast<float>(static_cast<int32_t>(x));
+    const float fl = truncated > x ? truncated - 1.0f : truncated;
     const float r = x - fl;
     const float frac = 1.0f + r * (0.6931472f + r * (0.22741129f + r * 0.07944154f));
     const int32_t e = static_cast<int32_t>(fl) + 127;

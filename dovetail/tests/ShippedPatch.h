@@ -70,6 +70,10 @@ inline std::vector<std::pair<uint32_t, float>> FactoryPresetValues(Norvane::Proc
         for (const auto& [key, text] : patch.values) {
             if ((key.size() > 5 && key.compare(key.size() - 5, 5, "_Type") == 0) != types)
                 continue;
+            // Data values (a list of floats) are not plain parameter values:
+            // the preset plays here with the parameter's default data.
+            if (text.rfind("floats:", 0) == 0)
+                continue;
             const auto found = ids.find(key);
             if (found == ids.end()) {
                 ADD_FAILURE() << name << ": no parameter " << key;

@@ -317,24 +317,6 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
         }
         mGp = mGt;
 
-        // Filter stage of waveform 2, only while that waveform is selected:
-        // selected again, it settles within a millisecond.
-        float sw = 0.0f;
-        if (mWaveform == 2) {
-            float y;
-            const float xs = 10.0f * x0;
-            if (k == 1) {
-                y = FilterStage(xs);
-            } else {
-                double d = mStageDown.Process(FilterStage(static_cast<float>(mStageUp.Process(gain * xs))));
-                for (int s = 1; s < k; ++s)
-                    d = mStageDown.Process(FilterStage(static_cast<float>(mStageUp.ProcessZero())));
-                y = static_cast<float>(d);
-            }
-            sw = (y - 0.31375167f) * mW0 + mSW;
-            mSW = (y - 0.31375167f) * mW1 - sw * mW2;
-        }
-
         // Sine shaper with antiderivative anti-aliasing.
         const float f = x1;
         const float u = ShaperAntiderivative(f);
@@ -345,8 +327,6 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
             o = ShaperValue(0.5f * (f + mShaperPrev));
         mShaperPrev = f;
         mShaperPrevU = u;
-
-        const float v = mWaveform == 0 ? f - o : (mWaveform == 1 ? 0.30885956f * x0 - 0.6801482f : sw);
 
         // Timbre knobs and the transconductor that sets the fold depth.
         if (amountMoving || offsetMoving) {
@@ -377,18 +357,41 @@ bool ComplexOscPartTwo::OnProcess(dsp::BlockContext& block)
         mTrans = up * mTA;
         const float control = (up - 6.0f) * 0.65f * 0.36148092f + 1.5133176f;
 
-        // Folder.
+        // The filter stage of waveform 2 (only while that waveform is
+        // selected: selected again, it settles within a millisecond) and the
+        // folder, oversampled. Neither reads the other: their steps alternate
+        // so that the processor works on both chains of dependent operations
+        // at once.
         const float fd = 47.565006f * o - 0.20587495f * f - 0.120000005f;
         const float d = 0.12820514f * fd;
-        float folded;
+        const bool filtered = mWaveform == 2;
+        const float xs = 10.0f * x0;
+        float y = 0.0f, folded;
         if (k == 1) {
+            if (filtered)
+                y = FilterStage(xs);
             folded = FolderStep(control, d);
+        } else if (filtered) {
+            double sd = mStageDown.Process(FilterStage(static_cast<float>(mStageUp.Process(gain * xs))));
+            double dd = mFolderDown.Process(FolderStep(control, static_cast<float>(mFolderUp.Process(gain * d))));
+            for (int s = 1; s < k; ++s) {
+                sd = mStageDown.Process(FilterStage(static_cast<float>(mStageUp.ProcessZero())));
+                dd = mFolderDown.Process(FolderStep(control, static_cast<float>(mFolderUp.ProcessZero())));
+            }
+            y = static_cast<float>(sd);
+            folded = static_cast<float>(dd);
         } else {
             double dd = mFolderDown.Process(FolderStep(control, static_cast<float>(mFolderUp.Process(gain * d))));
             for (int s = 1; s < k; ++s)
                 dd = mFolderDown.Process(FolderStep(control, static_cast<float>(mFolderUp.ProcessZero())));
             folded = static_cast<float>(dd);
         }
+        float sw = 0.0f;
+        if (filtered) {
+            sw = (y - 0.31375167f) * mW0 + mSW;
+            mSW = (y - 0.31375167f) * mW1 - sw * mW2;
+        }
+        const float v = mWaveform == 0 ? f - o : (mWaveform == 1 ? 0.30885956f * x0 - 0.6801482f : sw);
 
         const float w = mMixWeight(mR, [](float r) { return 1.0f / (r + 4700.0f); });
         out[n] = (v * 35430.77f - fd * 7230.7695f) * w + mR * 5.4689164f * w * folded;

@@ -197,7 +197,7 @@ void LowPassGate::SolverCoefficients()
     mQ[8] = mQ[7] - 2.001f;
 }
 
-float LowPassGate::Solve(float e)
+float LowPassGate::Solve(float e, const Network& net)
 {
     const float* k = mK;
     const float* q = mQ;
@@ -205,28 +205,28 @@ float LowPassGate::Solve(float e)
     const float g = mSG;
     const float f = mSF;
     float h = k[9] * mSG1 + k[5] * mSB1 - k[3] * mSH1 + k[12] + k[4] * mSB + g * k[8] - c * k[2] + k[11];
-    const float l = (mNet.ps * mSE - c * mNet.wm - f * mNet.x2) * mNet.x + h * mNet.xW;
-    const float mm = (f * mNet.vp - mNet.w2 * mSD) * mNet.beta + l * mNet.betaV;
+    const float l = (net.ps * mSE - c * net.wm - f * net.x2) * net.x + h * net.xW;
+    const float mm = (f * net.vp - net.w2 * mSD) * net.beta + l * net.betaV;
     float o = (g - c) * mME * q[0] + h * q[2];
-    const float t = (mm - h - ((mNet.y * mm + l) * q[1] + o) * k[7]) * 0.49975014f * mNet.z2 + e * mNet.cY + mNet.a0;
+    const float t = (mm - h - ((net.y * mm + l) * q[1] + o) * k[7]) * 0.49975014f * net.z2 + e * net.cY + net.a0;
     h += k[10];
     o += q[4];
-    const float cn = e * mNet.betaV * mNet.y + mm + mNet.betaV * mNet.x4;
+    const float cn = e * net.betaV * net.y + mm + net.betaV * net.x4;
     float bq = 0.0f, dn = 0.0f, en = 0.0f, fn = 0.0f, gn = 0.0f, hn = 0.0f;
     bool on = false;
     if (t > 0.0f) {
-        bq = 2.0f * mNet.ab * std::sqrt(t) + t + mNet.ab * mNet.ab;
-        dn = bq * mNet.betaV * mNet.z0 + cn;
+        bq = 2.0f * net.ab * std::sqrt(t) + t + net.ab * net.ab;
+        dn = bq * net.betaV * net.z0 + cn;
         en = e + dn;
-        fn = bq * mNet.z0 + mNet.y * en + l + mNet.x4;
+        fn = bq * net.z0 + net.y * en + l + net.x4;
         gn = bq * q[3] + q[1] * fn + o;
         hn = bq * k[6] + k[7] * gn + h;
-        on = !(dn - hn < -2.001f) && std::isfinite(bq) && std::isfinite(dn) && std::isfinite(en) &&
-             std::isfinite(fn) && std::isfinite(gn) && std::isfinite(hn);
+        on = !(dn - hn < -2.001f) && std::isfinite(bq) && std::isfinite(dn) && std::isfinite(en) && std::isfinite(fn) &&
+             std::isfinite(gn) && std::isfinite(hn);
     }
     if (!on) {
         en = e + cn;
-        fn = mNet.y * en + l + mNet.x4;
+        fn = net.y * en + l + net.x4;
         gn = q[1] * fn + o;
         hn = k[7] * gn + h;
         dn = cn;
@@ -364,8 +364,9 @@ bool LowPassGate::OnProcess(dsp::BlockContext& block)
     };
 
     bool dark = true;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const float x = (audio ? audio[i] : 0.0f) * mGain;
+    // The control path of a frame (the knobs' glides, the lamp driver, the
+    // photoresistor) leaves the frame's audio network in mNet.
+    const auto control = [&](uint32_t i) {
         const float cv = cvIn ? cvIn[i] : 0.0f;
 
         if (levelMoving || offsetMoving) {
@@ -429,21 +430,44 @@ bool LowPassGate::OnProcess(dsp::BlockContext& block)
             ComputeNetwork();
             mNetworks.Store(mNet);
         }
-
+    };
+    // The audio path of a frame on its network.
+    const auto render = [&](uint32_t i, const Network& net) {
+        const float x = (audio ? audio[i] : 0.0f) * mGain;
         // The decimator and the output's high-pass take the network's
         // output less its rest level: carried through them at about 0.5 its
         // last-bit dither rounded into a steady tone at -101 dBFS.
         float vout;
         if (mOversampling == 1) {
-            vout = Solve(x) - kRestOutput;
+            vout = Solve(x, net) - kRestOutput;
         } else {
-            mDown.Process(Solve(mUp.Process(x)) - kRestOutput);
-            vout = mDown.Process(Solve(mUp.Process(0.0f)) - kRestOutput);
+            mDown.Process(Solve(mUp.Process(x), net) - kRestOutput);
+            vout = mDown.Process(Solve(mUp.Process(0.0f), net) - kRestOutput);
         }
         const float y = (mYIn1 - vout) * mK[1] - mK[0] * mYOut1;
         mYIn1 = vout;
         mYOut1 = y;
         out[i] = y * 100.0f;
+    };
+
+    // While the channel knobs glide, the solver's coefficients change from
+    // frame to frame. Once they hold still, the control path runs a frame
+    // ahead of the audio path (which reads nothing it writes), so that the
+    // processor works on the next frame's lamp while it solves this one's
+    // network.
+    uint32_t i = 0;
+    for (; i < frames && (channelMoving || modMoving); ++i) {
+        control(i);
+        render(i, mNet);
+    }
+    if (i < frames) {
+        control(i);
+        for (; i < frames; ++i) {
+            const Network net = mNet;
+            if (i + 1 < frames)
+                control(i + 1);
+            render(i, net);
+        }
     }
     mDarkening = dark;
     SetValue(kLedOut, mLed);

@@ -52,7 +52,6 @@ class LowPassGate : public dsp::UnitModule {
   private:
     void NetworkCoefficients(float h);
     void SolverCoefficients();
-    float Solve(float e);
 
     int mOversampling = 2;
     float mT = 0, mGain = 0.02f;
@@ -81,6 +80,8 @@ class LowPassGate : public dsp::UnitModule {
               z2 = 0, cY = 0, a0 = 0;
     };
     void ComputeNetwork();
+    // One step of the audio network on the network of its frame.
+    float Solve(float e, const Network& net);
     // The lamp driver for a drive: updates mDrive, gives the LED's target and
     // the light on the photoresistor.
     void Drive(float drive, float& target, float& light);

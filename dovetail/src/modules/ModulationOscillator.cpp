@@ -4,7 +4,9 @@
 #include "ModuleTools.h"
 #include "ParameterSlots.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Norvane::DovetailEngine {
 
@@ -368,19 +370,47 @@ bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
         out1[i] = 1.3723829f * o0 + 5.4783583f;
     }
 
-    if (mPostOn) {
-        for (uint32_t i = 0; i < block.frames; ++i) {
-            const float x = out0[i];
-            float y = kFirTaps[0] * x;
-            for (int k = 0; k < 8; ++k)
-                y += kFirTaps[k + 1] * mHistory[k];
-            for (int k = 7; k > 0; --k)
-                mHistory[k] = mHistory[k - 1];
-            mHistory[0] = x;
-            out0[i] = y;
-        }
-    }
+    if (mPostOn)
+        PostFilter(out0, block.frames);
     return true;
+}
+
+void ModulationOscillator::PostFilter(float* io, uint32_t frames)
+{
+    // The inputs in one line behind the last eight (oldest first), so that
+    // no history moves per frame; four outputs at a time, each lane the
+    // same products summed in the same order as one frame at a time.
+    typedef float Four __attribute__((vector_size(4 * sizeof(float))));
+    constexpr uint32_t kChunk = 64;
+    float line[8 + kChunk];
+    for (int k = 0; k < 8; ++k)
+        line[k] = mHistory[7 - k];
+    for (uint32_t start = 0; start < frames; start += kChunk) {
+        const uint32_t count = std::min(kChunk, frames - start);
+        float* out = io + start;
+        std::memcpy(line + 8, out, count * sizeof(float));
+        uint32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const auto at = [&](uint32_t from) {
+                Four v;
+                std::memcpy(&v, line + from, sizeof(v));
+                return v;
+            };
+            Four y = kFirTaps[0] * at(i + 8);
+            for (int k = 0; k < 8; ++k)
+                y += kFirTaps[k + 1] * at(i + 7 - k);
+            std::memcpy(out + i, &y, sizeof(y));
+        }
+        for (; i < count; ++i) {
+            float y = kFirTaps[0] * line[i + 8];
+            for (int k = 0; k < 8; ++k)
+                y += kFirTaps[k + 1] * line[i + 7 - k];
+            out[i] = y;
+        }
+        std::memmove(line, line + count, 8 * sizeof(float));
+    }
+    for (int k = 0; k < 8; ++k)
+        mHistory[k] = line[7 - k];
 }
 
 } // namespace Norvane::DovetailEngine

@@ -47,6 +47,8 @@ class ModulationOscillator : public dsp::UnitModule {
 
   private:
     void Recompute();
+    // The nine-tap post-filter over a block of output 0, in place.
+    void PostFilter(float* io, uint32_t frames);
     float Waveform(float v, float ph, float n, bool rising) const;
     // The exponential converter and its node for the node's last voltage g
     // and the amplifier's output az: sets mVN and gives the core's current
