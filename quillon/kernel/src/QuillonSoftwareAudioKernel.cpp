@@ -757,7 +757,7 @@ bool QuillonSoftwareAudioKernel::ChorusHeard() const
            mProgram.effectGains[QuillonProgram::kChorus] != 0.0f;
 }
 
-int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record)
+int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record, bool resting)
 {
     SetDenormalMode();
     if (mFailed) {
@@ -813,7 +813,7 @@ int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record
         mProgram.ProcessPhase(0, mBus[0], mBus[1]);
         std::memset(mBus, 0, sizeof(mBus));
         ProcessVoices();
-        mProgram.ProcessPhase(1, mBus[0], mBus[1]);
+        mProgram.ProcessPhase(1, mBus[0], mBus[1], resting);
         CopyProgramOutputs(*record);
     }
     StepPartState(changed, report, unmute);
