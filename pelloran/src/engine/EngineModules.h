@@ -199,6 +199,9 @@ struct OscillatorModule : ModuleBase {
     int32_t lastRangeFlag = 0;          // the range flag the oscillator last received
     int32_t connected[6][kVoices] = {}; // cables per output and voice
     int32_t renderAll = 0;              // render every voice in use, sounding or not
+    // The last pass rendered no voice and left none running: while no voice
+    // sounds, the next pass only moves the read position on.
+    int32_t settled = 0;
     float baseFrequency[kVoices] = {};
     float widthTarget[kVoices] = {};
     int32_t masterMode[kVoices] = {}; // 1 hard, 2 soft synchronisation
@@ -555,6 +558,7 @@ PELLORAN_MODULE_FUNCTIONS(Sequencer)
 // whose last pass left it settled moves on only what keeps time, exactly as
 // its full pass would; any other runs its full pass. The envelope's stands
 // only when its gates follow the keys (no note comes in a skipped block).
+void OscillatorRest(OscillatorModule* module);
 void MixerRest(MixerModule* module);
 void VcaRest(VcaModule* module);
 void EnvelopeRest(EnvelopeModule* module);

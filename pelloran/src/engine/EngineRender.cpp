@@ -282,9 +282,14 @@ void AuxEnvelopes(PelloranEngine& e)
 
 void ModuleRenders(PelloranEngine& e, const Snapshot& in, bool resting)
 {
-    for (int32_t k = 0; k < kOscillators; ++k)
-        if (in.oscillators[k])
+    for (int32_t k = 0; k < kOscillators; ++k) {
+        if (!in.oscillators[k])
+            continue;
+        if (resting)
+            OscillatorRest(&e.oscillators[k]);
+        else
             OscillatorRender(&e.oscillators[k]);
+    }
     for (int32_t k = 0; k < kFilters; ++k)
         if (in.filters[k])
             FilterRender(&e.filters[k]);
@@ -523,7 +528,12 @@ void Render(PelloranEngine& e, const float* inLeft, const float* inRight, float*
     }
     EngineSources(e, inLeft, inRight);
     FreeOscillators(e);
-    VoiceLoop(e, in);
+    // VCA envelopes that a pass found settled hold every voice idle or ended,
+    // and at rest no voice sounds: outside the single-voice mode the loop
+    // would pass over every voice.
+    const auto settled = [](const EnvelopeModule& envelope) { return !envelope.active || envelope.settled; };
+    if (!resting || e.singleVoice || !settled(e.envelopes[0]) || !settled(e.envelopes[1]))
+        VoiceLoop(e, in);
     AuxEnvelopes(e);
     ModuleRenders(e, in, resting);
     OutputStage(e, outLeft, outRight);
