@@ -232,6 +232,9 @@ bool RestChorus(QuillonModule& m, const float* inL, const float* inR, float* out
     ChorusState& s = StateOf<ChorusState>(m);
     if (s.zeroWritten < kLineLength || s.cleared || !Silent(inL) || !Silent(inR))
         return false;
+    for (int i = 0; i < 4; ++i)
+        if (!Region(m, i))
+            return false;
     BlockStep(m, s, s.idleTargets);
     s.targetsPending = 1;
     s.holds = 1;
