@@ -80,8 +80,9 @@ class PelloranProcessor : public Legacy::ILegacyProcessor<2, 2, 44>, public Pell
     // voice. A skipped block runs into the processor's own buffers (its
     // output dropped) through the engine's resting pass, so every clock, LFO,
     // sequencer step, free-running oscillator and effect tail keeps its time
-    // exactly, while the voice loops of the mixer, the VCAs and their
-    // envelopes, which would change nothing, are left out.
+    // exactly, while the voice loops that would change nothing (those of the
+    // oscillators, the mixer, the VCAs and their envelopes, and the engine's
+    // own) are left out.
     bool IsResting() override { return mRestNext; }
     void SkipBlock(const Processor::ProcessData_V3* data) override;
 
