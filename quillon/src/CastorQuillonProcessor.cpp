@@ -217,11 +217,12 @@ void CastorQuillonProcessor::SkipBlock(const ProcessData_V3* data)
 {
     if (!data)
         return;
-    float* outputs[2] = {mSkipped[0], mSkipped[1]};
     ProcessData_V3 record = *data;
-    // The kernel writes whole blocks of 32 frames, the skipped one too.
+    // The kernel writes whole blocks of 32 frames, the skipped one too; its
+    // program output is judged where the kernel keeps it, so the block is
+    // copied nowhere.
     record.mNumSamples = std::min<uint32_t>(record.mNumSamples, kBlockFrames);
-    Run(record, outputs, 2, true);
+    Run(record, nullptr, 0, true);
 }
 
 bool CastorQuillonProcessor::KernelResting()

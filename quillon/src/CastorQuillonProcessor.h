@@ -56,9 +56,9 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     uint32_t GetParameterCount() override { return kParameterCount; }
     bool ProcessMidiEvent(const Processor::NorvaneMIDIPacket* packet) override;
     bool ProcessBlock(ProcessData_V3* data) override;
-    // The block as run, into buffers of its own, the kernel told that it
-    // rests (its settled output stage is left out) unless the block brings a
-    // rate or a seed.
+    // The block as run, its output copied nowhere, the kernel told that it
+    // rests (its settled stages leave their samples out) unless the block
+    // brings a rate or a seed.
     void SkipBlock(const ProcessData_V3* data) override;
     bool GetOutputParameters(ParameterPacket** list, int32_t* count) override;
     bool GetOutputParamData(ParamDataPacket** list, int32_t* count) override;
@@ -107,7 +107,6 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     std::atomic<uint32_t> mPendingSeed{0};
     // Frames the program's output has stayed silent since the last event.
     int32_t mOutputQuietFrames = 0;
-    alignas(16) float mSkipped[2][kBlockFrames] = {};
 };
 
 class CastorQuillonProcessorFactory : public IProcessorFactory {
