@@ -7,7 +7,10 @@
 // envelopes, both VCAs patched). Each with no note, one voice and all 32.
 // Against a reference: one block of a plain one-pole filter on both channels.
 // Also the worst single SetParameter (the filter bank's 30 commands, the voice
-// count's 129) and a whole SetState.
+// count's 129) and a whole SetState. And the block the host no longer runs:
+// the starting patch and both patches at rest (no key, effect lines settled), their
+// block rendered as the host ran it before it skipped resting engines, and
+// skipped as it now does.
 #include "BenchSummary.h"
 
 #include <Processor/IProcessor.h>
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,6 +53,17 @@ Values Common()
 {
     return {{381, 1.0f},  {797, 1.0f},        {315, 0.0f},       {357, 0.0f}, {468, 0.0f},
             {469, 0.25f}, {470, 60.0f / 127}, {698, Source(77)}, {6, 0.5f}};
+}
+
+// The factory starting patch: one sawtooth through VCA1, keyed, velocity on
+// its AM.
+Values InitPatch()
+{
+    Values v = Common();
+    for (const auto& value :
+         Values{{496, 0.4f}, {660, Source(0)}, {662, Source(84)}, {7, 0.8f}, {0, 0.05f}, {3, 0.1f}, {342, 0.6f}})
+        v.push_back(value);
+    return v;
 }
 
 Values ReferencePatch()
@@ -175,6 +190,36 @@ void PatchBench(benchmark::State& state, bool heaviest)
     }
 }
 
+// A resting block, rendered (`skipped` false) or skipped through the resting
+// interface; the engine first plays until it says it rests.
+void RestBench(benchmark::State& state, Values (*patch)(), bool skipped)
+{
+    Rig rig(patch(), 0);
+    auto* rest = rig.p ? dynamic_cast<IProcessorRest*>(rig.p) : nullptr;
+    if (!rest) {
+        state.SkipWithError("the library does not load or cannot rest");
+        return;
+    }
+    for (int b = 0; b < 40 * static_cast<int>(kBlocksPerSecond) && !rest->IsResting(); ++b)
+        rig.p->ProcessBlock(&rig.data);
+    if (!rest->IsResting()) {
+        state.SkipWithError("the patch does not rest");
+        return;
+    }
+    for (auto _ : state) {
+        if (skipped) {
+            rest->SkipBlock(&rig.data);
+        } else {
+            rig.p->BeginBlock();
+            rig.p->EndParameterChanges();
+            rig.p->ProcessBlock(&rig.data);
+        }
+        benchmark::ClobberMemory();
+    }
+    if (!rest->IsResting())
+        state.SkipWithError("the patch stopped resting");
+}
+
 void SetParameterBench(benchmark::State& state)
 {
     Rig rig(ReferencePatch(), 0);
@@ -226,6 +271,13 @@ void ReferenceBlock(benchmark::State& state)
 
 BENCHMARK_CAPTURE(PatchBench, reference, false)->Name("PelloranProcessor/reference")->Arg(0)->Arg(1)->Arg(32);
 BENCHMARK_CAPTURE(PatchBench, heaviest, true)->Name("PelloranProcessor/heaviest")->Arg(0)->Arg(1)->Arg(32);
+BENCHMARK_CAPTURE(RestBench, init_rendered, InitPatch, false)->Name("PelloranProcessor/rest_init_rendered");
+BENCHMARK_CAPTURE(RestBench, init_skipped, InitPatch, true)->Name("PelloranProcessor/rest_init_skipped");
+BENCHMARK_CAPTURE(RestBench, reference_rendered, ReferencePatch, false)
+    ->Name("PelloranProcessor/rest_reference_rendered");
+BENCHMARK_CAPTURE(RestBench, reference_skipped, ReferencePatch, true)->Name("PelloranProcessor/rest_reference_skipped");
+BENCHMARK_CAPTURE(RestBench, heaviest_rendered, HeaviestPatch, false)->Name("PelloranProcessor/rest_heaviest_rendered");
+BENCHMARK_CAPTURE(RestBench, heaviest_skipped, HeaviestPatch, true)->Name("PelloranProcessor/rest_heaviest_skipped");
 BENCHMARK(SetParameterBench)->Name("PelloranProcessor/set_parameter")->Arg(169)->Arg(797);
 BENCHMARK(SetStateBench)->Name("PelloranProcessor/set_state")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReferenceBlock)->Name("PelloranProcessor/reference_block");
@@ -243,6 +295,13 @@ int main(int argc, char** argv)
                         " (%.3f %% a voice)\n",
                         base.c_str(), none, one - none, all, (all - none) / 32.0);
             r.PrintRatio(base + "/32", "PelloranProcessor/reference_block");
+        }
+        for (const char* patch : {"init", "reference", "heaviest"}) {
+            const std::string base = std::string("PelloranProcessor/rest_") + patch;
+            const double rendered = percent(base + "_rendered"), skipped = percent(base + "_skipped");
+            std::printf("%s: rendered %.4f %% of one core, skipped %.4f %% (%.3f of rendered)\n", base.c_str(),
+                        rendered, skipped, skipped / rendered);
+            r.PrintRatio(base + "_skipped", "PelloranProcessor/reference_block");
         }
         std::printf("PelloranProcessor: reference patch a voice limit 0.8 %% (32 voices under 27 %%), heaviest voice "
                     "limit 3 %%\n");

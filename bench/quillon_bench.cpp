@@ -10,7 +10,11 @@
 // low-pass over the same blocks run alongside. Then the control paths:
 // one SetParameter, one keyboard-follow curve change (three block sends,
 // its column on a destination with two secondary channels) and a whole
-// SetState, each against copying a block of the state's size.
+// SetState, each against copying a block of the state's size. And the block
+// the host no longer runs: the default program at rest (no note, delay off),
+// with its chorus off and on, rendered as the host ran it before it skipped
+// resting engines and skipped as it now does, a second of blocks per
+// iteration against the one-pole reference.
 #include "BenchSummary.h"
 #include "BundleProcessor.h"
 
@@ -122,6 +126,64 @@ void BM_Play(benchmark::State& state, int voices)
     state.counters["cpu_per_audio_second"] = cpu / double(std::max<int64_t>(seconds, 1));
 }
 
+// The default program with the delay off (and the chorus on when `chorus`),
+// no note, played until it rests; then a second of its blocks, rendered or
+// skipped through the resting interface.
+void BM_Rest(benchmark::State& state, bool chorus, bool skipped)
+{
+    if (!Factory()) {
+        state.SkipWithError("the expander synth's library is missing");
+        return;
+    }
+    std::unique_ptr<IProcessor_V3> processor(static_cast<IProcessor_V3*>(Factory()->CreateProcessor()));
+    auto* rest = dynamic_cast<IProcessorRest*>(processor.get());
+    if (!rest) {
+        state.SkipWithError("the expander synth cannot rest");
+        return;
+    }
+    processor->Initialize(nullptr, false);
+    float rate = kRate;
+    processor->Setup(&rate);
+    processor->SetParameter(58, chorus ? 1.0f : 0.0f);
+    processor->SetParameter(70, 0.0f);
+    std::vector<float> left(kFrames), right(kFrames);
+    float* outputs[2] = {left.data(), right.data()};
+    ProcessData_V3 data;
+    data.mHeaderV3.mSampleRate = kRate;
+    data.mHeaderV3.mTempo = 120.0;
+    data.mOutputs = outputs;
+    data.mNumOutputs = 2;
+    data.mNumSamples = kFrames;
+    auto render = [&] {
+        processor->BeginBlock();
+        processor->EndParameterChanges();
+        processor->ProcessBlock(&data);
+    };
+    for (int b = 0; b < 20 * kBlocksPerSecond && !rest->IsResting(); ++b)
+        render();
+    if (!rest->IsResting()) {
+        state.SkipWithError("the program does not rest");
+        return;
+    }
+    double cpu = 0.0;
+    int64_t seconds = 0;
+    for (auto _ : state) {
+        const double start = pvbench::ThreadSeconds();
+        for (int b = 0; b < kBlocksPerSecond; ++b) {
+            if (skipped)
+                rest->SkipBlock(&data);
+            else
+                render();
+            benchmark::ClobberMemory();
+        }
+        cpu += pvbench::ThreadSeconds() - start;
+        ++seconds;
+    }
+    if (!rest->IsResting())
+        state.SkipWithError("the program stopped resting");
+    state.counters["cpu_per_audio_second"] = cpu / double(std::max<int64_t>(seconds, 1));
+}
+
 // The reference the voices' cost is taken against in the same run: a
 // one-pole low-pass over a stereo block of 32 frames, a second of audio's
 // worth of blocks per iteration, in the same unit.
@@ -208,6 +270,14 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark(name.c_str(), [voices](benchmark::State& st) { BM_Play(st, voices); })
             ->Unit(benchmark::kMillisecond);
     }
+    for (const bool chorus : {false, true})
+        for (const bool skipped : {false, true}) {
+            const std::string name =
+                std::string("Quillon/rest_") + (chorus ? "chorus_" : "") + (skipped ? "skipped" : "rendered");
+            benchmark::RegisterBenchmark(name.c_str(), [chorus, skipped](benchmark::State& st) {
+                BM_Rest(st, chorus, skipped);
+            })->Unit(benchmark::kMillisecond);
+        }
     benchmark::RegisterBenchmark("ReferenceSecond", BM_ReferenceSecond)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReferenceStateCopy", BM_ReferenceStateCopy);
     benchmark::RegisterBenchmark("Quillon/SetParameter", [](benchmark::State& st) { BM_Control(st, 0); })
@@ -236,6 +306,15 @@ int main(int argc, char** argv)
         if (reference > 0.0)
             std::printf("  per voice / ReferenceSecond = %.2f  one - none / ReferenceSecond = %.2f\n",
                         (all - none) / 24.0 / reference, (one - none) / reference);
+        for (const char* rest : {"Quillon/rest_", "Quillon/rest_chorus_"}) {
+            const double rendered = report.Counter(std::string(rest) + "rendered", "cpu_per_audio_second");
+            const double skipped = report.Counter(std::string(rest) + "skipped", "cpu_per_audio_second");
+            std::printf("  %s: rendered %.4f %%  skipped %.4f %% (%.3f of rendered)", rest, rendered * 100.0,
+                        skipped * 100.0, skipped / rendered);
+            if (reference > 0.0)
+                std::printf("  skipped / ReferenceSecond = %.3f", skipped / reference);
+            std::printf("\n");
+        }
         const struct {
             const char* name;
             double limitMicroseconds;

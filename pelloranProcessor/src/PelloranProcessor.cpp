@@ -197,7 +197,7 @@ void PelloranProcessor::SkipBlock(const Processor::ProcessData_V3* data)
 {
     const float* inputs[2] = {mSkipSilence.data(), mSkipSilence.data()};
     float* outputs[2] = {mSkipLeft.data(), mSkipRight.data()};
-    ProcessAudio(inputs, outputs, static_cast<int32_t>(kBlockSize), data ? &data->mHeaderV3 : nullptr);
+    Block(inputs, outputs, static_cast<int32_t>(kBlockSize), data ? &data->mHeaderV3 : nullptr, true);
 }
 
 // Whether every gate that can start a voice's envelope (those of the two VCA
@@ -276,7 +276,18 @@ bool PelloranProcessor::JudgeRest(const float* const* outputs, int32_t frames)
 void PelloranProcessor::ProcessAudio(const float* const* inputs, float* const* outputs, int32_t frames,
                                      const Processor::ProcessHeader* header)
 {
+    Block(inputs, outputs, frames, header, false);
+}
+
+void PelloranProcessor::Block(const float* const* inputs, float* const* outputs, int32_t frames,
+                              const Processor::ProcessHeader* header, bool skipped)
+{
+    // A skipped block passes lightly only while nothing has woken the engine
+    // since the block that found it resting (a tempo or transport change in
+    // this block's header sends commands, and the full pass runs).
+    bool resting = skipped && mRestNext;
     if (mInProcess == 1) {
+        resting = false;
         // The last block did not finish: start from silence.
         EngineMessage local{};
         local.note = -1;
@@ -312,7 +323,10 @@ void PelloranProcessor::ProcessAudio(const float* const* inputs, float* const* o
         }
         const float* left = inputs ? inputs[0] : nullptr;
         const float* right = inputs ? inputs[1] : nullptr;
-        EngineRender(mEngine, left, right, outputs[0], outputs[1]);
+        if (resting && mRestNext)
+            EngineRest(mEngine, left, right, outputs[0], outputs[1]);
+        else
+            EngineRender(mEngine, left, right, outputs[0], outputs[1]);
     }
     mInProcess = 0;
     mRestNext = JudgeRest(outputs, frames);

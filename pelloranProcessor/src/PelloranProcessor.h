@@ -77,10 +77,12 @@ class PelloranProcessor : public Legacy::ILegacyProcessor<2, 2, 44>, public Pell
     // Resting, asked between blocks on the audio thread: true when the last
     // block came out under the silence floor with no voice sounding, every
     // path effect's lines under the floor, and only keys able to start a
-    // voice. A skipped block runs as any other into the processor's own
-    // buffers (its output dropped), so every clock, LFO, sequencer step and
-    // free-running oscillator keeps its time exactly; the host saves its own
-    // work around the engine.
+    // voice. A skipped block runs into the processor's own buffers (its
+    // output dropped) through the engine's resting pass, so every clock, LFO,
+    // sequencer step, free-running oscillator and effect tail keeps its time
+    // exactly, while the voice loops that would change nothing (those of the
+    // oscillators, the mixer, the VCAs and their envelopes, and the engine's
+    // own) are left out.
     bool IsResting() override { return mRestNext; }
     void SkipBlock(const Processor::ProcessData_V3* data) override;
 
@@ -124,6 +126,9 @@ class PelloranProcessor : public Legacy::ILegacyProcessor<2, 2, 44>, public Pell
     void WriteStored(uint32_t index, float value);
     // The twelve formant band parameters from the formant filter's settings.
     void WriteBackFormants();
+    // ProcessAudio's block; `skipped` for a block the host skipped.
+    void Block(const float* const* inputs, float* const* outputs, int32_t frames,
+               const Processor::ProcessHeader* header, bool skipped);
     bool JudgeRest(const float* const* outputs, int32_t frames);
     bool GatesFollowKeys() const;
     // Anything that may change a voice or a cable: the next block judges again.

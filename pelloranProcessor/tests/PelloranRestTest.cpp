@@ -11,10 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 using namespace Norvane::Pelloran;
@@ -79,6 +80,78 @@ int LastLoudFrame(const pvtest::RestComparison& c, int from, int to)
                 break;
             }
     return last;
+}
+
+// Two processors set up alike play the same steps in engine blocks: the
+// first renders every block, the second is skipped, as the host skips it,
+// whenever it rests and the block brings nothing. Gives the first frame of a
+// block the second ran that does not match the first bit for bit (-1 when
+// every one does) and the number of blocks skipped.
+struct SkipRun {
+    int firstDifference = -1;
+    int skipped = 0;
+    int wakes = 0; // blocks run right after a skipped one
+};
+
+SkipRun PlayBesideSkipping(PelloranProcessor& rendered, PelloranProcessor& skipping, int frames,
+                           const std::vector<pvtest::RestStep>& steps, bool playing)
+{
+    SkipRun run;
+    constexpr int n = 44;
+    float silence[n] = {};
+    const float* inputs[2] = {silence, silence};
+    float a[2][n], b[2][n];
+    float* outA[2] = {a[0], a[1]};
+    float* outB[2] = {b[0], b[1]};
+    size_t next = 0;
+    bool skippedLast = false;
+    for (int start = 0; start + n <= frames; start += n) {
+        std::vector<NorvaneMIDIPacket> midi;
+        for (; next < steps.size() && steps[next].frame < start + n; ++next)
+            for (NorvaneMIDIPacket packet : steps[next].midi) {
+                packet.mSampleOffset = std::max(0, steps[next].frame - start);
+                packet.mSize = 3;
+                midi.push_back(packet);
+            }
+        Norvane::Processor::ProcessData_V3 data{};
+        data.mHeader.mSampleRate = float(kRate);
+        data.mHeader.mTempo = 120.0f;
+        data.mHeader.mPlaying = playing;
+        data.mHeaderV3 = data.mHeader;
+        data.mMusicalPosition = playing ? 2.0f * float(start) / float(kRate) : 0.0f;
+        data.mInputs = const_cast<float**>(inputs);
+        data.mNumInputs = 2;
+        data.mNumOutputs = 2;
+        data.mNumSamples = n;
+        auto runBlock = [&](PelloranProcessor& p, float** outs) {
+            Norvane::Processor::ProcessData_V3 record = data;
+            record.mOutputs = outs;
+            p.BeginBlock();
+            p.EndParameterChanges();
+            for (const NorvaneMIDIPacket& m : midi)
+                p.ProcessMidiEvent(&m);
+            p.ProcessBlock(&record);
+            Norvane::Processor::ParameterPacket* list = nullptr;
+            int32_t count = 0;
+            p.GetOutputParameters(&list, &count);
+        };
+        runBlock(rendered, outA);
+        if (midi.empty() && skipping.IsResting()) {
+            skipping.SkipBlock(&data);
+            ++run.skipped;
+            Norvane::Processor::ParameterPacket* list = nullptr;
+            int32_t count = 0;
+            skipping.GetOutputParameters(&list, &count);
+            skippedLast = true;
+            continue;
+        }
+        runBlock(skipping, outB);
+        run.wakes += skippedLast ? 1 : 0;
+        skippedLast = false;
+        if (run.firstDifference < 0 && std::memcmp(a, b, sizeof(a)) != 0)
+            run.firstDifference = start;
+    }
+    return run;
 }
 
 } // namespace
@@ -171,4 +244,57 @@ TEST(PelloranResting, AskingAndSkippingNeitherAllocateNorLock)
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(guard.Locks(), 0);
     EXPECT_EQ(skipped, 400);
+}
+
+// A skipped block leaves the engine where a rendered one does: after each
+// rest every block of a factory patch, the notes that end the rests among
+// them, sounds bit for bit as in a copy that rendered every block; once with
+// the transport running.
+TEST(PelloranResting, SkippedBlocksLeaveTheEngineWhereRenderedBlocksDo)
+{
+    const int s = kRate;
+    const std::vector<pvtest::RestStep> script = {
+        Key(s, 60, 100),           Key(s + s / 2, 60, 0),     Key(s * 4, 64, 90),  Key(s * 4, 67, 90),
+        Key(s * 4 + s / 4, 64, 0), Key(s * 4 + s / 4, 67, 0), Key(s * 7, 72, 110), Key(s * 7 + s / 2, 72, 0)};
+    const pvtest::PatchFile init = pvtest::ReadPatchFile(std::filesystem::path(PV_PELLORAN_PRESET_DIR) / "Init.patch");
+    std::vector<pvtest::PatchFile> patchList;
+    for (const auto& entry : std::filesystem::directory_iterator(PV_PELLORAN_PRESET_DIR)) {
+        pvtest::PatchFile patch = pvtest::ReadPatchFile(entry.path());
+        if (patch.name != "Init") {
+            pvtest::PatchFile over = init;
+            over.values.insert(over.values.end(), patch.values.begin(), patch.values.end());
+            over.name = patch.name;
+            patch = over;
+        }
+        patchList.push_back(patch);
+    }
+    // Time that runs on through a rest: LFO1 on the oscillator's pitch, the
+    // sawtooth through the mixer and the ladder, chorus and echo in the path.
+    pvtest::PatchFile moving = init;
+    moving.name = "vibrato through mixer, ladder, chorus and echo";
+    for (const auto& value : std::vector<std::pair<std::string, std::string>>{{"IN_FM1_OSC1", "95/159"},
+                                                                              {"AMOUNT_FM1_OSC1", "0.55"},
+                                                                              {"INPUT1_SUPERMIXE", "1/159"},
+                                                                              {"GAIN1_SUPERMIXE", "0.75"},
+                                                                              {"INPUT_FILTRE1", "58/159"},
+                                                                              {"SELECT_FILTRE1", "0.3"},
+                                                                              {"INPUT_VCA1", "46/159"},
+                                                                              {"CHORUS_VCA1", "0"},
+                                                                              {"DELAI_VCA1", "0"}})
+        moving.values.push_back(value);
+    patchList.push_back(moving);
+    int patches = 0, woken = 0;
+    for (const pvtest::PatchFile& patch : patchList) {
+        for (const bool transport : {false, true}) {
+            SCOPED_TRACE(patch.name + (transport ? ", transport running" : ""));
+            auto rendered = PatchProcessor(patch);
+            auto skipping = PatchProcessor(patch);
+            const SkipRun run = PlayBesideSkipping(*rendered, *skipping, s * 9, script, transport);
+            EXPECT_EQ(run.firstDifference, -1);
+            ++patches;
+            woken += run.wakes > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(patches, 20);
+    EXPECT_GE(woken, patches / 2);
 }

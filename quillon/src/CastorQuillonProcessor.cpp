@@ -217,11 +217,12 @@ void CastorQuillonProcessor::SkipBlock(const ProcessData_V3* data)
 {
     if (!data)
         return;
-    float* outputs[2] = {mSkipped[0], mSkipped[1]};
     ProcessData_V3 record = *data;
-    // The kernel writes whole blocks of 32 frames, the skipped one too.
+    // The kernel writes whole blocks of 32 frames, the skipped one too; its
+    // program output is judged where the kernel keeps it, so the block is
+    // copied nowhere.
     record.mNumSamples = std::min<uint32_t>(record.mNumSamples, kBlockFrames);
-    Run(record, outputs, 2);
+    Run(record, nullptr, 0, true);
 }
 
 bool CastorQuillonProcessor::KernelResting()
@@ -232,12 +233,15 @@ bool CastorQuillonProcessor::KernelResting()
            mOutputQuietFrames >= needed && mQKernel->Resting();
 }
 
-bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs, uint32_t outputCount)
+bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs, uint32_t outputCount, bool skipped)
 {
     QuillonKernelGlobals& g = mQKernel->QGlobals();
     g.tempo = data.mHeaderV3.mTempo;
-    if (data.mHeaderV3.mSampleRate > 0.0f && data.mHeaderV3.mSampleRate != g.sampleRate)
+    bool resting = skipped;
+    if (data.mHeaderV3.mSampleRate > 0.0f && data.mHeaderV3.mSampleRate != g.sampleRate) {
         mQKernel->SetSampleRate(data.mHeaderV3.mSampleRate);
+        resting = false;
+    }
     const uint32_t seed = mPendingSeed.exchange(0, std::memory_order_acq_rel);
     if (seed)
         g.SeedRandom(seed);
@@ -251,6 +255,7 @@ bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs,
         return false;
     }
     const bool events = seed != 0 || mEvents.count > 0 || mQMapper->SentMessages() != mSentAtLastBlock;
+    resting = resting && !events;
     KernelBlockRecord record;
     record.packets = mEvents.events.get();
     record.packetCount = mEvents.count;
@@ -264,7 +269,7 @@ bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs,
         if (mQMapper->SentMessages() != mSentAtLastBlock)
             mQKernel->ProcessMessages();
         mSentAtLastBlock = mQMapper->SentMessages();
-        mQKernel->ProcessKernelBlock(&record);
+        mQKernel->ProcessKernelBlock(&record, resting);
     } catch (...) {
         mEvents.Clear();
         throw std::runtime_error("Unknown error in BaseProcessr DoProcessing");

@@ -56,7 +56,9 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     uint32_t GetParameterCount() override { return kParameterCount; }
     bool ProcessMidiEvent(const Processor::NorvaneMIDIPacket* packet) override;
     bool ProcessBlock(ProcessData_V3* data) override;
-    // The block as run, into buffers of its own.
+    // The block as run, its output copied nowhere, the kernel told that it
+    // rests (its settled stages leave their samples out) unless the block
+    // brings a rate or a seed.
     void SkipBlock(const ProcessData_V3* data) override;
     bool GetOutputParameters(ParameterPacket** list, int32_t* count) override;
     bool GetOutputParamData(ParamDataPacket** list, int32_t* count) override;
@@ -77,7 +79,7 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     // Frames of silent output, after the last event, before the processor rests.
     static constexpr int32_t kQuietFrames = 4096;
     // The block: rate, seed, messages, the kernel's block into outputs.
-    bool Run(const ProcessData_V3& data, float* const* outputs, uint32_t outputCount);
+    bool Run(const ProcessData_V3& data, float* const* outputs, uint32_t outputCount, bool skipped = false);
 
     struct KernelHost : QuillonKernelHost {
         CastorQuillonProcessor* owner = nullptr;
@@ -105,7 +107,6 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     std::atomic<uint32_t> mPendingSeed{0};
     // Frames the program's output has stayed silent since the last event.
     int32_t mOutputQuietFrames = 0;
-    alignas(16) float mSkipped[2][kBlockFrames] = {};
 };
 
 class CastorQuillonProcessorFactory : public IProcessorFactory {

@@ -2,7 +2,9 @@
 #include "engine/EngineModules.h"
 #include "engine/EngineParameters.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 
 namespace Norvane::Pelloran {
@@ -122,7 +124,13 @@ void ChorusRender(ChorusModule* module, float* input, float* left, float* right,
     for (int32_t i = 0; i < frames && quiet; ++i)
         quiet = std::fabs(input[i]) < 1e-37f;
     if (quiet) {
-        if (c.dryCurrent == c.dryTarget && c.wetCurrent == c.wetTarget) {
+        // A glide that one more step leaves bit for bit where it is (at its
+        // target, or stalled a rounding short of it) stays there all block.
+        const auto still = [k](float current, float target) {
+            return std::bit_cast<uint32_t>(Glide(current, target, k)) == std::bit_cast<uint32_t>(current);
+        };
+        if ((c.dryCurrent == c.dryTarget && c.wetCurrent == c.wetTarget) ||
+            (still(c.dryCurrent, c.dryTarget) && still(c.wetCurrent, c.wetTarget))) {
             // Settled glides stay where they are: only the dry gain applies.
             const float dry = c.dryCurrent;
             for (int32_t i = 0; i < frames; ++i) {

@@ -98,6 +98,9 @@ struct EnvelopeModule : ModuleBase {
     int32_t loop[kVoices] = {};
     int32_t previousGate[kVoices] = {};
     int32_t noteHold = 0; // a released voice stays at its sustain level
+    // The last pass found every voice idle or ended, its output cleared, and
+    // no gate that moved: with the same gates the next pass changes nothing.
+    int32_t settled = 0;
 
     float samplesPerMs = 44.1f;
     int32_t loopSetting = 0;
@@ -154,6 +157,9 @@ inline constexpr int32_t kMixerChannels = 16;
 
 struct MixerModule : ModuleBase {
     int32_t alwaysOn = 0;
+    // The last pass rendered no voice and had no output left to clear: while
+    // no voice sounds, the next pass only moves the AM depths on.
+    int32_t settled = 0;
 
     float sampleRate = 44100.0f;
     float gainCoefficient = 0.0f;
@@ -193,6 +199,9 @@ struct OscillatorModule : ModuleBase {
     int32_t lastRangeFlag = 0;          // the range flag the oscillator last received
     int32_t connected[6][kVoices] = {}; // cables per output and voice
     int32_t renderAll = 0;              // render every voice in use, sounding or not
+    // The last pass rendered no voice and left none running: while no voice
+    // sounds, the next pass only moves the read position on.
+    int32_t settled = 0;
     float baseFrequency[kVoices] = {};
     float widthTarget[kVoices] = {};
     int32_t masterMode[kVoices] = {}; // 1 hard, 2 soft synchronisation
@@ -258,6 +267,9 @@ struct VcaModule : ModuleBase {
     float gain = 1.0f; // linear volume target
     int32_t clip = 0;
     int32_t alwaysOn = 0;
+    // The last pass found no voice sounding through the amplifier: while none
+    // does, the next pass only sets the volume to its target.
+    int32_t settled = 0;
 
     float sampleRate = 44100.0f;
     float volumeCurrent = 0.0f;
@@ -541,6 +553,15 @@ PELLORAN_MODULE_FUNCTIONS(RingModulator)
 PELLORAN_MODULE_FUNCTIONS(FrequencyShifter)
 PELLORAN_MODULE_FUNCTIONS(SampleHold)
 PELLORAN_MODULE_FUNCTIONS(Sequencer)
+
+// The passes of a block the host skipped while the engine rests: a module
+// whose last pass left it settled moves on only what keeps time, exactly as
+// its full pass would; any other runs its full pass. The envelope's stands
+// only when its gates follow the keys (no note comes in a skipped block).
+void OscillatorRest(OscillatorModule* module);
+void MixerRest(MixerModule* module);
+void VcaRest(VcaModule* module);
+void EnvelopeRest(EnvelopeModule* module);
 
 // The stereo echo of one output path: two lines with their own time and
 // feedback, each feeding the other, times that glide and may follow the

@@ -54,6 +54,7 @@ bool Sounding(int32_t state)
 void IdleEnvelopeVoice(EnvelopeModule& envelope, int32_t voice)
 {
     const int32_t v = Limited(envelope, voice);
+    envelope.settled = 0;
     envelope.state[v] = kEnvelopeIdle;
     envelope.loop[v] = 0;
     envelope.previousGate[v] = 0;
@@ -279,15 +280,23 @@ void AuxEnvelopes(PelloranEngine& e)
     }
 }
 
-void ModuleRenders(PelloranEngine& e, const Snapshot& in)
+void ModuleRenders(PelloranEngine& e, const Snapshot& in, bool resting)
 {
-    for (int32_t k = 0; k < kOscillators; ++k)
-        if (in.oscillators[k])
+    for (int32_t k = 0; k < kOscillators; ++k) {
+        if (!in.oscillators[k])
+            continue;
+        if (resting)
+            OscillatorRest(&e.oscillators[k]);
+        else
             OscillatorRender(&e.oscillators[k]);
+    }
     for (int32_t k = 0; k < kFilters; ++k)
         if (in.filters[k])
             FilterRender(&e.filters[k]);
-    MixerRender(&e.mixer);
+    if (resting)
+        MixerRest(&e.mixer);
+    else
+        MixerRender(&e.mixer);
     if (in.noise)
         NoiseRender(&e.noise);
     if (in.formant)
@@ -302,8 +311,12 @@ void ModuleRenders(PelloranEngine& e, const Snapshot& in)
     for (int32_t i = 0; i < 4; ++i)
         if (in.followers[i])
             EnvelopeFollowerRender(&e.followerModules[i]);
-    VcaRender(&e.vcas[0]);
-    VcaRender(&e.vcas[1]);
+    for (VcaModule& vca : e.vcas) {
+        if (resting)
+            VcaRest(&vca);
+        else
+            VcaRender(&vca);
+    }
 }
 
 // Opens the path's input gate when a loud sound has decayed to between -75
@@ -498,9 +511,7 @@ void EndTriggers(PelloranEngine& e)
     }
 }
 
-} // namespace
-
-void EngineRender(PelloranEngine& e, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
+void Render(PelloranEngine& e, const float* inLeft, const float* inRight, float* outLeft, float* outRight, bool resting)
 {
     if (!e.allocated || !outLeft || !outRight)
         return;
@@ -509,15 +520,36 @@ void EngineRender(PelloranEngine& e, const float* inLeft, const float* inRight, 
     LfoRender(&e.lfos[1]);
     SequencerRender(&e.sequencer);
     TriggerDelayRender(&e.triggerDelay);
-    EnvelopeRender(&e.envelopes[0]);
-    EnvelopeRender(&e.envelopes[1]);
+    for (int32_t k = 0; k < 2; ++k) {
+        if (resting)
+            EnvelopeRest(&e.envelopes[k]);
+        else
+            EnvelopeRender(&e.envelopes[k]);
+    }
     EngineSources(e, inLeft, inRight);
     FreeOscillators(e);
-    VoiceLoop(e, in);
+    // VCA envelopes that a pass found settled hold every voice idle or ended,
+    // and at rest no voice sounds: outside the single-voice mode the loop
+    // would pass over every voice.
+    const auto settled = [](const EnvelopeModule& envelope) { return !envelope.active || envelope.settled; };
+    if (!resting || e.singleVoice || !settled(e.envelopes[0]) || !settled(e.envelopes[1]))
+        VoiceLoop(e, in);
     AuxEnvelopes(e);
-    ModuleRenders(e, in);
+    ModuleRenders(e, in, resting);
     OutputStage(e, outLeft, outRight);
     EndTriggers(e);
+}
+
+} // namespace
+
+void EngineRender(PelloranEngine& e, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
+{
+    Render(e, inLeft, inRight, outLeft, outRight, false);
+}
+
+void EngineRest(PelloranEngine& e, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
+{
+    Render(e, inLeft, inRight, outLeft, outRight, true);
 }
 
 void EngineSilence(PelloranEngine& e)

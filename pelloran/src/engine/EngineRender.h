@@ -11,6 +11,15 @@ struct PelloranEngine;
 // The four pointers address N floats each (the inputs may be null). The
 // outputs are overwritten; an unallocated engine leaves them as they are.
 void EngineRender(PelloranEngine& engine, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+// The pass of a block the host skipped because the engine rests (its voices
+// silent, its VCA envelopes' gates following the keys only), right after a
+// pass that left it so and with no command since: the same as EngineRender,
+// except that the oscillators, the mixer, the VCAs and the VCA envelopes, once
+// a pass has left them settled, move on only what keeps time instead of
+// running their voice loops again, which would change nothing, and that the
+// voice loop is left out while those envelopes are settled. The engine then
+// stands where EngineRender would have left it.
+void EngineRest(PelloranEngine& engine, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
 // Ends every sound at once: every envelope voice idle, every effect memory
 // cleared.
 void EngineSilence(PelloranEngine& engine);

@@ -123,10 +123,12 @@ void RenderVoices(EnvelopeModule* m)
             break;
         }
     }
+    bool settled = true;
     for (int32_t v = 0; v < count; ++v) {
         if (const VoiceSignal* gate = m->gateInput ? m->gateInput[v] : nullptr; gate && gate->kind == kSignalTrigger) {
             const int32_t g = gate->data[kWordGate];
             if (g != m->previousGate[v] || gate->data[kWordRetrigger] == 1) {
+                settled = false;
                 if (g == 1) {
                     Trigger(m, v);
                 } else if (g == 0) {
@@ -139,6 +141,7 @@ void RenderVoices(EnvelopeModule* m)
         const int32_t state = m->state[v];
         if (state == kEnvelopeIdle) {
             if (m->lastValue[v] != 0.0f) {
+                settled = false;
                 m->lastValue[v] = 0.0f;
                 VoiceSignal& s = Out(m, v);
                 std::memset(s.samples - s.historyLength, 0,
@@ -148,6 +151,7 @@ void RenderVoices(EnvelopeModule* m)
         }
         if (state == kEnvelopeEnded)
             continue;
+        settled = false;
         ++m->blocksSinceTrigger[v];
         switch (state) {
         case kEnvelopeDischarge:
@@ -180,6 +184,7 @@ void RenderVoices(EnvelopeModule* m)
             break;
         }
     }
+    m->settled = settled ? 1 : 0;
 }
 
 } // namespace
@@ -264,6 +269,7 @@ void EnvelopeRender(EnvelopeModule* m)
         RenderVoices(m);
         return;
     }
+    m->settled = 0;
     if (m->clearRequest) {
         m->clearRequest = 0;
         for (int32_t v = 0; v < m->voiceCount; ++v) {
@@ -273,6 +279,17 @@ void EnvelopeRender(EnvelopeModule* m)
             m->state[v] = kEnvelopeIdle;
         }
     }
+}
+
+void EnvelopeRest(EnvelopeModule* m)
+{
+    if (!m->settled || !m->active || !m->signals) {
+        EnvelopeRender(m);
+        return;
+    }
+    // Every voice idle with its output cleared, or ended, and gates that
+    // only a note moves: the pass would find nothing to do.
+    ++m->renderCount;
 }
 
 void EnvelopeRelease(EnvelopeModule* m)

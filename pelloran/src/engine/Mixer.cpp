@@ -172,6 +172,7 @@ void MixerRender(MixerModule* m)
         return;
     const int32_t n = m->blockSize;
     const int32_t h = m->historyLength;
+    bool settled = !m->alwaysOn && !m->clearRequest;
     if (m->clearRequest) {
         m->clearRequest = 0;
         for (int32_t& c : m->channelClear)
@@ -183,6 +184,7 @@ void MixerRender(MixerModule* m)
     for (int32_t j = 0; j < kMixerChannels; ++j) {
         if (!Live(m, j)) {
             if (m->channelClear[j]) {
+                settled = false;
                 m->channelClear[j] = 0;
                 for (int32_t v = 0; v < m->voiceCount; ++v) {
                     std::memset(Out(m, j, v).samples - h, 0, sizeof(float) * static_cast<size_t>(n + h));
@@ -205,6 +207,7 @@ void MixerRender(MixerModule* m)
             if (!m->alwaysOn && m->voiceState[v] != 16) {
                 out.blockConstant = 1;
                 if (out.samples[1] != 0.0f) {
+                    settled = false;
                     if (m->clip[j])
                         ClipperClear(&m->clippers[j], v);
                     std::memset(out.samples - h, 0, sizeof(float) * static_cast<size_t>(n + h));
@@ -212,6 +215,7 @@ void MixerRender(MixerModule* m)
                 }
                 continue;
             }
+            settled = false;
             std::memmove(out.samples - h, out.samples + n - h, sizeof(float) * static_cast<size_t>(h));
             const VoiceSignal* audio = Source(m->audioInput[j], v);
             if (!audio) {
@@ -239,6 +243,28 @@ void MixerRender(MixerModule* m)
                 for (int32_t i = 0; i < n; ++i)
                     head[v]->samples[i] += out.samples[i];
         }
+    }
+    m->settled = settled ? 1 : 0;
+}
+
+void MixerRest(MixerModule* m)
+{
+    bool quiet = m->settled && !m->alwaysOn && !m->clearRequest && m->signals && m->audioInput;
+    for (int32_t v = 0; v < m->voiceCount && quiet; ++v)
+        quiet = m->voiceState[v] != 16;
+    if (!quiet) {
+        MixerRender(m);
+        return;
+    }
+    // A settled pass of silent voices: every output stays cleared and
+    // block-constant, and only the live channels' AM depths glide.
+    ++m->renderCount;
+    for (int32_t j = 0; j < kMixerChannels; ++j) {
+        if (!Live(m, j))
+            continue;
+        m->amDepth[j] = m->amDepth[j] - (m->amDepth[j] - m->amDepthTarget[j]) * m->amDepthCoefficient;
+        m->amDepth[j] += 1e-25f;
+        m->amDepth[j] -= 1e-25f;
     }
 }
 

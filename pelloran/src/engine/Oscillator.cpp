@@ -532,6 +532,7 @@ void OscillatorRender(OscillatorModule* m)
     if (!m->signals || !m->inputs)
         return;
     if (!m->active) {
+        m->settled = 0;
         if (m->clearRequest) {
             m->clearRequest = 0;
             for (int32_t v = 0; v < kVoices; ++v)
@@ -539,13 +540,17 @@ void OscillatorRender(OscillatorModule* m)
         }
         return;
     }
+    bool settled = true;
     for (int32_t v = 0; v < m->voiceCount; ++v) {
         const bool renders = m->renderAll || (m->voiceState[v] == 16 && AnyConnected(m, v));
         if (!renders) {
-            if (m->running[v])
+            if (m->running[v]) {
+                settled = false;
                 ClearVoice(m, v);
+            }
             continue;
         }
+        settled = false;
         if (m->restart[v])
             m->voiceWrite[v] = m->readPosition;
         const bool sine = m->connected[kOscSine][v] > 0;
@@ -561,6 +566,21 @@ void OscillatorRender(OscillatorModule* m)
         }
         WriteOutputs(m, v);
     }
+    m->readPosition = (m->readPosition + m->blockSize) & kMask;
+    m->settled = settled ? 1 : 0;
+}
+
+void OscillatorRest(OscillatorModule* m)
+{
+    bool quiet = m->settled && m->active && !m->renderAll && m->signals && m->inputs;
+    for (int32_t v = 0; v < m->voiceCount && quiet; ++v)
+        quiet = m->voiceState[v] != 16;
+    if (!quiet) {
+        OscillatorRender(m);
+        return;
+    }
+    // No voice renders and none is left running to clear.
+    ++m->renderCount;
     m->readPosition = (m->readPosition + m->blockSize) & kMask;
 }
 

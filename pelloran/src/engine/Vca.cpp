@@ -118,6 +118,7 @@ void VcaRender(VcaModule* m)
     const int32_t n = m->blockSize;
     const int32_t h = m->historyLength;
     if (!m->active) {
+        m->settled = 0;
         if (m->clearRequest) {
             m->clearRequest = 0;
             for (int32_t v = 0; v < m->voiceCount; ++v) {
@@ -140,6 +141,7 @@ void VcaRender(VcaModule* m)
         m->volumeCurrent = m->volumeCurrent - (m->volumeCurrent - m->gain) * m->volumeCoefficient;
     else
         m->volumeCurrent = m->gain;
+    bool settled = !m->alwaysOn;
     for (int32_t v = 0; v < m->voiceCount; ++v) {
         if (!m->alwaysOn && m->voiceState[v] != 16) {
             if (m->clip)
@@ -148,6 +150,7 @@ void VcaRender(VcaModule* m)
             m->sounding[v] = 0;
             continue;
         }
+        settled = false;
         ComputeGain(m, v);
         m->sounding[v] = m->gainBuffer[n - 1] != 0.0f ? 1 : 0;
         float* out = Voice(m, v);
@@ -177,6 +180,23 @@ void VcaRender(VcaModule* m)
                     out[j] = 0.0f;
         }
     }
+    m->settled = settled ? 1 : 0;
+}
+
+void VcaRest(VcaModule* m)
+{
+    bool quiet = m->settled && m->active && !m->alwaysOn && m->signals;
+    for (int32_t v = 0; v < m->voiceCount && quiet; ++v)
+        quiet = m->voiceState[v] != 16;
+    if (!quiet) {
+        VcaRender(m);
+        return;
+    }
+    // After a pass with every voice silent each voice's clipper, DC state
+    // and sounding flag are already cleared, and no voice makes the volume
+    // glide.
+    ++m->renderCount;
+    m->volumeCurrent = m->gain;
 }
 
 void VcaRelease(VcaModule* m)

@@ -63,11 +63,19 @@ using ArpeggiatorStop = uint32_t (*)(void* storage, uint32_t channel);
 // what its lines held.
 using EffectIdleRoutine = void (*)(QuillonModule& module);
 
+// A block of an effect whose output is not heard, while the program rests:
+// when the effect can give the block exactly without running its samples
+// (its state as the block would leave it, the outputs as it would write
+// them), it does so and answers true; false when the block must run.
+using EffectRestRoutine = bool (*)(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft,
+                                   float* outRight);
+
 struct ModuleRoutines {
     ProcessRoutine process[128] = {};
     StartRoutine start[128] = {};
     EffectRoutine effect[128] = {};
     EffectIdleRoutine effectIdle[128] = {};
+    EffectRestRoutine effectRest[128] = {};
     RateRoutine rate[128] = {};
     EventRoutine event[128] = {};
     PhaseEndRoutine endOfPhase[128] = {};
@@ -165,6 +173,9 @@ void ProcessEffect(QuillonModule& module, const float* inLeft, const float* inRi
 // The block of an embedded effect whose switch is off: its idle routine when
 // it has one (the outputs then silent), else ProcessEffect.
 void IdleEffect(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+// The block of an effect while the program rests: its rest routine when it
+// has one that can stand for the block, else ProcessEffect.
+void RestEffect(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
 // Returns the module's pooled output records, re-points its outputs to the
 // shared silent record or none, and frees its delay slots.
 void ResetModule(QuillonModule& module, QuillonKernelGlobals& globals);

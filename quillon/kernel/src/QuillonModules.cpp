@@ -230,6 +230,20 @@ void IdleEffect(QuillonModule& m, const float* inLeft, const float* inRight, flo
     m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
 }
 
+void RestEffect(QuillonModule& m, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
+{
+    const uint32_t kind = m.Kind();
+    QuillonKernelGlobals* g = m.owner;
+    const uint32_t needed = kind == Kind::Chorus ? 4u : kind == Kind::Delay ? 2u : 0u;
+    if (!g || kind >= 128 || !g->routines.effectRest[kind] || (needed > 0 && !HasAllRegions(m, *g, needed)) ||
+        !g->routines.effectRest[kind](m, inLeft, inRight, outLeft, outRight)) {
+        ProcessEffect(m, inLeft, inRight, outLeft, outRight);
+        return;
+    }
+    ++m.processCount;
+    m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
+}
+
 void ResetModule(QuillonModule& m, QuillonKernelGlobals& g)
 {
     for (SignalItem*& out : m.outputs) {

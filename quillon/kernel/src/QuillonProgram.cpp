@@ -371,7 +371,7 @@ void QuillonProgram::SetGateMode(uint32_t mode)
             gate->outputs[0]->data[i] = -1.0f;
 }
 
-int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const float* busRight)
+int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const float* busRight, bool resting)
 {
     if (!qglobals || !(flags & kFlagRunning))
         return 0;
@@ -454,7 +454,9 @@ int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const
     for (const Stage& st : stages) {
         // Switched off, the effect is not heard (its share below is 0 x its
         // output), so it skips its samples.
-        if (effectSwitches[st.effect])
+        if (effectSwitches[st.effect] && resting)
+            RestEffect(*st.module, mixL, mixR, wetL, wetR);
+        else if (effectSwitches[st.effect])
             ProcessEffect(*st.module, mixL, mixR, wetL, wetR);
         else
             IdleEffect(*st.module, mixL, mixR, wetL, wetR);
@@ -475,7 +477,10 @@ int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const
         }
         effectGains[st.effect] = gain;
     }
-    ProcessEffect(synthOutput, mixL, mixR, outputRecords[0].data, outputRecords[1].data);
+    if (resting)
+        RestEffect(synthOutput, mixL, mixR, outputRecords[0].data, outputRecords[1].data);
+    else
+        ProcessEffect(synthOutput, mixL, mixR, outputRecords[0].data, outputRecords[1].data);
     std::memcpy(outputLeft, outputRecords[0].data, sizeof(outputLeft));
     std::memcpy(outputRight, outputRecords[1].data, sizeof(outputRight));
     return 0;

@@ -53,8 +53,11 @@ class QuillonProgram : public Program {
     void BindEmbeddedModules();
     int32_t GetDefaultConnectionCount() const { return kDefaultConnections; }
     // Phase 0: the program-scope modules of phase 0 in schedule order; phase 1:
-    // the effect chain over the bus pair into the output buffers.
-    int32_t ProcessPhase(uint32_t phase, const float* busLeft, const float* busRight);
+    // the effect chain over the bus pair into the output buffers. `resting`:
+    // a block the host skipped while the kernel rests, whose output is not
+    // heard: the output stage settled over silence, and a chorus over lines
+    // of zeros, leave their samples out.
+    int32_t ProcessPhase(uint32_t phase, const float* busLeft, const float* busRight, bool resting = false);
     void SetGateMode(uint32_t mode);
     // The program-scope instance of a module id, null when it has none.
     QuillonModule* GetModuleById(uint32_t id) const;

@@ -757,7 +757,7 @@ bool QuillonSoftwareAudioKernel::ChorusHeard() const
            mProgram.effectGains[QuillonProgram::kChorus] != 0.0f;
 }
 
-int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record)
+int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record, bool resting)
 {
     SetDenormalMode();
     if (mFailed) {
@@ -812,8 +812,11 @@ int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record
     if (!mRenderOff) {
         mProgram.ProcessPhase(0, mBus[0], mBus[1]);
         std::memset(mBus, 0, sizeof(mBus));
-        ProcessVoices();
-        mProgram.ProcessPhase(1, mBus[0], mBus[1]);
+        // At rest no voice is due, and with no note held and no arpeggiator
+        // none can start in the block: the voice pass would run none.
+        if (!resting || mProgram.notes.Count() > 0 || mProgram.arpeggiator.on)
+            ProcessVoices();
+        mProgram.ProcessPhase(1, mBus[0], mBus[1], resting);
         CopyProgramOutputs(*record);
     }
     StepPartState(changed, report, unmute);

@@ -50,7 +50,9 @@ class QuillonSoftwareAudioKernel : public KernelBase {
     void PreDestruct();
 
     // One block of 32 frames; no record: messages and states only.
-    int32_t ProcessKernelBlock(KernelBlockRecord* record);
+    // `resting`: a block the host skipped while the kernel rests (see
+    // QuillonProgram::ProcessPhase); its outputs are not heard.
+    int32_t ProcessKernelBlock(KernelBlockRecord* record, bool resting = false);
     int32_t AssignNote(uint32_t word, uint32_t program);
     int32_t MustDeferMessage(uint32_t word) const;
     void WriteGlobalModuleHeaders();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Norvane::Quillon::Modules {
 
@@ -40,6 +41,9 @@ struct ChorusState {
     // runs (only the last idle block's are read).
     uint32_t targetsPending;
     TargetInputs idleTargets;
+    // Samples written since the lines last held anything but +0.0 (counted
+    // up to a line's length): at the length every line holds only zeros.
+    uint32_t zeroWritten;
 };
 
 // A switched-off chorus clears its 32 KB lines over four blocks.
@@ -58,6 +62,19 @@ void StartChorus(QuillonModule& m, bool)
     s.holds = 1;
     s.cleared = 0;
     s.targetsPending = 0;
+    s.zeroWritten = 0;
+}
+
+// Every sample +0.0, bit for bit.
+bool Silent(const float* x)
+{
+    uint32_t bits = 0;
+    for (int n = 0; n < 32; ++n) {
+        uint32_t b;
+        std::memcpy(&b, x + n, sizeof(b));
+        bits |= b;
+    }
+    return bits == 0;
 }
 
 float* Region(const QuillonModule& m, int i)
@@ -172,6 +189,7 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
     // Locals over the block: the lines are written through pointers the
     // compiler cannot tell apart from the state.
     const int32_t writePosition = s.writePosition;
+    uint32_t written = 0;
     for (int n = 0; n < 32; ++n) {
         const uint32_t now = static_cast<uint32_t>(writePosition + n);
         float value[4];
@@ -187,8 +205,13 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
             value[i] = y1 + t * (0.5f * (y2 - y0) +
                                  t * (y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3 + t * (1.5f * (y1 - y2) + 0.5f * (y3 - y0))));
         }
-        for (int i = 0; i < 4; ++i)
-            region[i][now & mask] = Flush(((i & 1) ? inR[n] : inL[n]) + feedback * value[i]);
+        for (int i = 0; i < 4; ++i) {
+            const float w = Flush(((i & 1) ? inR[n] : inL[n]) + feedback * value[i]);
+            region[i][now & mask] = w;
+            uint32_t b;
+            std::memcpy(&b, &w, sizeof(b));
+            written |= b;
+        }
         outL[n] = G * (value[0] + value[2]) * 0.5f;
         outR[n] = G * (value[1] + value[3]) * 0.5f;
     }
@@ -197,6 +220,30 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
         s.writePosition = 0;
     for (int i = 0; i < 4; ++i)
         s.lines[i].delay = target[i];
+    s.zeroWritten = written == 0 ? std::min(s.zeroWritten + 32u, kLineLength) : 0u;
+}
+
+// While the program rests: with lines that hold only zeros and a silent
+// input every read is 0, so the block would write zeros and output silence.
+// The block-rate part and the write position move on, and the delay targets
+// wait for the block that next reads the lines, as after idle blocks.
+bool RestChorus(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
+{
+    ChorusState& s = StateOf<ChorusState>(m);
+    if (s.zeroWritten < kLineLength || s.cleared || !Silent(inL) || !Silent(inR))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!Region(m, i))
+            return false;
+    BlockStep(m, s, s.idleTargets);
+    s.targetsPending = 1;
+    s.holds = 1;
+    s.writePosition += 32;
+    if (s.writePosition > static_cast<int32_t>(kLineLength - 1))
+        s.writePosition = 0;
+    std::memset(outL, 0, 32 * sizeof(float));
+    std::memset(outR, 0, 32 * sizeof(float));
+    return true;
 }
 
 // Switched off: the block-rate part and the write position move on, the
@@ -211,6 +258,7 @@ void IdleChorus(QuillonModule& m)
             return;
     BlockStep(m, s, s.idleTargets);
     s.targetsPending = 1;
+    s.zeroWritten = 0;
     if (s.holds && ClearLines(region, 4, kLineLength, s.cleared, kClearChunk)) {
         s.holds = 0;
         s.cleared = 0;
@@ -225,6 +273,7 @@ void IdleChorus(QuillonModule& m)
 void InstallChorus(ModuleRoutines& r)
 {
     r.effectIdle[Kind::Chorus] = &IdleChorus;
+    r.effectRest[Kind::Chorus] = &RestChorus;
     r.start[Kind::Chorus] = &StartChorus;
     r.effect[Kind::Chorus] = &ProcessChorus;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Norvane::Quillon::Modules {
 
@@ -16,13 +17,36 @@ struct SynthOutputState {
     float envelope;
     float reduction;
     bool running; // a block was processed since the stage was bound
+    // The last block's input was silent and the block left every running
+    // value above as it found it: the same input gives the same block.
+    bool settled;
 };
+
+// Every sample +0.0, bit for bit.
+bool Silent(const float* x)
+{
+    uint32_t bits = 0;
+    for (int k = 0; k < 32; ++k) {
+        uint32_t b;
+        std::memcpy(&b, x + k, sizeof(b));
+        bits |= b;
+    }
+    return bits == 0;
+}
+
+bool SameRunningValues(const SynthOutputState& a, const SynthOutputState& b)
+{
+    const float x[] = {a.gain, a.leftInput, a.leftHigh, a.rightInput, a.rightHigh, a.envelope, a.reduction};
+    const float y[] = {b.gain, b.leftInput, b.leftHigh, b.rightInput, b.rightHigh, b.envelope, b.reduction};
+    return std::memcmp(x, y, sizeof(x)) == 0 && a.running == b.running;
+}
 
 void StartSynthOutput(QuillonModule& m, bool) { StateOf<SynthOutputState>(m) = {}; }
 
 void ProcessSynthOutput(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
 {
     SynthOutputState& s = StateOf<SynthOutputState>(m);
+    const SynthOutputState before = s;
     const float target = WordF(m, 4);
     // The gain glides between values while the program runs; its first block
     // starts at the value, as the other modules' smoothed parameters do, so a
@@ -75,6 +99,15 @@ void ProcessSynthOutput(QuillonModule& m, const float* inL, const float* inR, fl
             outL[k] = std::tanh(outL[k]);
             outR[k] = std::tanh(outR[k]);
         }
+    s.settled = Silent(inL) && Silent(inR) && SameRunningValues(before, s);
+}
+
+// The settled stage over a silent input: its words cannot have changed (the
+// program rests only while no message comes), so the block is the last one
+// again, and the outputs already hold its samples.
+bool RestSynthOutput(QuillonModule& m, const float* inL, const float* inR, float*, float*)
+{
+    return StateOf<SynthOutputState>(m).settled && Silent(inL) && Silent(inR);
 }
 
 } // namespace
@@ -83,6 +116,7 @@ void InstallSynthOutput(ModuleRoutines& r)
 {
     r.start[Kind::SynthOutput] = &StartSynthOutput;
     r.effect[Kind::SynthOutput] = &ProcessSynthOutput;
+    r.effectRest[Kind::SynthOutput] = &RestSynthOutput;
 }
 
 } // namespace Norvane::Quillon::Modules
