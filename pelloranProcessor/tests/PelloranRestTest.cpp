@@ -6,6 +6,7 @@
 #include "PatchPlayer.h"
 #include "RealTimeGuard.h"
 #include "RestCheck.h"
+#include "RestScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,7 @@ std::unique_ptr<PelloranProcessor> PatchProcessor(const pvtest::PatchFile& patch
 
 pvtest::RestStep Key(int frame, uint8_t key, uint8_t velocity)
 {
-    NorvaneMIDIPacket packet{};
-    packet.mStatus = velocity > 0 ? 0x90 : 0x80;
-    packet.mData1 = key;
-    packet.mData2 = velocity;
-    return {frame, {packet}, {}};
+    return pvtest::KeysAt(frame, {pvtest::RestNote(velocity > 0, key, velocity)});
 }
 
 // The end of the last block in [from, to) of the normal render that peaks at
@@ -80,78 +77,6 @@ int LastLoudFrame(const pvtest::RestComparison& c, int from, int to)
                 break;
             }
     return last;
-}
-
-// Two processors set up alike play the same steps in engine blocks: the
-// first renders every block, the second is skipped, as the host skips it,
-// whenever it rests and the block brings nothing. Gives the first frame of a
-// block the second ran that does not match the first bit for bit (-1 when
-// every one does) and the number of blocks skipped.
-struct SkipRun {
-    int firstDifference = -1;
-    int skipped = 0;
-    int wakes = 0; // blocks run right after a skipped one
-};
-
-SkipRun PlayBesideSkipping(PelloranProcessor& rendered, PelloranProcessor& skipping, int frames,
-                           const std::vector<pvtest::RestStep>& steps, bool playing)
-{
-    SkipRun run;
-    constexpr int n = 44;
-    float silence[n] = {};
-    const float* inputs[2] = {silence, silence};
-    float a[2][n], b[2][n];
-    float* outA[2] = {a[0], a[1]};
-    float* outB[2] = {b[0], b[1]};
-    size_t next = 0;
-    bool skippedLast = false;
-    for (int start = 0; start + n <= frames; start += n) {
-        std::vector<NorvaneMIDIPacket> midi;
-        for (; next < steps.size() && steps[next].frame < start + n; ++next)
-            for (NorvaneMIDIPacket packet : steps[next].midi) {
-                packet.mSampleOffset = std::max(0, steps[next].frame - start);
-                packet.mSize = 3;
-                midi.push_back(packet);
-            }
-        Norvane::Processor::ProcessData_V3 data{};
-        data.mHeader.mSampleRate = float(kRate);
-        data.mHeader.mTempo = 120.0f;
-        data.mHeader.mPlaying = playing;
-        data.mHeaderV3 = data.mHeader;
-        data.mMusicalPosition = playing ? 2.0f * float(start) / float(kRate) : 0.0f;
-        data.mInputs = const_cast<float**>(inputs);
-        data.mNumInputs = 2;
-        data.mNumOutputs = 2;
-        data.mNumSamples = n;
-        auto runBlock = [&](PelloranProcessor& p, float** outs) {
-            Norvane::Processor::ProcessData_V3 record = data;
-            record.mOutputs = outs;
-            p.BeginBlock();
-            p.EndParameterChanges();
-            for (const NorvaneMIDIPacket& m : midi)
-                p.ProcessMidiEvent(&m);
-            p.ProcessBlock(&record);
-            Norvane::Processor::ParameterPacket* list = nullptr;
-            int32_t count = 0;
-            p.GetOutputParameters(&list, &count);
-        };
-        runBlock(rendered, outA);
-        if (midi.empty() && skipping.IsResting()) {
-            skipping.SkipBlock(&data);
-            ++run.skipped;
-            Norvane::Processor::ParameterPacket* list = nullptr;
-            int32_t count = 0;
-            skipping.GetOutputParameters(&list, &count);
-            skippedLast = true;
-            continue;
-        }
-        runBlock(skipping, outB);
-        run.wakes += skippedLast ? 1 : 0;
-        skippedLast = false;
-        if (run.firstDifference < 0 && std::memcmp(a, b, sizeof(a)) != 0)
-            run.firstDifference = start;
-    }
-    return run;
 }
 
 } // namespace
@@ -289,8 +214,11 @@ TEST(PelloranResting, SkippedBlocksLeaveTheEngineWhereRenderedBlocksDo)
             SCOPED_TRACE(patch.name + (transport ? ", transport running" : ""));
             auto rendered = PatchProcessor(patch);
             auto skipping = PatchProcessor(patch);
-            const SkipRun run = PlayBesideSkipping(*rendered, *skipping, s * 9, script, transport);
-            EXPECT_EQ(run.firstDifference, -1);
+            pvtest::RestTransport running;
+            running.playing = transport;
+            const pvtest::RestComparison run =
+                pvtest::CompareWithResting(*rendered, *skipping, float(s), s * 9, script, running);
+            EXPECT_EQ(run.firstRunDifference, -1);
             ++patches;
             woken += run.wakes > 0 ? 1 : 0;
         }

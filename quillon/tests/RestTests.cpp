@@ -48,71 +48,6 @@ uint32_t IdOf(CastorQuillonProcessor& p, const char* name)
     return 0;
 }
 
-// Two processors loaded alike play the same steps: the first renders every
-// block, the second is skipped, as the host skips it, whenever it rests and
-// the block brings nothing. Gives the first frame of a block the second ran
-// whose output differs from the first's in any bit (-1 when none does) and
-// how many blocks it ran right after a skipped one.
-struct SkipRun {
-    int firstDifference = -1;
-    int wakes = 0;
-};
-
-SkipRun PlayBesideSkipping(CastorQuillonProcessor& rendered, CastorQuillonProcessor& skipping, int frames,
-                           const std::vector<pvtest::RestStep>& steps)
-{
-    SkipRun run;
-    constexpr int n = 32;
-    float a[2][n], b[2][n];
-    float* outA[2] = {a[0], a[1]};
-    float* outB[2] = {b[0], b[1]};
-    size_t next = 0;
-    bool skippedLast = false;
-    for (int start = 0; start + n <= frames; start += n) {
-        std::vector<NorvaneMIDIPacket> midi;
-        for (; next < steps.size() && steps[next].frame < start + n; ++next)
-            for (NorvaneMIDIPacket packet : steps[next].midi) {
-                packet.mSampleOffset = std::max(0, steps[next].frame - start);
-                packet.mSize = 3;
-                midi.push_back(packet);
-            }
-        ProcessData_V3 data{};
-        data.mHeader.mSampleRate = kRate;
-        data.mHeader.mTempo = 120.0f;
-        data.mHeader.mPlaying = true;
-        data.mHeaderV3 = data.mHeader;
-        data.mMusicalPosition = 2.0f * float(start) / kRate;
-        data.mNumOutputs = 2;
-        data.mNumSamples = n;
-        auto runBlock = [&](CastorQuillonProcessor& p, float** outs) {
-            ProcessData_V3 record = data;
-            record.mOutputs = outs;
-            p.BeginBlock();
-            p.EndParameterChanges();
-            for (const NorvaneMIDIPacket& m : midi)
-                p.ProcessMidiEvent(&m);
-            p.ProcessBlock(&record);
-        };
-        runBlock(rendered, outA);
-        if (midi.empty() && skipping.IsResting()) {
-            skipping.SkipBlock(&data);
-            skippedLast = true;
-        } else {
-            runBlock(skipping, outB);
-            run.wakes += skippedLast ? 1 : 0;
-            skippedLast = false;
-            if (run.firstDifference < 0 && std::memcmp(a, b, sizeof(a)) != 0)
-                run.firstDifference = start;
-        }
-        for (CastorQuillonProcessor* p : {&rendered, &skipping}) {
-            ParameterPacket* list = nullptr;
-            int32_t count = 0;
-            p->GetOutputParameters(&list, &count);
-        }
-    }
-    return run;
-}
-
 } // namespace
 
 // A skipped block leaves the kernel where a rendered one does: every block
@@ -134,12 +69,15 @@ TEST(QuillonRest, SkippedBlocksLeaveTheKernelWhereRenderedBlocksDo)
         pvtest::KeysAt(s * 4 + s / 3, {pvtest::RestNote(false, 67)}),
         pvtest::KeysAt(s * 7, {pvtest::RestNote(true, 48, 110), pvtest::RestNote(true, 64, 110)}),
         pvtest::KeysAt(s * 7 + s / 2, {pvtest::RestNote(false, 48), pvtest::RestNote(false, 64)})};
+    pvtest::RestTransport transport;
+    transport.playing = true;
     int woken = 0;
     for (const auto& [preset, delayOff] : cases) {
         SCOPED_TRACE(preset);
         auto rendered = Loaded(preset, delayOff), skipping = Loaded(preset, delayOff);
-        const SkipRun run = PlayBesideSkipping(*rendered, *skipping, s * 9, steps);
-        EXPECT_EQ(run.firstDifference, -1);
+        const pvtest::RestComparison run =
+            pvtest::CompareWithResting(*rendered, *skipping, kRate, s * 9, steps, transport);
+        EXPECT_EQ(run.firstRunDifference, -1);
         woken += run.wakes > 0 ? 1 : 0;
     }
     EXPECT_GE(woken, 5);

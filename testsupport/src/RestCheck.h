@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct RestComparison {
     double worstDifferenceDb = -1000.0; // the same in dB relative to full scale
     int worstFrame = -1;           // the frame of the first sample that differs most
     std::vector<bool> skipped;     // per engine block of the skipping engine
+    // The first frame of a block the skipping engine ran whose output differs
+    // in any bit from the normal render's (-1: every run block matches bit for
+    // bit), and how many blocks it ran right after a skipped one.
+    int firstRunDifference = -1;
+    int wakes = 0;
     int blockFrames = 0;
     std::vector<float> normalLeft, normalRight; // the render of the engine run throughout
 
@@ -68,6 +74,15 @@ struct RestTransport {
     float startPosition = 0.0f; // quarter notes at frame 0
     bool offline = false;
 };
+
+// Whether two sets of channels differ in any bit (-0.0 and 0.0 differ).
+inline bool BitsDiffer(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    for (size_t c = 0; c < a.size(); ++c)
+        if (std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)) != 0)
+            return true;
+    return false;
+}
 
 inline RestComparison CompareWithResting(Norvane::Processor::IProcessor_V3& normal,
                                          Norvane::Processor::IProcessor_V3& skipping, float rate, int frames,
@@ -159,6 +174,9 @@ inline RestComparison CompareWithResting(Norvane::Processor::IProcessor_V3& norm
             skippedThis = true;
         } else {
             run(skipping, ptrB, fptrB);
+            result.wakes += !result.skipped.empty() && result.skipped.back() ? 1 : 0;
+            if (result.firstRunDifference < 0 && (BitsDiffer(outA, outB) || BitsDiffer(fbA, fbB)))
+                result.firstRunDifference = start;
         }
         result.skipped.push_back(skippedThis);
         auto compare = [&](const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
