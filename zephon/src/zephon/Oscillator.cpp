@@ -479,30 +479,29 @@ void Oscillator::ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float s
     o.sineHold = position;
     const int32_t d = static_cast<int32_t>(std::floor(o.periodTicks * (0.5 - o.phase) + 0.5)) - tickOffset;
     o.ticks = d;
+    auto place = [&](float* b, float g) {
+        int32_t i = d - os + tableOffset;
+        if (i > t.length - 1)
+            i = t.length - 1;
+        int32_t p = (position - 1) & (kRing - 1);
+        while (i > 0) {
+            b[p] += g * t.values[i];
+            i -= os;
+            p = (p - 1) & (kRing - 1);
+        }
+        i = d + tableOffset;
+        if (i < 0)
+            i = 0;
+        p = position;
+        while (i < t.length) {
+            b[p] += g * t.values[i] - g;
+            i += os;
+            p = (p + 1) & (kRing - 1);
+        }
+    };
     float* saw = Ring(v, 0);
     float* square = Ring(v, 1);
-    int32_t* tick = TickRing(v);
     if constexpr (kRings) {
-        auto place = [&](float* b, float g) {
-            int32_t i = d - os + tableOffset;
-            if (i > t.length - 1)
-                i = t.length - 1;
-            int32_t p = (position - 1) & (kRing - 1);
-            while (i > 0) {
-                b[p] += g * t.values[i];
-                i -= os;
-                p = (p - 1) & (kRing - 1);
-            }
-            i = d + tableOffset;
-            if (i < 0)
-                i = 0;
-            p = position;
-            while (i < t.length) {
-                b[p] += g * t.values[i] - g;
-                i += os;
-                p = (p + 1) & (kRing - 1);
-            }
-        };
         if (!cycleStart) {
             if (squareOn)
                 place(square, squareStep);
@@ -516,6 +515,7 @@ void Oscillator::ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float s
     o.edge = 0;
     o.squareLevel += squareStep;
 
+    int32_t* tick = TickRing(v);
     // The samples rendered since the edge was due are taken back; the
     // caller renders them again after it.
     for (int32_t k = 0; k < steps; ++k) {
