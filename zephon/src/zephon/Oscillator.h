@@ -147,8 +147,8 @@ struct Oscillator {
     // the read position), without writing the rings or the output ports,
     // which hold stale samples from then on: a reader must have the blocks
     // it reads rendered again. What lives only in the writes does not move:
-    // a voice that syncs reads its source's sync output, and the audio
-    // triangle's integrator runs in the output copy.
+    // a voice that syncs reads its source's sync output, and the triangle's
+    // integrator and level run in the output copy.
     void AdvanceWithoutRings();
 
     // Takes output `which` of voice v for a reader; the port, or null.
