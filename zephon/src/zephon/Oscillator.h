@@ -146,9 +146,10 @@ struct Oscillator {
     // modulation, width smoothing, edges with their jitter, sine phase, and
     // the read position), without writing the rings or the output ports,
     // which hold stale samples from then on: a reader must have the blocks
-    // it reads rendered again. What lives only in the writes does not move:
-    // a voice that syncs reads its source's sync output, and the triangle's
-    // integrator and level run in the output copy.
+    // it reads rendered again. What lives in the writes does not move: the
+    // triangle's integrator and level run in the output copy, and a voice
+    // that syncs follows its source's sync output, which a source moved
+    // this way leaves stale.
     void AdvanceWithoutRings();
 
     // Takes output `which` of voice v for a reader; the port, or null.
