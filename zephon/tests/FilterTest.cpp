@@ -169,3 +169,41 @@ TEST(ZephonLadder, KickJumpAndRunaway)
         ASSERT_TRUE(std::isfinite(x));
     EXPECT_LT(Peak(out, 44 * 10), 1e-3);
 }
+
+TEST(ZephonFilter, LeftOutDriftStepsWithoutWindows)
+{
+    // A left-out voice rendered by the block, and its twin's drift moved
+    // without its window: the drift and a ladder's start kick stay bit for
+    // bit alike, and the twin's window keeps what its last block left.
+    struct Case {
+        const char* name;
+        int32_t type;
+        float resonance;
+    };
+    for (const Case& c :
+         {Case{"ladder with its start kick", kFilterLadder, 20.0f}, Case{"low-pass", kFilterLowPass, 1.0f}}) {
+        SCOPED_TRACE(c.name);
+        FilterRig rendered(c.type, 1000.0f, c.resonance), stepped(c.type, 1000.0f, c.resonance);
+        for (FilterRig* r : {&rendered, &stepped}) {
+            r->input.Fill(0.3f);
+            r->Block();
+            r->filter->leaveOut[0] = 1;
+            r->Block();
+        }
+        const float kickBefore = rendered.Voice().kick;
+        const std::vector<float> window(stepped.filter->windows[0], stepped.filter->windows[0] + 44 + 11);
+        for (int32_t b = 0; b < 20; ++b) {
+            rendered.input.Fill(0.1f * static_cast<float>(b % 5));
+            rendered.filter->ProcessBlock();
+            stepped.filter->AdvanceDriftWithoutWindows();
+            ASSERT_EQ(rendered.filter->chaos, stepped.filter->chaos) << "block " << b;
+            ASSERT_EQ(rendered.filter->drift, stepped.filter->drift) << "block " << b;
+            ASSERT_EQ(rendered.Voice().kick, stepped.Voice().kick) << "block " << b;
+        }
+        if (c.type == kFilterLadder) {
+            EXPECT_GT(kickBefore, 0.0f);
+        }
+        EXPECT_EQ(rendered.filter->leftOut[0], 1);
+        EXPECT_TRUE(std::equal(window.begin(), window.end(), stepped.filter->windows[0]));
+    }
+}

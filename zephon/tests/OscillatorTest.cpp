@@ -357,3 +357,108 @@ TEST(ZephonOscillator, JitteredPulseKeepsItsCentre)
         EXPECT_NEAR(sum / (blocks * 44.0), 0.0, 0.01);
     }
 }
+
+TEST(ZephonOscillator, StepsWithoutRingsAsItsRenderMoves)
+{
+    // One oscillator renders, its twin moves without its rings: the phase
+    // machines, drift, jitter and read position stay bit for bit alike
+    // through pitch, width and modulation changes, and the twin's rings and
+    // outputs keep what its last render left.
+    struct Case {
+        const char* name;
+        std::vector<int32_t> outputs;
+        int32_t lfoMode = 0;
+        bool fm = false, pwm = false;
+    };
+    const Case cases[] = {
+        {"saw", {kOscSaw}},
+        {"square", {kOscSquare}},
+        {"sine", {kOscSine}},
+        {"all three", {kOscSaw, kOscSquare, kOscSine}},
+        {"frequency and width modulated", {kOscSaw, kOscSquare}, 0, true, true},
+        {"low-frequency mode", {kOscSaw, kOscTriangle, kOscSine}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rendered = Make(2), stepped = Make(2);
+        Source fm(0.0f, 0), pwm(0.0f, 1);
+        for (Oscillator* o : {rendered.get(), stepped.get()}) {
+            OscillatorCommand command;
+            command.lfoMode = c.lfoMode;
+            command.fm[0] = 0.4f;
+            command.pwm = 0.3f;
+            o->Command(command, kOscMode);
+            o->Command(command, kOscFmAmounts);
+            o->Command(command, kOscPwmAmount);
+            for (int32_t v = 0; v < 6; ++v) {
+                for (int32_t w : c.outputs)
+                    o->AcquireOutput(w, v);
+                if (c.fm)
+                    o->AttachFm(0, v, &fm.port);
+                if (c.pwm)
+                    o->voices[v].pwm = &pwm.port;
+            }
+        }
+        auto play = [&](int32_t block) {
+            // Pitches from 20 Hz (the most jitter) to over 1500 Hz (none).
+            for (int32_t v = 0; v < 6; ++v) {
+                const float f = (c.lfoMode ? 0.5f : 20.0f) * std::pow(2.6f, static_cast<float>(v)) *
+                                (1.0f + 0.1f * static_cast<float>((block / 17 + v) % 4));
+                const float width = 0.1f + 0.15f * static_cast<float>((block / 29 + v) % 6);
+                Play(*rendered, v, f, width);
+                Play(*stepped, v, f, width);
+            }
+            for (int32_t i = -9; i < 44; ++i)
+                fm.port.data[i] = 0.5f * std::sin(0.05f * static_cast<float>(block * 44 + i));
+            pwm.Fill(0.2f * static_cast<float>(block % 3));
+        };
+        for (int32_t b = 0; b < 4; ++b) {
+            play(b);
+            rendered->ProcessBlock();
+            stepped->ProcessBlock();
+        }
+        const size_t ringFloats = static_cast<size_t>(kVoices) * 4 * Oscillator::kRing;
+        const size_t bufferFloats = static_cast<size_t>(kVoices) * 4 * stepped->length;
+        const std::vector<float> rings(stepped->rings, stepped->rings + ringFloats);
+        const std::vector<float> buffers(stepped->buffers, stepped->buffers + bufferFloats);
+        int32_t edges = 0;
+        for (int32_t b = 4; b < 400; ++b) {
+            play(b);
+            int32_t high[6];
+            for (int32_t v = 0; v < 6; ++v)
+                high[v] = rendered->voices[v].squareHigh;
+            rendered->ProcessBlock();
+            stepped->AdvanceWithoutRings();
+            for (int32_t v = 0; v < 6; ++v) {
+                const OscillatorVoice& r = rendered->voices[v];
+                const OscillatorVoice& s = stepped->voices[v];
+                edges += r.squareHigh != high[v];
+                ASSERT_EQ(r.phase, s.phase) << "block " << b << " voice " << v;
+                ASSERT_EQ(r.ticks, s.ticks) << "block " << b << " voice " << v;
+                ASSERT_EQ(r.writePosition, s.writePosition);
+                ASSERT_EQ(r.frequency, s.frequency);
+                ASSERT_EQ(r.period, s.period);
+                ASSERT_EQ(r.width, s.width);
+                ASSERT_EQ(r.smoothedWidth, s.smoothedWidth);
+                ASSERT_EQ(r.periodTicks, s.periodTicks);
+                ASSERT_EQ(r.squareHigh, s.squareHigh);
+                ASSERT_EQ(r.squareLevel, s.squareLevel);
+                ASSERT_EQ(r.lastJitter, s.lastJitter);
+                ASSERT_EQ(r.delay, s.delay);
+                ASSERT_EQ(r.edge, s.edge);
+                ASSERT_EQ(r.sinePhase, s.sinePhase);
+                ASSERT_EQ(r.sineHold, s.sineHold);
+                ASSERT_EQ(r.lfoTriangle, s.lfoTriangle);
+            }
+            ASSERT_EQ(rendered->drift, stepped->drift);
+            ASSERT_EQ(rendered->driftChaos, stepped->driftChaos);
+            ASSERT_EQ(rendered->jitterChaos, stepped->jitterChaos);
+            ASSERT_EQ(rendered->readPosition, stepped->readPosition);
+        }
+        if (c.outputs[0] != kOscSine) {
+            EXPECT_GT(edges, 40);
+        }
+        EXPECT_TRUE(std::equal(rings.begin(), rings.end(), stepped->rings));
+        EXPECT_TRUE(std::equal(buffers.begin(), buffers.end(), stepped->buffers));
+    }
+}

@@ -274,6 +274,11 @@ void MultimodeFilter::LeaveOutVoice(int32_t v)
     // The window keeps its input: a render that starts the voice afresh
     // begins with the look-ahead it holds.
     FillWindow(v);
+    StepLeftOutDrift(o);
+}
+
+void MultimodeFilter::StepLeftOutDrift(FilterVoice& o)
+{
     StepDrift();
     // A ladder still ringing from its resonance kick holds the drift's
     // sequence at its start, block by block, as its render does.
@@ -281,6 +286,15 @@ void MultimodeFilter::LeaveOutVoice(int32_t v)
         chaos = 1e-6;
         o.kick = o.kick > 1.0f ? o.kick - 1.0f : 0.0f;
     }
+}
+
+void MultimodeFilter::AdvanceDriftWithoutWindows()
+{
+    if (!inUse)
+        return;
+    for (int32_t v = 0; v < voiceCount; ++v)
+        if (voices[v].gate == Tessaly::kGateSounding)
+            StepLeftOutDrift(voices[v]);
 }
 
 void MultimodeFilter::FillWindow(int32_t v)

@@ -104,6 +104,11 @@ struct MultimodeFilter {
     void Clear();
     int32_t SetParams(const FilterParams& p, int32_t kind);
     void ProcessBlock();
+    // A block in which every sounding voice is left out, as ProcessBlock
+    // leaves them out but for their windows, which are not filled: the drift
+    // moves as those voices move it. The windows hold stale input until the
+    // blocks they take are rendered again.
+    void AdvanceDriftWithoutWindows();
     // Voice v starts afresh with its next block (its state cleared, its
     // coefficients at their targets), as after a silent block.
     void RestartVoice(int32_t v)
@@ -126,6 +131,8 @@ struct MultimodeFilter {
     void LeaveOutVoice(int32_t v);
     // The drift's step of one rendered voice.
     void StepDrift();
+    // The drift's step of one left-out voice.
+    void StepLeftOutDrift(FilterVoice& o);
     void Biquad(int32_t v, float f);
     void BiquadCoefficients(const FilterVoice& o, float fc, float q, double out[5]) const;
     void LadderCoefficients(FilterVoice& o, float fc) const;

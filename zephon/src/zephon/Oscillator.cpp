@@ -442,6 +442,7 @@ void Oscillator::UpdateVoiceCoefficients(int32_t v)
     }
 }
 
+template <bool kRings>
 void Oscillator::ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float sawStep, float squareStep,
                            int32_t tableOffset, bool cycleStart)
 {
@@ -500,27 +501,33 @@ void Oscillator::ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float s
     };
     float* saw = Ring(v, 0);
     float* square = Ring(v, 1);
-    if (!cycleStart) {
-        if (squareOn)
-            place(square, squareStep);
-    } else {
-        place(saw, sawStep);
-        if (squareOn && squareStep != 0.0f)
-            place(square, squareStep);
+    if constexpr (kRings) {
+        if (!cycleStart) {
+            if (squareOn)
+                place(square, squareStep);
+        } else {
+            place(saw, sawStep);
+            if (squareOn && squareStep != 0.0f)
+                place(square, squareStep);
+        }
     }
     o.phase += sawStep;
     o.edge = 0;
     o.squareLevel += squareStep;
 
     int32_t* tick = TickRing(v);
+    // The samples rendered since the edge was due are taken back; the
+    // caller renders them again after it.
     for (int32_t k = 0; k < steps; ++k) {
         o.phase = static_cast<float>(o.phase + o.phaseStep);
         o.ticks -= os;
         position = previous;
         previous = (previous - 1) & (kRing - 1);
-        saw[position] -= static_cast<float>(o.phase);
-        tick[position] = o.ticks;
-        square[position] -= o.squareLevel;
+        if constexpr (kRings) {
+            saw[position] -= static_cast<float>(o.phase);
+            tick[position] = o.ticks;
+            square[position] -= o.squareLevel;
+        }
         --sampleIndex;
     }
     if (o.squareHigh && o.widthPending) {
@@ -537,7 +544,7 @@ void Oscillator::ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float s
     }
 }
 
-void Oscillator::RenderVoice(int32_t v)
+template <bool kRings> void Oscillator::RenderVoice(int32_t v)
 {
     OscillatorVoice& o = voices[v];
     const int32_t os = step->oversampling;
@@ -607,8 +614,8 @@ void Oscillator::RenderVoice(int32_t v)
                         const float sq = o.squareHigh ? 0.0f : 1.0f;
                         o.squareHigh = 1;
                         o.delay = 0;
-                        ApplyEdge(v, kq + 1, o.ticks - cur, static_cast<float>(0.5 - o.syncPhase), sq, step->centre,
-                                  true);
+                        ApplyEdge<kRings>(v, kq + 1, o.ticks - cur, static_cast<float>(0.5 - o.syncPhase), sq,
+                                          step->centre, true);
                         n += kq + 1;
                     }
                 } else if (o.edge != 2 && o.phase <= (o.squareHigh ? o.highThreshold : o.lowThreshold)) {
@@ -618,29 +625,34 @@ void Oscillator::RenderVoice(int32_t v)
                         o.delay = 0;
                         if (!o.squareHigh) {
                             o.squareHigh = 1;
-                            ApplyEdge(v, kq + 1, o.periodTicks, 1.0f, 1.0f, step->centre, true);
+                            ApplyEdge<kRings>(v, kq + 1, o.periodTicks, 1.0f, 1.0f, step->centre, true);
                         } else {
                             o.squareHigh = 0;
-                            ApplyEdge(v, kq + 1, 0, 0.0f, -1.0f, step->centre - o.pulseTicks, false);
+                            ApplyEdge<kRings>(v, kq + 1, 0, 0.0f, -1.0f, step->centre - o.pulseTicks, false);
                         }
                         n += kq + 1;
                     }
                 }
-                saw[position] += static_cast<float>(o.phase);
-                square[position] += o.squareLevel;
-                tick[position] = o.ticks;
+                if constexpr (kRings) {
+                    saw[position] += static_cast<float>(o.phase);
+                    square[position] += o.squareLevel;
+                    tick[position] = o.ticks;
+                }
             }
             if (triangleOn && lfoMode) {
                 o.lfoTriangle += o.squareHigh ? o.riseStep : -o.fallStep;
-                tri[position] = o.lfoTriangle;
+                if constexpr (kRings)
+                    tri[position] = o.lfoTriangle;
             }
             if (sineOn && (o.sineHold == -1 || o.sineHold == position)) {
                 o.sinePhase += o.sineStep;
                 while (o.sinePhase > 8191.0f)
                     o.sinePhase -= 8192.0f;
-                const int32_t i = static_cast<int32_t>(o.sinePhase);
-                const float u = o.sinePhase - static_cast<float>(i);
-                sine[position] = sineTable[i] + u * (sineTable[i + 1] - sineTable[i]);
+                if constexpr (kRings) {
+                    const int32_t i = static_cast<int32_t>(o.sinePhase);
+                    const float u = o.sinePhase - static_cast<float>(i);
+                    sine[position] = sineTable[i] + u * (sineTable[i + 1] - sineTable[i]);
+                }
                 if (o.sineHold == position)
                     o.sineHold = -1;
             }
@@ -749,6 +761,16 @@ void Oscillator::SilenceVoice(int32_t v)
 
 void Oscillator::ProcessBlock()
 {
+    RunBlock<true>();
+}
+
+void Oscillator::AdvanceWithoutRings()
+{
+    RunBlock<false>();
+}
+
+template <bool kRings> void Oscillator::RunBlock()
+{
     if (!rings)
         return;
     if (!inUse) {
@@ -772,8 +794,9 @@ void Oscillator::ProcessBlock()
                          o.edge != 0)
                             ? 1
                             : 0;
-            RenderVoice(v);
-            WriteOutputs(v);
+            RenderVoice<kRings>(v);
+            if constexpr (kRings)
+                WriteOutputs(v);
         } else if (o.started) {
             SilenceVoice(v);
         }

@@ -142,6 +142,15 @@ struct Oscillator {
     void Clear();
     int32_t Command(const OscillatorCommand& record, int32_t code);
     void ProcessBlock();
+    // One block as ProcessBlock moves it (every running voice's drift,
+    // modulation, width smoothing, edges with their jitter, sine phase, and
+    // the read position), without writing the rings or the output ports,
+    // which hold stale samples from then on: a reader must have the blocks
+    // it reads rendered again. What lives in the writes does not move: the
+    // triangle's integrator and level run in the output copy, and a voice
+    // that syncs follows its source's sync output, which a source moved
+    // this way leaves stale.
+    void AdvanceWithoutRings();
 
     // Takes output `which` of voice v for a reader; the port, or null.
     const SignalPort* AcquireOutput(int32_t which, int32_t v);
@@ -170,9 +179,13 @@ struct Oscillator {
     void GatherModulation(int32_t v);
     int32_t TickVoice(int32_t v);
     void UpdateVoiceCoefficients(int32_t v);
+    // The render and the rings-free step share one phase machine; kRings
+    // says whether the band-limited steps and samples go into the rings.
+    template <bool kRings> void RunBlock();
+    template <bool kRings>
     void ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float sawStep, float squareStep, int32_t tableOffset,
                    bool cycleStart);
-    void RenderVoice(int32_t v);
+    template <bool kRings> void RenderVoice(int32_t v);
     void WriteOutputs(int32_t v);
     void SilenceVoice(int32_t v);
     double Chaos(double& x, double r);
