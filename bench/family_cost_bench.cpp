@@ -10,12 +10,23 @@
 // - no_key: 3 s after the load, no key ever pressed;
 // - after_release: one note (C4, velocity 100, held 0.5 s), measured from
 //   2 s after its note-off on;
-// - one_voice: the same note held.
+// - one_voice: the same note held;
+// - no_key_warm: no key, right after no_key, block after block with no wait
+//   between them: the work itself with its caches warm, much less at the
+//   mercy of the machine's other load and power states than the paced
+//   figures (for comparing two builds).
 //
 // Each preset's measurements are preceded by the reference workload (a fixed
 // chain of filters over a second of stereo noise, "Reference/filters") timed
 // on the same thread, and every figure is also given as its ratio to that
 // reference ("x_reference"), so that runs on different machines compare.
+//
+// Each preset is followed by the host's floor ("host_floor"): the same
+// hosting, blocks and pacing around the hosts' test plug-in, quiet and with
+// as many parameters as the product shows the host, whose process call only
+// clears its outputs. What JUCE's hosting does per block (the parameter flag
+// scan, the event and parameter lists) is in it; no_key less the floor is the
+// plug-in's own cost at rest.
 #include "BenchSummary.h"
 #include "CorePercent.h"
 #include "PluginHost.h"
@@ -24,11 +35,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +54,7 @@ constexpr double kMeasuredSeconds = 1.0;
 constexpr double kHeldSeconds = 0.5;
 constexpr double kAfterReleaseSeconds = 2.0;
 constexpr double kNoKeyAfterSeconds = 3.0;
+constexpr double kWarmSeconds = 4.0;
 
 struct Case {
     const char* label;   // the benchmark's name
@@ -169,6 +183,35 @@ double PacingSeconds()
 
 double gReference = 0.0;
 
+#ifdef PV_VST3_FIXTURE_BUNDLE
+// The host's floor with `parameters` host parameters, measured as no_key is
+// (and in warmSeconds as no_key_warm, for kWarmSeconds); negative when the
+// test plug-in does not load.
+double HostFloorSeconds(int parameters, double& warmSeconds)
+{
+    setenv("PV_VST3_FIXTURE_VARIANT", "quiet", 1);
+    setenv("PV_VST3_FIXTURE_PARAMS", std::to_string(parameters).c_str(), 1);
+    unsetenv("PV_VST3_FIXTURE_LOG");
+    std::vector<float>* kept = std::exchange(gKept, nullptr);
+    double seconds = -1.0;
+    warmSeconds = 0.0;
+    {
+        PvHost::PluginHost host;
+        juce::String error;
+        if (host.Load(PV_VST3_FIXTURE_BUNDLE, kRate, kBlock, error)) {
+            int64_t position = 0;
+            Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
+            seconds = Play(host, position, Frames(kMeasuredSeconds), {}, true);
+            warmSeconds = Play(host, position, Frames(kWarmSeconds), {}, false);
+        }
+    }
+    gKept = kept;
+    unsetenv("PV_VST3_FIXTURE_VARIANT");
+    unsetenv("PV_VST3_FIXTURE_PARAMS");
+    return seconds;
+}
+#endif
+
 void Report(benchmark::State& state, const char* name, double cpuSeconds, double audioSeconds)
 {
     const double fraction = cpuSeconds / audioSeconds;
@@ -205,11 +248,13 @@ void BM_Family(benchmark::State& state, const Case& c)
     const char* dump = std::getenv("PV_FAMILY_COST_DUMP");
     std::vector<float> kept;
     gKept = dump ? &kept : nullptr;
+    int parameters = 0;
     for (auto _ : state) {
         PvHost::PluginHost host;
         juce::String error;
         if (!host.Load(PV_BUNDLE_PATH, kRate, kBlock, error))
             return state.SkipWithError(error.toRawUTF8());
+        parameters = host.Instance()->getParameters().size();
         if (host.CurrentPresetName() != c.preset)
             return state.SkipWithError(("the plug-in started on " + host.CurrentPresetName()).c_str());
         // Whatever the preset asked of the plug-in's workers (sample loads) is done first.
@@ -223,6 +268,7 @@ void BM_Family(benchmark::State& state, const Case& c)
         int64_t position = 0;
         Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
         const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, true);
+        const double noKeyWarm = Play(host, position, Frames(kWarmSeconds), {}, false);
         // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes;
         // paced with PV_FAMILY_COST_PROFILE_PACED set (caches then go cold between blocks, as in a host).
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE"))
@@ -239,11 +285,20 @@ void BM_Family(benchmark::State& state, const Case& c)
             Play(host, position, Frames(std::atof(profile)), note, false);
 
         Report(state, "no_key", noKey, kMeasuredSeconds);
+        Report(state, "no_key_warm", noKeyWarm, kWarmSeconds);
         Report(state, "after_release", afterRelease, kMeasuredSeconds);
         Report(state, "one_voice", oneVoice, kMeasuredSeconds);
         state.counters["reference_seconds"] = gReference;
     }
     gKept = nullptr;
+    state.counters["host_parameters"] = parameters;
+#ifdef PV_VST3_FIXTURE_BUNDLE
+    double floorWarm = 0.0;
+    if (const double floor = HostFloorSeconds(parameters, floorWarm); floor >= 0.0) {
+        Report(state, "host_floor", floor, kMeasuredSeconds);
+        Report(state, "host_floor_warm", floorWarm, kWarmSeconds);
+    }
+#endif
     if (dump) {
         std::string name = c.label;
         std::replace(name.begin(), name.end(), '/', '_');
@@ -284,8 +339,8 @@ int main(int argc, char** argv)
                             report.Counter("Reference/filters", "core_fraction"));
                 std::printf("pacing alone (not counted below): %.4f of a core\n",
                             report.Counter("Reference/pacing", "core_fraction"));
-                std::printf("%-28s %10s %14s %10s   (fraction of a core; x reference in brackets)\n", "preset",
-                            "no key", "2 s after end", "one voice");
+                std::printf("%-28s %14s %14s %14s %14s %8s %8s %8s   (fraction of a core; x reference in brackets)\n",
+                            "preset", "no key", "2 s after end", "one voice", "host floor", "ours", "warm", "floor");
                 for (const Case& c : kCases) {
                     const std::string name = std::string("Family/") + c.label;
                     if (!report.Has(name))
@@ -296,9 +351,20 @@ int main(int argc, char** argv)
                     auto ratio = [&](const char* what) {
                         return report.Counter(name, std::string(what) + "_x_reference");
                     };
-                    std::printf("%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f)\n", c.label, figure("no_key"),
-                                ratio("no_key"), figure("after_release"), ratio("after_release"), figure("one_voice"),
-                                ratio("one_voice"));
+                    // The host's floor and no_key less it, when the test plug-in loaded.
+                    const bool floored = std::isfinite(figure("host_floor"));
+                    char floor[32] = "-";
+                    char ours[16] = "-";
+                    char warmFloor[16] = "-";
+                    if (floored) {
+                        std::snprintf(floor, sizeof(floor), "%6.4f (%5.3f)", figure("host_floor"), ratio("host_floor"));
+                        std::snprintf(ours, sizeof(ours), "%7.4f", figure("no_key") - figure("host_floor"));
+                        std::snprintf(warmFloor, sizeof(warmFloor), "%7.4f", figure("host_floor_warm"));
+                    }
+                    std::printf("%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %14s %8s %8.4f %8s\n", c.label,
+                                figure("no_key"), ratio("no_key"), figure("after_release"), ratio("after_release"),
+                                figure("one_voice"), ratio("one_voice"), floor, ours, figure("no_key_warm"),
+                                warmFloor);
                 }
             });
     }

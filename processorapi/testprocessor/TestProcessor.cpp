@@ -12,6 +12,7 @@
 
 #include <Processor/IProcessor.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -287,7 +288,7 @@ using EngineBase = IProcessor;
 #endif
 
 #if TESTPROC_LEVEL >= 3
-class Engine final : public EngineBase, public IProcessorRest {
+class Engine final : public EngineBase, public IProcessorRest, public IProcessorSkipRuns {
 #else
 class Engine final : public EngineBase {
 #endif
@@ -483,7 +484,12 @@ class Engine final : public EngineBase {
                     .mPosition = data->mMusicalPosition,
                     .mBlockIndex = static_cast<int32_t>(mCore.mBlocks)});
         mCore.mSample += data->mNumSamples;
-        ++mCore.mBlocks;
+        // A run stands for as many blocks as it holds.
+        mCore.mBlocks += std::max<uint32_t>(1, data->mNumSamples / std::max<uint32_t>(1, mInfo.mBlockSize));
+    }
+    uint32_t GetSkipRunFrames() override
+    {
+        return mCore.mControl ? mCore.mControl->mSkipRunFrames : 0;
     }
 #endif
 

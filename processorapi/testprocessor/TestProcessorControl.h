@@ -49,7 +49,7 @@ enum class EventKind : int32_t {
                       // mId: 1 when denormals are flushed to zero
     Process,          // level-1 whole block: mNumSamples, mId: parameter count, mOffset: MIDI count
     SetState,         // mNumSamples: byte count
-    SkipBlock,        // resting engines: mNumSamples, mTempoV3, mPosition, mBlockIndex: the block skipped
+    SkipBlock,        // resting engines: mNumSamples, mTempoV3, mPosition, mBlockIndex: the (first) block skipped
 };
 
 struct Event {
@@ -92,6 +92,8 @@ struct Control {
     // sounds and their filter holds nothing, and a skipped block moves their
     // sample count on as a run one would.
     bool mSounding = false;
+    // Level 3: the longest run of skipped blocks SkipBlock takes (0: one block).
+    uint32_t mSkipRunFrames = 0;
 };
 
 inline constexpr uint32_t kReleaseSamples = 100;

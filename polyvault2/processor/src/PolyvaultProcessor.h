@@ -30,7 +30,9 @@ class PolyvaultProcessorFactory final : public Processor::IProcessorFactory {
 
 // It rests while both slots are silent and every stage sleeps; a skipped
 // block runs the stages' own sleeping path, which moves their clocks on.
-class PolyvaultProcessor final : public Processor::IProcessor_V3, public Processor::IProcessorRest {
+class PolyvaultProcessor final : public Processor::IProcessor_V3,
+                                 public Processor::IProcessorRest,
+                                 public Processor::IProcessorSkipRuns {
   public:
     static constexpr uint32_t kStateSize = kParameterCount * sizeof(float); // 864
     static constexpr uint32_t kInputs = 4;
@@ -73,7 +75,10 @@ class PolyvaultProcessor final : public Processor::IProcessor_V3, public Process
     bool ProcessBlock(Processor::ProcessData_V3* data) override;
 
     bool IsResting() override;
+    // Any frame count up to 4096, in pieces of 32 frames: a run of skipped
+    // blocks is skipped as the same blocks one by one would be.
     void SkipBlock(const Processor::ProcessData_V3* data) override;
+    uint32_t GetSkipRunFrames() override { return Processor::kMaxBlockFrames; }
 
     // Linear gain of a knob position: 0 at 0, -70 dB just above, 0 dB at
     // 70/76, +6 dB at 1.

@@ -332,6 +332,25 @@ class NV_PROCESSOR_INTERFACE IProcessorRest {
     virtual ~IProcessorRest() = default;
 };
 
+// Optional, beside IProcessorRest and found the same way: an engine whose
+// SkipBlock may also stand for a run of whole engine blocks. The host then
+// skips the blocks of a rest that follow each other within one of its own
+// blocks in a single call: data->mNumSamples is a multiple of the engine
+// block, at most GetSkipRunFrames(); the header is the one of the block
+// before the run (the run is only made while the header stays as it was),
+// the musical position the run's first sample's. IsResting is asked before
+// the run only: the engine must end as it would after one SkipBlock per
+// block of the run, each asked IsResting first, and answer true to every one.
+class NV_PROCESSOR_INTERFACE IProcessorSkipRuns {
+  public:
+    // Control thread, asked once the engine is initialised: the longest run
+    // SkipBlock takes, in frames; below two engine blocks, blocks are skipped
+    // one by one.
+    virtual uint32_t GetSkipRunFrames() = 0;
+
+    virtual ~IProcessorSkipRuns() = default;
+};
+
 // ---------------------------------------------------------------------------
 // Layout checks. offsetof on classes with virtual functions is conditionally
 // supported; g++ and clang give the Itanium layout these lines pin down.

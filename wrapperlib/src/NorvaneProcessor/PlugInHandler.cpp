@@ -219,7 +219,8 @@ bool PlugInHandler::Initialize(bool legacyInfo)
             }
             // Looked up once: the blocks only ask the engine whether it rests.
             auto* rest = dynamic_cast<IProcessorRest*>(mProcessor.get());
-            if (!mRebufferizer.Init(mProcessorInfo, rest)) {
+            auto* runs = rest ? dynamic_cast<IProcessorSkipRuns*>(mProcessor.get()) : nullptr;
+            if (!mRebufferizer.Init(mProcessorInfo, rest, runs ? runs->GetSkipRunFrames() : 0)) {
                 NV_LOG("process", kLogError, "Rebufferizer init failed");
                 return false;
             }

@@ -121,7 +121,11 @@ void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
 
 bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
 {
-    const int64_t t0 = Platform::MonotonicNanoseconds();
+    // While every slot rests, a block costs what the last one timed did: one
+    // in kRestTimedEvery reads the clock. A block that ends a rest is timed
+    // from the block after it on.
+    const bool timed = mRestingBlocks % kRestTimedEvery == 0;
+    const int64_t t0 = timed ? Platform::MonotonicNanoseconds() : 0;
     if (!mProcessDataManager || !mPlugInsManager)
         return false;
     AudioThreadLog& log = mProcessDataManager->GetAudioLog();
@@ -252,9 +256,19 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
 
     // An empty block takes no measurable time of its own: it leaves the load as it was.
     if (n > 0) {
-        const double elapsedSeconds = static_cast<double>(Platform::MonotonicNanoseconds() - t0) * 1e-9;
-        const double blockSeconds = static_cast<double>(n) / static_cast<double>(mSampleRate);
-        const auto instant = static_cast<float>(elapsedSeconds / blockSeconds);
+        float instant = mRestingLoad;
+        if (timed) {
+            const double elapsedSeconds = static_cast<double>(Platform::MonotonicNanoseconds() - t0) * 1e-9;
+            const double blockSeconds = static_cast<double>(n) / static_cast<double>(mSampleRate);
+            instant = static_cast<float>(elapsedSeconds / blockSeconds);
+        }
+        if (outputSilent && slotsSilent) {
+            if (timed)
+                mRestingLoad = instant;
+            ++mRestingBlocks;
+        } else {
+            mRestingBlocks = 0;
+        }
         mCpuLoad = instant * 0.1f + mCpuLoad * 0.9f;
         mLoadSamples += static_cast<float>(n);
         if (mLoadSamples >= mSampleRate * 0.5f) {

@@ -39,6 +39,8 @@ class PlugInsMixer {
     // +100 dBFS: far beyond any sound, and passed by a diverging loop within
     // milliseconds of its start.
     static constexpr float kRunawayLevel = 1.0e5f;
+    // While every slot rests, one block in this many is timed for the load.
+    static constexpr uint32_t kRestTimedEvery = 8;
 
     PlugInsMixer();
     PlugInsMixer(const PlugInsMixer&) = delete;
@@ -86,6 +88,10 @@ class PlugInsMixer {
     uint32_t mZeroFrames[kInstrumentSlots] = {kMaxFrames, kMaxFrames};
     float mCpuLoad = 0.0f;
     float mLoadSamples = 0.0f;
+    // Blocks in a row in which every slot wrote the silence of skipped engine
+    // blocks, and the load of the last of them that was timed.
+    uint32_t mRestingBlocks = 0;
+    float mRestingLoad = 0.0f;
     float mSampleRate = 44100.0f;
     std::atomic<bool> mMuted[kInstrumentSlots] = {};
     std::atomic<bool> mSoloed[kInstrumentSlots] = {};

@@ -18,12 +18,21 @@ ParameterPacket EmptyParameterPacket()
 {
     return {0xFFFFFFFFu, 0, 0.0f};
 }
+
+// The header as an engine block would carry it with this tempo, against one it had.
+bool SameHeader(const ProcessHeader& next, float tempo, const ProcessHeader& kept)
+{
+    return next.mOffline == kept.mOffline && next.mSampleRate == kept.mSampleRate && tempo == kept.mTempo &&
+           next.mPlaying == kept.mPlaying;
+}
 } // namespace
 
-bool Rebufferizer::Init(const ProcessorInfo& info, IProcessorRest* rest)
+bool Rebufferizer::Init(const ProcessorInfo& info, IProcessorRest* rest, uint32_t skipRunFrames)
 {
     mInfo = info;
     mRest = rest;
+    mSkipRunFrames = rest ? skipRunFrames : 0;
+    mHeadersKept = false;
     mStoresZero = true;
     mWake = false;
     mWroteSilence = false;
@@ -88,6 +97,7 @@ void Rebufferizer::SetBlockSize(uint32_t blockSize)
     // Events gathered for the dropped block carry offsets of the old size.
     mParams.mCount = 0;
     mMidi.mCount = 0;
+    mHeadersKept = false;
 }
 
 void Rebufferizer::ReportThroughEngine(IProcessor_V3* engine, const char* text)
@@ -165,32 +175,63 @@ void Rebufferizer::RunEngineBlock(IProcessor_V3* engine)
     engine->ProcessBlock(&mEngineRecord);
 }
 
+bool Rebufferizer::ZeroBits(const float* x, uint32_t frames)
+{
+    // Bits or'ed together (-0.0 counts as sound, as the engine would see
+    // it), in runs of 16 that the compiler turns into vector code.
+    uint32_t any = 0;
+    uint32_t i = 0;
+    for (; i + 16 <= frames; i += 16)
+        for (uint32_t j = 0; j < 16; ++j) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, x + i + j, sizeof(bits));
+            any |= bits;
+        }
+    for (; i < frames; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, x + i, sizeof(bits));
+        any |= bits;
+    }
+    return any == 0;
+}
+
 bool Rebufferizer::MaySkip(uint32_t inputs) const
 {
     if (!mRest || mWake || mParams.mCount != 0 || mMidi.mCount != 0)
         return false;
-    // Bits or'ed together (-0.0 counts as sound, as the engine would see
-    // it), in runs of 16 that the compiler turns into vector code.
-    const uint32_t frames = mInfo.mBlockSize;
-    for (uint32_t ch = 0; ch < inputs && !mInputBlockZero; ++ch) {
-        const float* x = mInputStore.data() + size_t(ch) * kStoreFrames;
-        uint32_t any = 0;
-        uint32_t i = 0;
-        for (; i + 16 <= frames; i += 16)
-            for (uint32_t j = 0; j < 16; ++j) {
-                uint32_t bits = 0;
-                std::memcpy(&bits, x + i + j, sizeof(bits));
-                any |= bits;
-            }
-        for (; i < frames; ++i) {
-            uint32_t bits = 0;
-            std::memcpy(&bits, x + i, sizeof(bits));
-            any |= bits;
-        }
-        if (any != 0)
+    for (uint32_t ch = 0; ch < inputs && !mInputBlockZero; ++ch)
+        if (!ZeroBits(mInputStore.data() + size_t(ch) * kStoreFrames, mInfo.mBlockSize))
             return false;
-    }
     return mRest->IsResting();
+}
+
+uint32_t Rebufferizer::SkipRunBlocks(const ProcessData_V3& record, uint32_t g, uint32_t remaining, bool hasInputs) const
+{
+    // Stores of zeros, no packet in the host block and none gathered, zeros
+    // on the inputs: every block of the run would be skipped on its own if
+    // the engine keeps resting, as it says it does.
+    if (mSkipRunFrames == 0 || !mRest || !mStoresZero || mWake || record.mParamCount != 0 || record.mMidiCount != 0 ||
+        !mHeadersKept || mFillPosition != 0 || mParams.mCount != 0 || mMidi.mCount != 0)
+        return 0;
+    const uint32_t blocks = std::min(remaining, mSkipRunFrames) / mInfo.mBlockSize;
+    if (blocks < 2)
+        return 0;
+    const bool level3 = mInfo.mInterfaceVersion >= 3;
+    if (!SameHeader(mEngineRecord.mHeader, mBlockTempo, mKeptHeader) ||
+        (level3 && !SameHeader(mEngineRecord.mHeaderV3, mBlockTempo, mKeptHeaderV3)))
+        return 0;
+    if (hasInputs && !mInputsSilent)
+        for (uint32_t ch = 0; ch < record.mNumInputs; ++ch)
+            if (!ZeroBits(record.mInputs[ch] + g, blocks * mInfo.mBlockSize))
+                return 0;
+    return mRest->IsResting() ? blocks : 0;
+}
+
+void Rebufferizer::KeepHeaders()
+{
+    mKeptHeader = mEngineRecord.mHeader;
+    mKeptHeaderV3 = mEngineRecord.mHeaderV3;
+    mHeadersKept = true;
 }
 
 bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
@@ -295,6 +336,38 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
         if (mFillPosition == 0) {
             mBlockTempo = tempo;
             mBlockPosition = static_cast<float>(g) * quartersPerSample + start;
+            if (const uint32_t run = SkipRunBlocks(*record, g, remaining, hasInputs)) {
+                const uint32_t frames = run * blockSize;
+                // The input store as the run's last block would leave it.
+                if (!mInputStoreZero) {
+                    for (uint32_t ch = 0; ch < record->mNumInputs; ++ch)
+                        std::memset(mInputStore.data() + size_t(ch) * kStoreFrames, 0,
+                                    size_t(blockSize) * sizeof(float));
+                    mInputStoreZero = true;
+                }
+                // The stores' zeros, where the host channels were not cleared already.
+                if (!zeroed) {
+                    for (uint32_t ch = 0; ch < record->mNumOutputs; ++ch)
+                        std::memset(record->mOutputs[ch] + g, 0, size_t(frames) * sizeof(float));
+                    for (uint32_t k = 0; k < record->mFeedbackCount; ++k)
+                        if (record->mFeedbacks && record->mFeedbacks[k])
+                            std::memset(record->mFeedbacks[k] + g, 0, size_t(frames) * sizeof(float));
+                }
+                if (level3) {
+                    mEngineRecord.mHeaderV3.mTempo = mBlockTempo;
+                    mEngineRecord.mMusicalPosition = mBlockPosition;
+                }
+                mEngineRecord.mHeader.mTempo = mBlockTempo;
+                mEngineRecord.mNumSamples = frames;
+                mRest->SkipBlock(&mEngineRecord);
+                mEngineRecord.mNumSamples = blockSize;
+                KeepHeaders();
+                mSkippedBlocks += run;
+                mInputBlockZero = true;
+                remaining -= frames;
+                g += frames;
+                continue;
+            }
         }
         const uint32_t room = blockSize - mFillPosition;
         const uint32_t length = std::min(room, remaining);
@@ -330,6 +403,7 @@ bool Rebufferizer::Process(ProcessData_V3* record, IProcessor_V3* engine)
             mStoresZero = false;
             mWake = false;
         }
+        KeepHeaders();
         // Every input sample of the block was a zero: the store holds zeros.
         mInputStoreZero = mInputStoreZero || mInputBlockZero;
         mParams.mCount = 0;

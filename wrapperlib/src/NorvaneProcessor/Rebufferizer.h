@@ -8,7 +8,10 @@
 // An engine that offers IProcessorRest is skipped for an engine block that
 // brings no parameter, data or MIDI packet and only silent inputs, when it
 // says it rests: it moves its clocks on through SkipBlock and the block's
-// output and feedback are zeros, which the stores then hold.
+// output and feedback are zeros, which the stores then hold. An engine that
+// takes runs of skipped blocks (IProcessorSkipRuns) has the whole engine
+// blocks of a silent host block that holds nothing for it skipped in one
+// call, as long as the header stays that of the block before.
 #include <Processor/IProcessor.h>
 
 #include <cstdint>
@@ -29,8 +32,10 @@ class Rebufferizer {
     Rebufferizer& operator=(const Rebufferizer&) = delete;
 
     // Control thread. Sizes the stores and packet lists for the engine; rest
-    // is the engine's resting interface (null: every block runs).
-    bool Init(const Processor::ProcessorInfo& info, Processor::IProcessorRest* rest = nullptr);
+    // is the engine's resting interface (null: every block runs), skipRunFrames
+    // the longest run of blocks its SkipBlock takes at once (0: one block).
+    bool Init(const Processor::ProcessorInfo& info, Processor::IProcessorRest* rest = nullptr,
+              uint32_t skipRunFrames = 0);
     // Control thread. Releases the channel arrays and packet lists; the stores
     // stay until destruction.
     bool Terminate();
@@ -81,6 +86,16 @@ class Rebufferizer {
     // True when the engine block about to complete may be skipped: a resting
     // engine, no packet, and zeros on the block's inputs.
     bool MaySkip(uint32_t inputs) const;
+    // The engine blocks from host frame g on that one SkipBlock call may
+    // stand for: 0 unless the engine takes runs, at least two whole blocks
+    // remain, the host block brings nothing, the run's inputs are zeros, the
+    // header is the last block's and the engine rests.
+    uint32_t SkipRunBlocks(const Processor::ProcessData_V3& record, uint32_t g, uint32_t remaining,
+                           bool hasInputs) const;
+    // True when every sample's bits are zero.
+    static bool ZeroBits(const float* x, uint32_t frames);
+    // The headers of the engine record as the engine saw them in its last block.
+    void KeepHeaders();
     void ReportThroughEngine(Processor::IProcessor_V3* engine, const char* text);
 
     Processor::ProcessorInfo mInfo;
@@ -113,6 +128,11 @@ class Rebufferizer {
     bool mInputBlockZero = true; // every input sample of the engine block being filled was a zero
     uint32_t mStoreInputs = 0;   // input channels of the last block
     uint64_t mSkippedBlocks = 0;
+    uint32_t mSkipRunFrames = 0;
+    // The headers of the last engine block run or skipped, once there was one.
+    bool mHeadersKept = false;
+    Processor::ProcessHeader mKeptHeader;
+    Processor::ProcessHeader mKeptHeaderV3;
 };
 
 } // namespace Norvane::WrapperLib

@@ -383,3 +383,33 @@ TEST(MixerResting, ABlockOfRestingEnginesIsKnownSilentUntilANoteSounds)
     EXPECT_TRUE(rig.Mixer().OutputSilent()) << "silent again once the release is over";
     EXPECT_TRUE(allZero(128));
 }
+
+// While every engine rests, only some blocks are timed: the load is still
+// reported about twice per second, a measured, finite figure.
+TEST(MixerResting, TheLoadIsReportedWhileEveryEngineRests)
+{
+    LogCapture log;
+    EngineTests::EngineRecorder recorder;
+    recorder.Control().mSounding = true;
+    BridgeRig::Options options;
+    options.mControl = &recorder.Control();
+    options.mLibraries = {"TestProcL3B32", "TestProcL3B44", "TestProcL3B32"};
+    BridgeRig rig(options);
+    ASSERT_TRUE(rig.Ok());
+    ASSERT_TRUE(rig.Mixer().SetSampleRate(48000.0f));
+    rig.Data().SetFeedbackSampleRate(48000.0f);
+    rig.Data().timerCallback();
+    rig.Peer().mReceived.clear();
+    for (int b = 1; b <= 2 * 47; ++b) {
+        ASSERT_TRUE(rig.RunBlock(512));
+        ASSERT_TRUE(b < 3 || rig.Mixer().OutputSilent()) << "block " << b;
+    }
+    rig.Data().timerCallback();
+    const auto load = rig.Peer().Find(WL::PlugInsMixer::kLoadParamId);
+    ASSERT_EQ(load.size(), 2u);
+    for (const auto& report : load) {
+        EXPECT_GT(report.Float(), 0.0f);
+        EXPECT_TRUE(std::isfinite(report.Float()));
+    }
+    EXPECT_EQ(load.back().Float(), rig.Mixer().GetCpuLoad());
+}

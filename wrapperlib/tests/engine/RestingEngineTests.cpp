@@ -153,13 +153,19 @@ class RestingEngine : public ::testing::Test {
   protected:
     RestingEngine() { mRecorder.Control().mSounding = true, mRecorder.Control().mInputs = 2; }
 
-    // Blocks run and skipped by the library's engine, in order: true = skipped.
+    // Blocks run and skipped by the library's engine, in order: true =
+    // skipped; a skipped run counts as its blocks of kEngineBlock frames.
     std::vector<bool> Blocks(const char* library) const
     {
         std::vector<bool> blocks;
-        for (const TP::Event& e : mRecorder.Events())
-            if (std::string(e.mLibrary) == library && (e.mKind == Kind::ProcessBlock || e.mKind == Kind::SkipBlock))
-                blocks.push_back(e.mKind == Kind::SkipBlock);
+        for (const TP::Event& e : mRecorder.Events()) {
+            if (std::string(e.mLibrary) != library)
+                continue;
+            if (e.mKind == Kind::ProcessBlock)
+                blocks.push_back(false);
+            else if (e.mKind == Kind::SkipBlock)
+                blocks.insert(blocks.end(), std::max<size_t>(1, e.mNumSamples / kEngineBlock), true);
+        }
         return blocks;
     }
 
@@ -209,26 +215,40 @@ TEST_F(RestingEngine, SkippedExactlyWhileQuietAndHeardAsAnEngineRunEveryBlock)
          false,
          false},
     };
-    for (const Script& script : kScripts) {
-        SCOPED_TRACE(script.mName);
-        mRecorder.Clear();
-        Slot resting("TestProcL3B32"), reference("TestProcL2B32");
-        ASSERT_TRUE(resting.mHandler && reference.mHandler);
-        const Played heard = Play(*resting.mHandler, mRecorder.Control(), script);
-        const Played expected = Play(*reference.mHandler, mRecorder.Control(), script);
+    // Engines that skip one block per call, and engines that take runs of
+    // whole blocks (up to a run the host blocks reach, or one shorter).
+    for (const uint32_t runFrames : {0u, NP::kMaxBlockFrames, 100u}) {
+        for (const Script& script : kScripts) {
+            SCOPED_TRACE(script.mName);
+            SCOPED_TRACE("longest skipped run " + std::to_string(runFrames));
+            mRecorder.Clear();
+            mRecorder.Control().mSkipRunFrames = runFrames;
+            Slot resting("TestProcL3B32"), reference("TestProcL2B32");
+            ASSERT_TRUE(resting.mHandler && reference.mHandler);
+            const Played heard = Play(*resting.mHandler, mRecorder.Control(), script);
+            const Played expected = Play(*reference.mHandler, mRecorder.Control(), script);
 
-        EXPECT_EQ(heard.mOut0, expected.mOut0);
-        EXPECT_EQ(heard.mOut1, expected.mOut1);
-        EXPECT_EQ(heard.mFeedback, expected.mFeedback);
-        EXPECT_TRUE(heard.mSilenceWasZeros);
-        EXPECT_GT(heard.mSilentBlocks, 0) << "the host blocks of a rest are known to be silent";
-        EXPECT_EQ(reference.mHandler->GetSkippedBlocks(), 0u) << "an engine without the interface always runs";
-        EXPECT_EQ(reference.mHandler->WroteSilence(), false);
+            EXPECT_EQ(heard.mOut0, expected.mOut0);
+            EXPECT_EQ(heard.mOut1, expected.mOut1);
+            EXPECT_EQ(heard.mFeedback, expected.mFeedback);
+            EXPECT_TRUE(heard.mSilenceWasZeros);
+            EXPECT_GT(heard.mSilentBlocks, 0) << "the host blocks of a rest are known to be silent";
+            EXPECT_EQ(reference.mHandler->GetSkippedBlocks(), 0u) << "an engine without the interface always runs";
+            EXPECT_EQ(reference.mHandler->WroteSilence(), false);
 
-        const std::vector<bool> blocks = Blocks("TestProcL3B32");
-        EXPECT_GT(resting.mHandler->GetSkippedBlocks(), 0u);
-        if (script.mPredictable)
-            EXPECT_EQ(blocks, ExpectedSkips(script));
+            const std::vector<bool> blocks = Blocks("TestProcL3B32");
+            EXPECT_GT(resting.mHandler->GetSkippedBlocks(), 0u);
+            // A host block that holds two whole engine blocks of a rest skips them in one call.
+            const uint64_t calls = mRecorder.Count(Kind::SkipBlock);
+            if (runFrames >= 2 * kEngineBlock && script.mHostBlock >= 2 * kEngineBlock) {
+                EXPECT_LT(calls, resting.mHandler->GetSkippedBlocks());
+            } else {
+                EXPECT_EQ(calls, resting.mHandler->GetSkippedBlocks());
+            }
+            if (script.mPredictable) {
+                EXPECT_EQ(blocks, ExpectedSkips(script));
+            }
+        }
     }
 }
 
