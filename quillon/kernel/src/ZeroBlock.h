@@ -2,6 +2,7 @@
 // Zeroing one block of 32 floats, which the kernel's idle effects and the DSP
 // modules do every block.
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE__)
@@ -28,6 +29,19 @@ inline void ZeroBlock(float* p)
 #else
     std::memset(p, 0, 32 * sizeof(float));
 #endif
+}
+
+// Every sample of one block of 32 floats +0.0, bit for bit (-0.0 counts as
+// sound).
+inline bool BlockIsZero(const float* x)
+{
+    uint32_t bits = 0;
+    for (int n = 0; n < 32; ++n) {
+        uint32_t b;
+        std::memcpy(&b, x + n, sizeof(b));
+        bits |= b;
+    }
+    return bits == 0;
 }
 
 } // namespace Norvane::Quillon

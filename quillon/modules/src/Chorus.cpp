@@ -65,18 +65,6 @@ void StartChorus(QuillonModule& m, bool)
     s.zeroWritten = 0;
 }
 
-// Every sample +0.0, bit for bit.
-bool Silent(const float* x)
-{
-    uint32_t bits = 0;
-    for (int n = 0; n < 32; ++n) {
-        uint32_t b;
-        std::memcpy(&b, x + n, sizeof(b));
-        bits |= b;
-    }
-    return bits == 0;
-}
-
 float* Region(const QuillonModule& m, int i)
 {
     if (!m.owner || !m.owner->delay)
@@ -230,7 +218,7 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
 bool RestChorus(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
 {
     ChorusState& s = StateOf<ChorusState>(m);
-    if (s.zeroWritten < kLineLength || s.cleared || !Silent(inL) || !Silent(inR))
+    if (s.zeroWritten < kLineLength || s.cleared || !BlockIsZero(inL) || !BlockIsZero(inR))
         return false;
     for (int i = 0; i < 4; ++i)
         if (!Region(m, i))

@@ -22,18 +22,6 @@ struct SynthOutputState {
     bool settled;
 };
 
-// Every sample +0.0, bit for bit.
-bool Silent(const float* x)
-{
-    uint32_t bits = 0;
-    for (int k = 0; k < 32; ++k) {
-        uint32_t b;
-        std::memcpy(&b, x + k, sizeof(b));
-        bits |= b;
-    }
-    return bits == 0;
-}
-
 bool SameRunningValues(const SynthOutputState& a, const SynthOutputState& b)
 {
     const float x[] = {a.gain, a.leftInput, a.leftHigh, a.rightInput, a.rightHigh, a.envelope, a.reduction};
@@ -99,7 +87,7 @@ void ProcessSynthOutput(QuillonModule& m, const float* inL, const float* inR, fl
             outL[k] = std::tanh(outL[k]);
             outR[k] = std::tanh(outR[k]);
         }
-    s.settled = Silent(inL) && Silent(inR) && SameRunningValues(before, s);
+    s.settled = BlockIsZero(inL) && BlockIsZero(inR) && SameRunningValues(before, s);
 }
 
 // The settled stage over a silent input: its words cannot have changed (the
@@ -107,7 +95,7 @@ void ProcessSynthOutput(QuillonModule& m, const float* inL, const float* inR, fl
 // again, and the outputs already hold its samples.
 bool RestSynthOutput(QuillonModule& m, const float* inL, const float* inR, float*, float*)
 {
-    return StateOf<SynthOutputState>(m).settled && Silent(inL) && Silent(inR);
+    return StateOf<SynthOutputState>(m).settled && BlockIsZero(inL) && BlockIsZero(inR);
 }
 
 } // namespace

@@ -48,6 +48,17 @@ float Ramp(int64_t h, int64_t delay)
     return h >= delay ? static_cast<float>(h - delay + 1) : 0.0f;
 }
 
+// Three engines of block sizes 32, 44 and 32 that sound only while their
+// notes play, so that they rest while none does.
+BridgeRig::Options RestingEngines(EngineTests::EngineRecorder& recorder)
+{
+    recorder.Control().mSounding = true;
+    BridgeRig::Options options;
+    options.mControl = &recorder.Control();
+    options.mLibraries = {"TestProcL3B32", "TestProcL3B44", "TestProcL3B32"};
+    return options;
+}
+
 } // namespace
 
 TEST_F(MixerTest, InstrumentSlotsFeedSlotZeroWhichWritesTheHostOutputs)
@@ -345,11 +356,7 @@ TEST(MixerResting, ABlockOfRestingEnginesIsKnownSilentUntilANoteSounds)
 {
     LogCapture log;
     EngineTests::EngineRecorder recorder;
-    recorder.Control().mSounding = true;
-    BridgeRig::Options options;
-    options.mControl = &recorder.Control();
-    options.mLibraries = {"TestProcL3B32", "TestProcL3B44", "TestProcL3B32"};
-    BridgeRig rig(options);
+    BridgeRig rig(RestingEngines(recorder));
     ASSERT_TRUE(rig.Ok());
     auto allZero = [&](int32_t frames) {
         for (int c = 0; c < 2; ++c)
@@ -390,11 +397,7 @@ TEST(MixerResting, TheLoadIsReportedWhileEveryEngineRests)
 {
     LogCapture log;
     EngineTests::EngineRecorder recorder;
-    recorder.Control().mSounding = true;
-    BridgeRig::Options options;
-    options.mControl = &recorder.Control();
-    options.mLibraries = {"TestProcL3B32", "TestProcL3B44", "TestProcL3B32"};
-    BridgeRig rig(options);
+    BridgeRig rig(RestingEngines(recorder));
     ASSERT_TRUE(rig.Ok());
     ASSERT_TRUE(rig.Mixer().SetSampleRate(48000.0f));
     rig.Data().SetFeedbackSampleRate(48000.0f);
