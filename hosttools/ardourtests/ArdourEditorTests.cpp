@@ -700,7 +700,10 @@ end)");
             SCOPED_TRACE(c.mWhat);
             const auto name = NameField();
             ClickView(c.mOpenerX, c.mOpenerY);
-            ASSERT_TRUE(AwaitMenus(menus + 1)) << "the menu did not open";
+            const bool opener = AwaitMenus(menus + 1);
+            if (!opener)
+                Shot("6_dead_opener");
+            ASSERT_TRUE(opener) << "the menu did not open";
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             if (c.mWay == kEntry)
                 ClickResting(kColumnButtonX, kColumnEntryY);
