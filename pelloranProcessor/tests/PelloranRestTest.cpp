@@ -4,7 +4,6 @@
 #include "PelloranProcessor.h"
 
 #include "PatchPlayer.h"
-#include "RealTimeGuard.h"
 #include "RestCheck.h"
 #include "RestScripts.h"
 
@@ -155,20 +154,12 @@ TEST(PelloranResting, AskingAndSkippingNeitherAllocateNorLock)
     for (int b = 0; b < kRate * 3 / 44; ++b)
         p->ProcessBlock(&data);
     ASSERT_TRUE(p->IsResting());
-    Norvane::Test::RealTimeGuard guard;
-    int skipped = 0;
-    for (int b = 0; b < 400; ++b) {
-        if (b == 100)
-            data.mHeaderV3.mTempo = 90.0f;
-        data.mHeaderV3.mPlaying = b >= 200 && b < 300;
-        if (p->IsResting()) {
-            p->SkipBlock(&data);
-            ++skipped;
-        }
-    }
-    EXPECT_EQ(guard.Allocations(), 0);
-    EXPECT_EQ(guard.Locks(), 0);
-    EXPECT_EQ(skipped, 400);
+    pvtest::ExpectRestIsRealTimeSafe(
+        *p, float(kRate), 0.0, 400 * 44 / double(kRate), [](int b, Norvane::Processor::ProcessData_V3& data) {
+            if (b == 100)
+                data.mHeaderV3.mTempo = 90.0f;
+            data.mHeaderV3.mPlaying = b >= 200 && b < 300;
+        });
 }
 
 // A skipped block leaves the engine where a rendered one does: after each

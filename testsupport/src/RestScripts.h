@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,8 +140,11 @@ inline void ExpectRestsUnheard(const RestComparison& c, const RestScript& script
 // A resting engine asked and skipped as the host does, for `seconds` after
 // `settle` seconds of silent blocks: it rests, and neither the question
 // nor the skipped block allocates, locks or throws.
-inline void ExpectRestIsRealTimeSafe(Norvane::Processor::IProcessor_V3& engine, float rate, double settle = 2.0,
-                                     double seconds = 1.0)
+// vary: called before each block of the guarded part with its number and the
+// block's record, to change the header (tempo, transport) while the engine rests.
+inline void ExpectRestIsRealTimeSafe(
+    Norvane::Processor::IProcessor_V3& engine, float rate, double settle = 2.0, double seconds = 1.0,
+    const std::function<void(int, Norvane::Processor::ProcessData_V3&)>& vary = {})
 {
     using namespace Norvane::Processor;
     auto* rest = dynamic_cast<IProcessorRest*>(&engine);
@@ -163,6 +167,10 @@ inline void ExpectRestIsRealTimeSafe(Norvane::Processor::IProcessor_V3& engine, 
     const int blocks = static_cast<int>(seconds * rate) / n;
     Norvane::Test::RealTimeGuard guard;
     for (int b = 0; b < blocks; ++b) {
+        if (vary) {
+            vary(b, data);
+            vary(b, skipped);
+        }
         if (rest->IsResting()) {
             rest->SkipBlock(&skipped);
             ++rests;

@@ -880,22 +880,10 @@ TEST(OrreryResting, AskingAndSkippingNeitherAllocateNorLock)
     Note(*p, 0x80, 60, 0);
     Render(*p, 48000 * 4 / 32);
     ASSERT_TRUE(p->IsResting());
-    ProcessData_V3 data;
-    data.mNumSamples = 32;
-    data.mHeaderV3.mTempo = 120.0f;
-    Norvane::Test::RealTimeGuard guard;
-    int skipped = 0;
-    for (int b = 0; b < 400; ++b) {
+    pvtest::ExpectRestIsRealTimeSafe(*p, 48000.0f, 0.0, 400 * 32 / 48000.0, [](int b, ProcessData_V3& data) {
         if (b == 200)
             data.mHeaderV3.mTempo = 90.0f;
-        if (p->IsResting()) {
-            p->SkipBlock(&data);
-            ++skipped;
-        }
-    }
-    EXPECT_EQ(guard.Allocations(), 0);
-    EXPECT_EQ(guard.Locks(), 0);
-    EXPECT_EQ(skipped, 400);
+    });
 }
 
 // A delay lengthened while resting reads the same old line; a host tempo

@@ -16,19 +16,6 @@ using namespace Norvane::Polyvault;
 namespace {
 
 constexpr float kRate = 44100.0f;
-constexpr float kUnity = 70.0f / 76.0f;
-
-uint32_t IdOf(PolyvaultProcessor& engine, const std::string& name)
-{
-    for (uint32_t index = 0; index < engine.GetParameterCount(); ++index) {
-        uint32_t id = 0;
-        Norvane::Processor::ParamInfo info;
-        if (engine.GetParameterInfoByIndex(index, &id, &info) && name == info.mName)
-            return id;
-    }
-    ADD_FAILURE() << "no parameter " << name;
-    return 0;
-}
 
 struct Mixer {
     PolyvaultProcessor engine;

@@ -12,7 +12,6 @@ using namespace Norvane::Polyvault;
 
 namespace {
 
-constexpr float kUnity = 70.0f / 76.0f;
 constexpr float kSqrt2 = 1.4142135f;
 
 // A started mixer. A tempo of 0 skips the master stage (it needs a tempo),

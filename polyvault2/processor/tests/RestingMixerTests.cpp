@@ -17,20 +17,7 @@ using Norvane::Processor::IProcessorRest;
 namespace {
 
 constexpr float kRate = 48000.0f;
-constexpr float kUnity = 70.0f / 76.0f;
 constexpr uint32_t kBlock = 32;
-
-uint32_t IdOf(PolyvaultProcessor& engine, const std::string& name)
-{
-    for (uint32_t index = 0; index < engine.GetParameterCount(); ++index) {
-        uint32_t id = 0;
-        Norvane::Processor::ParamInfo info;
-        if (engine.GetParameterInfoByIndex(index, &id, &info) && name == info.mName)
-            return id;
-    }
-    ADD_FAILURE() << "no parameter " << name;
-    return 0;
-}
 
 // What happens at a frame: a burst of tone on slot 1 starts, or parameters are set.
 struct Step {

@@ -12,9 +12,27 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mixertest {
+
+// The gain control's setting that passes a signal at 0 dB.
+constexpr float kUnity = 70.0f / 76.0f;
+
+// The id of the mixer engine's parameter of that name (a test failure and 0
+// when it has none).
+inline uint32_t IdOf(Norvane::Polyvault::PolyvaultProcessor& engine, const std::string& name)
+{
+    for (uint32_t index = 0; index < engine.GetParameterCount(); ++index) {
+        uint32_t id = 0;
+        Norvane::Processor::ParamInfo info;
+        if (engine.GetParameterInfoByIndex(index, &id, &info) && name == info.mName)
+            return id;
+    }
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+}
 
 using Norvane::Polyvault::PolyvaultEffectsProcessor;
 using Norvane::Polyvault::PolyvaultProcessor;
