@@ -92,8 +92,6 @@ void PickupNoise::Process(const float* engineLeft, const float* engineRight, flo
         }
         return;
     }
-    const float* table = mTable->data();
-    int32_t j = mReadPosition;
     // No hum: the engine's output as it is, the loop moving on all the same.
     if (mCurrentGain == 0.0f && mTargetGain == 0.0f) {
         if (outLeft != engineLeft)
@@ -101,6 +99,8 @@ void PickupNoise::Process(const float* engineLeft, const float* engineRight, flo
         if (outRight != engineRight)
             std::copy(engineRight, engineRight + frames, outRight);
     } else {
+        const float* table = mTable->data();
+        int32_t j = mReadPosition;
         for (int32_t i = 0; i < frames; ++i) {
             mCurrentGain += (mTargetGain - mCurrentGain) * 0.01f;
             const float hum = table[j];
@@ -110,6 +110,11 @@ void PickupNoise::Process(const float* engineLeft, const float* engineRight, flo
                 j = 0;
         }
     }
+    MoveOn(frames);
+}
+
+void PickupNoise::MoveOn(int32_t frames) noexcept
+{
     ++mBlockCounter;
     mReadPosition = static_cast<int32_t>((static_cast<int64_t>(mReadPosition) + frames) % mTableLength);
     if (mBlockCounter >= kJumpBlocks) {

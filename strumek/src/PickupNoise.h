@@ -28,6 +28,16 @@ class PickupNoise {
     // n frames: out = engine + gain x hum; silence while not ready.
     void Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                  int32_t frames) noexcept;
+    // True while Process hands the engine's output on unchanged (no gain)
+    // or writes silence (not ready).
+    bool AddsNothing() const { return !mReady || (mCurrentGain == 0.0f && mTargetGain == 0.0f); }
+    // Stands for Process over n frames while it adds nothing and its output
+    // is not wanted: the loop moves on as it would.
+    void Skip(int32_t frames) noexcept
+    {
+        if (mReady)
+            MoveOn(frames);
+    }
 
     float& TargetGain() { return mTargetGain; }
     float CurrentGain() const { return mCurrentGain; }
@@ -41,6 +51,9 @@ class PickupNoise {
     static std::shared_ptr<const std::vector<float>> TableFor(const float* source, float rate);
 
   private:
+    // The loop's place after n frames, and its jump every kJumpBlocks blocks.
+    void MoveOn(int32_t frames) noexcept;
+
     bool mReady = false;
     int32_t mReadPosition = 0;
     float mCurrentGain = 0.0f;

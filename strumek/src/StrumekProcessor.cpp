@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace Norvane::Processor {
 
@@ -583,8 +582,7 @@ void StrumekProcessor::Run(const ProcessData_V3& data, float* const* outputs)
 {
     const float rate = data.mHeaderV3.mSampleRate;
     // A rate that changed between blocks reaches the engine before it renders.
-    if (rate > 0.0f && ReadEngineParameter(kRateIndex) != rate && HasEngine())
-        VelmoraAbstractProcessor::SetSampleRate(rate);
+    FollowSampleRate(rate);
     mTransport.tempo = data.mHeaderV3.mTempo;
     mTransport.offline = data.mHeaderV3.mOffline;
 
@@ -595,15 +593,16 @@ void StrumekProcessor::Run(const ProcessData_V3& data, float* const* outputs)
         chunk.mNumSamples = static_cast<uint32_t>(frames);
         VelmoraAbstractProcessor::ProcessBlock(&chunk);
         mTransport.frames = frames;
-        std::memset(mHumStage[0], 0, sizeof(float) * static_cast<size_t>(frames));
-        std::memset(mHumStage[1], 0, sizeof(float) * static_cast<size_t>(frames));
-        std::memset(mFxStage[0], 0, sizeof(float) * static_cast<size_t>(frames));
-        std::memset(mFxStage[1], 0, sizeof(float) * static_cast<size_t>(frames));
-        mHum.Process(mEngineOutput[0], mEngineOutput[1], mHumStage[0], mHumStage[1], frames);
-        mFx.Process(mHumStage[0], mHumStage[1], mFxStage[0], mFxStage[1], mTransport);
-        if (outputs) {
-            std::memcpy(outputs[0] + done, mFxStage[0], sizeof(float) * static_cast<size_t>(frames));
-            std::memcpy(outputs[1] + done, mFxStage[1], sizeof(float) * static_cast<size_t>(frames));
+        if (!outputs && EngineChunkQuiet() && mHum.AddsNothing() && mFx.SleepsThroughSilence()) {
+            // Silence through a hum that adds nothing into a chain asleep,
+            // its output dropped: only what keeps time moves on.
+            mHum.Skip(frames);
+            mFx.SkipSilence(mTransport);
+        } else {
+            // The hum and the chain write every frame they are handed.
+            mHum.Process(mEngineOutput[0], mEngineOutput[1], mHumStage[0], mHumStage[1], frames);
+            mFx.Process(mHumStage[0], mHumStage[1], outputs ? outputs[0] + done : mFxStage[0],
+                        outputs ? outputs[1] + done : mFxStage[1], mTransport);
         }
         done += static_cast<uint32_t>(frames);
     }

@@ -98,6 +98,7 @@ void VelmoraAbstractProcessor::SetUpEngine(const void* pack0, int32_t size0, con
     mLibrary.LoadResource(pack0, size0);
     mLibrary.LoadResource(pack1, size1);
     mInstance.reset(mLibrary.CreateInstance());
+    mEngineRate = std::numeric_limits<float>::quiet_NaN();
     if (mInstance) {
         mCounted = true;
         sLiveInstances.fetch_add(1);
@@ -151,6 +152,15 @@ bool VelmoraAbstractProcessor::Initialize(IProcessorHandler* handler, bool)
     return Reset();
 }
 
+void VelmoraAbstractProcessor::FollowSampleRate(float rate)
+{
+    if (!(rate > 0.0f) || rate == mEngineRate || !HasEngine())
+        return;
+    if (ReadEngineParameter(kRateIndex) != rate)
+        VelmoraAbstractProcessor::SetSampleRate(rate);
+    mEngineRate = ReadEngineParameter(kRateIndex);
+}
+
 float VelmoraAbstractProcessor::ReadEngineParameter(int32_t index)
 {
     float value = 0.0f;
@@ -193,6 +203,8 @@ void VelmoraAbstractProcessor::SetEngineParameter(int32_t index, float value)
     mInstance->GetParameter(index, &current);
     if (current == value)
         return;
+    if (index == kRateIndex)
+        mEngineRate = std::numeric_limits<float>::quiet_NaN();
     mInstance->SetParameter(index, value);
 }
 
@@ -301,6 +313,7 @@ void VelmoraAbstractProcessor::LoadEngineState(const void* blob, int32_t size, i
 {
     if (!mInstance)
         return;
+    mEngineRate = std::numeric_limits<float>::quiet_NaN();
     if (mInstance->LoadPreset(blob, size, flag) != kVleAccepted)
         NV_LOG("dsp", kLogError, "Could not load Instrument state");
     alignas(8) uint8_t status[kVleStatusRecordSize] = {};

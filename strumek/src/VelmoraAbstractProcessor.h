@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,11 @@ class VelmoraAbstractProcessor : public IProcessor_V3, public IProcessorRest {
 
     // The engine's value at an index (0 without an engine).
     float ReadEngineParameter(int32_t index);
+    // Brings the engine to the block's rate when it runs at another. The rate
+    // the engine was last found at is kept, so a block at the same rate asks
+    // the engine nothing; whatever may change the engine's settings wholesale
+    // (a state load, a new instance) or its rate forgets it.
+    void FollowSampleRate(float rate);
     void LoadEngineState(const void* blob, int32_t size, int32_t flag);
     static void TraceCallback(int32_t type, const char* id, const char* message);
 
@@ -119,6 +125,9 @@ class VelmoraAbstractProcessor : public IProcessor_V3, public IProcessorRest {
     virtual bool StagesResting() { return true; }
     // A note reached the engine: it may sound from the next block.
     void EngineWoken() { mEngineQuietFrames = 0; }
+    // The engine's output of the last ProcessBlock lies below the silence
+    // floor.
+    bool EngineChunkQuiet() const { return mEngineQuietFrames > 0; }
     // Binds the library, registers, loads both packs and creates the instance.
     // Run by the derived constructor once its own members are set.
     void SetUpEngine(const void* pack0, int32_t size0, const void* pack1, int32_t size1);
@@ -137,6 +146,8 @@ class VelmoraAbstractProcessor : public IProcessor_V3, public IProcessorRest {
     std::unique_ptr<AudioEngineInstance> mInstance;
     bool mCounted = false;
     int64_t mEngineQuietFrames = 0;
+    // The rate the engine was last found at; NaN when not known.
+    float mEngineRate = std::numeric_limits<float>::quiet_NaN();
     static std::atomic<int32_t> sLiveInstances;
 };
 

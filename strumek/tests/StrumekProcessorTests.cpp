@@ -539,6 +539,36 @@ TEST_F(StrumekTest, HumStage)
     EXPECT_NE(other.ReadPosition(), (before + 32) % 672000);
 }
 
+// A stage skipped while it adds nothing keeps its loop where a processed one
+// has it, across the jump, so the hum that comes back is the same.
+TEST_F(StrumekTest, SkippedHumKeepsItsPlace)
+{
+    PickupNoise processed, skipped, unready;
+    for (PickupNoise* hum : {&processed, &skipped, &unready})
+        hum->SetSource(StrumekData::Hum());
+    processed.SetSampleRate(48000.0f);
+    skipped.SetSampleRate(48000.0f);
+    const std::vector<float> engine(512, 0.0f);
+    std::vector<float> left(512), right(512), skippedLeft(512), skippedRight(512);
+    for (int i = 0; i < PickupNoise::kJumpBlocks + 3; ++i) {
+        const int32_t frames = i % 7 == 0 ? 173 : 512;
+        ASSERT_TRUE(processed.AddsNothing() && skipped.AddsNothing());
+        processed.Process(engine.data(), engine.data(), left.data(), right.data(), frames);
+        skipped.Skip(frames);
+        ASSERT_EQ(skipped.ReadPosition(), processed.ReadPosition()) << "block " << i;
+    }
+    unready.Skip(512);
+    EXPECT_EQ(unready.ReadPosition(), 0) << "a stage without a table has no place to move";
+    // The gain set: the hum adds, and both stages add the same.
+    processed.TargetGain() = skipped.TargetGain() = 0.5f;
+    EXPECT_FALSE(processed.AddsNothing());
+    processed.Process(engine.data(), engine.data(), left.data(), right.data(), 512);
+    skipped.Process(engine.data(), engine.data(), skippedLeft.data(), skippedRight.data(), 512);
+    EXPECT_EQ(left, skippedLeft);
+    EXPECT_EQ(right, skippedRight);
+    EXPECT_NE(left[511], 0.0f);
+}
+
 } // namespace
 
 namespace {
@@ -557,6 +587,22 @@ TEST_F(StrumekTest, ARateChangeBetweenBlocksReachesTheEngineWithoutAllocating)
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(EngineValue(*p, 47), 48000.0f);
     EXPECT_EQ(EngineValue(*p, 49), 32.0f);
+    // The rate the engine runs at is kept between blocks: whatever sets the
+    // engine's values wholesale (a state load) or its rate has the next
+    // block bring it back, and a block at another rate again reaches it.
+    p->RestoreDefaultState();
+    p->ProcessBlock(&data);
+    EXPECT_EQ(EngineValue(*p, 47), 48000.0f);
+    ASSERT_TRUE(p->GetEngineInstance());
+    p->SetEngineParameter(47, 22050.0f);
+    p->ProcessBlock(&data);
+    EXPECT_EQ(EngineValue(*p, 47), 48000.0f);
+    data.mHeaderV3.mSampleRate = 44100.0f;
+    p->ProcessBlock(&data);
+    EXPECT_EQ(EngineValue(*p, 47), 44100.0f);
+    data.mHeaderV3.mSampleRate = 48000.0f;
+    p->ProcessBlock(&data);
+    EXPECT_EQ(EngineValue(*p, 47), 48000.0f);
     // The chain and the hum take the new rate at the next Setup.
     EXPECT_EQ(p->Hum().CurrentRate(), 44100.0f);
     float rate = 48000.0f;

@@ -123,6 +123,46 @@ TEST(ChainSleep, SilentChainsSleepAndWakeAsTheirTwin)
     }
 }
 
+// Skipping blocks of silence while asleep, output dropped, moves the chain
+// on as processing them does: the phaser's sweep, the delay's LFO and a tone
+// volume glide (set without waking the chain) meet the next strike alike.
+TEST(ChainSleep, SkippedSilenceMovesOnAsProcessedSilence)
+{
+    const SleepCase kCases[] = {
+        {"tone stage alone", -1, {}, 0.0},
+        {"phaser", FxProcessor::kPhaser, {{69, 0.6f}, {70, 0.8f}, {71, 0.5f}}, 0.0},
+        {"delay", FxProcessor::kDelay, {{86, 0.3f}, {87, 0.4f}, {91, 0.5f}}, 0.0},
+    };
+    const std::vector<float> strike = Strike(static_cast<size_t>(0.3f * kRate));
+    const std::vector<float> silence(4096, 0.0f);
+    for (const SleepCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Chain processed(c.type, c.values, true), skipped(c.type, c.values, true);
+        for (Chain* chain : {&processed, &skipped}) {
+            chain->Play(strike);
+            chain->Play(std::vector<float>(static_cast<size_t>(20.0f * kRate), 0.0f));
+            ASSERT_TRUE(chain->fx->SleepsThroughSilence());
+            chain->fx->ToneVolumeTarget() = 0.5f;
+        }
+        std::vector<float> out(4096);
+        for (int block = 0; block < 60; ++block) {
+            // A long block is taken in pieces, a short one whole.
+            const int32_t frames = block % 5 == 0 ? 3001 : (block % 3 == 0 ? 173 : kBlock);
+            processed.transport.frames = skipped.transport.frames = frames;
+            processed.fx->Process(silence.data(), silence.data(), out.data(), out.data(), processed.transport);
+            ASSERT_TRUE(skipped.fx->SleepsThroughSilence());
+            skipped.fx->SkipSilence(skipped.transport);
+        }
+        EXPECT_EQ(skipped.fx->ToneVolumeCurrent(), processed.fx->ToneVolumeCurrent());
+        EXPECT_LT(processed.fx->ToneVolumeCurrent(), 1.0f) << "the glide moved";
+        EXPECT_EQ(skipped.Play(strike), processed.Play(strike));
+    }
+    // A chain that may not sleep never sleeps through silence.
+    Chain awake(-1, {}, false);
+    awake.Play(std::vector<float>(static_cast<size_t>(2.0f * kRate), 0.0f));
+    EXPECT_FALSE(awake.fx->SleepsThroughSilence());
+}
+
 // A strike in the first block after the set-up against the same strike half
 // a second later on another chain: the first 50 ms within 0.1 dB.
 TEST(ChainSleep, EffectsStartSettled)

@@ -445,8 +445,15 @@ int64_t FxProcessor::QuietFramesBeforeSleep() const noexcept
 void FxProcessor::SkipChunk(float* outLeft, float* outRight, const FxTransport& t) noexcept
 {
     const int32_t n = t.frames;
-    mToneVolumeCurrent =
-        mToneVolumeTarget + (mToneVolumeCurrent - mToneVolumeTarget) * std::pow(0.99f, static_cast<float>(n));
+    // A glide that has ended stays where it is; the chunks of a run of
+    // silence are mostly of one length, whose decay is kept.
+    if (mToneVolumeCurrent != mToneVolumeTarget) {
+        if (n != mGlideFrames) {
+            mGlideFrames = n;
+            mGlideDecay = std::pow(0.99f, static_cast<float>(n));
+        }
+        mToneVolumeCurrent = mToneVolumeTarget + (mToneVolumeCurrent - mToneVolumeTarget) * mGlideDecay;
+    }
     int units[kNumEffectTypes] = {};
     dsp::RunInfo info;
     info.tempo = t.tempo;
@@ -465,8 +472,20 @@ void FxProcessor::SkipChunk(float* outLeft, float* outRight, const FxTransport& 
     }
     for (int type = 0; type < kNumEffectTypes; ++type)
         mUnitsInUse[type] = units[type];
-    std::fill(outLeft, outLeft + n, 0.0f);
-    std::fill(outRight, outRight + n, 0.0f);
+    if (outLeft && outRight) {
+        std::fill(outLeft, outLeft + n, 0.0f);
+        std::fill(outRight, outRight + n, 0.0f);
+    }
+}
+
+void FxProcessor::SkipSilence(const FxTransport& transport) noexcept
+{
+    FxTransport piece = transport;
+    for (int32_t done = 0; done < transport.frames;) {
+        piece.frames = std::min(kStageFrames, transport.frames - done);
+        SkipChunk(nullptr, nullptr, piece);
+        done += piece.frames;
+    }
 }
 
 void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,

@@ -109,6 +109,13 @@ class FxProcessor {
     bool Asleep() const { return mSleep.IsAsleep(); }
     // Off only in tests that compare against a twin that never skips.
     void SetSleepAllowed(bool allowed) { mSleepAllowed = allowed; }
+    // True when Process would skip a block of silent input: the chain is
+    // asleep and may sleep.
+    bool SleepsThroughSilence() const { return mSleepAllowed && mSleep.IsAsleep(); }
+    // Stands for Process over a block of silent input while the chain
+    // sleeps through silence, when its output is not wanted: what moves with
+    // time moves on, and nothing is written.
+    void SkipSilence(const FxTransport& transport) noexcept;
 
     void BindParameters();
     // Binds the named parameter of the module to the stored value of `id`;
@@ -168,9 +175,9 @@ class FxProcessor {
     // is silent.
     bool MaySleep() const noexcept;
     int64_t QuietFramesBeforeSleep() const noexcept;
-    // A chunk not processed while asleep: silence out, and what moves with
-    // time (the tone volume's glide, the phasers' sweeps, the delays' LFOs)
-    // moved on.
+    // A chunk not processed while asleep: silence out (no output when the
+    // pointers are null), and what moves with time (the tone volume's glide,
+    // the phasers' sweeps, the delays' LFOs) moved on.
     void SkipChunk(float* outLeft, float* outRight, const FxTransport& t) noexcept;
     void ResetUnit(int type, int unit) noexcept;
     float* Value(uint32_t id) { return &mValues[id - kFirstEffectValue]; }
@@ -181,6 +188,9 @@ class FxProcessor {
     std::unique_ptr<ToneSwitchFilter> mTone;
     float mToneVolumeTarget = 0.0f;
     float mToneVolumeCurrent = 0.0f;
+    // The tone volume's glide over a skipped chunk of mGlideFrames frames.
+    int32_t mGlideFrames = -1;
+    float mGlideDecay = 1.0f;
     bool mToneVolumeSettle = true; // the next chunk takes the target at once
     std::unique_ptr<Stages> mStages;
     int32_t mWahChoice = kWahPedal;
