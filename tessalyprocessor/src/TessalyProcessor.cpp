@@ -217,8 +217,10 @@ void TessalyProcessor::ApplyState()
             waveExt = 0.8471429f;
     }
     for (int r = 0; r < 4; ++r)
-        if (mEngine->recorders[r])
-            std::memset(mEngine->recorders[r]->trail, 0, sizeof(mEngine->recorders[r]->trail));
+        if (Tessaly::MotionRecorder* rec = mEngine->recorders[r]) {
+            std::memset(rec->trail, 0, sizeof(rec->trail));
+            ++rec->trailWrites;
+        }
     for (int32_t id = 0; id <= 47; ++id)
         Resend(id);
     mApplying = 1;
@@ -411,7 +413,11 @@ bool TessalyProcessor::GetOutputParameters(Processor::ParameterPacket** list, in
     Tessaly::Mixer& mixer = mEngine->mixer;
     const float overload = static_cast<float>(mixer.clipIndicator);
     mixer.clipIndicator = 0;
-    SetParameter(166, overload);
+    // Setting the overload flag only stores it: a value it already holds
+    // needs no setting.
+    const float held = overload < 0.0f ? 0.0f : (overload > 1.0f ? 1.0f : overload);
+    if (Stored(166) != mTable.Denormalize(166, held))
+        SetParameter(166, overload);
 
     bool changed = false;
     mParamPackets[0].mId = 44;
@@ -452,6 +458,13 @@ bool TessalyProcessor::GetOutputParamData(Processor::ParamDataPacket** list, int
 
     bool changed = false;
     for (int r = 0; r < 4; ++r) {
+        // A trail nobody has written since the last look copies to the same
+        // bytes: nothing to copy or compare.
+        const Tessaly::MotionRecorder* rec = mEngine->recorders[r];
+        if (rec && mTrailSeen[r] && *mTrailSeen[r] == rec->trailWrites)
+            continue;
+        if (rec)
+            mTrailSeen[r] = rec->trailWrites;
         std::memcpy(mCompare.data(), mRemanence[r].data(), kRemanenceBytes);
         uint32_t size = kRemanenceBytes;
         GetParameterData(static_cast<uint32_t>(167 + r), mRemanence[r].data(), &size);

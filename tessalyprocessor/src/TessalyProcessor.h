@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Norvane::TessalyProcessorLib {
@@ -119,6 +120,8 @@ class TessalyProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     Processor::ParameterPacket mParamPackets[2] = {};
     std::vector<uint8_t> mRemanence[4];
     std::vector<float> mCompare;
+    // Each recorder's trail write count when its trail was last copied.
+    std::optional<uint32_t> mTrailSeen[4];
 };
 
 } // namespace Norvane::TessalyProcessorLib

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -297,4 +298,54 @@ TEST(TessalyRest, AskingSkippingAndWakingNeitherAllocateNorLock)
         EXPECT_EQ(guard.Locks(), 0);
         EXPECT_GE(skipped, 390);
     }
+}
+
+// The motion recorder's trail goes out to the editor in the block after it
+// moves (as a note plays, and once more when the voice's trail clears at the
+// release) with what the engine holds, and no block where it stood still
+// publishes it again.
+TEST(TessalyRest, TheRecorderTrailIsPublishedWhenItMovesAndOnlyThen)
+{
+    TessalyProcessor p;
+    tessalytest::SetUpPatch(p, LoadPatch("Motion Sweep"));
+    float l[44], r[44];
+    float* outs[2] = {l, r};
+    Processor::ProcessData_V3 data{};
+    data.mOutputs = outs;
+    data.mNumSamples = 44;
+    data.mHeaderV3.mTempo = 120.0f;
+    const Tessaly::MotionRecorder& rec = *p.Engine().recorders[0];
+    std::vector<float> published(sizeof(rec.trail) / sizeof(float), 0.0f);
+    int publications = 0, cleared = 0;
+    // What the set-up left to publish (a tooltip among it) goes out first.
+    {
+        Processor::ParamDataPacket* list = nullptr;
+        int32_t count = 0;
+        while (p.GetOutputParamData(&list, &count))
+            ;
+    }
+    const Processor::NorvaneMIDIPacket on = Key(60, 100), off = Key(60, 0);
+    p.ProcessMidiEvent(&on);
+    const int release = Frames(2.5) / 44;
+    for (int b = 0; b < Frames(4.0) / 44; ++b) {
+        if (b == release)
+            p.ProcessMidiEvent(&off);
+        p.ProcessBlock(&data);
+        const bool moved = std::memcmp(published.data(), rec.trail, sizeof(rec.trail)) != 0;
+        Processor::ParamDataPacket* list = nullptr;
+        int32_t count = 0;
+        const bool sent = p.GetOutputParamData(&list, &count);
+        ASSERT_EQ(sent, moved) << "block " << b;
+        if (!sent)
+            continue;
+        ASSERT_EQ(count, 8);
+        ASSERT_EQ(list[4].mId, 167u);
+        ASSERT_EQ(list[4].mSize, sizeof(rec.trail));
+        EXPECT_EQ(std::memcmp(list[4].mData, rec.trail, sizeof(rec.trail)), 0) << "block " << b;
+        std::memcpy(published.data(), rec.trail, sizeof(rec.trail));
+        ++publications;
+        cleared += b >= release && rec.trail[0][0] == 0.0f ? 1 : 0;
+    }
+    EXPECT_GE(publications, 3);
+    EXPECT_EQ(cleared, 1);
 }

@@ -423,6 +423,7 @@ TEST_F(Fixture, TooltipAndRemanence)
     // A remanence change goes out before a pending tooltip.
     p->SetParameter(370, 0.0f);
     p->Engine().recorders[1]->trail[3][2] = 0.5f;
+    ++p->Engine().recorders[1]->trailWrites;
     ASSERT_TRUE(p->GetOutputParamData(&list, &count));
     EXPECT_EQ(count, 8);
     ASSERT_TRUE(p->GetOutputParamData(&list, &count));

@@ -116,6 +116,7 @@ void MotionRecorder::Playback()
 {
     if (!users)
         return;
+    ++trailWrites;
     const float startPosition = (startPoint + 1.0f) * 0.5f * kRecorderSteps;
     const float endPosition = (endPoint + 1.0f) * 0.5f * kRecorderSteps;
     for (int32_t v = 0; v < kVoices; ++v) {

@@ -49,6 +49,10 @@ struct MotionRecorder {
     float startPoint = -1.0f, endPoint = 1.0f;
     int32_t trailPeriod = 200;
     float trail[kVoices][kTrailLength] = {};
+    // Counts the passes that may have written the trail (whoever else writes
+    // it counts too), so a reader can tell an unchanged trail without
+    // comparing it.
+    uint32_t trailWrites = 0;
     int32_t blockCounter[kVoices] = {};
     int32_t slot = 0;
     float ownCurve[kRecorderSteps] = {};

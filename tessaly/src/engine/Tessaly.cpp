@@ -252,6 +252,7 @@ int32_t CTessaly::Init(EngineCommand& record)
     externalPort = SignalPort{};
     externalPort.shared = 1;
     externalPort.data = externalBuffer + history;
+    externalEmptyBlocks = 0;
     externalPort.history = history;
     externalPort.block = block;
     for (int32_t k = 0; k < 3; ++k) {
@@ -1639,11 +1640,17 @@ void CTessaly::RenderBlock(const float* inLeft, const float* inRight, float* out
     DrainNoteRing();
     ClockStep();
 
-    // External input, the mean of both channels.
-    MoveHistory(externalPort.data, history, block);
-    for (int32_t i = 0; i < block; ++i)
-        externalPort.data[i] = !inLeft ? 0.0f : (!inRight ? inLeft[i] : (inLeft[i] + inRight[i]) * 0.5f);
-    bool quiet = dsp::BlockIsSilent(externalPort.data - history, history + block, 0.0f);
+    // External input, the mean of both channels. Two blocks without input
+    // in a row leave the buffer and its history all zeros, which every
+    // further block without input keeps.
+    bool quiet = true;
+    if (inLeft || externalEmptyBlocks < 2 || history > block) {
+        MoveHistory(externalPort.data, history, block);
+        for (int32_t i = 0; i < block; ++i)
+            externalPort.data[i] = !inLeft ? 0.0f : (!inRight ? inLeft[i] : (inLeft[i] + inRight[i]) * 0.5f);
+        quiet = dsp::BlockIsSilent(externalPort.data - history, history + block, 0.0f);
+        externalEmptyBlocks = inLeft ? 0 : externalEmptyBlocks + 1;
+    }
 
     for (EnvelopeBank& e : envelopes) {
         if (e.releaseFollowsDecay != releaseOn) {
@@ -1705,10 +1712,14 @@ void CTessaly::RenderBlock(const float* inLeft, const float* inRight, float* out
         amplifier.SetGate(v, state);
         mixerRecord.voice = v;
         mixerRecord.gateState = state;
-        mixer.Command(mixerRecord, 118);
-        attenuatorRecord.voice = v;
-        attenuatorRecord.gateState = state;
-        attenuators.Command(attenuatorRecord, 2);
+        // A skimmed block follows a full one that gave the mixer's and the
+        // attenuators' channels this lane's gate, which no voice has changed.
+        if (!skim) {
+            mixer.Command(mixerRecord, 118);
+            attenuatorRecord.voice = v;
+            attenuatorRecord.gateState = state;
+            attenuators.Command(attenuatorRecord, 2);
+        }
 
         float coefficient = glideBase, rate = glideRate[v];
         if (glideTime[v].count > 0) {
@@ -1799,12 +1810,14 @@ void CTessaly::RenderBlock(const float* inLeft, const float* inRight, float* out
         }
     }
 
-    for (int32_t k = 0; k < kRecorders; ++k) {
+    // The recorders stand still while skimmed (they are off whenever the
+    // engine rests) and the next full block hands them their curves again.
+    for (int32_t k = 0; k < kRecorders && !skim; ++k) {
         MotionRecorder* r = recorders[k];
         r->SetCurve(recorderBuffers[2 * k]);
         if (recordersOn)
             r->Process();
-        else if (!skim) // no voice sounds in a skimmed block: nothing to clear
+        else
             r->ClearOutputs();
     }
     lfo.Process();
@@ -1818,10 +1831,10 @@ void CTessaly::RenderBlock(const float* inLeft, const float* inRight, float* out
         formant->voiceCount = voiceCount;
         formant->soundingVoices = 0;
         formant->Process(outLeft, outRight, block);
+        // The gates' one-block flags were cleared by the last full block and
+        // only notes, which end the rest, set them again.
         if (chorusOn)
             chorus.Skip(block);
-        for (GateRecord& g : gates)
-            g = GateRecord{g.gate, 0, 0, 0};
         return;
     }
     mixer.Process();

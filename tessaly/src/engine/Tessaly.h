@@ -228,6 +228,8 @@ class CTessaly : public TessalyModules, public RecorderListener {
     float* externalBuffer = nullptr;
     float* controllerBuffers[3] = {};
     SignalPort externalPort, controllerPorts[3];
+    // Blocks in a row (up to 2) rendered without external input.
+    int32_t externalEmptyBlocks = 0;
 
     SignalPort* Acquire(int32_t source, int32_t voice);
     void Release(int32_t source, int32_t voice);
