@@ -218,11 +218,14 @@ void CastorQuillonProcessor::SkipBlock(const ProcessData_V3* data)
     if (!data)
         return;
     ProcessData_V3 record = *data;
-    // The kernel writes whole blocks of 32 frames, the skipped one too; its
-    // program output is judged where the kernel keeps it, so the block is
-    // copied nowhere.
-    record.mNumSamples = std::min<uint32_t>(record.mNumSamples, kBlockFrames);
+    // The kernel writes whole blocks of 32 frames, the skipped ones too; its
+    // program output is judged where the kernel keeps it, so no block is
+    // copied anywhere. A run keeps one header for all of its blocks.
+    const uint32_t frames = std::min<uint32_t>(record.mNumSamples, Processor::kMaxBlockFrames);
+    record.mNumSamples = std::min<uint32_t>(frames, kBlockFrames);
     Run(record, nullptr, 0, true);
+    for (uint32_t done = kBlockFrames; done + kBlockFrames <= frames; done += kBlockFrames)
+        Run(record, nullptr, 0, true);
 }
 
 bool CastorQuillonProcessor::KernelResting()
@@ -242,7 +245,9 @@ bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs,
         mQKernel->SetSampleRate(data.mHeaderV3.mSampleRate);
         resting = false;
     }
-    const uint32_t seed = mPendingSeed.exchange(0, std::memory_order_acq_rel);
+    // Read before it is taken: a block with no seed waiting writes nothing.
+    const uint32_t seed =
+        mPendingSeed.load(std::memory_order_acquire) != 0 ? mPendingSeed.exchange(0, std::memory_order_acq_rel) : 0u;
     if (seed)
         g.SeedRandom(seed);
     const uint32_t outputs = outs ? outputCount : 0;
@@ -274,11 +279,21 @@ bool CastorQuillonProcessor::Run(const ProcessData_V3& data, float* const* outs,
         mEvents.Clear();
         throw std::runtime_error("Unknown error in BaseProcessr DoProcessing");
     }
-    mEvents.Clear();
+    if (mEvents.count > 0)
+        mEvents.Clear();
     const float* left = mQKernel->GetProgramOutputBuffers(0);
     const float* right = mQKernel->GetProgramOutputBuffers(1);
-    const bool quiet = !events && (!left || dsp::BlockIsSilent(left, kBlockFrames)) &&
-                       (!right || dsp::BlockIsSilent(right, kBlockFrames));
+    // The same buffers, not written since they were looked at, give the same answer.
+    const uint32_t writes = mQKernel->MainProgram().outputWrites;
+    if (!mSilenceKnown || left != mSilenceLeft || right != mSilenceRight || writes != mSilenceWrites) {
+        mOutputSilent =
+            (!left || dsp::BlockIsSilent(left, kBlockFrames)) && (!right || dsp::BlockIsSilent(right, kBlockFrames));
+        mSilenceKnown = true;
+        mSilenceLeft = left;
+        mSilenceRight = right;
+        mSilenceWrites = writes;
+    }
+    const bool quiet = !events && mOutputSilent;
     constexpr int32_t kMostQuiet = kQuietFrames + QuillonSoftwareAudioKernel::kChorusLineFrames;
     mOutputQuietFrames = quiet ? std::min(mOutputQuietFrames + static_cast<int32_t>(kBlockFrames), kMostQuiet) : 0;
     return true;

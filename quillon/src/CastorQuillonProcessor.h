@@ -25,7 +25,7 @@ using Processor::ParameterPacket;
 using Processor::ParamInfo;
 using Processor::ProcessData_V3;
 
-class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
+class CastorQuillonProcessor : public Processor::WrapperlibV1Processor, public Processor::IProcessorSkipRuns {
   public:
     static constexpr uint32_t kParameterCount = 364;
     static constexpr uint32_t kHostCount = 162;
@@ -58,8 +58,10 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     bool ProcessBlock(ProcessData_V3* data) override;
     // The block as run, its output copied nowhere, the kernel told that it
     // rests (its settled stages leave their samples out) unless the block
-    // brings a rate or a seed.
+    // brings a rate or a seed. A run of whole kernel blocks (up to
+    // GetSkipRunFrames) is skipped as the same blocks one by one would be.
     void SkipBlock(const ProcessData_V3* data) override;
+    uint32_t GetSkipRunFrames() override { return Processor::kMaxBlockFrames; }
     bool GetOutputParameters(ParameterPacket** list, int32_t* count) override;
     bool GetOutputParamData(ParamDataPacket** list, int32_t* count) override;
     bool ReceiveKernelMessage(const uint8_t* message) override;
@@ -107,6 +109,13 @@ class CastorQuillonProcessor : public Processor::WrapperlibV1Processor {
     std::atomic<uint32_t> mPendingSeed{0};
     // Frames the program's output has stayed silent since the last event.
     int32_t mOutputQuietFrames = 0;
+    // Whether the program's output buffers held only zeros when last looked
+    // at: which buffers they were and how many writes they had had.
+    bool mOutputSilent = false;
+    bool mSilenceKnown = false;
+    const float* mSilenceLeft = nullptr;
+    const float* mSilenceRight = nullptr;
+    uint32_t mSilenceWrites = 0;
 };
 
 class CastorQuillonProcessorFactory : public IProcessorFactory {

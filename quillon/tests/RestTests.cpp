@@ -116,3 +116,89 @@ TEST(QuillonRest, RestingIsRealTimeSafe)
     auto p = Loaded("Init");
     pvtest::ExpectRestIsRealTimeSafe(*p, kRate);
 }
+
+namespace {
+
+// A block of the kernel's size, its outputs into `left` and `right`.
+ProcessData_V3 BlockRecord(float* const* outs)
+{
+    ProcessData_V3 data{};
+    data.mHeader.mSampleRate = kRate;
+    data.mHeader.mTempo = 120.0f;
+    data.mHeader.mPlaying = 1;
+    data.mHeaderV3 = data.mHeader;
+    data.mNumSamples = CastorQuillonProcessor::kBlockFrames;
+    data.mNumOutputs = 2;
+    data.mOutputs = const_cast<float**>(outs);
+    return data;
+}
+
+} // namespace
+
+// The host may skip the blocks of a rest in runs of up to GetSkipRunFrames:
+// a copy skipped in runs of mixed lengths rests after every run and plays
+// the notes that end the rest bit for bit as a copy skipped block by block
+// (the arpeggiator's clock and the chorus's modulation move on alike), and
+// the longest run allocates, locks and throws nothing.
+TEST(QuillonRest, SkippedRunsLeaveTheKernelWhereSkippedBlocksDo)
+{
+    const struct {
+        const char* preset;
+        bool delayOff;
+    } cases[] = {{"Init", false}, {"Arp Pulse", false}, {"Soft Pad", false}, {"Chorus Ensemble", true}};
+    constexpr uint32_t n = CastorQuillonProcessor::kBlockFrames;
+    const uint32_t runs[] = {4096, 2 * n, 512, 3 * n, 4096, 1024, 4096};
+    for (const auto& [preset, delayOff] : cases) {
+        SCOPED_TRACE(preset);
+        auto single = Loaded(preset, delayOff), runner = Loaded(preset, delayOff);
+        ASSERT_EQ(runner->GetSkipRunFrames(), 4096u);
+        float a[2][n] = {}, b[2][n] = {};
+        float* outsA[2] = {a[0], a[1]};
+        float* outsB[2] = {b[0], b[1]};
+        ProcessData_V3 dataA = BlockRecord(outsA), dataB = BlockRecord(outsB);
+        int settle = 0;
+        for (; settle < 3 * static_cast<int>(kRate) / static_cast<int>(n) && !single->IsResting(); ++settle) {
+            single->ProcessBlock(&dataA);
+            runner->ProcessBlock(&dataB);
+        }
+        ASSERT_TRUE(single->IsResting());
+        ASSERT_TRUE(runner->IsResting());
+        ProcessData_V3 skipped = dataA;
+        skipped.mOutputs = nullptr;
+        skipped.mNumOutputs = 0;
+        for (const uint32_t run : runs) {
+            for (uint32_t f = 0; f < run; f += n) {
+                ASSERT_TRUE(single->IsResting()) << "block " << f / n << " of a run of " << run;
+                skipped.mNumSamples = n;
+                single->SkipBlock(&skipped);
+            }
+            skipped.mNumSamples = run;
+            if (run == 4096) {
+                Norvane::Test::RealTimeGuard guard;
+                runner->SkipBlock(&skipped);
+                EXPECT_EQ(guard.Allocations() + guard.Locks() + guard.Throws(), 0);
+            } else {
+                runner->SkipBlock(&skipped);
+            }
+            ASSERT_TRUE(runner->IsResting()) << "after a run of " << run;
+        }
+        // Two notes, each held a third of a second, then their release.
+        int firstDifference = -1;
+        bool heard = false;
+        for (int block = 0; block < 2 * static_cast<int>(kRate) / static_cast<int>(n); ++block) {
+            const int second = block * static_cast<int>(n) / static_cast<int>(kRate / 3);
+            if (block * static_cast<int>(n) % static_cast<int>(kRate / 3) < static_cast<int>(n) && second < 4) {
+                const auto packet = pvtest::RestNote(second % 2 == 0, static_cast<uint8_t>(60 + 7 * (second / 2)));
+                single->ProcessMidiEvent(&packet);
+                runner->ProcessMidiEvent(&packet);
+            }
+            single->ProcessBlock(&dataA);
+            runner->ProcessBlock(&dataB);
+            if (firstDifference < 0 && std::memcmp(a, b, sizeof(a)) != 0)
+                firstDifference = block;
+            heard = heard || std::any_of(a[0], a[0] + n, [](float x) { return x != 0.0f; });
+        }
+        EXPECT_EQ(firstDifference, -1);
+        EXPECT_TRUE(heard);
+    }
+}

@@ -174,8 +174,8 @@ void ProcessEffect(QuillonModule& module, const float* inLeft, const float* inRi
 // it has one (the outputs then silent), else ProcessEffect.
 void IdleEffect(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
 // The block of an effect while the program rests: its rest routine when it
-// has one that can stand for the block, else ProcessEffect.
-void RestEffect(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
+// has one that can stand for the block (true), else ProcessEffect (false).
+bool RestEffect(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft, float* outRight);
 // Returns the module's pooled output records, re-points its outputs to the
 // shared silent record or none, and frees its delay slots.
 void ResetModule(QuillonModule& module, QuillonKernelGlobals& globals);

@@ -230,7 +230,7 @@ void IdleEffect(QuillonModule& m, const float* inLeft, const float* inRight, flo
     m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
 }
 
-void RestEffect(QuillonModule& m, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
+bool RestEffect(QuillonModule& m, const float* inLeft, const float* inRight, float* outLeft, float* outRight)
 {
     const uint32_t kind = m.Kind();
     QuillonKernelGlobals* g = m.owner;
@@ -238,10 +238,11 @@ void RestEffect(QuillonModule& m, const float* inLeft, const float* inRight, flo
     if (!g || kind >= 128 || !g->routines.effectRest[kind] || (needed > 0 && !HasAllRegions(m, *g, needed)) ||
         !g->routines.effectRest[kind](m, inLeft, inRight, outLeft, outRight)) {
         ProcessEffect(m, inLeft, inRight, outLeft, outRight);
-        return;
+        return false;
     }
     ++m.processCount;
     m.flags &= ~(ModuleFlags::kFirstBlock | ModuleFlags::kFresh);
+    return true;
 }
 
 void ResetModule(QuillonModule& m, QuillonKernelGlobals& g)

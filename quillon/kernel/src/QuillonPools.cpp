@@ -176,9 +176,13 @@ void QuillonDelayMemory::Transfer()
 {
     // The lines are read and written by their modules in place; the slot keeps
     // the block position that the modules share.
+    // A position past the end is taken back by the division only when the
+    // line is too short for a single subtraction to do it.
     for (DelaySlot& s : mSlots)
-        if (s.used && s.region && s.length > 0)
-            s.position = (s.position + 32) % s.length;
+        if (s.used && s.region && s.length > 0) {
+            const uint32_t next = s.position + 32;
+            s.position = next < s.length ? next : next - s.length < s.length ? next - s.length : next % s.length;
+        }
 }
 
 } // namespace Norvane::Quillon

@@ -477,12 +477,15 @@ int32_t QuillonProgram::ProcessPhase(uint32_t phase, const float* busLeft, const
         }
         effectGains[st.effect] = gain;
     }
-    if (resting)
-        RestEffect(synthOutput, mixL, mixR, outputRecords[0].data, outputRecords[1].data);
-    else
-        ProcessEffect(synthOutput, mixL, mixR, outputRecords[0].data, outputRecords[1].data);
-    std::memcpy(outputLeft, outputRecords[0].data, sizeof(outputLeft));
-    std::memcpy(outputRight, outputRecords[1].data, sizeof(outputRight));
+    // A settled output stage standing for the block leaves its records as
+    // the last block wrote them, and the output buffers hold them already.
+    if (!resting || !RestEffect(synthOutput, mixL, mixR, outputRecords[0].data, outputRecords[1].data)) {
+        if (!resting)
+            ProcessEffect(synthOutput, mixL, mixR, outputRecords[0].data, outputRecords[1].data);
+        std::memcpy(outputLeft, outputRecords[0].data, sizeof(outputLeft));
+        std::memcpy(outputRight, outputRecords[1].data, sizeof(outputRight));
+        ++outputWrites;
+    }
     return 0;
 }
 

@@ -99,6 +99,9 @@ class QuillonProgram : public Program {
     // crossfade gains start where their switches and dry/wet values put them.
     bool effectsRunning = false;
     SignalItem outputRecords[2];
+    // Blocks that wrote the output buffers: while it stands still they hold
+    // what they held.
+    uint32_t outputWrites = 0;
     // Targets of the program-inputs outputs (0 bend, 1 pressure, 2 wheel, ...).
     float inputTargets[5] = {0.0f, -0.5f, -0.5f, 0.0f, -2.0f};
     float lastPolyPressure = 0.0f;

@@ -512,6 +512,7 @@ int32_t QuillonSoftwareAudioKernel::CompleteConnectionChange(uint32_t, const uin
 
 int32_t QuillonSoftwareAudioKernel::HandleNote(uint32_t word, int32_t)
 {
+    mVoicesQuiet = false;
     if (mProgram.arpeggiator.on && mProgram.Started()) {
         mProgram.arpeggiator.Queue(word);
         return 0;
@@ -521,6 +522,7 @@ int32_t QuillonSoftwareAudioKernel::HandleNote(uint32_t word, int32_t)
 
 int32_t QuillonSoftwareAudioKernel::AssignNote(uint32_t word, uint32_t program)
 {
+    mVoicesQuiet = false;
     const int32_t result = KernelBase::HandleNote(word, static_cast<int32_t>(program));
     if (mHost) {
         const uint32_t notification[3] = {0xC0001, program + 1, word};
@@ -739,11 +741,14 @@ bool QuillonSoftwareAudioKernel::Resting()
     if (mProgram.notes.Count() > 0 || mProgram.arpeggiator.pendingCount > 0 ||
         (mProgram.arpeggiator.on && mProgram.arpeggiator.hold))
         return false;
-    for (const QuillonVoice& v : mQuillonVoices) {
-        const uint32_t state = v.State();
-        // A voice back at ready after its note waits for the next one, silent.
-        if (state >= kVoiceBegins && state <= kVoiceDelayedDue)
-            return false;
+    if (!mVoicesQuiet) {
+        for (const QuillonVoice& v : mQuillonVoices) {
+            const uint32_t state = v.State();
+            // A voice back at ready after its note waits for the next one, silent.
+            if (state >= kVoiceBegins && state <= kVoiceDelayedDue)
+                return false;
+        }
+        mVoicesQuiet = true;
     }
     // The delay's line reaches back ten seconds: what it holds is not proved
     // gone by a silent output.
@@ -768,6 +773,9 @@ int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record
                     std::memset(record->outputs[c], 0, kKernelBlockFrames * sizeof(float));
         return -1;
     }
+    // Only a resting block keeps every voice as it was; any other may start one.
+    if (!resting || !record)
+        mVoicesQuiet = false;
     bool changed = false, report = false, unmute = false;
     auto liftMute = [&] {
         const uint32_t state = ProgramState(0);
@@ -813,14 +821,18 @@ int32_t QuillonSoftwareAudioKernel::ProcessKernelBlock(KernelBlockRecord* record
         mProgram.ProcessPhase(0, mBus[0], mBus[1]);
         std::memset(mBus, 0, sizeof(mBus));
         // At rest no voice is due, and with no note held and no arpeggiator
-        // none can start in the block: the voice pass would run none.
-        if (!resting || mProgram.notes.Count() > 0 || mProgram.arpeggiator.on)
+        // none can start in the block: the voice pass would run none. A
+        // running arpeggiator that has played no note since the voices were
+        // last found quiet has started none either.
+        if (!resting || mProgram.notes.Count() > 0 || (mProgram.arpeggiator.on && !mVoicesQuiet))
             ProcessVoices();
         mProgram.ProcessPhase(1, mBus[0], mBus[1], resting);
         CopyProgramOutputs(*record);
     }
     StepPartState(changed, report, unmute);
     liftMute();
+    if (MessageRing().Used() > 0)
+        mVoicesQuiet = false;
     const int32_t result = ProcessMessages();
     ReleaseFinishedVoices();
     mDelay->Transfer();

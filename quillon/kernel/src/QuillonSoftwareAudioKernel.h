@@ -157,6 +157,9 @@ class QuillonSoftwareAudioKernel : public KernelBase {
     bool mDestroyed = false;
     uint32_t mChangeReport = 0;
     uint32_t mPackedCount = 0;
+    // Resting found no voice playing or due, and only resting blocks ran
+    // since: none can have started, so the voices need not be looked at.
+    bool mVoicesQuiet = false;
 };
 
 } // namespace Norvane::Quillon
