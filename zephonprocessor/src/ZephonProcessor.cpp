@@ -60,6 +60,32 @@ struct RestParts {
     }
 };
 
+// The envelopes and the sequencer, as kept before the first skipped block of
+// a rest to see whether that block moved them.
+constexpr size_t kPlanStateSize = 2 * sizeof(Envelope) + sizeof(SequencerModule);
+
+// The lanes of a sequencer output that its block writes: every voice for
+// the quantized pitches, lane 0 for the others.
+int32_t WrittenLanes(const SequencerModule& q, int32_t k)
+{
+    return k == SequencerModule::kPitch1 || k == SequencerModule::kPitch2 ? q.voiceCount : 1;
+}
+
+// Whether a module out of use has nothing left to do in a block.
+template <typename M> bool Unused(const M& m)
+{
+    return !m.inUse && !m.wasInUse;
+}
+
+// A buffer holds one value throughout.
+bool Uniform(const float* b, int32_t n)
+{
+    for (int32_t i = 1; i < n; ++i)
+        if (std::memcmp(&b[i], &b[0], sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
 bool Silent(const SignalPort& port, int32_t frames)
 {
     return !port.data || Norvane::dsp::BlockIsSilent(port.data, frames);
@@ -108,6 +134,7 @@ ZephonProcessor::ZephonProcessor()
     blockInProgress_ = false;
     engineReady_ = initResult_ == 0;
     restState_.resize(RestStateSize());
+    planState_.resize(kPlanStateSize);
     oscillatorRest_ = std::make_unique<RestingOscillators>();
     sProcessors.fetch_add(1);
 }
@@ -288,6 +315,8 @@ void ZephonProcessor::Wake()
 {
     oscillatorRest_->Replay(*engine_);
     oscillatorRestAsked_ = false;
+    restPlanAsked_ = false;
+    outputsReportedStill_ = false;
     resting_ = false;
     restSettled_ = false;
     idleBlocks_ = 0;
@@ -303,6 +332,8 @@ void ZephonProcessor::ProcessAudio(const float* const* inputs, float* const* out
         oscillatorRest_->Replay(*engine_);
         oscillatorRestAsked_ = false;
     }
+    restPlanAsked_ = false;
+    outputsReportedStill_ = false;
     // The previous block never finished: nothing that sounded then may go on.
     if (blockInProgress_)
         engine_->Panic();
@@ -444,14 +475,28 @@ void ZephonProcessor::AdvanceAtRest()
     // oscillators (their drift and jitter follow their edges), the filter
     // (its look-ahead and drift), noise, the ring modulator, the envelope
     // follower, and the effects' lines and modulation on a silent input.
+    // The modules the rest plan finds standing still are left out too.
     ZephonEngine& e = *engine_;
     ZephonModules& m = *modules_;
     blockInProgress_ = true;
     ++e.blocksSinceCapture;
-    m.RenderControls();
-    e.modules.envelope1.ProcessBlock();
-    e.modules.envelope2.ProcessBlock();
-    m.RenderCurves();
+    const bool judge = !restPlanAsked_;
+    if (judge) {
+        restPlan_ = RestPlan{};
+        KeepPlanState();
+    }
+    const RestPlan& plan = restPlan_;
+    if (plan.lfo)
+        m.lfo.ProcessBlock();
+    if (plan.sequencer)
+        m.sequencer.ProcessBlock();
+    if (plan.envelopes[0])
+        e.modules.envelope1.ProcessBlock();
+    if (plan.envelopes[1])
+        e.modules.envelope2.ProcessBlock();
+    for (int32_t k = 0; k < 4; ++k)
+        if (plan.curves[k])
+            m.curves[k].ProcessBlock();
     if (!oscillatorRestAsked_) {
         oscillatorRestAsked_ = true;
         if (RestingOscillators::MayLeaveRings(e))
@@ -464,16 +509,19 @@ void ZephonProcessor::AdvanceAtRest()
             osc.ProcessBlock();
         e.modules.filter.ProcessBlock();
     }
-    m.noise.ProcessBlock();
-    m.ring.ProcessBlock();
-    m.sampleHold.ProcessBlock();
-    m.switcher.ProcessBlock();
-    m.follower.ProcessBlock();
+    if (plan.noise)
+        m.noise.ProcessBlock();
+    if (plan.ring)
+        m.ring.ProcessBlock();
+    if (plan.sampleHold)
+        m.sampleHold.ProcessBlock();
+    if (plan.switcher)
+        m.switcher.ProcessBlock();
+    if (plan.follower)
+        m.follower.ProcessBlock();
     const int32_t frames = e.block;
     float* left = scratch_[0];
     float* right = scratch_[1];
-    std::memset(left, 0, sizeof(scratch_[0]));
-    std::memset(right, 0, sizeof(scratch_[1]));
     // The bus, silent.
     const float* bus = kSilentBus;
     if (e.reverbLeft != 0.0f || e.reverbRight != 0.0f) {
@@ -491,16 +539,121 @@ void ZephonProcessor::AdvanceAtRest()
             m.ReverbInput(bus);
         }
     }
-    m.ReverbReturn(left, right, e.reverbLeft, e.reverbRight);
+    // The returns and the effects write into scratch outputs no one reads;
+    // with neither, nothing is written.
+    if (plan.reverbReturn) {
+        std::memset(left, 0, sizeof(scratch_[0]));
+        std::memset(right, 0, sizeof(scratch_[1]));
+        m.ReverbReturn(left, right, e.reverbLeft, e.reverbRight);
+    }
     if (e.chorusOn || e.delayOn) {
         // The outputs before the effects are as silent as the bus.
         std::memset(left, 0, sizeof(scratch_[0]));
         std::memset(right, 0, sizeof(scratch_[1]));
         m.Effects(bus, left, right, e.chorusOn, e.delayOn);
     }
-    if (m.sequencer.gate)
+    if (plan.sequencer ? m.sequencer.gate != 0 : plan.clockGate)
         clockLatch_ = 1.0f;
+    if (judge) {
+        restPlanAsked_ = true;
+        JudgeRestPlan();
+    }
     blockInProgress_ = false;
+}
+
+void ZephonProcessor::KeepPlanState()
+{
+    const ZephonEngine& e = *engine_;
+    const SequencerModule& q = modules_->sequencer;
+    if (planState_.size() != kPlanStateSize)
+        return;
+    unsigned char* to = planState_.data();
+    std::memcpy(to, &e.modules.envelope1, sizeof(Envelope));
+    std::memcpy(to + sizeof(Envelope), &e.modules.envelope2, sizeof(Envelope));
+    std::memcpy(to + 2 * sizeof(Envelope), &q, sizeof(SequencerModule));
+    sequencerHeld_ = q.inUse != 0;
+    for (int32_t k = 0; k < SequencerModule::kOutputs && sequencerHeld_; ++k) {
+        if (!q.written[k])
+            continue;
+        for (int32_t v = 0; v < WrittenLanes(q, k) && sequencerHeld_; ++v) {
+            const float* b = q.buffers[k][v];
+            sequencerHeld_ = b && Uniform(b, q.length);
+            if (sequencerHeld_)
+                sequencerValues_[k][v] = b[0];
+        }
+    }
+}
+
+void ZephonProcessor::JudgeRestPlan()
+{
+    const ZephonEngine& e = *engine_;
+    const ZephonModules& m = *modules_;
+    RestPlan& plan = restPlan_;
+    if (planState_.size() != kPlanStateSize)
+        return;
+    const unsigned char* before = planState_.data();
+    // A signal that stands still at rest: the engine's own (not written
+    // while its render is left out), or one of the sequencer's outputs
+    // while the sequencer itself stands still.
+    const auto still = [&](const SignalPort* p, bool sequencerStill) {
+        if (!p || RestingOscillators::OwnSignal(e, p))
+            return true;
+        const SignalPort* first = &m.sequencer.outputs[0][0];
+        return sequencerStill && p >= first && p < first + SequencerModule::kOutputs * kVoices;
+    };
+
+    // The sequencer: out of use, or stopped with its state as it was, every
+    // output it writes holding the one value it held before, and nothing
+    // but still signals at its inputs.
+    const SequencerModule& q = m.sequencer;
+    bool sequencerStill = Unused(q);
+    if (!sequencerStill && sequencerHeld_ && q.inUse && !q.running && !q.gate && !q.advanceValue &&
+        !q.toggleRequest && !q.resetRequest &&
+        std::memcmp(before + 2 * sizeof(Envelope), &q, sizeof(SequencerModule)) == 0) {
+        sequencerStill = true;
+        for (int32_t k = 0; k < SequencerModule::kOutputs && sequencerStill; ++k) {
+            if (!q.written[k])
+                continue;
+            for (int32_t v = 0; v < WrittenLanes(q, k) && sequencerStill; ++v) {
+                const float* b = q.buffers[k][v];
+                sequencerStill = b && Uniform(b, q.length) &&
+                                 std::memcmp(&b[0], &sequencerValues_[k][v], sizeof(float)) == 0;
+            }
+        }
+        for (int32_t i = 0; i < SequencerModule::kInputs && sequencerStill; ++i)
+            for (int32_t v = 0; v < kVoices && sequencerStill; ++v)
+                sequencerStill = still(q.inputs[i][v], true);
+    }
+    if (sequencerStill) {
+        plan.sequencer = false;
+        plan.clockGate = q.gate != 0;
+    }
+
+    // An envelope whose voices all stand idle, unchanged by the block, and
+    // whose gates stand still.
+    const Envelope* envelopes[2] = {&e.modules.envelope1, &e.modules.envelope2};
+    for (int32_t k = 0; k < 2; ++k) {
+        const Envelope& env = *envelopes[k];
+        bool idle = std::memcmp(before + k * sizeof(Envelope), &env, sizeof(Envelope)) == 0;
+        if (idle && !env.inUse) {
+            idle = !env.needsClearing;
+        } else {
+            for (int32_t v = 0; v < env.voiceCount && idle; ++v)
+                idle = env.state[v] == kEnvIdle && !env.running[v] && still(env.gate[v], sequencerStill);
+        }
+        plan.envelopes[k] = !idle;
+    }
+
+    plan.lfo = !Unused(m.lfo);
+    for (int32_t k = 0; k < 4; ++k)
+        plan.curves[k] = !Unused(m.curves[k]);
+    plan.noise = !Unused(m.noise);
+    plan.ring = !Unused(m.ring);
+    plan.sampleHold = !Unused(m.sampleHold);
+    plan.switcher = !Unused(m.switcher);
+    plan.follower = !Unused(m.follower);
+    plan.reverbReturn =
+        e.reverbLeft != 0.0f || e.reverbRight != 0.0f || m.reverb.heldLeft != 0 || m.reverb.heldRight != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -596,8 +749,18 @@ float ZephonProcessor::OutputValue(int32_t k)
 
 bool ZephonProcessor::GetOutputParameters(Processor::ParameterPacket** list, int32_t* count)
 {
+    // At rest with the sequencer and the curve generators left out, the
+    // steps and curve displays stand as last reported; only the clock and
+    // external latches may have news.
+    const RestPlan& plan = restPlan_;
+    const bool still = resting_ && restPlanAsked_ && !plan.sequencer && !plan.curves[0] && !plan.curves[1] &&
+                       !plan.curves[2] && !plan.curves[3];
+    const bool reportedAll = outputsReportedStill_;
+    outputsReportedStill_ = still;
     int32_t n = 0;
     for (int32_t k = 0; k < kReportedOutputs; ++k) {
+        if (still && reportedAll && k != 24 && k != 25)
+            continue;
         const float v = OutputValue(k);
         if (v != reported_[k]) {
             outputs_[n].mId = kReportedOutputIds[k];

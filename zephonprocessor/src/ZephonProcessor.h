@@ -83,6 +83,20 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     float Tempo() const { return setting_.Tempo(); }
     bool PresetLoading() const { return setting_.PresetLoading(); }
     const RestingOscillators& OscillatorRest() const { return *oscillatorRest_; }
+    // Which modules a skipped block at rest renders (true) or leaves out.
+    // Left out are those out of use with nothing left to clear, envelopes
+    // whose voices all stand idle and a stopped sequencer whose state and
+    // outputs stood still over the first such block of a rest, each hearing
+    // nothing but signals that stand still: they do the same in every block
+    // after it. Judged on that first block.
+    struct RestPlan {
+        bool envelopes[2] = {true, true};
+        bool lfo = true, sequencer = true, curves[4] = {true, true, true, true};
+        bool noise = true, ring = true, sampleHold = true, switcher = true, follower = true;
+        bool reverbReturn = true;
+        bool clockGate = false; // the sequencer's gate, when it is left out
+    };
+    const RestPlan& Plan() const { return restPlan_; }
 
   private:
     // After a block: whether the next one may be skipped.
@@ -129,6 +143,21 @@ class ZephonProcessor : public Legacy::ILegacyProcessor<2, 2, 44> {
     // rendered whole; cleared by anything that wakes the engine.
     bool restSettled_ = false;
     std::vector<unsigned char> restState_; // their state before that block
+    // The rest plan: the state kept before its first block and the judging
+    // after it.
+    void KeepPlanState();
+    void JudgeRestPlan();
+    RestPlan restPlan_;
+    bool restPlanAsked_ = false;
+    // The envelopes' and the sequencer's state before that first block, and
+    // the value of each sequencer output it had written, which must have
+    // held one value throughout (else `sequencerHeld_` is false).
+    std::vector<unsigned char> planState_;
+    float sequencerValues_[SequencerModule::kOutputs][kVoices] = {};
+    bool sequencerHeld_ = false;
+    // The last outputs were all reported while the rest plan left the
+    // sequencer and the curve generators out.
+    bool outputsReportedStill_ = false;
     // The oscillators' phase machines, moved without their rings while the
     // rest allows it; asked once a rest.
     std::unique_ptr<RestingOscillators> oscillatorRest_;

@@ -16,17 +16,15 @@ bool Runs(const Oscillator& osc, int32_t v)
     return osc.voices[v].gate == Tessaly::kGateSounding && Used(osc.voices[v]);
 }
 
-// One of the engine's own signals, which stand still at rest (the mixer and
-// output signals, which follow the sound, are not taken then).
-bool OwnSignal(const ZephonEngine& e, const SignalPort* p)
+} // namespace
+
+bool RestingOscillators::OwnSignal(const ZephonEngine& e, const SignalPort* p)
 {
     for (const EngineSignalSlot& s : e.signals)
         if (p >= s.ports && p < s.ports + kVoices)
             return true;
     return false;
 }
-
-} // namespace
 
 bool RestingOscillators::MayLeaveRings(const ZephonEngine& e)
 {
@@ -83,23 +81,43 @@ bool RestingOscillators::MayLeaveRings(const ZephonEngine& e)
 
 void RestingOscillators::Keep(const ZephonEngine& e, State& s) const
 {
+    // Only the oscillators in use are replayed, and only their running
+    // voices, listed at Begin.
     for (int32_t k = 0; k < 3; ++k) {
+        if (!inUse_[k])
+            continue;
         const Oscillator& osc = e.modules.oscillators[k];
         Kept& kept = s.oscillators[k];
         kept.drift = osc.drift;
         kept.driftChaos = osc.driftChaos;
         kept.jitterChaos = osc.jitterChaos;
         kept.readPosition = osc.readPosition;
-        if (osc.inUse)
-            for (int32_t v = 0; v < osc.voiceCount; ++v)
-                if (Runs(osc, v))
-                    kept.voices[v] = osc.voices[v];
+        for (int32_t i = 0; i < runningCount_[k]; ++i) {
+            const int32_t v = running_[k][i];
+            kept.voices[v] = osc.voices[v];
+        }
     }
     s.age = 0;
 }
 
 void RestingOscillators::Begin(ZephonEngine& e)
 {
+    for (int32_t k = 0; k < 3; ++k) {
+        const Oscillator& osc = e.modules.oscillators[k];
+        runningCount_[k] = 0;
+        inUse_[k] = osc.inUse != 0;
+        clearing_[k] = !osc.inUse && osc.wasInUse;
+        if (osc.inUse)
+            for (int32_t v = 0; v < osc.voiceCount; ++v)
+                if (Runs(osc, v))
+                    running_[k][runningCount_[k]++] = v;
+    }
+    const MultimodeFilter& f = e.modules.filter;
+    filterCount_ = 0;
+    if (f.inUse)
+        for (int32_t v = 0; v < f.voiceCount; ++v)
+            if (f.voices[v].gate == Tessaly::kGateSounding)
+                filterVoices_[filterCount_++] = v;
     Keep(e, Newer());
     Newer().ringsAsKept = true;
     hasOlder_ = false;
@@ -116,9 +134,17 @@ void RestingOscillators::Advance(ZephonEngine& e)
         Keep(e, Newer());
         Newer().ringsAsKept = false;
     }
-    for (Oscillator& osc : e.modules.oscillators)
-        osc.AdvanceWithoutRings();
-    e.modules.filter.AdvanceDriftWithoutWindows();
+    for (int32_t k = 0; k < 3; ++k) {
+        Oscillator& osc = e.modules.oscillators[k];
+        if (inUse_[k]) {
+            osc.AdvanceWithoutRings(running_[k], runningCount_[k]);
+        } else if (clearing_[k]) {
+            // Its first block out of use clears its buffers; later ones do nothing.
+            clearing_[k] = false;
+            osc.AdvanceWithoutRings();
+        }
+    }
+    e.modules.filter.AdvanceDriftWithoutWindows(filterVoices_, filterCount_);
     ++states_[0].age;
     ++states_[1].age;
 }

@@ -28,6 +28,10 @@ class RestingOscillators {
     // sounding filter voice is left out.
     static bool MayLeaveRings(const ZephonEngine& e);
 
+    // One of the engine's own signals, which stand still at rest (the mixer
+    // and output signals, which follow the sound, are not taken then).
+    static bool OwnSignal(const ZephonEngine& e, const SignalPort* p);
+
     bool Active() const { return active_; }
     // Starts with the rings as the last rendered block left them.
     void Begin(ZephonEngine& e);
@@ -45,19 +49,29 @@ class RestingOscillators {
         int32_t readPosition = 0;
     };
     struct State {
-        Kept oscillators[3];
         int32_t age = 0;          // blocks advanced since it was kept
         bool ringsAsKept = false; // the rings have not moved since
+        Kept oscillators[3];
     };
     void Keep(const ZephonEngine& e, State& s) const;
 
     State& Newer() { return states_[newer_]; }
     State& Older() { return states_[1 - newer_]; }
 
+    // What a skipped block reads comes first, so that it lies together.
     bool active_ = false;
-    State states_[2];
-    int32_t newer_ = 0; // which of the two was kept last
     bool hasOlder_ = false;
+    int32_t newer_ = 0; // which of the two was kept last
+    // What Advance moves, found at Begin: the running voices of each
+    // oscillator in use, whether one out of use has buffers left to clear,
+    // and the sounding filter voices.
+    int32_t runningCount_[3] = {};
+    bool inUse_[3] = {};
+    bool clearing_[3] = {};
+    int32_t filterCount_ = 0;
+    int32_t running_[3][kVoices] = {};
+    int32_t filterVoices_[kVoices] = {};
+    State states_[2];
 };
 
 } // namespace Norvane::Zephon

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Norvane;
@@ -220,7 +221,8 @@ TEST(ZephonRestQuiet, LeavingRestingFilterVoicesOutSoundsAsRenderingThem)
 // shorter than the replay, a little longer and much longer, the running
 // voices' phase machines and outputs, the oscillators' drift and jitter and
 // the filter's windows and drift match a copy rendered throughout, bit for
-// bit, once the engine has run a block again.
+// bit, once the engine has run a block again. So do the envelopes and the
+// stopped sequencer, which the skipped blocks leave out.
 TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
 {
     const auto same = [](const float* a, const float* b, int n) {
@@ -247,16 +249,34 @@ TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
                 skipping->ProcessBlock(&data);
             }
             ASSERT_TRUE(skipping->IsResting());
+            // Both report the same outputs after every block.
+            const auto reports = [&] {
+                std::vector<std::pair<uint32_t, float>> r[2];
+                for (int k = 0; k < 2; ++k) {
+                    Processor::ParameterPacket* list = nullptr;
+                    int32_t n = 0;
+                    (k == 0 ? *normal : *skipping).GetOutputParameters(&list, &n);
+                    for (int32_t j = 0; j < n; ++j)
+                        r[k].emplace_back(list[j].mId, list[j].mValue);
+                }
+                return r[0] == r[1];
+            };
             bool leftRings = false;
             for (int i = 0; i < skips; ++i) {
                 normal->ProcessBlock(&data);
                 skipping->SkipBlock(&data);
                 leftRings = leftRings || skipping->OscillatorRest().Active();
+                EXPECT_TRUE(reports()) << "after skipped block " << i;
             }
             EXPECT_TRUE(leftRings);
+            if (skips > 1) {
+                EXPECT_FALSE(skipping->Plan().sequencer);
+                EXPECT_FALSE(skipping->Plan().envelopes[0] && skipping->Plan().envelopes[1]);
+            }
             normal->ProcessBlock(&data);
             skipping->ProcessBlock(&data);
             EXPECT_FALSE(skipping->OscillatorRest().Active());
+            EXPECT_TRUE(reports());
 
             const ZephonEngine& a = normal->Engine();
             const ZephonEngine& b = skipping->Engine();
@@ -290,6 +310,27 @@ TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
                     }
                 }
             }
+            const Envelope* envelopes[2][2] = {{&a.modules.envelope1, &b.modules.envelope1},
+                                               {&a.modules.envelope2, &b.modules.envelope2}};
+            for (const auto& [x, y] : envelopes) {
+                for (int v = 0; v < kVoices; ++v) {
+                    EXPECT_EQ(x->state[v], y->state[v]) << v;
+                    EXPECT_EQ(x->last[v], y->last[v]) << v;
+                    EXPECT_EQ(x->gateMemory[v], y->gateMemory[v]) << v;
+                    EXPECT_TRUE(same(x->buffers[v], y->buffers[v], x->length)) << "envelope output " << v;
+                }
+            }
+            const SequencerModule& s = normal->Modules().sequencer;
+            const SequencerModule& t = skipping->Modules().sequencer;
+            EXPECT_EQ(s.phase, t.phase);
+            EXPECT_EQ(s.step, t.step);
+            EXPECT_EQ(s.y1, t.y1);
+            EXPECT_EQ(s.y2, t.y2);
+            EXPECT_EQ(s.lastClock, t.lastClock);
+            for (int k = 0; k < SequencerModule::kOutputs; ++k)
+                for (int v = 0; v < kVoices; ++v)
+                    EXPECT_TRUE(same(s.buffers[k][v], t.buffers[k][v], s.length)) << "sequencer output " << k << "/" << v;
+
             const MultimodeFilter& f = a.modules.filter;
             const MultimodeFilter& g = b.modules.filter;
             EXPECT_EQ(f.chaos, g.chaos);

@@ -297,6 +297,14 @@ void MultimodeFilter::AdvanceDriftWithoutWindows()
             StepLeftOutDrift(voices[v]);
 }
 
+void MultimodeFilter::AdvanceDriftWithoutWindows(const int32_t* sounding, int32_t count)
+{
+    if (!inUse)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        StepLeftOutDrift(voices[sounding[i]]);
+}
+
 void MultimodeFilter::FillWindow(int32_t v)
 {
     FilterVoice& o = voices[v];

@@ -109,6 +109,8 @@ struct MultimodeFilter {
     // moves as those voices move it. The windows hold stale input until the
     // blocks they take are rendered again.
     void AdvanceDriftWithoutWindows();
+    // The same for the sounding voices listed, which are all of them.
+    void AdvanceDriftWithoutWindows(const int32_t* sounding, int32_t count);
     // Voice v starts afresh with its next block (its state cleared, its
     // coefficients at their targets), as after a silent block.
     void RestartVoice(int32_t v)

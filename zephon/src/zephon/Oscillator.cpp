@@ -351,8 +351,14 @@ int32_t Oscillator::TickVoice(int32_t v)
     if (modulationHeld) {
         const float* m = modulation + history;
         if (modulationConstant) {
-            if (m[0] != 0.0f)
-                f *= Legacy::LookupExp16(*exp16, m[0]);
+            if (m[0] != 0.0f) {
+                if (!o.factorKept || std::memcmp(&o.factorInput, &m[0], sizeof(float)) != 0) {
+                    o.factorInput = m[0];
+                    o.factor = Legacy::LookupExp16(*exp16, m[0]);
+                    o.factorKept = 1;
+                }
+                f *= o.factor;
+            }
         } else {
             int32_t at = sampleIndex < -history ? -history : (sampleIndex >= block ? block - 1 : sampleIndex);
             f *= Legacy::LookupExp16(*exp16, m[at]);
@@ -411,6 +417,10 @@ void Oscillator::UpdateVoiceCoefficients(int32_t v)
         o.lowThreshold = o.phaseStep * 0.5 - 0.5;
         o.pulseTicks = static_cast<int32_t>(std::floor(ticks * o.width + 0.5));
         o.highThreshold = 0.5 - o.pulseTicks * o.inversePeriod + o.phaseStep * 0.5;
+        o.keptPeriod = o.period;
+        o.keptWidth = o.width;
+        o.keptTickRate = tickRate;
+        o.keptOversampling = os;
         if (triangleOn) {
             const double l = f / (2.0 * rate) - 1.0;
             o.integratorCoefficient = static_cast<float>(l * l);
@@ -569,9 +579,47 @@ template <bool kRings> void Oscillator::RenderVoice(int32_t v)
         o.baseFrequency = base * (1.0f + drift * driftAmount);
 
         GatherModulation(v);
-        UpdateVoiceCoefficients(v);
+        // Without rings, a voice that gives neither triangle nor sine keeps
+        // its phase machine's coefficients while their period, width and
+        // tick rate stand: only its edges change the period.
+        const bool kept = !kRings && machineOn && !triangleOn && !sineOn && !lfoMode && !o.reset &&
+                          o.keptOversampling == os && o.keptPeriod == o.period && o.keptWidth == o.width &&
+                          o.keptTickRate == tickRate;
+        if (!kept)
+            UpdateVoiceCoefficients(v);
         int32_t again = 1;
         for (int32_t n = block; n > 0; --n) {
+            if constexpr (!kRings) {
+                // Without rings, the samples before the next edge (or the
+                // phase's wrap) only step the phase machine: they run in a
+                // tight loop, as the body below would step them.
+                if (!again && machineOn && o.edge != 2 && !(o.syncMode > 0 && o.sync && o.sync->ticks) &&
+                    !(triangleOn && lfoMode) && !sineOn) {
+                    double phase = o.phase;
+                    int32_t ticks = o.ticks;
+                    const double phaseStep = o.phaseStep;
+                    const double threshold = o.squareHigh ? o.highThreshold : o.lowThreshold;
+                    int32_t k = 0;
+                    while (k < n) {
+                        const double next = phase - phaseStep;
+                        if (next < -100.0 || next <= threshold)
+                            break;
+                        phase = next;
+                        ticks += os;
+                        ++k;
+                    }
+                    if (k > 0) {
+                        o.phase = phase;
+                        o.ticks = ticks;
+                        sampleIndex += k;
+                        previous = (position + k - 1) & (kRing - 1);
+                        position = (position + k) & (kRing - 1);
+                        n -= k;
+                        if (n == 0)
+                            break;
+                    }
+                }
+            }
             if (again)
                 again = TickVoice(v);
             if (machineOn) {
@@ -785,22 +833,39 @@ template <bool kRings> void Oscillator::RunBlock()
         OscillatorVoice& o = voices[v];
         const bool used = o.uses[0] || o.uses[1] || o.uses[2] || o.uses[3] || o.uses[4];
         if (o.gate == Tessaly::kGateSounding && used) {
-            if (o.reset)
-                o.writePosition = readPosition;
-            sineOn = o.uses[kOscSine] ? 1 : 0;
-            triangleOn = o.uses[kOscTriangle] ? 1 : 0;
-            squareOn = (o.uses[kOscSquare] || o.uses[kOscTriangle]) ? 1 : 0;
-            machineOn = (o.uses[kOscSync] || o.uses[kOscTriangle] || o.uses[kOscSaw] || o.uses[kOscSquare] ||
-                         o.edge != 0)
-                            ? 1
-                            : 0;
-            RenderVoice<kRings>(v);
-            if constexpr (kRings)
-                WriteOutputs(v);
+            RunVoice<kRings>(v);
         } else if (o.started) {
             SilenceVoice(v);
         }
     }
+    readPosition = (readPosition + block) & (kRing - 1);
+}
+
+template <bool kRings> void Oscillator::RunVoice(int32_t v)
+{
+    OscillatorVoice& o = voices[v];
+    if (o.reset)
+        o.writePosition = readPosition;
+    sineOn = o.uses[kOscSine] ? 1 : 0;
+    triangleOn = o.uses[kOscTriangle] ? 1 : 0;
+    squareOn = (o.uses[kOscSquare] || o.uses[kOscTriangle]) ? 1 : 0;
+    machineOn =
+        (o.uses[kOscSync] || o.uses[kOscTriangle] || o.uses[kOscSaw] || o.uses[kOscSquare] || o.edge != 0) ? 1 : 0;
+    if constexpr (kRings)
+        o.factorKept = 0;
+    RenderVoice<kRings>(v);
+    if constexpr (kRings)
+        WriteOutputs(v);
+}
+
+void Oscillator::AdvanceWithoutRings(const int32_t* running, int32_t count)
+{
+    if (!rings || !inUse) {
+        RunBlock<false>();
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        RunVoice<false>(running[i]);
     readPosition = (readPosition + block) & (kRing - 1);
 }
 

@@ -92,6 +92,15 @@ struct OscillatorVoice {
     const SignalPort* fm[4] = {};
     const SignalPort* pwm = nullptr;
     SyncPort* sync = nullptr;
+    // What the phase machine's coefficients were last worked out from (an
+    // oversampling of 0 before the first time).
+    float keptPeriod = 0.0f, keptWidth = 0.0f, keptTickRate = 0.0f;
+    int32_t keptOversampling = 0;
+    // The factor of a block-constant modulation and the value it was looked
+    // up for; kept only from one block without rings to the next (a
+    // rendered block forgets it).
+    float factorInput = 0.0f, factor = 1.0f;
+    int32_t factorKept = 0;
 };
 
 struct Oscillator {
@@ -151,6 +160,10 @@ struct Oscillator {
     // that syncs follows its source's sync output, which a source moved
     // this way leaves stale.
     void AdvanceWithoutRings();
+    // The same for an oscillator in use whose running voices are the ones
+    // listed and whose other voices were never started (or are silenced
+    // already): the voices that stand silent are not looked at.
+    void AdvanceWithoutRings(const int32_t* running, int32_t count);
 
     // Takes output `which` of voice v for a reader; the port, or null.
     const SignalPort* AcquireOutput(int32_t which, int32_t v);
@@ -182,6 +195,7 @@ struct Oscillator {
     // The render and the rings-free step share one phase machine; kRings
     // says whether the band-limited steps and samples go into the rings.
     template <bool kRings> void RunBlock();
+    template <bool kRings> void RunVoice(int32_t v);
     template <bool kRings>
     void ApplyEdge(int32_t v, int32_t steps, int32_t tickOffset, float sawStep, float squareStep, int32_t tableOffset,
                    bool cycleStart);
