@@ -18,6 +18,18 @@ namespace {
 constexpr int32_t kDirectEngineIndex[16] = {8, 14, 15, 29, 28, 10, 30, 33, 9, 11, 23, 24, 25, 27, 34, 35};
 // What a preset change re-sends, in this order.
 constexpr int32_t kRefreshed[15] = {29, 28, 10, 30, 33, 9, 23, 24, 25, 27, 18, 20, 21, 19, 17};
+// True when every sample is +0 (all bits clear).
+bool ZeroBits(const float* x, int32_t frames)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+        uint32_t w;
+        std::memcpy(&w, x + i, sizeof(w));
+        bits |= w;
+    }
+    return bits == 0;
+}
+
 float AsFloat(uint32_t word)
 {
     float f;
@@ -136,6 +148,7 @@ void BrisantSoftwareAudioKernel::SetSampleRate(float rate)
 
 void BrisantSoftwareAudioKernel::SettleEqualiser()
 {
+    mEqualiserHoldsZeros = false;
     for (int b = 0; b < Reed::Equaliser::kBands; ++b) {
         Reed::EqualiserBand& band = mEqualiser.bands[b];
         band.frequency = band.targetFrequency = std::clamp(Reed::Equaliser::kFrequencies[b], 10.0f, 20000.0f);
@@ -156,6 +169,7 @@ void BrisantSoftwareAudioKernel::Equalise(const float* inL, const float* inR, fl
         flat = Reed::BlockFloat(mEqualiser.block, 4 + static_cast<uint32_t>(b)) == 1.0f &&
                mEqualiser.bands[b].amplitude == 1.0f;
     mEqualiserPasses = flat;
+    mEqualiserHoldsZeros = flat && ZeroBits(inL + kKernelBlockFrames - 2, 2) && ZeroBits(inR + kKernelBlockFrames - 2, 2);
     if (flat) {
         std::memcpy(outL, inL, sizeof(float) * kKernelBlockFrames);
         std::memcpy(outR, inR, sizeof(float) * kKernelBlockFrames);
@@ -193,6 +207,25 @@ bool BrisantSoftwareAudioKernel::EffectsResting() noexcept
                     if (!(std::fabs(v) <= dsp::kSilenceFloor))
                         return false;
     return mChain.AtRest();
+}
+
+void BrisantSoftwareAudioKernel::SkipEffects(const float* engineLeft, const float* engineRight, bool realtime) noexcept
+{
+    bool flat = mEqualiserHoldsZeros && ZeroBits(engineLeft, kKernelBlockFrames) &&
+                ZeroBits(engineRight, kKernelBlockFrames);
+    for (int b = 0; b < Reed::Equaliser::kBands && flat; ++b)
+        flat = Reed::BlockFloat(mEqualiser.block, 4 + static_cast<uint32_t>(b)) == 1.0f;
+    if (!flat) {
+        EnginePianoKernel::SkipEffects(engineLeft, engineRight, realtime);
+        return;
+    }
+    if (Globals().tempo > 0.0f)
+        mChain.Context().tempo = Globals().tempo;
+    if (mChain.SkipZeros(realtime))
+        return;
+    alignas(16) float left[kKernelBlockFrames];
+    alignas(16) float right[kKernelBlockFrames];
+    mChain.Process(engineLeft, engineRight, left, right, realtime);
 }
 
 void BrisantSoftwareAudioKernel::SetEngineParameter(int32_t index, float value)

@@ -88,6 +88,10 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
                         bool realtime) noexcept override;
 
     bool EffectsResting() noexcept override;
+    // A skipped block of zeros through a flat equaliser that already holds
+    // zeros reaches the chain as zeros: the equaliser is left as it is and
+    // the chain moves on as over that block.
+    void SkipEffects(const float* engineLeft, const float* engineRight, bool realtime) noexcept override;
 
   private:
     static constexpr uint32_t kEqualiserSlot = 17;
@@ -101,6 +105,10 @@ class BrisantSoftwareAudioKernel : public EnginePianoKernel {
 
     Reed::Equaliser mEqualiser;
     bool mEqualiserPasses = true;
+    // The last block found every band flat (their amplitudes at one) and
+    // left zeros (+0) in every section's memories: the same flat block on
+    // zeros would write the same zeros again.
+    bool mEqualiserHoldsZeros = false;
     Corvell::FxProcessor mChain;
     BrisantProgram mTineProgram{&mChain};
     alignas(16) float mSilentBlock[kKernelBlockFrames] = {};

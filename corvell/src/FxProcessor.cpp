@@ -417,6 +417,28 @@ bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
     return false;
 }
 
+dsp::RunInfo FxProcessor::PositionInfo(bool& usable) const noexcept
+{
+    dsp::RunInfo info;
+    info.tempo = mContext.tempo;
+    info.sampleRate = mContext.sampleRate;
+    info.frames = mContext.frames;
+    // The phaser, the chorus and the compressor need a usable tempo, rate and
+    // frame count; without them the position passes its input.
+    usable = mContext.tempo > 0.0f && mContext.sampleRate > 0.0f && mContext.frames > 0 &&
+             std::isfinite(mContext.tempo) && std::isfinite(mContext.sampleRate);
+    return info;
+}
+
+Polyvault::BlockRecord FxProcessor::DelayRecord() const noexcept
+{
+    Polyvault::BlockRecord record;
+    record.tempo = mContext.tempo;
+    record.sampleRate = mContext.sampleRate;
+    record.frames = kFrames;
+    return record;
+}
+
 void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept
 {
     auto pass = [&] {
@@ -426,68 +448,50 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
     if (asleep) {
         std::memset(out[0], 0, sizeof(float) * kFrames);
         std::memset(out[1], 0, sizeof(float) * kFrames);
+        if (effect >= 0 && effect < kNumEffects && !mBypassed[effect]) {
+            AdvanceAsleep(effect, unit);
+            return;
+        }
     }
     if (effect < 0 || effect >= kNumEffects || mBypassed[effect]) {
         pass();
         return;
     }
-    dsp::RunInfo info;
-    info.tempo = mContext.tempo;
-    info.sampleRate = mContext.sampleRate;
-    info.frames = mContext.frames;
-    // The phaser, the chorus and the compressor need a usable tempo, rate and
-    // frame count; without them the position passes its input.
-    const bool usable = mContext.tempo > 0.0f && mContext.sampleRate > 0.0f && mContext.frames > 0 &&
-                        std::isfinite(mContext.tempo) && std::isfinite(mContext.sampleRate);
+    // A sleeping position in use has moved on above: this one runs.
+    bool usable = false;
+    const dsp::RunInfo info = PositionInfo(usable);
     switch (effect) {
     case kFlanger:
-        if (mRequestedRate > 0.0f && asleep)
-            mFlanger[unit]->Advance(info);
-        else if (mRequestedRate > 0.0f)
+        if (mRequestedRate > 0.0f)
             mFlanger[unit]->Run(in, out, info);
-        else if (!asleep)
+        else
             pass();
         break;
     case kPhaser:
-        if (mPhaser[unit]->mReady && usable && asleep)
-            mPhaser[unit]->Advance(info);
-        else if (mPhaser[unit]->mReady && usable)
+        if (mPhaser[unit]->mReady && usable)
             mPhaser[unit]->Run(in, out, info);
-        else if (!asleep)
+        else
             pass();
         break;
     case kChorus:
-        if (mChorus[unit]->mReady && usable && asleep)
-            mChorus[unit]->Advance(info);
-        else if (mChorus[unit]->mReady && usable)
+        if (mChorus[unit]->mReady && usable)
             mChorus[unit]->Run(in, out, info);
-        else if (!asleep)
+        else
             pass();
         break;
     case kCompressor:
-        if (asleep)
-            break;
         if (mCompressor[unit]->mReady && usable)
             mCompressor[unit]->Run(in, out, info);
         else
             pass();
         break;
     case kDelay: {
-        Polyvault::BlockRecord record;
-        record.tempo = mContext.tempo;
-        record.sampleRate = mContext.sampleRate;
-        record.frames = kFrames;
-        for (int c = 0; c < 2; ++c) {
-            if (asleep)
-                mDelay[unit][c]->Advance(record);
-            else
-                mDelay[unit][c]->Process(in[c], out[c], record);
-        }
+        const Polyvault::BlockRecord record = DelayRecord();
+        for (int c = 0; c < 2; ++c)
+            mDelay[unit][c]->Process(in[c], out[c], record);
         break;
     }
     case kOverdrive:
-        if (asleep)
-            break;
         for (int c = 0; c < 2; ++c) {
             const float* mono[1] = {in[c]};
             float* monoOut[1] = {out[c]};
@@ -500,12 +504,95 @@ void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, 
     }
 }
 
-bool FxProcessor::AtRest() const noexcept
+void FxProcessor::AdvanceAsleep(int32_t effect, int unit) noexcept
 {
-    if (!mSkipSilent || mLevelAtOnce)
+    bool usable = false;
+    const dsp::RunInfo info = PositionInfo(usable);
+    switch (effect) {
+    case kFlanger:
+        if (mRequestedRate > 0.0f)
+            mFlanger[unit]->Advance(info);
+        break;
+    case kPhaser:
+        if (mPhaser[unit]->mReady && usable)
+            mPhaser[unit]->Advance(info);
+        break;
+    case kChorus:
+        if (mChorus[unit]->mReady && usable)
+            mChorus[unit]->Advance(info);
+        break;
+    case kDelay: {
+        const Polyvault::BlockRecord record = DelayRecord();
+        for (int c = 0; c < 2; ++c)
+            mDelay[unit][c]->Advance(record);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool FxProcessor::SkipZeros(bool realtime) noexcept
+{
+    mContext.offline = realtime ? 0 : 1;
+    mContext.frames = kFrames;
+    // Everything that decides whether a stage runs is looked at before
+    // anything moves, so a refusal leaves the block to Process whole.
+    if (mLevelAtOnce)
         return false;
-    if (mOutputMode == 0 && !(std::fabs(mFilterState) <= dsp::kSilenceFloor))
+    const float target = mLevelTarget * mLevelFactor;
+    const float level = mSmoothedLevel;
+    if (!(level == target && (level + 1e-25f) - 1e-25f == level))
         return false;
+    const bool filtered = mOutputMode == 0 && mBassFilter && mToneFilter;
+    // A filter memory at zero answers zeros with zeros; any other value
+    // would reach the first position scaled by the level.
+    if (filtered && mFilterState != 0.0f)
+        return false;
+    if (!PositionsSleep(true))
+        return false;
+    const bool amp = mOutputMode == 0 && mAmpOn && mAmp;
+    const int32_t awake = std::max(0, mAmpAwakeFrames - kFrames);
+    if (amp && !(mSkipSilent && awake == 0 && mAmp->Idle()))
+        return false;
+    if (mOutputMode == 1 && mPreamp && mClipper)
+        return false;
+
+    // The filter runs on the zeros for its control glide and its clock.
+    static constexpr float kZeros[kFrames] = {};
+    if (filtered) {
+        alignas(16) float scratch[kFrames];
+        if (mFilterSelect)
+            mBassFilter->Process(kZeros, scratch, kFrames, mFilterState);
+        else
+            mToneFilter->Process(kZeros, scratch, kFrames, mFilterState);
+    }
+    const float* const zeros[2] = {kZeros, kZeros};
+    int sleeping = 0;
+    int units[kNumEffects] = {};
+    for (int k = 0; k < kPositions; ++k) {
+        const int32_t effect = mSlotOrder[k];
+        if (effect < 0 || effect >= kNumEffects)
+            continue;
+        if (mBypassed[effect]) {
+            // A bypassed effect passes the silence and counts it.
+            UnitProcessed(effect, 0, true, zeros);
+            continue;
+        }
+        AdvanceAsleep(effect, units[effect]++);
+        ++sleeping;
+    }
+    for (int e = 0; e < kNumEffects; ++e)
+        mUnitsInUse[e] = units[e];
+    mAmpAwakeFrames = awake;
+    if (amp)
+        ++sleeping;
+    mSleeping = sleeping;
+    return true;
+}
+
+bool FxProcessor::PositionsSleep(bool firstMayJoin) const noexcept
+{
     int units[kNumEffects] = {};
     for (int k = 0; k < kPositions; ++k) {
         const int32_t effect = mSlotOrder[k];
@@ -513,9 +600,21 @@ bool FxProcessor::AtRest() const noexcept
             continue;
         const int unit = units[effect]++;
         // A unit that joins starts again; one in use must sleep on silence.
-        if (unit >= mUnitsInUse[effect] || !UnitSleeps(effect, unit, true))
+        const bool joins = unit >= mUnitsInUse[effect] && !(firstMayJoin && unit == 0);
+        if (joins || !UnitSleeps(effect, unit, true))
             return false;
     }
+    return true;
+}
+
+bool FxProcessor::AtRest() const noexcept
+{
+    if (!mSkipSilent || mLevelAtOnce)
+        return false;
+    if (mOutputMode == 0 && !(std::fabs(mFilterState) <= dsp::kSilenceFloor))
+        return false;
+    if (!PositionsSleep(false))
+        return false;
     if (mOutputMode == 0 && mAmpOn && mAmp)
         return mAmpAwakeFrames <= kFrames && mAmp->Idle();
     return mOutputMode != 1 || !mPreamp || !mClipper;

@@ -27,11 +27,13 @@ namespace Norvane::dsp {
 class AnalogDualPhaser;
 class Compressor;
 class FlangerStereo;
+struct RunInfo;
 class TeagueModularChorus;
 class TubeScreamer808;
 } // namespace Norvane::dsp
 namespace Norvane::Polyvault {
 class AnalogDelay;
+struct BlockRecord;
 }
 
 namespace Norvane::Corvell {
@@ -83,6 +85,13 @@ class FxProcessor {
     // One block of 32 frames.
     void Process(const float* engineLeft, const float* engineRight, float* outLeft, float* outRight,
                  bool realtime) noexcept;
+    // Process on a block of zeros whose output nobody reads, done with only
+    // what that block changes: the input filter's run, the sleeping units'
+    // clocks and the counts. False, with nothing changed, when some stage
+    // would have to run (a level that glides, a filter that still holds a
+    // value, a unit awake or joining, the amp or the preamp running): the
+    // caller then processes the block.
+    bool SkipZeros(bool realtime) noexcept;
     void BindParameters();
     void BindParameter(const char* moduleId, const char* name, uint32_t id);
 
@@ -105,6 +114,16 @@ class FxProcessor {
     // With `asleep` the unit is not run: its block is silence and what moves
     // with time alone in it (LFOs, control updates, smoothing) moves on.
     void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept;
+    // What a sleeping unit's block moves: its LFOs, clocks and lines' places.
+    void AdvanceAsleep(int32_t effect, int unit) noexcept;
+    // The block's run information for the positions, and whether its tempo,
+    // rate and frame count are usable.
+    dsp::RunInfo PositionInfo(bool& usable) const noexcept;
+    Polyvault::BlockRecord DelayRecord() const noexcept;
+    // Whether the unit at every position sleeps on silence; a unit beyond
+    // those in use joins and starts again, unless it is an effect's first and
+    // `firstMayJoin`.
+    bool PositionsSleep(bool firstMayJoin) const noexcept;
     void ResetUnit(int effect, int unit) noexcept;
     // True when the unit may skip this block: its input is silent and it has
     // been silent in and out for longer than it holds anything (its memory).

@@ -873,3 +873,59 @@ TEST(CorvellChain, SilentEffectsSleepAndWakeAsTheyWere)
         EXPECT_LT(difference, 1e-5);
     }
 }
+
+TEST(CorvellChain, ZerosSkippedAsIfProcessed)
+{
+    // A chain handed its blocks of zeros through SkipZeros (or Process where
+    // it refuses) against one that processes them all: after a burst, the
+    // silence and a second burst they sound the same bit for bit. Each
+    // effect stands in the first position with a bypassed one after it (it
+    // still counts its silence) and positions that pass; the output models
+    // are the filtered mono path with and without the amp, and stereo.
+    const struct {
+        int32_t mode;
+        bool amp;
+    } outputs[] = {{0, false}, {0, true}, {2, false}};
+    for (const auto& [mode, amp] : outputs) {
+        for (int effect = 0; effect < FxProcessor::kNumEffects; ++effect) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " amp " << amp << " effect " << effect);
+            const int bypassed = (effect + 1) % FxProcessor::kNumEffects;
+            ChainRig skipping(mode), running(mode);
+            for (ChainRig* rig : {&skipping, &running}) {
+                rig->chain.SetParameter(57, 0.3f); // delay feedback
+                rig->chain.SetParameter(61, 0.5f); // delay mix
+                rig->chain.SetParameter(56, 0.2f); // delay time
+                rig->chain.SetParameter(FxProcessor::kSwitchIds[effect], 1.0f);
+                rig->chain.SetSetting(77, amp ? 1u : 0u);
+                rig->chain.SetSetting(88, static_cast<uint32_t>(effect));
+                rig->chain.SetSetting(89, static_cast<uint32_t>(bypassed));
+                rig->chain.SetSetting(90, 9);
+                rig->chain.SetSetting(91, 9);
+            }
+            int skipped = 0;
+            for (int b = 0; b < 12000; ++b) {
+                const bool burst = b < 50 || (b >= 11000 && b < 11050);
+                for (ChainRig* rig : {&skipping, &running}) {
+                    for (int i = 0; i < 32; ++i) {
+                        rig->inL[i] = burst ? 0.25f * std::sin(0.3f * float(b * 32 + i)) : 0.0f;
+                        rig->inR[i] = burst ? 0.1f * std::cos(0.17f * float(b * 32 + i)) : 0.0f;
+                    }
+                }
+                running.chain.Process(running.inL, running.inR, running.outL, running.outR, true);
+                if (!burst && skipping.chain.SkipZeros(true)) {
+                    ++skipped;
+                    EXPECT_TRUE(Norvane::dsp::BlockIsSilent(running.outL, 32) &&
+                                Norvane::dsp::BlockIsSilent(running.outR, 32))
+                        << "block " << b;
+                    ASSERT_EQ(skipping.chain.SleepingStages(), running.chain.SleepingStages()) << "block " << b;
+                    continue;
+                }
+                skipping.chain.Process(skipping.inL, skipping.inR, skipping.outL, skipping.outR, true);
+                ASSERT_EQ(std::memcmp(skipping.outL, running.outL, sizeof(running.outL)), 0) << "block " << b;
+                ASSERT_EQ(std::memcmp(skipping.outR, running.outR, sizeof(running.outR)), 0) << "block " << b;
+            }
+            EXPECT_GT(skipped, 3000);
+            EXPECT_EQ(skipping.chain.AtRest(), running.chain.AtRest());
+        }
+    }
+}

@@ -315,3 +315,32 @@ TEST(AmpHead, AudioPathAllocatesAndLocksNothing)
     EXPECT_EQ(guard.Locks(), 0);
     EXPECT_EQ(guard.Throws(), 0);
 }
+
+TEST(AmpHead, IdleGlidesTheControlsAsProcessDoes)
+{
+    // One amp idles while another processes silence: through a settled
+    // stretch and then each control moved in turn, their smoothers stay the
+    // same at every block (an idle that kept resting past a change would
+    // leave them behind).
+    auto idling = std::make_unique<AmpHead>(), running = std::make_unique<AmpHead>();
+    for (AmpHead* amp : {idling.get(), running.get()})
+        SetAll(*amp, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);
+    const struct {
+        AmpHead::Control control;
+        float value;
+    } changes[] = {{AmpHead::kVolume, 0.5f}, {AmpHead::kDrive, 0.9f},  {AmpHead::kTreble, 0.1f},
+                   {AmpHead::kMid, 0.8f},    {AmpHead::kBass, 0.2f},   {AmpHead::kReverb, 1.0f},
+                   {AmpHead::kVolume, 0.7f}, {AmpHead::kDrive, 0.5f}};
+    Block b;
+    for (const auto& change : changes) {
+        idling->SetControl(change.control, change.value);
+        running->SetControl(change.control, change.value);
+        for (int k = 0; k < 400; ++k) {
+            idling->Idle();
+            b.Run(*running);
+            for (int s = 0; s < AmpHead::kControlCount; ++s)
+                ASSERT_EQ(idling->GetSmoother(s).value, running->GetSmoother(s).value)
+                    << "control " << change.control << " block " << k << " smoother " << s;
+        }
+    }
+}

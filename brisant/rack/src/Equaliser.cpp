@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Norvane::Reed {
 
@@ -159,6 +160,7 @@ void Equaliser::SetSampleRate(KernelGlobals* globals)
 {
     const float rate = globals ? globals->sampleRate : 0.0f;
     const float inverse = rate > 0.0f ? 1.0f / rate : 0.0f;
+    onTargets = false;
     for (int b = 0; b < kBands; ++b) {
         bands[b].Reset(inverse);
         bandwidths[b] = BandwidthValue(kFrequencies[b], rate);
@@ -171,6 +173,7 @@ void Equaliser::SetSampleRate(KernelGlobals* globals)
 
 void Equaliser::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals)
 {
+    onTargets = false;
     if (!InitialiseCommon(kType, parameterBlock, row, globals))
         return;
     noise = 0;
@@ -188,6 +191,7 @@ void Equaliser::Process(const float* inL, const float* inR, float* outL, float* 
         std::fill(outR, outR + kRackFrames, 0.0f);
         return;
     }
+    onTargets = false;
     std::copy(inL, inL + kRackFrames, outL);
     std::copy(inR, inR + kRackFrames, outR);
     float* out[2] = {outL, outR};
@@ -214,11 +218,24 @@ int32_t Equaliser::MemoryFrames() const
 
 void Equaliser::Idle()
 {
+    if (onTargets && !settle && block &&
+        std::memcmp(block + 4 * 4, heldAmplitudes, sizeof(heldAmplitudes)) == 0 &&
+        std::memcmp(bandwidths, heldBandwidths, sizeof(heldBandwidths)) == 0)
+        return;
+    bool resting = block != nullptr;
     for (int b = 0; b < kBands; ++b) {
         Target(b);
-        bands[b].Move(settle);
+        EqualiserBand& band = bands[b];
+        band.Move(settle);
+        resting = resting && band.frequency == band.targetFrequency && band.bandwidth == band.targetBandwidth &&
+                  band.amplitude == band.targetAmplitude;
     }
     settle = false;
+    onTargets = resting;
+    if (resting) {
+        std::memcpy(heldAmplitudes, block + 4 * 4, sizeof(heldAmplitudes));
+        std::memcpy(heldBandwidths, bandwidths, sizeof(heldBandwidths));
+    }
 }
 
 } // namespace Norvane::Reed

@@ -44,6 +44,13 @@ struct Equaliser : RackModule {
     // instance, so two instances never share it across threads and a render
     // repeats exactly from the module's set-up.
     uint32_t noise = 0;
+    // What the bands were last found resting on by Idle: while every band
+    // sits on its targets and the values the targets come from are the same
+    // bits, a skipped block leaves every band as it is, so Idle compares
+    // these two short rows instead of visiting each band.
+    bool onTargets = false;
+    float heldAmplitudes[kBands] = {};
+    float heldBandwidths[kBands] = {};
 
     void Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     // The rate update: the bands start again at the new rate.

@@ -194,9 +194,11 @@ void Phaser::Idle()
 {
     float m[2];
     Modulate(m);
-    // What a silent block does to the feedback's fade-in.
-    for (int i = 0; i < kRackFrames; ++i)
-        fade += (1.0f - fade) * 0.08f;
+    // What a silent block does to the feedback's fade-in; a fade that one
+    // step leaves where it is (faded in) stays there.
+    if (fade + (1.0f - fade) * 0.08f != fade)
+        for (int i = 0; i < kRackFrames; ++i)
+            fade += (1.0f - fade) * 0.08f;
     settle = false;
 }
 

@@ -160,6 +160,14 @@ void Rotary::Idle()
     Turn(lowMomentum, highMomentum, BlockFloat(block, 5) * (1.0f - lowMomentum),
          BlockFloat(block, 6) * (1.0f - highMomentum));
     EndTurn(1);
+    // Crossover memories at zero stay at zero over the block: only the
+    // horn's write position moves, by the block's frames.
+    static_assert(kHornLength >= kRackFrames);
+    if (u1 == 0.0f && u2 == 0.0f && hornWrite >= 0 && hornWrite < kHornLength) {
+        u1 = u2 = 0.0f;
+        hornWrite = hornWrite >= kRackFrames ? hornWrite - kRackFrames : hornWrite + kHornLength - kRackFrames;
+        return;
+    }
     float a1 = u1, a2 = u2;
     for (int i = 0; i < kRackFrames; ++i) {
         a1 = crossover * a1;

@@ -102,5 +102,50 @@ TEST(RackEqualiser, BandsAtOrAboveHalfTheRatePass)
     EXPECT_FALSE(DesignReedBiquad(3, 1000.0, 1.0 / 44100.0, 1.0, 1.0, c));
 }
 
+TEST(RackEqualiser, IdleFollowsItsBlockAsProcessDoes)
+{
+    // A skipped block glides the bands as a processed one does: one
+    // equaliser idles through gain changes and a new rate while another
+    // processes silence, and their bands stay the same at every block.
+    RackFixture idleRig, runRig;
+    Equaliser idling, running;
+    idling.Initialise(idleRig.Record(kEqualiserSlot), 0, &idleRig.Globals());
+    running.Initialise(runRig.Record(kEqualiserSlot), 0, &runRig.Globals());
+    const float in[32] = {};
+    float out[2][32];
+    const struct {
+        int blocks;
+        uint32_t id;    // host parameter set before the blocks (0: none)
+        float position; // its position
+        float rate;     // a new rate before the blocks (0: none)
+    } steps[] = {{100, 0, 0.0f, 0.0f},  {150, 36, 1.0f, 0.0f}, {150, 36, 0.5f, 0.0f},
+                 {80, 33, 0.0f, 0.0f},  {60, 0, 0.0f, 96000.0f}, {100, 33, 0.5f, 0.0f}};
+    int block = 0;
+    for (const auto& step : steps) {
+        if (step.id != 0) {
+            idleRig.Host(step.id, step.position);
+            runRig.Host(step.id, step.position);
+        }
+        if (step.rate > 0.0f) {
+            idleRig.Globals().SetSampleRate(step.rate);
+            runRig.Globals().SetSampleRate(step.rate);
+            idling.SetSampleRate(&idleRig.Globals());
+            running.SetSampleRate(&runRig.Globals());
+        }
+        for (int k = 0; k < step.blocks; ++k, ++block) {
+            idling.Idle();
+            running.Process(in, in, out[0], out[1]);
+            for (int b = 0; b < Equaliser::kBands; ++b) {
+                const EqualiserBand &x = idling.bands[b], &y = running.bands[b];
+                ASSERT_TRUE(x.amplitude == y.amplitude && x.frequency == y.frequency &&
+                            x.bandwidth == y.bandwidth && std::equal(x.c, x.c + 5, y.c))
+                    << "band " << b << " block " << block;
+            }
+        }
+    }
+    // The gain changes reached the bands.
+    EXPECT_GT(idling.bands[5].recomputes, 20u);
+}
+
 } // namespace
 } // namespace Norvane::Reed

@@ -91,5 +91,28 @@ TEST(RackRotary, FullHornDepthAt192kHzStaysInTheRing)
         ASSERT_LT(std::fabs(v), 10.0f);
 }
 
+TEST(RackRotary, IdleMovesTheHornWriteAsFramesDo)
+{
+    // With empty crossover memories an idle block moves only the horn's
+    // write place, back by the block's frames and round the ring; memories
+    // that still hold a value take the frame-by-frame way to the same place.
+    for (float memory : {0.0f, 1e-3f}) {
+        for (int32_t start : {0, 5, 31, 32, 40, Rotary::kHornLength - 1}) {
+            RotaryRig rig(0.5f);
+            rig.rotary.hornWrite = start;
+            rig.rotary.u1 = rig.rotary.u2 = memory;
+            rig.rotary.Idle();
+            int32_t expected = start;
+            for (int i = 0; i < kRackFrames; ++i)
+                if (--expected < 0)
+                    expected = Rotary::kHornLength - 1;
+            EXPECT_EQ(rig.rotary.hornWrite, expected) << "start " << start << " memory " << memory;
+            if (memory == 0.0f) {
+                EXPECT_TRUE(rig.rotary.u1 == 0.0f && !std::signbit(rig.rotary.u1) && rig.rotary.u2 == 0.0f);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace Norvane::Reed

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Norvane::Brisant {
 
@@ -46,6 +47,7 @@ void AmpHead::SetSampleRate(float rate)
     if (!(rate > 0.0f) || !std::isfinite(rate))
         rate = 44100.0f;
     mSampleRate = rate;
+    mControlsSteady = false;
     for (CImpulseDSP& c : mCabinet) {
         c.SetSampleRate(rate);
         c.LoadImpulses();
@@ -65,6 +67,7 @@ void AmpHead::Clear()
     for (ToneStack& t : mToneStack)
         t.Clear();
     mDrive.Clear();
+    mControlsSteady = false;
 }
 
 float AmpHead::Target(Control c) const
@@ -77,11 +80,15 @@ void AmpHead::SettleControls()
 {
     for (Control c : {kDrive, kTreble, kMid, kBass, kReverb, kVolume})
         mSmoothers[c - kFirstControl].value = Target(c);
+    mControlsSteady = false;
 }
 
 void AmpHead::StepControls(float& volume, float& inputGain)
 {
     auto target = [this](Control c) { return Target(c); };
+    float before[kControlCount];
+    for (int i = 0; i < kControlCount; ++i)
+        before[i] = mSmoothers[i].value;
     volume = 2.0f * mSmoothers[9].Step(target(kVolume));
     inputGain = mSmoothers[1].Step(target(kDrive));
     const float amount = 0.8f * mSmoothers[1].Step(target(kDrive));
@@ -97,15 +104,32 @@ void AmpHead::StepControls(float& volume, float& inputGain)
 
     const float mix = std::clamp(0.35f * mSmoothers[8].Step(target(kReverb)), 0.0f, 1.0f);
     mReverb.SetParameter(CSVerb::kMix, mix);
+
+    float after[kControlCount];
+    for (int i = 0; i < kControlCount; ++i)
+        after[i] = mSmoothers[i].value;
+    mControlsSteady = std::memcmp(before, after, sizeof(after)) == 0;
+    if (mControlsSteady)
+        std::memcpy(mSteadyControls, mControls, sizeof(mControls));
 }
 
 void AmpHead::Idle()
 {
     if (Target(kAmpOn) < 0.5f)
         return;
-    float volume, inputGain;
-    StepControls(volume, inputGain);
-    // The limiter's envelope falls as over a silent block.
+    if (!mControlsSteady || std::memcmp(mSteadyControls, mControls, sizeof(mControls)) != 0) {
+        float volume, inputGain;
+        StepControls(volume, inputGain);
+    }
+    // The limiter's envelope falls as over a silent block; once a step
+    // leaves it where it is (at zero, or stuck on the smallest value the
+    // release cannot shrink) every later step does too.
+    if (mEnvelope == 0.0) {
+        mEnvelope = 0.0;
+        return;
+    }
+    if (mEnvelope * mRelease == mEnvelope)
+        return;
     for (int i = 0; i < kBlockSize; ++i)
         mEnvelope = 0.0 + (mEnvelope - 0.0) * mRelease;
 }

@@ -95,6 +95,12 @@ class AmpHead {
     // 1 drive, 2 treble, 3 mid, 4 bass, 8 reverb, 9 volume; the others rest.
     Smoother mSmoothers[10];
     float mControls[kControlCount] = {};
+    // The last glide left every smoother where it found it, on these stored
+    // controls: while the controls stay these same bits the next glide
+    // repeats it, giving the drive, tone stacks and reverb the values they
+    // already hold, and a skipped block need not run it.
+    bool mControlsSteady = false;
+    float mSteadyControls[kControlCount] = {};
     float mSampleRate = 44100.0f;
     double mAttack = 0.0;
     double mRelease = 0.0;

@@ -14,6 +14,9 @@ inline float SoftClip(float x, float k)
 
 void fxFatDrive::SetDrive(float amount, float tone)
 {
+    if (mComputed && amount == mAmount && tone == mTone)
+        return;
+    mComputed = true;
     mAmount = amount;
     mTone = tone;
     mHardness = static_cast<float>(std::pow(10.0, 6.0 * amount * amount - 1.0));
