@@ -62,6 +62,31 @@ void RunStateVariable(float* x, int32_t frames, float gw, float k, float& band, 
     band = ic1, low = ic2;
 }
 
+// Whether every sample of both channels is a positive zero (the bits, so a
+// negative zero or a NaN counts as sound).
+inline bool ZeroBits(const float* left, const float* right, int32_t frames)
+{
+    uint32_t any = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+        uint32_t l = 0, r = 0;
+        std::memcpy(&l, left + i, sizeof(l));
+        std::memcpy(&r, right + i, sizeof(r));
+        any |= l | r;
+    }
+    return any == 0;
+}
+
+// A state-variable filter whose states are zero gives zeros for zeros in and
+// keeps zero states (positive zeros, as running it leaves them): such a block
+// need not run, nor its coefficients be worked out.
+inline bool FilterRests(const float* left, const float* right, int32_t frames, float (&band)[2], float (&low)[2])
+{
+    if (band[0] != 0.0f || band[1] != 0.0f || low[0] != 0.0f || low[1] != 0.0f || !ZeroBits(left, right, frames))
+        return false;
+    band[0] = band[1] = low[0] = low[1] = 0.0f;
+    return true;
+}
+
 inline float NextNoise(uint32_t& state)
 {
     state = state * 196314165u + 907633515u;
@@ -804,15 +829,17 @@ void Instance::Effects(float* left, float* right, int32_t frames)
             level = std::max(level, std::fabs(left[i]) + std::fabs(right[i]));
         mWahFollow += (level - mWahFollow) * (level > mWahFollow ? 0.5f : 0.05f);
         mWahLfoPhase = std::fmod(mWahLfoPhase + 2.0 * kPi * wahRate * seconds, 2.0 * kPi);
-        const float lfo = wahRate > 0.0f ? 0.5f * wahDepth * float(std::sin(mWahLfoPhase)) : 0.0f;
-        const float position = Clamp(pedal + sense * Clamp(mWahFollow * 4.0f, 0.0f, 1.0f) + lfo, 0.0f, 1.0f);
-        const double fc = std::min(400.0 * std::exp2(3.0 * position), 0.45 * mRate);
-        const float gw = float(std::tan(kPi * fc / mRate));
-        const float k = 0.25f; // a Q of 4
-        float* io[2] = {left, right};
-        for (int32_t side = 0; side < 2; ++side)
-            RunStateVariable(io[side], frames, gw, k, mWahBand[side], mWahLow[side],
-                             [k](float v1, float, float in) { return 1.5f * k * v1 + 0.15f * in; });
+        if (!FilterRests(left, right, frames, mWahBand, mWahLow)) {
+            const float lfo = wahRate > 0.0f ? 0.5f * wahDepth * float(std::sin(mWahLfoPhase)) : 0.0f;
+            const float position = Clamp(pedal + sense * Clamp(mWahFollow * 4.0f, 0.0f, 1.0f) + lfo, 0.0f, 1.0f);
+            const double fc = std::min(400.0 * std::exp2(3.0 * position), 0.45 * mRate);
+            const float gw = float(std::tan(kPi * fc / mRate));
+            const float k = 0.25f; // a Q of 4
+            float* io[2] = {left, right};
+            for (int32_t side = 0; side < 2; ++side)
+                RunStateVariable(io[side], frames, gw, k, mWahBand[side], mWahLow[side],
+                                 [k](float v1, float, float in) { return 1.5f * k * v1 + 0.15f * in; });
+        }
     }
 
     // Reverb of the clavichord: four damped combs and two all-passes per side.
@@ -859,17 +886,19 @@ void Instance::Effects(float* left, float* right, int32_t frames)
     if (mInfo.mFlavour == Flavour::kReed) {
         // The pickup's load: its coil and the input it feeds form a resonant
         // low-pass that falls in frequency as the impedance rises.
-        const float impedance = Clamp(Param(mInfo.mImpedance, 0.3f), 0.3f, 1.245f);
-        const double fc = std::min(16000.0 * std::pow(0.3 / impedance, 1.6), 0.45 * mRate);
-        const float gw = float(std::tan(kPi * fc / mRate));
-        const float k = 1.1f; // a Q of about 0.9
-        float* io[2] = {left, right};
-        for (int32_t side = 0; side < 2; ++side) {
-            float& ic1 = mLoadBand[side];
-            float& ic2 = mLoadLow[side];
-            RunStateVariable(io[side], frames, gw, k, ic1, ic2, [](float, float v2, float) { return v2; });
-            if (std::fabs(ic1) + std::fabs(ic2) < 1e-15f)
-                ic1 = ic2 = 0.0f;
+        if (!FilterRests(left, right, frames, mLoadBand, mLoadLow)) {
+            const float impedance = Clamp(Param(mInfo.mImpedance, 0.3f), 0.3f, 1.245f);
+            const double fc = std::min(16000.0 * std::pow(0.3 / impedance, 1.6), 0.45 * mRate);
+            const float gw = float(std::tan(kPi * fc / mRate));
+            const float k = 1.1f; // a Q of about 0.9
+            float* io[2] = {left, right};
+            for (int32_t side = 0; side < 2; ++side) {
+                float& ic1 = mLoadBand[side];
+                float& ic2 = mLoadLow[side];
+                RunStateVariable(io[side], frames, gw, k, ic1, ic2, [](float, float v2, float) { return v2; });
+                if (std::fabs(ic1) + std::fabs(ic2) < 1e-15f)
+                    ic1 = ic2 = 0.0f;
+            }
         }
         // The pedal's thump: low-passed noise dying in about 30 ms.
         if (mPedalNoise > kSilence * 0.01f) {
