@@ -65,6 +65,8 @@ void AnalogDelay::Reset()
     mLfoPhase = 0.0f;
     std::fill(mMod.begin(), mMod.end(), 0.0f);
     mModWrite = 0;
+    mZeroCells = kCells;
+    mZeroModCells = mModSize;
     mCountdown = 0;
     mTakeAtOnce = true;
 }
@@ -229,6 +231,8 @@ void AnalogDelay::Process(const float* input, float* output, const BlockRecord& 
         return;
     }
     mLinePeak = 0.0f;
+    mZeroCells = 0;
+    mZeroModCells = 0;
     for (int32_t i = 0; i < frames; ++i) {
         StepModulation();
         output[i] = ProcessSample(input[i]);
@@ -240,6 +244,24 @@ void AnalogDelay::Advance(const BlockRecord& block)
     mParams.Pull();
     if (mMod.empty())
         return;
+    if (mZeroCells >= kCells && mZeroModCells >= mModSize) {
+        // Every cell of the line and of the modulated stage holds a zero:
+        // more zeros change nothing, and where the writes stand no longer
+        // matters either (each stage reads relative to its write position).
+        // Only the clock's phase, which times the cells an echo will take,
+        // and the modulation keep time, stepped as Process steps them.
+        for (int32_t i = 0; i < block.frames; ++i) {
+            StepModulation();
+            if (mClockPhase < 1.0f) {
+                do {
+                    mClockPhase += mClockStep;
+                } while (mClockPhase < 1.0f);
+            }
+            mClockPhase -= 1.0f;
+        }
+        mBbdPrevInput = 0.0f;
+        return;
+    }
     // The line's clock and the modulated stage's write position move on
     // over cells of silence, so an echo that comes later leaves the line
     // when it would have.
@@ -260,12 +282,15 @@ void AnalogDelay::Advance(const BlockRecord& block)
             std::fill_n(mBbd.begin(), cells - first, 0.0f);
             mBbdWrite = (mBbdWrite + cells) % kCells;
             mBbdNext = mBbdWrite + 1 == kCells ? 0 : mBbdWrite + 1;
+            mZeroCells = std::min(kCells, mZeroCells + cells);
         }
         mClockPhase -= 1.0f;
         mBbdPrevInput = 0.0f;
         mMod[static_cast<size_t>(mModWrite)] = 0.0f;
         if (++mModWrite >= mModSize)
             mModWrite = 0;
+        if (mZeroModCells < mModSize)
+            ++mZeroModCells;
     }
 }
 

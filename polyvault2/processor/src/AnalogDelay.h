@@ -100,6 +100,11 @@ class AnalogDelay {
     std::vector<float> mMod;
     int32_t mModWrite = 0;
     int32_t mModSize = 0;
+    // Cells of the line and of the modulated stage that Advance has written
+    // zeros into since the last processed block (at most their sizes): once
+    // both are full, each stage holds only zeros.
+    int32_t mZeroCells = 0;
+    int32_t mZeroModCells = 0;
     float mLfoPhase = 0.0f;
     float mInvFs = 0.0f;
     bool mReady = false;

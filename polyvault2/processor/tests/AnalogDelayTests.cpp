@@ -121,3 +121,50 @@ TEST(AnalogDelayTest, ResetStartsTheLfoAtPhaseZeroAndOneHertz)
     const Stereo quiet = rig.Silence(64);
     EXPECT_EQ(Peak(quiet.l), 0.0f);
 }
+
+// A delay that sleeps long enough for its line to hold only zeros stops
+// writing them and keeps only its clocks: what it plays when sound comes back
+// is, bit for bit, what a delay that kept writing its zeros cell by cell
+// plays (an empty processed block before each advanced one keeps the second
+// one doing so), at a short and a long delay, the delay gliding during the
+// silence.
+TEST(AnalogDelayTest, ALongSleepPlaysTheNextEchoAsWritingEveryCellWould)
+{
+    constexpr float kRate = 48000.0f;
+    constexpr int32_t kFrames = 32;
+    for (const float delay : {0.0f, 0.6f}) {
+        std::array<float, 6> values = {delay, 0.7f, 0.4f, 0.6f, 0.5f, 0.8f};
+        AnalogDelay kept, writing;
+        for (AnalogDelay* d : {&kept, &writing}) {
+            d->Prepare();
+            d->SetSampleRate(kRate);
+            for (size_t k = 0; k < values.size(); ++k)
+                d->BindParameter(AnalogDelay::kParamNames[k], static_cast<int32_t>(k), &values[k]);
+        }
+        const BlockRecord block{120.0f, kRate, kFrames};
+        const BlockRecord empty{120.0f, kRate, 0};
+        const Stereo burst = Noise(static_cast<size_t>(0.25f * kRate), 0.5f);
+        auto play = [&](AnalogDelay& d, const std::vector<float>& in) {
+            std::vector<float> out(in.size());
+            for (size_t done = 0; done + kFrames <= in.size(); done += kFrames)
+                d.Process(in.data() + done, out.data() + done, block);
+            return out;
+        };
+        ASSERT_EQ(play(kept, burst.l), play(writing, burst.l));
+        // Four seconds asleep, the delay moved half way meanwhile.
+        const int32_t blocks = static_cast<int32_t>(4.0f * kRate) / kFrames;
+        for (int32_t b = 0; b < blocks; ++b) {
+            if (b == blocks / 2)
+                values[AnalogDelay::kDelay] = 1.0f - delay;
+            kept.Advance(block);
+            float none = 0.0f;
+            writing.Process(&none, &none, empty);
+            writing.Advance(block);
+        }
+        EXPECT_EQ(kept.LfoPhase(), writing.LfoPhase());
+        EXPECT_EQ(kept.ClockStep(), writing.ClockStep());
+        const std::vector<float> later = play(kept, Noise(static_cast<size_t>(3.0f * kRate), 0.5f, 11).l);
+        EXPECT_EQ(later, play(writing, Noise(static_cast<size_t>(3.0f * kRate), 0.5f, 11).l)) << delay;
+        EXPECT_GT(Peak(later, 0, later.size()), 0.01f);
+    }
+}
