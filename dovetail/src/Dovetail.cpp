@@ -568,6 +568,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
 {
     const uint32_t frames = block.frames;
     mChain = true;
+    mSkipClearedFrames = 0;
     mLastPlaying = block.playing;
     mLastTempo = block.tempo;
     // Every module sees a note-on with velocity 0 as the note-off it is.
@@ -794,9 +795,13 @@ void Dovetail::SkipBlock(const dsp::BlockContext& block)
     }
     mChain = true;
     // What the block would have written there: the inputs are silent, the
-    // preamplifier and the output section at rest.
-    for (uint32_t b : {kAuxInput, kPreampMain, kPreampSide, kOutputReturn})
-        std::memset(mGlobalBuffers[b], 0, frames * sizeof(float));
+    // preamplifier and the output section at rest. Nothing but a processed
+    // block writes them, so a run of skipped blocks clears them once.
+    if (frames > mSkipClearedFrames) {
+        for (uint32_t b : {kAuxInput, kPreampMain, kPreampSide, kOutputReturn})
+            std::memset(mGlobalBuffers[b], 0, frames * sizeof(float));
+        mSkipClearedFrames = frames;
+    }
     const int32_t voices = std::clamp(
         static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
     const bool modulationRuns = ModulationRunsUnplayed();

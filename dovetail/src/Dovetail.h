@@ -375,6 +375,10 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // and the length of the last block.
     uint32_t mRunSinceReset[kVoiceCount] = {};
     uint32_t mLastFrames = 0;
+    // Leading frames of the buffers a skipped block clears (the inputs and
+    // the returns of the preamplifier and the output section) that hold
+    // zeros since the last skipped block; a processed block may write them.
+    uint32_t mSkipClearedFrames = 0;
     // The transport of the last block run.
     bool mLastPlaying = false;
     float mLastTempo = 0.0f;

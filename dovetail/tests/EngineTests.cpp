@@ -43,6 +43,36 @@ TEST_F(PreparedEngine, HostChannels)
     EXPECT_FALSE(engine.Process(context));
 }
 
+// A skipped block leaves the auxiliary input and the returns of the
+// preamplifier and the output section silent, as a silent block at rest
+// would, however the processed blocks before it filled them and whatever the
+// lengths of the skipped blocks.
+TEST_F(PreparedEngine, SkippedBlocksLeaveTheAuxiliaryPathSilent)
+{
+    const uint32_t buffers[] = {Dovetail::kAuxInput, Dovetail::kPreampMain, Dovetail::kPreampSide,
+                                Dovetail::kOutputReturn};
+    const auto silentUpTo = [&](uint32_t frames) {
+        for (uint32_t b : buffers)
+            for (uint32_t i = 0; i < frames; ++i)
+                if (engine.GetGlobalBuffer(b)[i] != 0.0f)
+                    return false;
+        return true;
+    };
+    for (uint32_t skipped : {34u, 20u, 500u, 34u}) {
+        SCOPED_TRACE(skipped);
+        // A processed block with the auxiliary input playing.
+        Block played(500);
+        Norvane::dsp::BlockContext context = played.Context();
+        ASSERT_TRUE(engine.Process(context));
+        ASSERT_FALSE(silentUpTo(500)) << "the input reached the auxiliary path";
+        for (uint32_t frames : {skipped, skipped + 12}) {
+            Block block(frames);
+            engine.SkipBlock(block.Context(nullptr, false));
+            EXPECT_TRUE(silentUpTo(frames));
+        }
+    }
+}
+
 TEST_F(PreparedEngine, BlocksBeyondTheBuffersRunInPieces)
 {
     for (uint32_t frames : {511u, 512u, 513u, 1500u, 4096u}) {

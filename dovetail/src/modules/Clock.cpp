@@ -66,10 +66,13 @@ bool Clock::OnProcess(dsp::BlockContext& block)
 
     if (mParameters[kMidiSync].value == 0.0f) {
         const double e = kTicksPerBeat[mSyncIndex];
+        // Each frame's tick count is the next frame's previous one.
+        double before = std::floor(e * mBeatPosition);
         for (uint32_t i = 0; i < frames; ++i) {
-            const bool tick = std::floor(e * b) != std::floor(e * mBeatPosition);
+            const double now = std::floor(e * b);
             if (out)
-                out[i] = tick ? kPulse : 0.0f;
+                out[i] = now != before ? kPulse : 0.0f;
+            before = now;
             mBeatPosition = b;
             b += step;
         }
