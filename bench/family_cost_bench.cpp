@@ -8,9 +8,9 @@
 // of a core):
 //
 // - no_key: 3 s after the load, no key ever pressed;
-// - after_release: one note (C4, velocity 100, held 0.5 s), measured from
-//   2 s after its note-off on;
-// - one_voice: the same note held;
+// - after_release: one note (C4, velocity 100, held 1.5 s: 0.5 s, then the
+//   second one_voice measures), measured from 2 s after its note-off on;
+// - one_voice: the same note held, from 0.5 s after its start;
 // - no_key_warm: no key, right after no_key, block after block with no wait
 //   between them: the work itself with its caches warm, much less at the
 //   mercy of the machine's other load and power states than the paced

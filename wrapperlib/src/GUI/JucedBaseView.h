@@ -45,9 +45,13 @@ class JucedUIBuilder;
 class JucedViewComp;
 class JucedBaseView;
 
+// Follows the window's place: the screen space below it and its display's
+// scale change only when the host's window moves, which the view is not told
+// of. A quarter of a second is soon enough for that and wakes an idle
+// editor's message thread less often.
 class SizeUpdaterTimer : public juce::Timer {
   public:
-    static constexpr int kIntervalMs = 100;
+    static constexpr int kIntervalMs = 250;
     explicit SizeUpdaterTimer(JucedViewComp* view) : mView(view) {}
     void timerCallback() override;
 
