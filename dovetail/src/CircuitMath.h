@@ -226,11 +226,21 @@ template <size_t N, class R> class ResultCache {
     // for the next Store either way.
     const R* Find(const float (&args)[N])
     {
-        for (size_t i = 0; i < N; ++i)
-            std::memcpy(&mPending[i], &args[i], sizeof(uint32_t));
-        for (Entry& e : mEntries)
-            if (std::memcmp(e.bits, mPending, sizeof(mPending)) == 0)
+        // The entries are compared with the arguments' bits as they stand in
+        // registers: reading back the pending words just stored, in one
+        // wider load, would stall the processor on every call.
+        uint32_t bits[N];
+        for (size_t i = 0; i < N; ++i) {
+            std::memcpy(&bits[i], &args[i], sizeof(uint32_t));
+            mPending[i] = bits[i];
+        }
+        for (Entry& e : mEntries) {
+            uint32_t differ = 0;
+            for (size_t i = 0; i < N; ++i)
+                differ |= e.bits[i] ^ bits[i];
+            if (differ == 0)
                 return &e.results;
+        }
         return nullptr;
     }
     // Keeps the results of the arguments of the last Find, in place of the

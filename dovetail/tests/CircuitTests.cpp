@@ -8,6 +8,7 @@
 #include "modules/LowPassGate.h"
 #include "modules/MixMute.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,32 @@ TEST(CircuitMath, FastExponentSaturatesInsteadOfWrapping)
     EXPECT_NEAR(kGateLightThreshold, 3.8203554e-5f, 1e-8f);
     EXPECT_NEAR(kModulatorOneThreshold, 3.2223928e-5f, 1e-8f);
     EXPECT_NEAR(kMixResistorThreshold, 7.9943624e-5f, 1e-8f);
+}
+
+// The cache finds results by the arguments' bits: the last two sets stored,
+// told apart in any word (zero's sign included), and nothing after Clear.
+TEST(CircuitMath, ResultCacheKeepsTheLastTwoArgumentSetsByTheirBits)
+{
+    ResultCache<2, std::array<float, 1>> cache;
+    EXPECT_EQ(cache.Find({1.0f, 2.0f}), nullptr);
+    cache.Store({10.0f});
+    EXPECT_EQ(cache.Find({3.0f, 4.0f}), nullptr);
+    cache.Store({20.0f});
+    ASSERT_NE(cache.Find({1.0f, 2.0f}), nullptr);
+    EXPECT_EQ((*cache.Find({1.0f, 2.0f}))[0], 10.0f);
+    EXPECT_EQ((*cache.Find({3.0f, 4.0f}))[0], 20.0f);
+    for (const auto& other : {std::array<float, 2>{1.0f, 4.0f}, std::array<float, 2>{3.0f, 2.0f},
+                              std::array<float, 2>{-0.0f, 2.0f}, std::array<float, 2>{1.0f, std::nextafter(2.0f, 3.0f)}})
+        EXPECT_EQ(cache.Find({other[0], other[1]}), nullptr) << other[0] << " " << other[1];
+    // A third set takes the older entry's place.
+    EXPECT_EQ(cache.Find({5.0f, 6.0f}), nullptr);
+    cache.Store({30.0f});
+    EXPECT_EQ(cache.Find({1.0f, 2.0f}), nullptr);
+    EXPECT_EQ((*cache.Find({3.0f, 4.0f}))[0], 20.0f);
+    EXPECT_EQ((*cache.Find({5.0f, 6.0f}))[0], 30.0f);
+    cache.Clear();
+    EXPECT_EQ(cache.Find({3.0f, 4.0f}), nullptr);
+    EXPECT_EQ(cache.Find({5.0f, 6.0f}), nullptr);
 }
 
 TEST(FoldingTable, MatchesTheFolderRowsAndCrossings)
