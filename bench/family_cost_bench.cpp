@@ -280,9 +280,10 @@ void BM_Family(benchmark::State& state, const Case& c)
         const double oneVoice = Play(host, position, Frames(kMeasuredSeconds), note, true);
         Play(host, position, Frames(kAfterReleaseSeconds), note, false);
         const double afterRelease = Play(host, position, Frames(kMeasuredSeconds), note, true);
-        // PV_FAMILY_COST_PROFILE_AFTER=<seconds>: as much more after the note, unpaced, for a profiler.
+        // PV_FAMILY_COST_PROFILE_AFTER=<seconds>: as much more after the note for a profiler, paced with
+        // PV_FAMILY_COST_PROFILE_PACED set.
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE_AFTER"))
-            Play(host, position, Frames(std::atof(profile)), note, false);
+            Play(host, position, Frames(std::atof(profile)), note, std::getenv("PV_FAMILY_COST_PROFILE_PACED") != nullptr);
 
         Report(state, "no_key", noKey, kMeasuredSeconds);
         Report(state, "no_key_warm", noKeyWarm, kWarmSeconds);
