@@ -370,9 +370,15 @@ class ArdourEditor : public ::testing::Test {
         const auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
         const int menus = mDesktop.Popups();
         ClickView(at(kSettingsX), at(kToolbarY));
-        ASSERT_TRUE(AwaitMenus(menus + 1)) << "no settings menu";
+        const bool menu = AwaitMenus(menus + 1);
+        if (!menu)
+            Shot(shot + "_no_menu");
+        ASSERT_TRUE(menu) << "no settings menu";
         Rest(at(kMenuX + 20), at(kResizeY));
-        ASSERT_TRUE(AwaitMenus(menus + 2)) << "no sizes submenu";
+        const bool submenu = AwaitMenus(menus + 2);
+        if (!submenu)
+            Shot(shot + "_no_submenu");
+        ASSERT_TRUE(submenu) << "no sizes submenu";
         Rest(at(kSubmenuX), at(kResizeY + entry * kSizeStep));
         Shot(shot + "_menu");
         Desktop::ClickHere();
