@@ -5,6 +5,7 @@
 # the processor, and one after another on one shared screen they took most of
 # the suite's time. Each has its own data root and home already, and no window
 # of one can take the focus from another's.
+# The Ardour programs start when the rest has ended (see below).
 #   run_hosted_apart RUNNER [ctest arguments]
 # RUNNER runs ctest with the arguments it is given on a virtual display of its
 # own (xvfb-run -a). With a display already set, without xvfb-run, or with an
@@ -25,7 +26,16 @@ run_hosted_apart() {
   if [ -z "$hosted" ] || [ -n "${DISPLAY:-}" ] || ! command -v xvfb-run >/dev/null; then
     "$runner" "$@" 2>&1 | tee test-logs/all.log || status=$?
   else
+    # The Ardour programs drive a real host's windows with the pointer and
+    # the keyboard, each step waiting a few seconds for what it expects: they
+    # start once the rest, which keeps every core busy, has ended (well
+    # before the longest hosted program does), so that a starved host's
+    # slowness is not taken for a fault.
+    local late=
     for name in $hosted; do
+      case $name in
+        plugin_ardour*) late="$late $name"; continue ;;
+      esac
       ( "$runner" --no-tests=error -R "^$name\$" > "test-logs/$name.log" 2>&1 ) &
       pids+=("$!")
       # xvfb-run -a takes the first free display number: one at a time.
@@ -34,6 +44,11 @@ run_hosted_apart() {
     # With only hosted programs selected the rest selects nothing, which is no
     # failure.
     "$runner" "$@" -E "^($(echo $hosted | tr ' ' '|'))\$" 2>&1 | tee test-logs/rest.log || status=$?
+    for name in $late; do
+      ( "$runner" --no-tests=error -R "^$name\$" > "test-logs/$name.log" 2>&1 ) &
+      pids+=("$!")
+      sleep 3
+    done
     for i in "${!pids[@]}"; do
       wait "${pids[$i]}" || status=$?
     done

@@ -328,6 +328,19 @@ class ArdourEditor : public ::testing::Test {
         Rest(x, y);
         Desktop::ClickHere();
     }
+    // Clicks into the search box and waits until it shows the keyboard
+    // focus (its caret appears), as someone about to type would: keys typed
+    // before the click has been handled go to the host's window instead.
+    // The pointer rests over the box first, so that a look the box takes
+    // under the pointer is not taken for the focus.
+    bool ClickSearch() const
+    {
+        const Rect field{mView.mX + kSearchX - 96, mView.mY + kSearchY - 8, 150, 16};
+        Rest(kSearchX, kSearchY);
+        const auto before = mDesktop.Grab(field);
+        Desktop::ClickHere();
+        return WaitFor([&] { return mDesktop.Grab(field) != before; }, 5000, 50);
+    }
     // The popup menus on the screen reach `count`.
     bool AwaitMenus(int count) const
     {
@@ -742,10 +755,15 @@ end)");
     {
         SCOPED_TRACE("\"Tine Piano\" stays unmarked when a slot's page opens");
         const auto before = NameField();
-        ClickView(kSearchX, kSearchY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool focused = ClickSearch();
+        if (!focused)
+            Shot("7_search_unfocused");
+        ASSERT_TRUE(focused) << "the search box shows no focus after a click into it";
         Desktop::Xdotool("type --delay 40 'Tine Piano'");
-        ASSERT_TRUE(AwaitRows(1)) << "the search lists " << ShownRows() << " rows";
+        const bool listed = AwaitRows(1);
+        if (!listed)
+            Shot("7_search_typed");
+        ASSERT_TRUE(listed) << "the search lists " << ShownRows() << " rows";
         ClickView(kRowX, kFirstRowY);
         ASSERT_TRUE(WaitFor([&] { return NameField() != before; }, 5000, 100)) << "no preset loaded";
         // The name field settles once the load has ended.
@@ -761,7 +779,7 @@ end)");
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         // The search emptied for the flows that follow.
-        ClickView(kSearchX, kSearchY);
+        EXPECT_TRUE(ClickSearch()) << "the search box shows no focus after a click into it";
         Desktop::Xdotool("key ctrl+a BackSpace");
     }
 
