@@ -628,6 +628,14 @@ struct ChainRig {
         for (int b = 0; b < blocks; ++b)
             chain.Process(inL, inR, outL, outR, true);
     }
+    // Block `block` of a burst of two sines, or zeros outside the burst.
+    void Feed(int block, bool burst)
+    {
+        for (int i = 0; i < 32; ++i) {
+            inL[i] = burst ? 0.25f * std::sin(0.3f * float(block * 32 + i)) : 0.0f;
+            inR[i] = burst ? 0.1f * std::cos(0.17f * float(block * 32 + i)) : 0.0f;
+        }
+    }
 };
 
 } // namespace
@@ -855,10 +863,7 @@ TEST(CorvellChain, SilentEffectsSleepAndWakeAsTheyWere)
             // Bursts at the start and after 8 s.
             const bool burst = b < 50 || (b >= 12000 && b < 12050);
             for (ChainRig* rig : {&skipping, &running}) {
-                for (int i = 0; i < 32; ++i) {
-                    rig->inL[i] = burst ? 0.25f * std::sin(0.3f * float(b * 32 + i)) : 0.0f;
-                    rig->inR[i] = burst ? 0.1f * std::cos(0.17f * float(b * 32 + i)) : 0.0f;
-                }
+                rig->Feed(b, burst);
                 rig->chain.Process(rig->inL, rig->inR, rig->outL, rig->outR, false);
             }
             const bool sounding = !Norvane::dsp::BlockIsSilent(running.outL, 32);
@@ -906,10 +911,7 @@ TEST(CorvellChain, ZerosSkippedAsIfProcessed)
             for (int b = 0; b < 12000; ++b) {
                 const bool burst = b < 50 || (b >= 11000 && b < 11050);
                 for (ChainRig* rig : {&skipping, &running}) {
-                    for (int i = 0; i < 32; ++i) {
-                        rig->inL[i] = burst ? 0.25f * std::sin(0.3f * float(b * 32 + i)) : 0.0f;
-                        rig->inR[i] = burst ? 0.1f * std::cos(0.17f * float(b * 32 + i)) : 0.0f;
-                    }
+                    rig->Feed(b, burst);
                 }
                 running.chain.Process(running.inL, running.inR, running.outL, running.outR, true);
                 if (!burst && skipping.chain.SkipZeros(true)) {
