@@ -647,12 +647,14 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
             kind == kOutputSection)
             continue;
         if (mPerVoice[kind]) {
+            // A voice never played keeps its modulation oscillator going on
+            // what it reads (see IsVoiceHeld).
+            if (kind == kModulationOscillator && modulationRuns && !RunFreeModulation(voices, block))
+                return false;
             for (int32_t v = 0; v < voices; ++v) {
-                // A voice never played keeps its modulation oscillator going
-                // on what it reads (see IsVoiceHeld).
                 const bool freeModulation =
                     kind == kModulationOscillator && modulationRuns && mUnplayed[v] != Unplayed::kRunning;
-                if (Idle(v) && !freeModulation)
+                if (Idle(v) || freeModulation)
                     continue;
                 dsp::UnitModule* module = mVoiceModules[4 * kind + v];
                 ChannelList& inputs = mVoiceInputs[4 * kind + v];
@@ -665,7 +667,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                 }
                 if (kind == kComplexOscPartOne || kind == kModulationOscillator)
                     inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
-                if (mUnplayed[v] == Unplayed::kSettling && !freeModulation) {
+                if (mUnplayed[v] == Unplayed::kSettling) {
                     // The sources that run on their own since the engine's
                     // reset would make what it settles to depend on when the
                     // settling began. (The envelope follower, when the patch
@@ -810,17 +812,67 @@ void Dovetail::SkipBlock(const dsp::BlockContext& block)
         if (kind == kClock || kind == kNoise || kind == kAuxEnvelopeDetector) {
             Run(*mGlobalModules[kind], mGlobalInputs[kind], mGlobalOutputs[kind], nullptr, nullptr, block);
         } else if (kind == kModulationOscillator && modulationRuns) {
-            for (int32_t v = 0; v < voices; ++v) {
-                if (mUnplayed[v] == Unplayed::kRunning)
-                    continue;
-                ChannelList& inputs = mVoiceInputs[4 * kind + v];
-                inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
-                Run(*mVoiceModules[4 * kind + v], inputs, mVoiceOutputs[4 * kind + v], nullptr, nullptr, block);
-            }
+            RunFreeModulation(voices, block);
         }
     }
     mOutputSection->Skip(block);
     mLastFrames = frames;
+}
+
+bool Dovetail::RunFreeModulation(int32_t voices, const dsp::BlockContext& block)
+{
+    // The voices never played usually run one oscillator from one reset on
+    // the same inputs: a voice whose oscillator stands where an earlier
+    // one's does, on the same settings and inputs, takes that one's block
+    // and state instead of computing them again.
+    ModulationOscillator* oscillators[kVoiceCount] = {};
+    int32_t leader[kVoiceCount];
+    const uint32_t frames = std::min(block.frames, kEngineBufferFrames);
+    for (int32_t v = 0; v < voices; ++v) {
+        leader[v] = -1;
+        if (mUnplayed[v] == Unplayed::kRunning)
+            continue;
+        dsp::UnitModule* module = mVoiceModules[4 * kModulationOscillator + v];
+        ChannelList& inputs = mVoiceInputs[4 * kModulationOscillator + v];
+        if (!module || inputs.count != module->GetNumInputs() ||
+            mVoiceOutputs[4 * kModulationOscillator + v].count != module->GetNumOutputs())
+            return false;
+        inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
+        oscillators[v] = static_cast<ModulationOscillator*>(module);
+        for (int32_t w = 0; w < v && leader[v] < 0 && mShareModulation; ++w)
+            if (oscillators[w] && leader[w] < 0 && oscillators[v]->RunsAs(*oscillators[w]) &&
+                SameSignals(inputs, mVoiceInputs[4 * kModulationOscillator + w], frames))
+                leader[v] = w;
+    }
+    for (int32_t v = 0; v < voices; ++v) {
+        if (!oscillators[v])
+            continue;
+        const ChannelList& outputs = mVoiceOutputs[4 * kModulationOscillator + v];
+        if (leader[v] < 0) {
+            Run(*oscillators[v], mVoiceInputs[4 * kModulationOscillator + v], outputs, nullptr, nullptr, block);
+            continue;
+        }
+        // Run does nothing once the chain has failed.
+        if (!mChain)
+            continue;
+        const ChannelList& from = mVoiceOutputs[4 * kModulationOscillator + leader[v]];
+        for (uint32_t c = 0; c < outputs.count; ++c)
+            std::memcpy(outputs.channels[c], from.channels[c], frames * sizeof(float));
+        oscillators[v]->TakeState(*oscillators[leader[v]]);
+        ++mSharedModulationBlocks;
+    }
+    return true;
+}
+
+bool Dovetail::SameSignals(const ChannelList& a, const ChannelList& b, uint32_t frames)
+{
+    if (a.count != b.count)
+        return false;
+    for (uint32_t c = 0; c < a.count; ++c)
+        if (a.channels[c] != b.channels[c] &&
+            (!a.channels[c] || !b.channels[c] || std::memcmp(a.channels[c], b.channels[c], frames * sizeof(float)) != 0))
+            return false;
+    return true;
 }
 
 void Dovetail::AfterGravityKinds(const dsp::BlockContext& block)

@@ -197,6 +197,11 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void SkipBlock(const dsp::BlockContext& block);
 
     void SetIdleVoiceFreezing(bool enabled);
+    // Whether the voices never played whose modulation oscillators stand at
+    // the same state share one oscillator's block (see RunFreeModulation):
+    // on by default, off to compare. The count is of the blocks shared.
+    void SetModulationSharing(bool enabled) { mShareModulation = enabled; }
+    uint64_t GetSharedModulationBlocks() const { return mSharedModulationBlocks; }
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
     // A voice that has had no key since the engine was reset, in a patch
     // where nothing but a key can reach what it computes (its mixer is muted
@@ -274,6 +279,12 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // the settling would.
     void FinishSettling(int32_t voice, const dsp::BlockContext& block);
     bool FollowerHeard(uint32_t frames) const;
+    // The modulation oscillators of the voices never played, for a block in
+    // which they run on (see ModulationRunsUnplayed); false when a voice's
+    // oscillator is not wired as it must be.
+    bool RunFreeModulation(int32_t voices, const dsp::BlockContext& block);
+    // Whether two input lists carry the same samples over the frames.
+    static bool SameSignals(const ChannelList& a, const ChannelList& b, uint32_t frames);
     bool ModulationRunsUnplayed() const;
     void ResetVoice(int32_t voice);
     bool Idle(int32_t voice) const { return mFrozen[voice] || mUnplayed[voice] == Unplayed::kHeld; }
@@ -360,6 +371,8 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // their modulation oscillator too, so the first note finds it at the
     // same phase however long after the load it comes.
     bool mModulationHeldUntilKey = false;
+    bool mShareModulation = true;
+    uint64_t mSharedModulationBlocks = 0;
     // A host setting of a voice module, the keyboard or the patch, a data
     // block, or the wired patch changed since the last block.
     bool mSettingsMoved = false;

@@ -156,6 +156,38 @@ TEST(ModulationOscillatorModule, WaveformAndQuantizingFollowTheirSwitches)
     }
 }
 
+// Two oscillators from one reset, run on the same settings and inputs, stand
+// at the same state; one that took another's state writes the same bits from
+// then on; a setting moved on one parts them.
+TEST(ModulationOscillatorModule, OneThatTookAnothersStateRunsAsIt)
+{
+    ModulationOscillator a, b, c;
+    for (ModulationOscillator* osc : {&a, &b, &c}) {
+        PrepareModule(*osc);
+        osc->SetParameter(ModulationOscillator::kRange, 1.0f);
+        osc->SetParameter(ModulationOscillator::kFrequencyOffset, 0.4f);
+        osc->SetParameter(ModulationOscillator::kWaveform, 1.0f);
+    }
+    EXPECT_FALSE(a.RunsAs(b)) << "settings not yet taken";
+    RunModule(a, 2, 2, 2000, {0.3f, 0.1f});
+    RunModule(b, 2, 2, 2000, {0.3f, 0.1f});
+    RunModule(c, 2, 2, 2032, {0.3f, 0.1f});
+    EXPECT_TRUE(a.RunsAs(b));
+    EXPECT_FALSE(c.RunsAs(a)) << "one block further on";
+    c.TakeState(a);
+    ASSERT_TRUE(c.RunsAs(a));
+    const auto fromA = RunModule(a, 2, 2, 4800, {0.3f, 0.1f});
+    const auto fromC = RunModule(c, 2, 2, 4800, {0.3f, 0.1f});
+    EXPECT_EQ(fromA, fromC);
+    EXPECT_TRUE(c.RunsAs(a));
+
+    b.SetParameter(ModulationOscillator::kFrequencyOffset, 0.5f);
+    EXPECT_FALSE(b.RunsAs(a));
+    RunModule(b, 2, 2, 32, {0.3f, 0.1f});
+    RunModule(a, 2, 2, 32, {0.3f, 0.1f});
+    EXPECT_FALSE(b.RunsAs(a)) << "another setting";
+}
+
 TEST(PulserModule, TempoGridGivesOnePulsePerQuarterNote)
 {
     Pulser pulser;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace Norvane::DovetailEngine {
 
@@ -50,6 +51,11 @@ constexpr float kNetworkM[3][9] = {
 constexpr float kNetworkW0[3] = {-4.0410194f, -5.715199f, -5.7009864f};
 constexpr float kNetworkBScale[3] = {0.9914472f, 0.99460894f, 0.9908375f};
 constexpr float kNetworkBOffset[3] = {0.0f, 0.0053910636f, 0.009162504f};
+
+inline bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
 
 inline float SafeExp(float x)
 {
@@ -373,6 +379,28 @@ bool ModulationOscillator::OnProcess(dsp::BlockContext& block)
     if (mPostOn)
         PostFilter(out0, block.frames);
     return true;
+}
+
+static_assert(std::is_trivially_copyable_v<ModulationOscillatorState> &&
+              sizeof(ModulationOscillatorState) % sizeof(float) == 0);
+
+bool ModulationOscillator::RunsAs(const ModulationOscillator& other) const
+{
+    if (AnyChanged() || other.AnyChanged() || GetBlockSize() != other.GetBlockSize() ||
+        !SameBits(GetRampStep(), other.GetRampStep()) || !SameBits(GetSampleRate(), other.GetSampleRate()) ||
+        GetNumParameters() != other.GetNumParameters())
+        return false;
+    for (uint32_t i = 0; i < GetNumParameters(); ++i)
+        if (!SameBits(GetParameterSlot(i).value, other.GetParameterSlot(i).value))
+            return false;
+    return std::memcmp(static_cast<const ModulationOscillatorState*>(this),
+                       static_cast<const ModulationOscillatorState*>(&other), sizeof(ModulationOscillatorState)) == 0;
+}
+
+void ModulationOscillator::TakeState(const ModulationOscillator& other)
+{
+    static_cast<ModulationOscillatorState&>(*this) = other;
+    SetBlockSize(other.GetBlockSize());
 }
 
 void ModulationOscillator::PostFilter(float* io, uint32_t frames)
