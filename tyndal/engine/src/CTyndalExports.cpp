@@ -104,21 +104,23 @@ void CTyndalFinalize()
     CTyndal::CTyndalFinalize();
 }
 
+// The block exports run on the audio thread for every block, resting ones
+// included: every engine comes from CTyndalFactory, which makes nothing but
+// workers, so they take it as one without a run-time type search.
 void CTyndalBeginBlock(CTyndal* engine, int offline)
 {
-    if (CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine))
-        worker->BeginBlock(offline != 0);
+    if (engine)
+        static_cast<CTyndalWorker*>(engine)->BeginBlock(offline != 0);
 }
 
 int CTyndalIsResting(CTyndal* engine)
 {
-    const CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine);
-    return worker != nullptr && worker->Resting() ? 1 : 0;
+    return engine && static_cast<const CTyndalWorker*>(engine)->Resting() ? 1 : 0;
 }
 
 void CTyndalSkipBlock(CTyndal* engine, int frames, int offline)
 {
-    if (CTyndalWorker* worker = dynamic_cast<CTyndalWorker*>(engine))
-        worker->SkipBlock(frames, offline != 0);
+    if (engine)
+        static_cast<CTyndalWorker*>(engine)->SkipBlock(frames, offline != 0);
 }
 }
