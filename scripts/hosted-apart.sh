@@ -32,22 +32,23 @@ run_hosted_apart() {
     # before the longest hosted program does), so that a starved host's
     # slowness is not taken for a fault.
     local late=
-    for name in $hosted; do
-      case $name in
-        plugin_ardour*) late="$late $name"; continue ;;
-      esac
-      ( "$runner" --no-tests=error -R "^$name\$" > "test-logs/$name.log" 2>&1 ) &
+    start_apart() {
+      ( "$runner" --no-tests=error -R "^$1\$" > "test-logs/$1.log" 2>&1 ) &
       pids+=("$!")
       # xvfb-run -a takes the first free display number: one at a time.
       sleep 3
+    }
+    for name in $hosted; do
+      case $name in
+        plugin_ardour*) late="$late $name" ;;
+        *) start_apart "$name" ;;
+      esac
     done
     # With only hosted programs selected the rest selects nothing, which is no
     # failure.
     "$runner" "$@" -E "^($(echo $hosted | tr ' ' '|'))\$" 2>&1 | tee test-logs/rest.log || status=$?
     for name in $late; do
-      ( "$runner" --no-tests=error -R "^$name\$" > "test-logs/$name.log" 2>&1 ) &
-      pids+=("$!")
-      sleep 3
+      start_apart "$name"
     done
     for i in "${!pids[@]}"; do
       wait "${pids[$i]}" || status=$?
