@@ -123,6 +123,16 @@ void SynthOutput::Skip(int32_t frames)
         mEnvelope = kSilenceDb + (mEnvelope - kSilenceDb) * std::pow(0.999f, static_cast<float>(frames));
 }
 
+bool SynthOutput::SkipChangesNothing() const
+{
+    if (mSettle || !mParams.Pulled() || !(mGain == mParams.mValues[kMasterVolume]))
+        return false;
+    for (const float memory : {mPrevInput[0], mPrevInput[1], mPrevOutput[0], mPrevOutput[1]})
+        if (!SameBits(memory, 0.0f))
+            return false;
+    return !(mParams.mValues[kLimiter] > 0.0f) || mEnvelope == kSilenceDb;
+}
+
 void SmoothFader::BindToOwnValues()
 {
     for (size_t k = 0; k < kParamNames.size(); ++k) {
@@ -199,6 +209,15 @@ void SmoothFader::Skip(float* const* channels, int32_t frames)
         std::fill(channels[c], channels[c] + frames, 0.0f);
 }
 
+bool SmoothFader::SkipChangesNothing() const
+{
+    // Skip then takes its falling branch, which leaves a level at its target
+    // where it is and the quiet run at 0.
+    const float target = ClampUnit(mParams.mValues[kTarget], 0.0f);
+    return mQuietRun == 0 && mLevel == target && SameBits(mParams.mValues[kCurrent], mLevel) &&
+           (!mParams.mSources[kTarget] || SameBits(*mParams.mSources[kTarget], mParams.mValues[kTarget]));
+}
+
 void PeakMeter::SetSampleRate(float sampleRate)
 {
     mK = 1.0f / (0.7383006f * sampleRate);
@@ -217,6 +236,14 @@ void PeakMeter::FallAll(PeakMeter* meters, int count, int32_t frames)
         meter.mState = m;
         meter.mValue = m;
     }
+}
+
+bool PeakMeter::AllAtRest(const PeakMeter* meters, int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (!SameBits(meters[k].mState, 0.0f) || !SameBits(meters[k].mValue, 0.0f))
+            return false;
+    return true;
 }
 
 // Written without branches: a noisy signal would make the rise-or-fall

@@ -37,6 +37,10 @@ class SynthOutput {
     // Frames of silence not processed: the volume glides and the limiter's
     // envelope falls as they would have, the blocker's memories rest at 0.
     void Skip(int32_t frames);
+    // True when Skip would change nothing, however many frames: the volume
+    // has ended its glide, the limiter's envelope (if on) stands at silence
+    // and the blocker's memories at 0.
+    bool SkipChangesNothing() const;
 
     const ModuleParameters<3>& Parameters() const { return mParams; }
     float SmoothedGain() const { return mGain; }
@@ -79,6 +83,9 @@ class SmoothFader {
     // Frames of silence (channels within the silence floor), made exact
     // silence: the level moves as Process would move it over them.
     void Skip(float* const* channels, int32_t frames);
+    // True when Skip would change nothing but the channels it clears: the
+    // level stands at its target and no rise is under way.
+    bool SkipChangesNothing() const;
 
     static constexpr float kFallSeconds = 0.3f;
     static constexpr float kRiseSeconds = 0.003f;
@@ -109,6 +116,8 @@ class PeakMeter {
     // count meters over frames of silence: each reading falls as it would,
     // and rests at 0 once below the silence floor.
     static void FallAll(PeakMeter* meters, int count, int32_t frames);
+    // True when every one of the count meters reads 0 and rests there.
+    static bool AllAtRest(const PeakMeter* meters, int count);
     void Publish(float value) { mValue = value; }
     void ClearState() { mState = 0.0f; }
 

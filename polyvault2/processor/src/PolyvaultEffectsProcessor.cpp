@@ -409,6 +409,14 @@ void PolyvaultEffectsProcessor::SkipResting(const BlockRecord& block, ISendModul
         MoveOnSilent(modules, frames);
 }
 
+bool PolyvaultEffectsProcessor::SkipChangesNothing(const ISendModule* const* modules) const
+{
+    for (int bus = 0; bus < kBuses; ++bus)
+        if (modules[bus])
+            return false;
+    return mOutput.SkipChangesNothing() && mFader.SkipChangesNothing() && PeakMeter::AllAtRest(mMeters, kMeters);
+}
+
 void PolyvaultEffectsProcessor::ProcessBlock(const BlockRecord& block)
 {
     const int32_t frames = std::clamp(block.frames, 0, kBlockFrames);

@@ -137,6 +137,11 @@ class PolyvaultEffectsProcessor {
     // One block of silence while Resting holds and nothing changed: the
     // state the block would have left, without checking again.
     void SkipResting(const BlockRecord& block, ISendModule* const* modules);
+    // True when SkipResting would leave every stage as it stands, however
+    // many frames: no bus module to move on, the output stage and the fader
+    // at the end of their glides, every meter at 0. Its skipped blocks then
+    // need not run at all.
+    bool SkipChangesNothing(const ISendModule* const* modules) const;
     // Whether a block with this header may be skipped at all.
     bool MayRest(const BlockRecord& block) const;
     // Off by default only in tests that compare against a twin that never skips.

@@ -478,13 +478,21 @@ void PolyvaultProcessor::SkipBlock(const ProcessData_V3* data)
         // Nothing changed since the mixer said it rests but the header.
         const bool resting = mRestKnown && !mChanged && mEffects->MayRest(mBlock);
         mRestKnown = resting;
+        // Once a skipped block has left every stage where more skipped
+        // blocks would leave it (the master cleared by it), the skipped
+        // blocks that follow run nothing.
+        const bool still = resting && mSkipsSettled && mEffects->SkipChangesNothing(mRestModules);
         for (uint32_t offset = 0; offset < frames; offset += kBlockFrames) {
             mBlock.frames = static_cast<int32_t>(std::min<uint32_t>(kBlockFrames, frames - offset));
+            if (still)
+                continue;
             if (resting)
                 mEffects->SkipResting(mBlock, mRestModules);
             else
                 mEffects->ProcessBlock(mBlock);
         }
+        mSkipsSettled = resting && (still || mEffects->SkipChangesNothing(mRestModules));
+        mStillSkips += still ? 1 : 0;
         Report();
     } catch (...) {
     }
@@ -516,6 +524,7 @@ bool PolyvaultProcessor::ProcessBlock(ProcessData_V3* data)
     Platform::ScopedDenormalFlush flush;
     mChanged = false;
     mRestKnown = false;
+    mSkipsSettled = false;
     mInputsZero = false;
     try {
         ReadHeader(*data);

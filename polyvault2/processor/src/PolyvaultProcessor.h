@@ -88,6 +88,8 @@ class PolyvaultProcessor final : public Processor::IProcessor_V3,
     const BlockRecord& Block() const { return mBlock; }
     float MasterGain() const { return mMasterGain; }
     const float* Values() const { return mParamValues; }
+    // Skipped blocks that found nothing to move on (tests).
+    uint64_t StillSkips() const { return mStillSkips; }
 
   private:
     void BuildParameterNames();
@@ -112,6 +114,10 @@ class PolyvaultProcessor final : public Processor::IProcessor_V3,
     // modules it found.
     bool mRestKnown = false;
     ISendModule* mRestModules[PolyvaultEffectsProcessor::kBuses] = {};
+    // The last skipped block left every stage as further skipped blocks
+    // would; mStillSkips counts the blocks skipped on that ground.
+    bool mSkipsSettled = false;
+    uint64_t mStillSkips = 0;
     const float mFullWet = 1.0f;
 };
 

@@ -54,6 +54,15 @@ template <size_t N> struct ModuleParameters {
         return kBindOk;
     }
 
+    // True when Pull would copy nothing: every bound value is the one held.
+    bool Pulled() const
+    {
+        for (size_t k = 0; k < N; ++k)
+            if (mSources[k] && !SameBits(*mSources[k], mValues[k]))
+                return false;
+        return true;
+    }
+
     // Copies every bound value whose bit pattern differs; true when any did.
     bool Pull()
     {

@@ -46,6 +46,7 @@ struct Played {
     int firstSkip = -1; // frame
     std::vector<bool> skips;
     Stereo out;
+    uint64_t still = 0; // skipped blocks that ran nothing
 };
 
 // Plays the case on a mixer that runs every block and on one skipped
@@ -109,6 +110,7 @@ Played Play(const RestCase& c)
     for (uint32_t m = 0; m < PolyvaultEffectsProcessor::kMeters; ++m)
         EXPECT_EQ(normal.host.Get(kFirstMeter + m), skipping.host.Get(kFirstMeter + m)) << "meter " << m;
     EXPECT_EQ(normal.host.Get(kFadeCurrent), skipping.host.Get(kFadeCurrent));
+    result.still = skipping.engine.StillSkips();
     return result;
 }
 
@@ -132,6 +134,19 @@ TEST(RestingMixer, SkippedBlocksSoundAsRunOnes)
          13 * second, true},
         // Settings while resting: the master, a send level and a preset load
         // that clears the stages and fades the output in again.
+        // With no bus module and no sound yet (the meters at 0), skipped
+        // blocks that follow a settled one run nothing: the master volume's
+        // glide, heard by the burst that comes during it, and a load's fade
+        // and fade-in must still come out as in the mixer that runs every
+        // block.
+        {"no bus: a volume change while resting", 0, {}, {{second, 0, {{kMasterVolume, 0.5f}}}, {second + 4800, 2400}},
+         2 * second, false},
+        {"no bus: a preset load while resting",
+         0,
+         {},
+         {{second, 0, {{kPresetLoading, 1.0f}}}, {second + 960, 0, {{kPresetLoading, 0.0f}}}, {second + 2400, 2400}},
+         2 * second,
+         false},
         {"settings and a preset load while resting",
          kEffectDelay,
          delay,
@@ -149,6 +164,9 @@ TEST(RestingMixer, SkippedBlocksSoundAsRunOnes)
         const Played played = Play(c);
         EXPECT_EQ(played.worst, 0.0f) << "against the mixer that runs every block";
         EXPECT_GT(played.skipped, 0);
+        if (c.type == 0) {
+            EXPECT_GT(played.still, 0u) << "skipped blocks that ran nothing";
+        }
         // The last burst comes back after skipped blocks and is heard.
         const int lastBurst = c.steps.back().frame;
         const size_t before = static_cast<size_t>(lastBurst / static_cast<int>(kBlock)) - 1;
