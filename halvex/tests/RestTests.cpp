@@ -296,8 +296,9 @@ TEST(Rest, SkippedBlocksAreRealTimeSafe)
         run(Frames(0.5) / 32, viaInterface);
         p.ProcessMidiEvent(&off);
         const int skipped = run(Frames(4.0) / 32, viaInterface);
-        if (viaInterface)
+        if (viaInterface) {
             EXPECT_GT(skipped, 0);
+        }
     }
     EXPECT_TRUE(p.IsResting());
     EXPECT_EQ(guard.Allocations(), 0);
