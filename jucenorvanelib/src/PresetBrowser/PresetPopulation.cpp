@@ -194,16 +194,17 @@ template <typename Visit> void ForEachPresetEntry(const fs::path& folder, Visit 
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        // The entry's type as the folder listing gave it: only a link (or a
+        // listing without types) is looked at again, through the link.
         std::error_code entryError;
-        const fs::file_status status = it->status(entryError);
+        const bool isFolder = it->is_directory(entryError);
+        const bool isFile = !entryError && !isFolder && it->is_regular_file(entryError);
         if (entryError) {
             NV_LOG(kCategory, kLogError, "Preset entry left out of the scan: ", it->path().string(), ": ",
                    entryError.message());
             continue;
         }
-        visit(*it, fs::is_directory(status)      ? EntryKind::kFolder
-                   : fs::is_regular_file(status) ? EntryKind::kFile
-                                                 : EntryKind::kOther);
+        visit(*it, isFolder ? EntryKind::kFolder : isFile ? EntryKind::kFile : EntryKind::kOther);
     }
     if (error)
         NV_LOG(kCategory, kLogError, "Presets folder not read to its end: ", folder.string(), ": ", error.message());

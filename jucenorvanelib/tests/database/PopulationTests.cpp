@@ -143,6 +143,29 @@ TEST_F(PopulationTest, LinkLoopsAreLeftOutWithOneRecordEachAndTheScanGoesOn)
     EXPECT_TRUE(log.Contains("Preset kept in the database, its file cannot be looked at: ")) << log.All();
 }
 
+// Entries are told apart by the type the folder listing gives; a link is
+// followed: a bank and a preset that are links to a folder and a file kept
+// outside the tree are read as if they stood there.
+TEST_F(PopulationTest, LinkedBanksAndPresetsAreReadThroughTheirLinks)
+{
+    const std::string host = ProductTableAccess::GetProductLabel(kHost);
+    const fs::path outside = mRoot.parent_path() / (mRoot.filename().string() + "_outside");
+    fs::remove_all(outside);
+    const fs::path bankFile = outside / "Bank L" / "Linked";
+    EXPECT_TRUE(PresetData::WritePresetFile(bankFile.string(), MakePreset({.mName = "Linked", .mPack = "Bank L"})));
+    const fs::path loneFile = outside / "Lone";
+    EXPECT_TRUE(PresetData::WritePresetFile(loneFile.string(), MakePreset({.mName = "Lone", .mPack = "Bank A"})));
+    WriteAt(fs::path(host) / "User" / "Bank A" / "Alpha", {.mName = "Alpha", .mPack = "Bank A"});
+    fs::create_directory_symlink(outside / "Bank L", mRoot / host / "User" / "Bank L");
+    fs::create_symlink(loneFile, mRoot / host / "User" / "Bank A" / "Lone");
+
+    Controller().RunCompleteUpdate();
+    EXPECT_EQ(Column(Db(), "SELECT pi.name || '|' || p.name FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
+                           "ORDER BY pi.name"),
+              (std::vector<std::string>{"Alpha|Bank A", "Linked|Bank L", "Lone|Bank A"}));
+    fs::remove_all(outside);
+}
+
 TEST_F(PopulationTest, FactoryFavouritesComeFromTheSideFilesOfTheirOwnBank)
 {
     const std::string synth = ProductTableAccess::GetProductLabel(kSynth);
