@@ -249,15 +249,38 @@ void AnalogDelay::Advance(const BlockRecord& block)
         // more zeros change nothing, and where the writes stand no longer
         // matters either (each stage reads relative to its write position).
         // Only the clock's phase, which times the cells an echo will take,
-        // and the modulation keep time, stepped as Process steps them.
-        for (int32_t i = 0; i < block.frames; ++i) {
-            StepModulation();
-            if (mClockPhase < 1.0f) {
-                do {
-                    mClockPhase += mClockStep;
-                } while (mClockPhase < 1.0f);
+        // and the modulation keep time, stepped as Process steps them: the
+        // same operations in the same order, held in locals between two
+        // control updates.
+        for (int32_t i = 0; i < block.frames;) {
+            if (mCountdown == 0) {
+                ControlUpdate(false);
+                mTakeAtOnce = false;
+                mCountdown = kBlockFrames;
             }
-            mClockPhase -= 1.0f;
+            const int32_t span = std::min(block.frames - i, mCountdown);
+            const float k = mSmoothK, e = mSmoothE, rateTarget = mRateTarget, depthTarget = mDepthTarget;
+            const float inverse = mInvFs, step = mClockStep;
+            float rate = mRateSmoothed, depth = mDepthSmoothed, lfo = mLfoPhase, clock = mClockPhase;
+            for (int32_t j = 0; j < span; ++j) {
+                rate = k * rateTarget + e * rate;
+                depth = k * depthTarget + e * depth;
+                lfo += rate * inverse;
+                if (lfo >= 1.0f)
+                    lfo -= std::floor(lfo);
+                if (clock < 1.0f) {
+                    do {
+                        clock += step;
+                    } while (clock < 1.0f);
+                }
+                clock -= 1.0f;
+            }
+            mRateSmoothed = rate;
+            mDepthSmoothed = depth;
+            mLfoPhase = lfo;
+            mClockPhase = clock;
+            mCountdown -= span;
+            i += span;
         }
         mBbdPrevInput = 0.0f;
         return;

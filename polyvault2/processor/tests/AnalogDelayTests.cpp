@@ -127,12 +127,12 @@ TEST(AnalogDelayTest, ResetStartsTheLfoAtPhaseZeroAndOneHertz)
 // is, bit for bit, what a delay that kept writing its zeros cell by cell
 // plays (an empty processed block before each advanced one keeps the second
 // one doing so), at a short and a long delay, the delay gliding during the
-// silence.
+// silence, in blocks of the control period and in blocks across it.
 TEST(AnalogDelayTest, ALongSleepPlaysTheNextEchoAsWritingEveryCellWould)
 {
     constexpr float kRate = 48000.0f;
-    constexpr int32_t kFrames = 32;
-    for (const float delay : {0.0f, 0.6f}) {
+    for (const auto& [delay, kFrames] : {std::pair{0.0f, 32}, std::pair{0.6f, 32}, std::pair{0.6f, 37}}) {
+        SCOPED_TRACE(kFrames);
         std::array<float, 6> values = {delay, 0.7f, 0.4f, 0.6f, 0.5f, 0.8f};
         AnalogDelay kept, writing;
         for (AnalogDelay* d : {&kept, &writing}) {
