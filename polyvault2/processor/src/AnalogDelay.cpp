@@ -105,17 +105,23 @@ void AnalogDelay::ControlUpdate(bool force)
     target(mWet, wet, wet);
 
     mDelay.current = SlewLimit(mDelay.target, mDelay.current, slew);
-    mClockStep =
-        std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells), kMinClockStep);
-    mClockStepInverse = 1.0f / mClockStep;
+    if (force || !SameBits(mDelay.current, mClockFor)) {
+        mClockFor = mDelay.current;
+        mClockStep =
+            std::max((1.5035534f * mDelay.current + 0.048223305f) * mFs / static_cast<float>(kCells), kMinClockStep);
+        mClockStepInverse = 1.0f / mClockStep;
+    }
 
     mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, slew);
     mFeedbackBandPass.b0 = mFeedbackAmount.current * mFeedbackNumerator;
     mFeedbackBandPass.b2 = -mFeedbackBandPass.b0;
 
     mToneAmount.current = SlewLimit(mToneAmount.target, mToneAmount.current, slew);
-    const double treble = 300.0 / (5000.0 - 4700.0 * static_cast<double>(mToneAmount.current));
-    mTone.SetBilinear(treble, kToneCorner, 1.0, kToneCorner, mFs);
+    if (force || !SameBits(mToneAmount.current, mToneFor)) {
+        mToneFor = mToneAmount.current;
+        const double treble = 300.0 / (5000.0 - 4700.0 * static_cast<double>(mToneAmount.current));
+        mTone.SetBilinear(treble, kToneCorner, 1.0, kToneCorner, mFs);
+    }
 
     mWet.current = SlewLimit(mWet.target, mWet.current, slew);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Norvane::Polyvault {
@@ -85,6 +86,11 @@ class AnalogDelay {
     float mLinePeak = 0.0f;
     float mClockStep = 1.0f;
     float mClockStepInverse = 1.0f;
+    // The delay and tone positions the clock step and the tone filter were
+    // worked out for: the control update works them out again only when
+    // these move (NaN: never worked out).
+    float mClockFor = std::numeric_limits<float>::quiet_NaN();
+    float mToneFor = std::numeric_limits<float>::quiet_NaN();
     float mFeedbackNumerator = 0.0f; // feedback band-pass b0 at full feedback
 
     Biquad mInputBandPass, mEmphasis, mPreLowPass, mReconstruction1, mReconstruction2, mFeedbackBandPass;
