@@ -1,7 +1,11 @@
 // The chorus and the stereo delay.
 #include "TessalyFixture.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,6 +82,44 @@ TEST(TessalyChorus, DepthOneSwingsBetweenAQuarterAndFourTimesTheBase)
     EXPECT_NEAR(lo, 0.25f, 0.01f);
     EXPECT_NEAR(hi, 4.0f, 0.1f);
     c.Free();
+}
+
+// Silence skipped leaves the chorus's oscillators and settings bit for bit
+// where processing it would, for each number of taps, over blocks of several
+// lengths and while the settings still glide.
+TEST(TessalyChorus, SkippedSilenceMovesTheModulationAsProcessedSilence)
+{
+    for (const int32_t type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        ChorusFx run, skipped;
+        for (ChorusFx* c : {&run, &skipped}) {
+            ASSERT_EQ(c->Init(44100.0f, kBlock), 0);
+            ChorusCommand r;
+            r.type = type;
+            r.mix = 0.6f;
+            r.depth = 0.7f;
+            r.rate = 3.3f;
+            r.spread = 0.4f;
+            r.spreadRate = 0.7f;
+            c->SetParams(r);
+        }
+        std::vector<float> silence(4096, 0.0f), l(4096), r(4096);
+        for (const int32_t frames : {1, 7, 44, 44, 1000, 3, 4096, 44}) {
+            run.Process(silence.data(), silence.data(), l.data(), r.data(), frames);
+            skipped.Skip(frames);
+            const WavetableOsc* a[] = {&run.taps[0], &run.taps[1], &run.taps[2], &run.spreadOsc};
+            const WavetableOsc* b[] = {&skipped.taps[0], &skipped.taps[1], &skipped.taps[2], &skipped.spreadOsc};
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(a[k]->phase), std::bit_cast<uint32_t>(b[k]->phase)) << k;
+            for (const auto& [x, y] : {std::pair{run.f1, skipped.f1}, std::pair{run.f2, skipped.f2},
+                                       std::pair{run.f3, skipped.f3}, std::pair{run.leftOffset, skipped.leftOffset},
+                                       std::pair{run.rightOffset, skipped.rightOffset},
+                                       std::pair{run.depth, skipped.depth}, std::pair{run.wet, skipped.wet}})
+                ASSERT_EQ(std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y)) << frames;
+        }
+        run.Free();
+        skipped.Free();
+    }
 }
 
 TEST(TessalyDelay, FeedbackLimitAndTempoTimes)

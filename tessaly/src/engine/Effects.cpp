@@ -136,20 +136,29 @@ void ChorusFx::AdvanceModulation()
 
 namespace {
 
-// The oscillator's phase over frames - 1 samples, as Advance moves it; the
-// value is left to the last sample's Advance.
-void AdvancePhase(WavetableOsc& osc, int32_t frames)
+// The phases of up to four oscillators over frames - 1 samples, each as
+// Advance moves it; the values are left to the last sample's Advance. The
+// oscillators step side by side, so that their independent sums overlap;
+// each phase goes through the very operations it would on its own.
+void AdvancePhases(WavetableOsc* const* oscillators, int32_t count, int32_t frames)
 {
-    if (!osc.sineTable)
-        return;
-    const float step = static_cast<float>(WavetableOsc::kTableSize) * osc.increment * osc.rate;
-    for (int32_t i = 1; i < frames; ++i) {
-        osc.phase += step;
-        while (osc.phase > static_cast<float>(WavetableOsc::kTableMask))
-            osc.phase -= static_cast<float>(WavetableOsc::kTableSize);
-        if (osc.phase < 0.0f)
-            osc.phase = 0.0f;
+    constexpr int32_t kLanes = 4;
+    float phase[kLanes] = {}, step[kLanes] = {};
+    for (int32_t k = 0; k < count && k < kLanes; ++k) {
+        phase[k] = oscillators[k]->phase;
+        step[k] = static_cast<float>(WavetableOsc::kTableSize) * oscillators[k]->increment * oscillators[k]->rate;
     }
+    for (int32_t i = 1; i < frames; ++i)
+        for (int32_t k = 0; k < kLanes; ++k) {
+            float p = phase[k] + step[k];
+            while (p > static_cast<float>(WavetableOsc::kTableMask))
+                p -= static_cast<float>(WavetableOsc::kTableSize);
+            if (p < 0.0f)
+                p = 0.0f;
+            phase[k] = p;
+        }
+    for (int32_t k = 0; k < count && k < kLanes; ++k)
+        oscillators[k]->phase = phase[k];
 }
 
 } // namespace
@@ -166,12 +175,14 @@ void ChorusFx::Skip(int32_t frames)
         if (wet == before[0] && dry == before[1] && depth == before[2] && baseDelay == before[3])
             break;
     }
-    if (tapCount != 0 && tapCount != 1)
-        AdvancePhase(taps[2], frames);
-    if (tapCount != 0)
-        AdvancePhase(taps[1], frames);
-    AdvancePhase(taps[0], frames);
-    AdvancePhase(spreadOsc, frames);
+    // The oscillators that AdvanceModulation moves and that have a table.
+    WavetableOsc* moving[4] = {};
+    int32_t count = 0;
+    for (WavetableOsc* osc : {tapCount != 0 && tapCount != 1 ? &taps[2] : nullptr, tapCount != 0 ? &taps[1] : nullptr,
+                              &taps[0], &spreadOsc})
+        if (osc && osc->sineTable)
+            moving[count++] = osc;
+    AdvancePhases(moving, count, frames);
     AdvanceModulation();
 }
 
