@@ -259,8 +259,12 @@ void MixerRest(MixerModule* m)
     // A settled pass of silent voices: every output stays cleared and
     // block-constant, and only the live channels' AM depths glide.
     ++m->renderCount;
+    // Live(m, j) in one pass: a channel is live when its output is used or
+    // it is linked to a live channel before it.
+    bool live = false;
     for (int32_t j = 0; j < kMixerChannels; ++j) {
-        if (!Live(m, j))
+        live = m->outputUse[j] != 0 || (j > 0 && m->link[j] == 1 && live);
+        if (!live)
             continue;
         m->amDepth[j] = m->amDepth[j] - (m->amDepth[j] - m->amDepthTarget[j]) * m->amDepthCoefficient;
         m->amDepth[j] += 1e-25f;
