@@ -131,7 +131,9 @@ TEST(AnalogDelayTest, ResetStartsTheLfoAtPhaseZeroAndOneHertz)
 TEST(AnalogDelayTest, ALongSleepPlaysTheNextEchoAsWritingEveryCellWould)
 {
     constexpr float kRate = 48000.0f;
-    for (const auto& [delay, kFrames] : {std::pair{0.0f, 32}, std::pair{0.6f, 32}, std::pair{0.6f, 37}}) {
+    for (const std::pair<float, int32_t>& row : {std::pair{0.0f, 32}, std::pair{0.6f, 32}, std::pair{0.6f, 37}}) {
+        const float delay = row.first;
+        const int32_t kFrames = row.second;
         SCOPED_TRACE(kFrames);
         std::array<float, 6> values = {delay, 0.7f, 0.4f, 0.6f, 0.5f, 0.8f};
         AnalogDelay kept, writing;
