@@ -30,14 +30,12 @@ const VoiceSignal* Source(const VoiceSignal* const* slots, int32_t v)
     return slots[0] && slots[0]->shared ? slots[0] : slots[v];
 }
 
-bool Live(const MixerModule* m, int32_t j)
+// Whether channel j is live, given whether channel j - 1 is: its output is
+// used, or it is linked to a live channel before it. The channels are taken
+// in order, so each link chain is walked once.
+bool Live(const MixerModule* m, int32_t j, bool previousLive)
 {
-    if (m->outputUse[j] != 0)
-        return true;
-    for (int32_t k = j; k > 0 && m->link[k] == 1; --k)
-        if (m->outputUse[k - 1] != 0)
-            return true;
-    return false;
+    return m->outputUse[j] != 0 || (j > 0 && m->link[j] == 1 && previousLive);
 }
 
 // The limit at +-2 pi in the form of two compare-and-select steps that map
@@ -181,8 +179,10 @@ void MixerRender(MixerModule* m)
     VoiceSignal* head[kVoices];
     for (int32_t v = 0; v < kVoices; ++v)
         head[v] = &Out(m, kMixerChannels - 1, v);
+    bool live = false;
     for (int32_t j = 0; j < kMixerChannels; ++j) {
-        if (!Live(m, j)) {
+        live = Live(m, j, live);
+        if (!live) {
             if (m->channelClear[j]) {
                 settled = false;
                 m->channelClear[j] = 0;
@@ -259,11 +259,9 @@ void MixerRest(MixerModule* m)
     // A settled pass of silent voices: every output stays cleared and
     // block-constant, and only the live channels' AM depths glide.
     ++m->renderCount;
-    // Live(m, j) in one pass: a channel is live when its output is used or
-    // it is linked to a live channel before it.
     bool live = false;
     for (int32_t j = 0; j < kMixerChannels; ++j) {
-        live = m->outputUse[j] != 0 || (j > 0 && m->link[j] == 1 && live);
+        live = Live(m, j, live);
         if (!live)
             continue;
         m->amDepth[j] = m->amDepth[j] - (m->amDepth[j] - m->amDepthTarget[j]) * m->amDepthCoefficient;

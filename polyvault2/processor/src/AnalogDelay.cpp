@@ -11,6 +11,18 @@ namespace {
 constexpr float kMinClockStep = 1.0f / 512.0f;
 constexpr float kToneCorner = 942.47784f; // rad/s
 
+// One sample of the LFO: its smoothed rate and depth glide toward their
+// targets, s := k x target + e x s, and its phase moves on by the rate.
+inline void StepLfo(float k, float e, float rateTarget, float depthTarget, float inverseRate, float& rate,
+                    float& depth, float& phase)
+{
+    rate = k * rateTarget + e * rate;
+    depth = k * depthTarget + e * depth;
+    phase += rate * inverseRate;
+    if (phase >= 1.0f)
+        phase -= std::floor(phase);
+}
+
 } // namespace
 
 void AnalogDelay::Prepare()
@@ -126,19 +138,20 @@ void AnalogDelay::ControlUpdate(bool force)
     mWet.current = SlewLimit(mWet.target, mWet.current, slew);
 }
 
-void AnalogDelay::StepModulation()
+void AnalogDelay::ControlTick()
 {
     if (mCountdown == 0) {
         ControlUpdate(false);
         mTakeAtOnce = false;
         mCountdown = kBlockFrames;
     }
+}
+
+void AnalogDelay::StepModulation()
+{
+    ControlTick();
     --mCountdown;
-    mRateSmoothed = mSmoothK * mRateTarget + mSmoothE * mRateSmoothed;
-    mDepthSmoothed = mSmoothK * mDepthTarget + mSmoothE * mDepthSmoothed;
-    mLfoPhase += mRateSmoothed * mInvFs;
-    if (mLfoPhase >= 1.0f)
-        mLfoPhase -= std::floor(mLfoPhase);
+    StepLfo(mSmoothK, mSmoothE, mRateTarget, mDepthTarget, mInvFs, mRateSmoothed, mDepthSmoothed, mLfoPhase);
 }
 
 float AnalogDelay::Clock(float bi)
@@ -259,21 +272,13 @@ void AnalogDelay::Advance(const BlockRecord& block)
         // same operations in the same order, held in locals between two
         // control updates.
         for (int32_t i = 0; i < block.frames;) {
-            if (mCountdown == 0) {
-                ControlUpdate(false);
-                mTakeAtOnce = false;
-                mCountdown = kBlockFrames;
-            }
+            ControlTick();
             const int32_t span = std::min(block.frames - i, mCountdown);
             const float k = mSmoothK, e = mSmoothE, rateTarget = mRateTarget, depthTarget = mDepthTarget;
             const float inverse = mInvFs, step = mClockStep;
             float rate = mRateSmoothed, depth = mDepthSmoothed, lfo = mLfoPhase, clock = mClockPhase;
             for (int32_t j = 0; j < span; ++j) {
-                rate = k * rateTarget + e * rate;
-                depth = k * depthTarget + e * depth;
-                lfo += rate * inverse;
-                if (lfo >= 1.0f)
-                    lfo -= std::floor(lfo);
+                StepLfo(k, e, rateTarget, depthTarget, inverse, rate, depth, lfo);
                 if (clock < 1.0f) {
                     do {
                         clock += step;

@@ -67,6 +67,8 @@ class AnalogDelay {
 
     void ControlUpdate(bool force);
     float ProcessSample(float x);
+    // The control update, when its 32-frame countdown has run out.
+    void ControlTick();
     // Once per sample, the control cadence, then the LFO's smoothing and phase.
     void StepModulation();
     // One sample into the bucket-brigade line at its clock; the line's output.
