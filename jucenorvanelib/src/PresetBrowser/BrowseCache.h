@@ -8,6 +8,7 @@
 // from here: listing ten thousand rows through SQL for each typed letter
 // cost several times the search itself.
 #include "PresetBrowser/BrowserRows.h"
+#include "PresetBrowser/Database.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,6 +78,19 @@ struct SBrowseCache {
     // Every row in the order of a choice of sort keys, made when first asked
     // for: a filter keeps its matches in it.
     std::map<std::tuple<int32_t, bool, int32_t, bool, bool>, std::vector<size_t>> mOrders;
+
+    // The rows that the latest key queries selected (by statement text and
+    // values), until the rows change: the selections and panes stay the same
+    // while a search text is typed, and the text is tested on the rows.
+    struct SMatches {
+        std::string mText;
+        SqlValues mValues;
+        std::vector<size_t> mRows;
+    };
+    static constexpr size_t kKeptMatches = 8;
+    std::vector<SMatches> mMatches;
+    // Whether the connection's LIKE is the one the rows are tested with; asked once.
+    std::optional<bool> mLikeAgrees;
 };
 
 } // namespace Norvane::JuceNorvaneLib

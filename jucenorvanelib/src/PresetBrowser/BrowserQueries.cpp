@@ -5,6 +5,7 @@
 #include "PresetBrowser/ControllerSql.h"
 #include "PresetBrowser/DatabaseSchema.h"
 #include "PresetBrowser/FilterQueries.h"
+#include "PresetBrowser/LikePattern.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/ProductCatalog.h"
 #include "ScopeTiming.h"
@@ -89,6 +90,16 @@ std::string Trim(const std::string& text)
         return {};
     const size_t end = text.find_last_not_of(' ');
     return text.substr(begin, end - begin + 1);
+}
+
+// The text search: a "%" or "_" typed by the user keeps its LIKE meaning;
+// LIKE itself ignores the case of ASCII letters, as LOWER does.
+SqlFragment NameSearchCondition(const std::string& searchText)
+{
+    SqlFragment search(" pi.name LIKE ");
+    search.Bind("%" + searchText + "%");
+    search += " ";
+    return search;
 }
 
 int32_t ToInt32(const char* text)
@@ -419,13 +430,8 @@ SFilterConditions PresetBrowserController::BuildFilterConditions(const std::stri
     else if (singlesOrMultis == 1)
         AppendCondition(conditions.mBase, "(instrument_key=1)");
 
-    if (!searchText.empty()) {
-        // A "%" or "_" typed by the user keeps its LIKE meaning; LIKE itself
-        // ignores the case of ASCII letters, as LOWER does.
-        conditions.mSearch = " pi.name LIKE ";
-        conditions.mSearch.Bind("%" + searchText + "%");
-        conditions.mSearch += " ";
-    }
+    if (!searchText.empty())
+        conditions.mSearch = NameSearchCondition(searchText);
 
     AppendCondition(conditions.mBase, GetVisibilityCondition(false));
     AppendCondition(conditions.mBase, BuildLegacyExclusion(mShowLegacyProducts));
@@ -907,6 +913,8 @@ const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
             return nullptr;
         }
     }
+    // The kept key queries name rows by position, and what they select may have changed.
+    cache.mMatches.clear();
     cache.mMark = mark;
     cache.mGeneration = generation;
     cache.mDataVersion = dataVersion;
@@ -914,54 +922,104 @@ const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
     return &cache;
 }
 
-bool PresetBrowserController::MatchingCacheRows(const SBrowseCache& cache, const SqlFragment& joins,
-                                                const SqlFragment& where, std::vector<size_t>& rows)
+bool PresetBrowserController::MatchingCacheRows(SBrowseCache& cache, const SqlFragment& joins, const SqlFragment& where,
+                                                std::vector<size_t>& rows)
 {
+    SqlFragment query("SELECT pi.key_id FROM Preset_Id pi ");
+    query += joins;
+    query += where;
+    for (const SBrowseCache::SMatches& kept : cache.mMatches)
+        if (kept.mText == query.mText && kept.mValues == query.mValues) {
+            rows = kept.mRows;
+            return true;
+        }
     struct SMatching {
         const SBrowseCache* mCache;
         std::vector<char> mSeen;
         size_t mHint = 0;
     } matching{&cache, std::vector<char>(cache.mRows.size(), 0)};
     rows.clear();
-    SqlFragment query("SELECT pi.key_id FROM Preset_Id pi ");
-    query += joins;
-    query += where;
-    const auto keep = [](void* context, int columnCount, char** values, char**) {
+    const auto keep = [](void* context, int64_t key) {
         auto& m = *static_cast<SMatching*>(context);
-        if (columnCount != 1 || !values[0])
-            return 0;
         // Presets the row joins leave out are not in the cache.
-        const size_t row = m.mCache->RowOfKey(ControllerSql::LeadingInteger(values[0]), m.mHint);
+        const size_t row = m.mCache->RowOfKey(key, m.mHint);
         if (row != SBrowseCache::kNoRow)
             m.mSeen[row] = 1;
         return 0;
     };
     // A condition that names a column of the row joins fails here, and the
     // caller takes the SQL path.
-    if (query.Execute(GetDatabase(), keep, &matching) != 0)
+    if (query.ExecuteKeys(GetDatabase(), keep, &matching) != 0)
         return false;
     for (size_t row = 0; row < matching.mSeen.size(); ++row)
         if (matching.mSeen[row])
             rows.push_back(row);
+    if (cache.mMatches.size() >= SBrowseCache::kKeptMatches)
+        cache.mMatches.erase(cache.mMatches.begin());
+    cache.mMatches.push_back({std::move(query.mText), std::move(query.mValues), rows});
     return true;
+}
+
+std::optional<std::string> PresetBrowserController::CacheSearchPattern(SBrowseCache& cache,
+                                                                       const SFilterConditions& conditions)
+{
+    const std::string& text = mFilterArguments.mSearchText;
+    if (text.empty() || conditions.mSearch.IsEmpty())
+        return std::nullopt;
+    SqlFragment worded = NameSearchCondition(text);
+    if (conditions.mSearch.mText != worded.mText || conditions.mSearch.mValues != worded.mValues)
+        return std::nullopt;
+    std::string pattern = std::get<std::string>(worded.mValues[0]);
+    // SQLite refuses longer patterns; each "%" nests the test one level.
+    if (pattern.size() > ControllerSql::kMaxLikePatternBytes || std::count(pattern.begin(), pattern.end(), '%') > 64)
+        return std::nullopt;
+    if (!cache.mLikeAgrees)
+        cache.mLikeAgrees = ControllerSql::LibraryLikeAgrees(GetDatabase());
+    if (!*cache.mLikeAgrees)
+        return std::nullopt;
+    return pattern;
 }
 
 bool PresetBrowserController::FilterFromBrowseCache(const SFilterConditions& conditions, bool narrowPanes)
 {
-    const SBrowseCache* cache = UpToDateBrowseCache();
-    if (!cache)
+    if (!UpToDateBrowseCache())
         return false;
+    SBrowseCache* const cache = mBrowseCache.get();
+
+    // A text search the rows can answer stays out of the statements, which
+    // then select what the panes and the selector select: those stay the
+    // same while the text is typed, and their rows are kept.
+    const std::optional<std::string> pattern = CacheSearchPattern(*cache, conditions);
+    SFilterConditions unsearched;
+    if (pattern) {
+        unsearched = conditions;
+        unsearched.mSearch = {};
+    }
+    const SFilterConditions& selecting = pattern ? unsearched : conditions;
+    std::vector<signed char> nameMatches(pattern ? cache->mRows.size() : 0, -1);
+    const auto matching = [&](const SqlFragment& where, std::vector<size_t>& rows) {
+        if (!MatchingCacheRows(*cache, selecting.mJoins, where, rows))
+            return false;
+        if (pattern)
+            std::erase_if(rows, [&](size_t row) {
+                signed char& known = nameMatches[row];
+                if (known < 0)
+                    known = ControllerSql::MatchesLike(cache->mRows[row].mRow.mId.mName.c_str(), pattern->c_str());
+                return known == 0;
+            });
+        return true;
+    };
 
     // The filter statement's where, in the same words, and its matches.
-    SqlFragment where = conditions.mBase;
-    for (const SqlFragment* part : {&conditions.mPacks, &conditions.mTypes, &conditions.mCharacteristics,
-                                    &conditions.mInstruments, &conditions.mVariations, &conditions.mSearch})
+    SqlFragment where = selecting.mBase;
+    for (const SqlFragment* part : {&selecting.mPacks, &selecting.mTypes, &selecting.mCharacteristics,
+                                    &selecting.mInstruments, &selecting.mVariations, &selecting.mSearch})
         AppendCondition(where, *part);
-    if (conditions.mCharacteristicCount > 0)
+    if (selecting.mCharacteristicCount > 0)
         where +=
-            " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(conditions.mCharacteristicCount) + " ";
+            " GROUP BY pi.key_id  HAVING COUNT(pi.key_id) = " + std::to_string(selecting.mCharacteristicCount) + " ";
     std::vector<size_t> matched;
-    if (!MatchingCacheRows(*cache, conditions.mJoins, where, matched))
+    if (!matching(where, matched))
         return false;
 
     // Each pane's names: the distinct value keys of its matches, named by
@@ -979,7 +1037,7 @@ bool PresetBrowserController::FilterFromBrowseCache(const SFilterConditions& con
             return a.mText == b.mText && a.mValues == b.mValues;
         };
         std::vector<std::pair<SqlFragment, std::vector<size_t>>> matchesOfWhere{{where, matched}};
-        for (const auto& [pane, paneWhere] : NarrowingWheres(conditions)) {
+        for (const auto& [pane, paneWhere] : NarrowingWheres(selecting)) {
             if (pane != EFilterPane::kCount && !mFilterViews[size_t(pane)])
                 continue;
             if (pane == EFilterPane::kCount && !mBrowserView)
@@ -990,7 +1048,7 @@ bool PresetBrowserController::FilterFromBrowseCache(const SFilterConditions& con
                     rows = &knownRows;
             if (!rows) {
                 std::vector<size_t> paneRows;
-                if (!MatchingCacheRows(*cache, conditions.mJoins, paneWhere, paneRows))
+                if (!matching(paneWhere, paneRows))
                     return false;
                 matchesOfWhere.emplace_back(paneWhere, std::move(paneRows));
                 rows = &matchesOfWhere.back().second;

@@ -35,6 +35,8 @@ namespace Norvane::JuceNorvaneLib {
     X(sqlite3_step)                                                                                                    \
     X(sqlite3_column_count)                                                                                            \
     X(sqlite3_column_text)                                                                                             \
+    X(sqlite3_column_int64)                                                                                            \
+    X(sqlite3_column_type)                                                                                             \
     X(sqlite3_column_name)                                                                                             \
     X(sqlite3_finalize)                                                                                                \
     X(sqlite3_reset)                                                                                                   \
@@ -366,16 +368,20 @@ void Database::Checkpoint(int mode)
 
 int Database::Execute(const std::string& sql, RowHandler handler, void* context)
 {
-    return Run(sql, nullptr, handler, context);
+    return Run(sql, nullptr, {handler, nullptr, context});
 }
 
 int Database::ExecuteBound(const std::string& sql, const SqlValues& values, RowHandler handler, void* context)
 {
-    return Run(sql, &values, handler, context);
+    return Run(sql, &values, {handler, nullptr, context});
 }
 
-int Database::Run(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
-                  sqlite3_stmt* kept)
+int Database::ExecuteKeys(const std::string& sql, const SqlValues& values, KeyHandler handler, void* context)
+{
+    return Run(sql, &values, {nullptr, handler, context});
+}
+
+int Database::Run(const std::string& sql, const SqlValues* values, const RowReader& reader, sqlite3_stmt* kept)
 {
     if (!IsUsable())
         return kNotUsable;
@@ -389,10 +395,10 @@ int Database::Run(const std::string& sql, const SqlValues* values, RowHandler ha
         bool handlerThrew = false;
         errorText.clear();
         if (kept) {
-            result = Step(kept, values, handler, context, errorText, handlerThrew);
+            result = Step(kept, values, reader, errorText, handlerThrew);
             mSharedSQLite->sqlite3_reset(kept);
         } else {
-            result = RunOnce(sql, values, handler, context, errorText, handlerThrew);
+            result = RunOnce(sql, values, reader, errorText, handlerThrew);
         }
         if (handlerThrew) {
             NV_LOG(kCategory, kLogNotice, "[execute] PREVIOUS CMD THROW");
@@ -412,8 +418,8 @@ int Database::Run(const std::string& sql, const SqlValues* values, RowHandler ha
     return result;
 }
 
-int Database::RunOnce(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
-                      std::string& errorText, bool& handlerThrew)
+int Database::RunOnce(const std::string& sql, const SqlValues* values, const RowReader& reader, std::string& errorText,
+                      bool& handlerThrew)
 {
     const SQLiteLibrary& api = *mSharedSQLite;
     sqlite3_stmt* statement = nullptr;
@@ -431,13 +437,13 @@ int Database::RunOnce(const std::string& sql, const SqlValues* values, RowHandle
     }
     if (!statement) // only whitespace or a comment
         return SQLITE_OK;
-    result = Step(statement, values, handler, context, errorText, handlerThrew);
+    result = Step(statement, values, reader, errorText, handlerThrew);
     api.sqlite3_finalize(statement);
     return result;
 }
 
-int Database::Step(sqlite3_stmt* statement, const SqlValues* values, RowHandler handler, void* context,
-                   std::string& errorText, bool& handlerThrew)
+int Database::Step(sqlite3_stmt* statement, const SqlValues* values, const RowReader& reader, std::string& errorText,
+                   bool& handlerThrew)
 {
     const SQLiteLibrary& api = *mSharedSQLite;
     int result = SQLITE_OK;
@@ -468,20 +474,28 @@ int Database::Step(sqlite3_stmt* statement, const SqlValues* values, RowHandler 
         mWriteGeneration.fetch_add(1, std::memory_order_acq_rel);
     std::vector<char*> columnValues;
     std::vector<char*> columnNames;
+    // Keys are read only from a statement with columns.
+    const bool keys = reader.mKeys && api.sqlite3_column_count(statement) > 0;
     result = api.sqlite3_step(statement);
     while (result == SQLITE_ROW) {
-        if (handler) {
-            const int columnCount = api.sqlite3_column_count(statement);
-            columnValues.assign(static_cast<size_t>(columnCount), nullptr);
-            columnNames.assign(static_cast<size_t>(columnCount), nullptr);
-            for (int c = 0; c < columnCount; ++c) {
-                columnValues[c] =
-                    const_cast<char*>(reinterpret_cast<const char*>(api.sqlite3_column_text(statement, c)));
-                columnNames[c] = const_cast<char*>(api.sqlite3_column_name(statement, c));
+        if (keys || reader.mRows) {
+            int columnCount = 0;
+            if (!keys) {
+                columnCount = api.sqlite3_column_count(statement);
+                columnValues.assign(static_cast<size_t>(columnCount), nullptr);
+                columnNames.assign(static_cast<size_t>(columnCount), nullptr);
+                for (int c = 0; c < columnCount; ++c) {
+                    columnValues[c] =
+                        const_cast<char*>(reinterpret_cast<const char*>(api.sqlite3_column_text(statement, c)));
+                    columnNames[c] = const_cast<char*>(api.sqlite3_column_name(statement, c));
+                }
             }
             int handlerResult = 0;
             try {
-                handlerResult = handler(context, columnCount, columnValues.data(), columnNames.data());
+                if (!keys)
+                    handlerResult = reader.mRows(reader.mContext, columnCount, columnValues.data(), columnNames.data());
+                else if (api.sqlite3_column_type(statement, 0) != SQLITE_NULL)
+                    handlerResult = reader.mKeys(reader.mContext, api.sqlite3_column_int64(statement, 0));
             } catch (const std::exception& error) {
                 handlerThrew = true;
                 errorText = error.what();
@@ -535,7 +549,7 @@ int Database::Statement::Run(const SqlValues& values, RowHandler handler, void* 
 {
     if (!mStatement)
         return mPrepareResult;
-    return mDatabase.Run(mSql, &values, handler, context, mStatement);
+    return mDatabase.Run(mSql, &values, {handler, nullptr, context}, mStatement);
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,9 @@ using SqlValues = std::vector<SqlValue>;
 // column names) -> 0 to go on, non-zero to stop the statement. A handler may
 // throw: the statement is then abandoned and reported as failed.
 using RowHandler = int (*)(void* context, int columnCount, char** values, char** names);
+// The form of ExecuteKeys: (context, the row's first column as an integer)
+// -> 0 to go on, non-zero to stop the statement.
+using KeyHandler = int (*)(void* context, int64_t key);
 
 struct SQLiteLibrary;
 
@@ -79,6 +82,11 @@ class Database {
     int Execute(const std::string& sql, RowHandler handler = nullptr, void* context = nullptr);
     int ExecuteBound(const std::string& sql, const SqlValues& values, RowHandler handler = nullptr,
                      void* context = nullptr);
+    // Runs like ExecuteBound a query whose first column is an integer key,
+    // and hands the handler each row's key as a number (rows whose key is
+    // NULL are passed over). No text is made of the columns: for the queries
+    // that return thousands of keys.
+    int ExecuteKeys(const std::string& sql, const SqlValues& values, KeyHandler handler, void* context);
 
     // A statement compiled once and run again with new values, for the
     // statements that a long operation repeats row after row. Each run binds
@@ -158,15 +166,21 @@ class Database {
 
   private:
     bool LoadLibrary();
+    // What a statement's rows go to: the texts of every column, or the keys
+    // of the first (at most one of the two handlers is set).
+    struct RowReader {
+        RowHandler mRows = nullptr;
+        KeyHandler mKeys = nullptr;
+        void* mContext = nullptr;
+    };
     // Runs sql, or the kept statement compiled from it.
-    int Run(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
-            sqlite3_stmt* kept = nullptr);
-    int RunOnce(const std::string& sql, const SqlValues* values, RowHandler handler, void* context,
-                std::string& errorText, bool& handlerThrew);
+    int Run(const std::string& sql, const SqlValues* values, const RowReader& reader, sqlite3_stmt* kept = nullptr);
+    int RunOnce(const std::string& sql, const SqlValues* values, const RowReader& reader, std::string& errorText,
+                bool& handlerThrew);
     // Binds the values and steps a compiled statement through its rows; the
     // caller finalizes or resets it.
-    int Step(sqlite3_stmt* statement, const SqlValues* values, RowHandler handler, void* context,
-             std::string& errorText, bool& handlerThrew);
+    int Step(sqlite3_stmt* statement, const SqlValues* values, const RowReader& reader, std::string& errorText,
+             bool& handlerThrew);
 
     std::shared_ptr<const SQLiteLibrary> mSharedSQLite;
     sqlite3* mHandle = nullptr;

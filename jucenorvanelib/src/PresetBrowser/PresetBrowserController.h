@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -538,9 +539,14 @@ class PresetBrowserController : public juce::MultiTimer {
     // the log cannot tell (the rows are then read whole).
     bool FollowBrowseCacheChanges(SBrowseCache& cache, const SBrowseCacheMark& mark);
     // The cache rows of the presets that "SELECT pi.key_id FROM Preset_Id pi"
-    // with the conditions' joins and where selects, in key order, each once.
-    bool MatchingCacheRows(const SBrowseCache& cache, const SqlFragment& joins, const SqlFragment& where,
+    // with the conditions' joins and where selects, in key order, each once
+    // (kept in the cache until its rows change).
+    bool MatchingCacheRows(SBrowseCache& cache, const SqlFragment& joins, const SqlFragment& where,
                            std::vector<size_t>& rows);
+    // The LIKE pattern of the conditions' text search when the cache rows can
+    // be tested with it instead of the statements: the search as
+    // BuildFilterConditions words it, and a pattern SQLite's LIKE takes.
+    std::optional<std::string> CacheSearchPattern(SBrowseCache& cache, const SFilterConditions& conditions);
     PresetDataId SelectPresetId(const SqlFragment& condition);
     void ScanForCurrent(int32_t start, int32_t step);
     void SelectTabThroughView(uint32_t tab);

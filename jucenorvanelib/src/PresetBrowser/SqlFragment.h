@@ -37,6 +37,10 @@ struct SqlFragment {
     {
         return database.ExecuteBound(mText, mValues, handler, context);
     }
+    int ExecuteKeys(Database& database, KeyHandler handler, void* context) const
+    {
+        return database.ExecuteKeys(mText, mValues, handler, context);
+    }
 };
 
 inline SqlFragment operator+(SqlFragment left, const SqlFragment& right)

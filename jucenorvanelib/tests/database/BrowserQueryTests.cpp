@@ -520,6 +520,10 @@ TEST_F(TextSearchTest, TheKeptRowsFollowEachKindOfChange)
     };
     const std::vector<Change> changes = {
         {"a favourite", false, {"UPDATE Preset_Id SET favorite = 1 WHERE key_id = 7"}},
+        // A column the rows do not show and the log does not follow, which
+        // the filter's conditions name.
+        {"a preset hidden", true, {"UPDATE Preset_Id SET hide_in_browser = 1 WHERE key_id IN (8, 16)"}},
+        {"a preset shown again", false, {"UPDATE Preset_Id SET hide_in_browser = 0 WHERE key_id = 8"}},
         {"a featured position", true, {"UPDATE Preset_Id SET featured_idx = 2 WHERE key_id = 12"}},
         {"a rename that moves the preset to the top",
          false,

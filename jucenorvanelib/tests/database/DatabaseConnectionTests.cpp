@@ -236,6 +236,28 @@ TEST_F(ConnectionTest, RowHandlers)
     EXPECT_EQ(log.Count("[execute] query failed with error code "), 1u);
     auto abort = [](void*, int, char**, char**) { return 1; };
     EXPECT_EQ(database.Execute("SELECT a FROM t", abort, nullptr), SQLITE_ABORT);
+
+    // Keys: the first column as a number, NULLs passed over, a bound where.
+    std::vector<int64_t> keys;
+    const auto collect = [](void* context, int64_t key) {
+        static_cast<std::vector<int64_t>*>(context)->push_back(key);
+        return 0;
+    };
+    EXPECT_EQ(database.ExecuteKeys("SELECT CASE WHEN b IS NULL THEN NULL ELSE rowid * 1000000000000 END, a FROM t "
+                                   "WHERE rowid >= ? ORDER BY rowid",
+                                   {int64_t(1)}, collect, &keys),
+              0);
+    EXPECT_EQ(keys, (std::vector<int64_t>{2000000000000, 3000000000000}));
+    keys.clear();
+    EXPECT_EQ(database.ExecuteKeys("UPDATE t SET a = a WHERE rowid = ?", {int64_t(1)}, collect, &keys), 0);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(database.ExecuteKeys(
+                  "SELECT rowid FROM t", {}, [](void*, int64_t) { return 1; }, nullptr),
+              SQLITE_ABORT);
+    const auto fail = [](void*, int64_t) -> int { throw std::runtime_error("no room"); };
+    EXPECT_NE(database.ExecuteKeys("SELECT rowid FROM t", {}, fail, nullptr), 0);
+    // Each abort and each failed handler is logged.
+    EXPECT_EQ(log.Count("[execute] query failed with error code "), 4u);
 }
 
 TEST_F(ConnectionTest, UserTextIsBoundNeverRun)
