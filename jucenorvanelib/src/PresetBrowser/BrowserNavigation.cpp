@@ -440,10 +440,21 @@ uint64_t PresetBrowserController::CountVisiblePresets()
 {
     if (mModel.mConfiguredInstrumentKeys.empty())
         return 0;
+    const SqlFragment query =
+        SqlFragment("SELECT COUNT(pi.key_id) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE ") +
+        BuildInstrumentClause(mModel.mConfiguredInstrumentKeys, false, false);
+    // Each refresh of the browser asks (a full scan of the presets); the
+    // answer stands while nothing was written, by this connection or another.
+    Database& database = GetDatabase();
+    const int64_t dataVersion = database.DataVersion();
+    const uint64_t generation = database.GetWriteGeneration();
+    SVisibleCount& known = mVisibleCount;
+    if (known.mValid && known.mGeneration == generation && known.mDataVersion == dataVersion &&
+        known.mText == query.mText && known.mValues == query.mValues)
+        return known.mCount;
     uint64_t count = 0;
-    (SqlFragment("SELECT COUNT(pi.key_id) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE ") +
-     BuildInstrumentClause(mModel.mConfiguredInstrumentKeys, false, false))
-        .Execute(GetDatabase(), &Database::StoreUnsignedValue, &count);
+    const bool counted = query.Execute(database, &Database::StoreUnsignedValue, &count) == 0;
+    known = {counted, generation, dataVersion, query.mText, query.mValues, count};
     return count;
 }
 

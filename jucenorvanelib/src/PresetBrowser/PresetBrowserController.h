@@ -574,6 +574,16 @@ class PresetBrowserController : public juce::MultiTimer {
     bool mSoundDesignMode = false;
     SFilterArguments mFilterArguments;
     std::unique_ptr<SBrowseCache> mBrowseCache;
+    // CountVisiblePresets' last answer, its statement and what the database
+    // stood at (as the browse cache keeps it).
+    struct SVisibleCount {
+        bool mValid = false;
+        uint64_t mGeneration = 0;
+        int64_t mDataVersion = 0;
+        std::string mText;
+        SqlValues mValues;
+        uint64_t mCount = 0;
+    } mVisibleCount;
     int32_t mCurrentPlaylistIndex = -1;
     std::future<void> mUpdateTask;
     std::atomic<bool> mDatabaseChanged{false};

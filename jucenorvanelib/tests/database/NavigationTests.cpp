@@ -327,6 +327,17 @@ TEST_F(NavigationTest, CountsAndTheRefillOfThePanes)
     Save({.mName = "Sampler", .mInstrument = kSampler});
     EXPECT_EQ(c.CountAllPresets(), 7u);
     EXPECT_EQ(c.CountVisiblePresets(), 5u);
+    // The count follows what another connection commits and what this one writes.
+    {
+        Database other(mDatabasePath);
+        ASSERT_EQ(other.Execute("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, "
+                                "time_last_save) SELECT 'B2', type, instrument_key, sound_designer, pack, "
+                                "file_path || '.2', time_last_save FROM Preset_Id WHERE name = 'B'"),
+                  0);
+    }
+    EXPECT_EQ(c.CountVisiblePresets(), 6u);
+    ASSERT_EQ(Db().Execute("DELETE FROM Preset_Id WHERE name = 'B2'"), 0);
+    EXPECT_EQ(c.CountVisiblePresets(), 5u);
     c.ReserveResultRows();
     EXPECT_GE(c.GetResultRows().capacity(), 10u);
 
