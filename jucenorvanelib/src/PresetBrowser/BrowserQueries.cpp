@@ -1063,6 +1063,7 @@ bool PresetBrowserController::FilterFromBrowseCache(const SFilterConditions& con
                 continue;
             }
             std::vector<int64_t> keys;
+            keys.reserve(rows->size());
             std::string table, alias, order;
             std::string restriction;
             switch (pane) {
