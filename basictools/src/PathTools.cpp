@@ -13,11 +13,12 @@
 #include <utf8.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cctype>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -256,10 +257,10 @@ bool IsProductTemporaryName(const std::string& fileName)
 int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, bool (*stop)(void*), void* stopContext,
                               const std::vector<std::string>& leftOut)
 {
-    namespace bfs = boost::filesystem;
+    namespace fs = std::filesystem;
     int removed = 0;
-    boost::system::error_code ec;
-    if (folder.empty() || !bfs::is_directory(folder, ec))
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec))
         return removed;
     // The folders left out, by device and inode: however the walk spells their paths.
     std::vector<std::pair<dev_t, ino_t>> skipped;
@@ -270,29 +271,38 @@ int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, 
     }
     const std::time_t now = std::time(nullptr);
     // Removed once the walk is over: the walk looks at each entry again after it.
-    std::vector<bfs::path> stale;
-    bfs::recursive_directory_iterator it(folder, bfs::directory_options::skip_permission_denied, ec), end;
+    std::vector<fs::path> stale;
+    // The walk takes each entry's type from the folder listing where it gives
+    // one, so only folders (when some are left out) and files named as the
+    // product's temporary files cost a look at the file itself.
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         if (stop && stop(stopContext))
             return removed;
-        const bfs::path& path = it->path();
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
+        const fs::directory_entry& entry = *it;
+        std::error_code typeError;
+        if (entry.is_symlink(typeError) || typeError)
             continue;
-        if (S_ISDIR(info.st_mode)) {
-            for (const auto& [device, inode] : skipped)
-                if (info.st_dev == device && info.st_ino == inode)
-                    it.disable_recursion_pending();
+        const fs::path& path = entry.path();
+        if (entry.is_directory(typeError)) {
+            struct stat info {};
+            if (!skipped.empty() && ::lstat(path.c_str(), &info) == 0)
+                for (const auto& [device, inode] : skipped)
+                    if (info.st_dev == device && info.st_ino == inode)
+                        it.disable_recursion_pending();
             continue;
         }
-        if (!S_ISREG(info.st_mode) || !IsProductTemporaryName(path.filename().string()))
+        if (!IsProductTemporaryName(path.filename().string()))
+            continue;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         if (now - info.st_mtime > maxAgeSeconds)
             stale.push_back(path);
     }
-    for (const bfs::path& path : stale) {
-        boost::system::error_code fileError;
-        if (bfs::remove(path, fileError) && !fileError)
+    for (const fs::path& path : stale) {
+        std::error_code fileError;
+        if (fs::remove(path, fileError) && !fileError)
             ++removed;
     }
     return removed;

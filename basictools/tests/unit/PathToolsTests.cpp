@@ -309,8 +309,11 @@ TEST(PathTools, OnlyOldTemporaryFilesOfTheProductAreRemoved)
     ResTest::WriteFile(outside / ".plugin.playlist.xml.part-1-1", "bytes");
     boost::filesystem::last_write_time(outside / ".plugin.playlist.xml.part-1-1", now - 5 * 86400);
     boost::filesystem::create_symlink(outside.Str(), tmp / "Linked");
+    // A link named as a temporary file is neither removed nor followed.
+    boost::filesystem::create_symlink(outside / ".plugin.playlist.xml.part-1-1", tmp / "Presets/.link.part-5-5");
     EXPECT_EQ(RemoveStaleTemporaryFiles(tmp.Str(), 86400, nullptr, nullptr, {tmp / "Samples"}), 3);
     EXPECT_TRUE(boost::filesystem::exists(outside / ".plugin.playlist.xml.part-1-1"));
+    EXPECT_TRUE(boost::filesystem::is_symlink(tmp / "Presets/.link.part-5-5"));
     for (const auto& c : cases)
         EXPECT_EQ(boost::filesystem::exists(tmp / c.path), !c.removed) << c.path;
 
