@@ -167,6 +167,23 @@ TEST_F(BrowserQueryTest, CategoryTabsKeepTheirProductsAndMarkTheButtons)
     Filter();
     EXPECT_EQ(std::vector<bool>(view.mButtons, view.mButtons + 5),
               (std::vector<bool>{false, false, true, false, false}));
+
+    // With a search, the buttons mark what the statements mark (an open
+    // transaction makes the filter run them).
+    Pane(EFilterPane::kPacks).mSelected = {};
+    for (const char* text : {"alpha", "a", "GAMMA", "zz"}) {
+        SCOPED_TRACE(text);
+        Filter(text);
+        const std::vector<bool> fromRows(view.mButtons, view.mButtons + 5);
+        {
+            Transaction transaction(Db());
+            Filter(text);
+        }
+        EXPECT_EQ(fromRows, std::vector<bool>(view.mButtons, view.mButtons + 5));
+    }
+    Filter("alpha");
+    EXPECT_EQ(std::vector<bool>(view.mButtons, view.mButtons + 5),
+              (std::vector<bool>{false, true, false, false, false}));
 }
 
 TEST_F(BrowserQueryTest, TheTextSearchIsABoundLikePatternThatIgnoresCase)
