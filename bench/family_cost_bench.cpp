@@ -14,7 +14,13 @@
 // - no_key_warm: no key, right after no_key, block after block with no wait
 //   between them: the work itself with its caches warm, much less at the
 //   mercy of the machine's other load and power states than the paced
-//   figures (for comparing two builds).
+//   figures (for comparing two builds);
+// - no_key_cold: no key, right after no_key_warm, each block preceded by a
+//   walk over 64 MB instead of a wait: the block meets its code and data out
+//   of every cache, as a paced block mostly does, without the sleep and its
+//   wake-up. Under `valgrind --tool=callgrind --cache-sim=yes` this second
+//   is a profile part of its own (the ".2" file), whose misses tell which
+//   of the plug-in's functions reach for memory at rest.
 //
 // Each preset's measurements are preceded by the reference workload (a fixed
 // chain of filters over a second of stereo noise, "Reference/filters") timed
@@ -32,6 +38,11 @@
 #include "PluginHost.h"
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -139,24 +150,38 @@ int Frames(double seconds)
     return static_cast<int>(seconds * kRate);
 }
 
-// Renders `frames` frames from `position` on, block by block; when paced, each
-// block waits for its moment in real time. Gives the rendering thread's
-// processor time inside the render calls: the wait between blocks is the
-// bench's own (a timed sleep and its wake-up cost this machine's kernel about
-// half a percent of a core at 94 blocks a second), not the plug-in's.
 // Every block rendered for the current preset, interleaved, when the run
 // keeps them (PV_FAMILY_COST_DUMP=<folder>: one raw float file per preset, to
 // compare renders of two builds).
 std::vector<float>* gKept = nullptr;
 
-double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, bool paced)
+// Pushes the plug-in's code and data out of the caches before a cold block.
+void EvictCaches()
+{
+    static std::vector<unsigned char> memory(64u << 20);
+    for (size_t i = 0; i < memory.size(); i += 64)
+        memory[i] = static_cast<unsigned char>(memory[i] + 1);
+    benchmark::DoNotOptimize(memory.data());
+}
+
+enum class Pace { None, RealTime, Cold };
+
+// Renders `frames` frames from `position` on, block by block; paced, each
+// block waits for its moment in real time; cold, each is preceded by the walk
+// above. Gives the rendering thread's processor time inside the render calls:
+// the wait or walk between blocks is the bench's own (a timed sleep and its
+// wake-up cost this machine's kernel about half a percent of a core at 94
+// blocks a second), not the plug-in's.
+double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, Pace pace)
 {
     juce::AudioBuffer<float> block;
     const auto start = std::chrono::steady_clock::now();
     double cpu = 0.0;
     for (int done = 0; done < frames; done += kBlock) {
-        if (paced)
+        if (pace == Pace::RealTime)
             std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(done * 1e6 / kRate)));
+        else if (pace == Pace::Cold)
+            EvictCaches();
         const double before = ThreadSeconds();
         host.RenderBlock(block, position, kBlock, notes);
         cpu += ThreadSeconds() - before;
@@ -183,11 +208,16 @@ double PacingSeconds()
 
 double gReference = 0.0;
 
+Pace ProfilePace()
+{
+    return std::getenv("PV_FAMILY_COST_PROFILE_PACED") ? Pace::RealTime : Pace::None;
+}
+
 #ifdef PV_VST3_FIXTURE_BUNDLE
 // The host's floor with `parameters` host parameters, measured as no_key is
-// (and in warmSeconds as no_key_warm, for kWarmSeconds); negative when the
-// test plug-in does not load.
-double HostFloorSeconds(int parameters, double& warmSeconds)
+// (and in warmSeconds as no_key_warm, for kWarmSeconds, in coldSeconds as
+// no_key_cold); negative when the test plug-in does not load.
+double HostFloorSeconds(int parameters, double& warmSeconds, double& coldSeconds)
 {
     setenv("PV_VST3_FIXTURE_VARIANT", "quiet", 1);
     setenv("PV_VST3_FIXTURE_PARAMS", std::to_string(parameters).c_str(), 1);
@@ -195,14 +225,16 @@ double HostFloorSeconds(int parameters, double& warmSeconds)
     std::vector<float>* kept = std::exchange(gKept, nullptr);
     double seconds = -1.0;
     warmSeconds = 0.0;
+    coldSeconds = 0.0;
     {
         PvHost::PluginHost host;
         juce::String error;
         if (host.Load(PV_VST3_FIXTURE_BUNDLE, kRate, kBlock, error)) {
             int64_t position = 0;
-            Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
-            seconds = Play(host, position, Frames(kMeasuredSeconds), {}, true);
-            warmSeconds = Play(host, position, Frames(kWarmSeconds), {}, false);
+            Play(host, position, Frames(kNoKeyAfterSeconds), {}, Pace::None);
+            seconds = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::RealTime);
+            warmSeconds = Play(host, position, Frames(kWarmSeconds), {}, Pace::None);
+            coldSeconds = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::Cold);
         }
     }
     gKept = kept;
@@ -266,27 +298,31 @@ void BM_Family(benchmark::State& state, const Case& c)
         // No key since the load: the stages holding lines (delays, reverbs)
         // have had them silent for longer than they are.
         int64_t position = 0;
-        Play(host, position, Frames(kNoKeyAfterSeconds), {}, false);
-        const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, true);
-        const double noKeyWarm = Play(host, position, Frames(kWarmSeconds), {}, false);
+        Play(host, position, Frames(kNoKeyAfterSeconds), {}, Pace::None);
+        const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::RealTime);
+        const double noKeyWarm = Play(host, position, Frames(kWarmSeconds), {}, Pace::None);
+        CALLGRIND_DUMP_STATS_AT("before the cold blocks");
+        const double noKeyCold = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::Cold);
+        CALLGRIND_DUMP_STATS_AT("the cold blocks");
         // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes;
         // paced with PV_FAMILY_COST_PROFILE_PACED set (caches then go cold between blocks, as in a host).
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE"))
-            Play(host, position, Frames(std::atof(profile)), {}, std::getenv("PV_FAMILY_COST_PROFILE_PACED") != nullptr);
+            Play(host, position, Frames(std::atof(profile)), {}, ProfilePace());
 
         const int noteAt = static_cast<int>(position);
         const std::vector<PvHost::Note> note = {{noteAt, Frames(kHeldSeconds + kMeasuredSeconds), kKey, kVelocity}};
-        Play(host, position, Frames(kHeldSeconds), note, false);
-        const double oneVoice = Play(host, position, Frames(kMeasuredSeconds), note, true);
-        Play(host, position, Frames(kAfterReleaseSeconds), note, false);
-        const double afterRelease = Play(host, position, Frames(kMeasuredSeconds), note, true);
+        Play(host, position, Frames(kHeldSeconds), note, Pace::None);
+        const double oneVoice = Play(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
+        Play(host, position, Frames(kAfterReleaseSeconds), note, Pace::None);
+        const double afterRelease = Play(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
         // PV_FAMILY_COST_PROFILE_AFTER=<seconds>: as much more after the note for a profiler, paced with
         // PV_FAMILY_COST_PROFILE_PACED set.
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE_AFTER"))
-            Play(host, position, Frames(std::atof(profile)), note, std::getenv("PV_FAMILY_COST_PROFILE_PACED") != nullptr);
+            Play(host, position, Frames(std::atof(profile)), note, ProfilePace());
 
         Report(state, "no_key", noKey, kMeasuredSeconds);
         Report(state, "no_key_warm", noKeyWarm, kWarmSeconds);
+        Report(state, "no_key_cold", noKeyCold, kMeasuredSeconds);
         Report(state, "after_release", afterRelease, kMeasuredSeconds);
         Report(state, "one_voice", oneVoice, kMeasuredSeconds);
         state.counters["reference_seconds"] = gReference;
@@ -294,10 +330,11 @@ void BM_Family(benchmark::State& state, const Case& c)
     gKept = nullptr;
     state.counters["host_parameters"] = parameters;
 #ifdef PV_VST3_FIXTURE_BUNDLE
-    double floorWarm = 0.0;
-    if (const double floor = HostFloorSeconds(parameters, floorWarm); floor >= 0.0) {
+    double floorWarm = 0.0, floorCold = 0.0;
+    if (const double floor = HostFloorSeconds(parameters, floorWarm, floorCold); floor >= 0.0) {
         Report(state, "host_floor", floor, kMeasuredSeconds);
         Report(state, "host_floor_warm", floorWarm, kWarmSeconds);
+        Report(state, "host_floor_cold", floorCold, kMeasuredSeconds);
     }
 #endif
     if (dump) {
@@ -340,8 +377,10 @@ int main(int argc, char** argv)
                             report.Counter("Reference/filters", "core_fraction"));
                 std::printf("pacing alone (not counted below): %.4f of a core\n",
                             report.Counter("Reference/pacing", "core_fraction"));
-                std::printf("%-28s %14s %14s %14s %14s %8s %8s %8s   (fraction of a core; x reference in brackets)\n",
-                            "preset", "no key", "2 s after end", "one voice", "host floor", "ours", "warm", "floor");
+                std::printf("%-28s %14s %14s %14s %14s %8s %8s %8s %8s %8s   (fraction of a core; x reference in "
+                            "brackets)\n",
+                            "preset", "no key", "2 s after end", "one voice", "host floor", "ours", "warm", "floor",
+                            "cold", "floor");
                 for (const Case& c : kCases) {
                     const std::string name = std::string("Family/") + c.label;
                     if (!report.Has(name))
@@ -357,15 +396,17 @@ int main(int argc, char** argv)
                     char floor[32] = "-";
                     char ours[16] = "-";
                     char warmFloor[16] = "-";
+                    char coldFloor[16] = "-";
                     if (floored) {
                         std::snprintf(floor, sizeof(floor), "%6.4f (%5.3f)", figure("host_floor"), ratio("host_floor"));
                         std::snprintf(ours, sizeof(ours), "%7.4f", figure("no_key") - figure("host_floor"));
                         std::snprintf(warmFloor, sizeof(warmFloor), "%7.4f", figure("host_floor_warm"));
+                        std::snprintf(coldFloor, sizeof(coldFloor), "%7.4f", figure("host_floor_cold"));
                     }
-                    std::printf("%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %14s %8s %8.4f %8s\n", c.label,
-                                figure("no_key"), ratio("no_key"), figure("after_release"), ratio("after_release"),
-                                figure("one_voice"), ratio("one_voice"), floor, ours, figure("no_key_warm"),
-                                warmFloor);
+                    std::printf("%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %14s %8s %8.4f %8s %8.4f %8s\n",
+                                c.label, figure("no_key"), ratio("no_key"), figure("after_release"),
+                                ratio("after_release"), figure("one_voice"), ratio("one_voice"), floor, ours,
+                                figure("no_key_warm"), warmFloor, figure("no_key_cold"), coldFloor);
                 }
             });
     }

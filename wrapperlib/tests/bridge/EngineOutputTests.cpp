@@ -180,6 +180,62 @@ TEST_F(EngineOutputTest, ConsumedPayloadsWaitForRoomInsteadOfLeaking)
     EXPECT_EQ(mRig.Data().GetQueuedCount(2, Queue::kRelease), 0u);
 }
 
+// The end of a block wakes the resting timer for what it left in any ring
+// for the controller, and a block that leaves nothing lets it rest.
+TEST_F(EngineOutputTest, ABlockThatLeavesOutputWakesTheRestingTimer)
+{
+    WL::ProcessDataManager& data = mRig.Data();
+    const auto rest = [&] {
+        data.timerCallback();
+        data.timerCallback();
+        return data.IsTimerIdle();
+    };
+    ASSERT_TRUE(rest());
+    EngineBlock nothing;
+    TearDown(1, nothing);
+    EXPECT_TRUE(data.IsTimerIdle());
+
+    // Output data (its push alone does not wake the timer).
+    std::vector<uint8_t> bytes(TP::kBlobSize, 3);
+    EngineBlock withData;
+    withData.mData = {{TP::kBlobId, 0, bytes.size(), bytes.data()}};
+    TearDown(1, withData);
+    EXPECT_FALSE(data.IsTimerIdle());
+    ASSERT_TRUE(rest());
+    EXPECT_EQ(data.GetQueuedCount(1, Queue::kMessageOutput), 0u);
+    TearDown(1, nothing);
+    EXPECT_TRUE(data.IsTimerIdle());
+
+    // A changed output parameter.
+    EngineBlock withParam;
+    withParam.mParams = {{TP::kGainId, 0, 0.75f}};
+    TearDown(1, withParam);
+    EXPECT_FALSE(data.IsTimerIdle());
+    ASSERT_TRUE(rest());
+    TearDown(1, nothing);
+    EXPECT_TRUE(data.IsTimerIdle());
+
+    // Consumed payloads held back behind a full release ring wake it on the
+    // block that hands them over.
+    const uint32_t blobId = static_cast<uint32_t>(mRig.Id(2, "Blob"));
+    const uint8_t payload[TP::kBlobSize] = {5};
+    for (uint32_t i = 0; i < WL::ProcessDataManager::kMessageInputCapacity; ++i)
+        ASSERT_TRUE(data.PushParamDataFromProcessorNotify(blobId, payload, sizeof(payload), mRig.Manager()));
+    ASSERT_TRUE(mRig.RunBlock());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(data.PushParamDataFromProcessorNotify(blobId, payload, sizeof(payload), mRig.Manager()));
+    ASSERT_TRUE(mRig.RunBlock());
+    EXPECT_EQ(data.GetQueuedCount(2, Queue::kRelease), 4099u) << "three wait beside the full ring";
+    ASSERT_TRUE(rest());
+    EXPECT_EQ(data.GetQueuedCount(2, Queue::kRelease), 3u);
+    ASSERT_TRUE(mRig.RunBlock());
+    EXPECT_FALSE(data.IsTimerIdle());
+    ASSERT_TRUE(rest());
+    EXPECT_EQ(data.GetQueuedCount(2, Queue::kRelease), 0u);
+    ASSERT_TRUE(mRig.RunBlock());
+    EXPECT_TRUE(data.IsTimerIdle());
+}
+
 TEST_F(EngineOutputTest, SoundingKeysAreReportedOnTheSlotAndOnSlotZero)
 {
     EngineBlock block;
