@@ -3,6 +3,7 @@
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
+#include "DeclarativeUI/WindowFocus.h"
 
 #include "CLog.h"
 
@@ -111,6 +112,13 @@ void BaseView::UpdateScale()
             view->UpdateScale();
     }
     repaint();
+}
+
+void BaseView::focusOfChildComponentChanged(FocusChangeType cause)
+{
+    SmartComponent::focusOfChildComponentChanged(cause);
+    if (!hasKeyboardFocus(true))
+        KeepHeldFocus(*this);
 }
 
 void BaseView::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)

@@ -43,6 +43,9 @@ class BaseView : public SmartComponent, public ISmartComponentListener {
     DebugToolbar& GetDebugToolbar() { return mDebugToolbar; }
 
     void onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) override;
+    // A component of the window lost the keyboard focus: taken back right
+    // after a click that gave it (see KeepHeldFocus).
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
 
     ViewComp* GetViewComp() const { return mViewComp.Get(); }
     void SetViewComp(ViewComp* viewComp);

@@ -32,9 +32,17 @@ class KeyTargetTracker : public juce::FocusChangeListener, public juce::DeletedA
             mTarget = focused;
     }
 
+    // How long after a click a loss of the focus to the host's window is
+    // taken for the window manager's answer to that click.
+    static constexpr juce::uint32 kHoldMs = 500;
+
     juce::Component::SafePointer<juce::Component> mTarget;
     // Focus taken back since the target last asked for it.
     int mReclaims = 0;
+    // The component that took the focus by a click, or had a menu opened over
+    // it, last, and when.
+    juce::Component::SafePointer<juce::Component> mHeld;
+    juce::uint32 mHeldSince = 0;
 
   private:
     static inline KeyTargetTracker* sInstance = nullptr;
@@ -54,6 +62,29 @@ void RequestKeyboardFocus(juce::Component& component)
     component.grabKeyboardFocus();
     tracker.mTarget = &component;
     tracker.mReclaims = 0;
+}
+
+void HoldFocusAMoment(juce::Component& component)
+{
+    KeyTargetTracker& tracker = KeyTargetTracker::Get();
+    tracker.mHeld = &component;
+    tracker.mHeldSince = juce::Time::getMillisecondCounter();
+    tracker.mReclaims = 0;
+    // The window manager's answer to the click came first and the click's
+    // own request for the focus was dropped (a menu would close at its first
+    // look at the focus).
+    if (!juce::Process::isForegroundProcess() || !WindowHasKeyboardFocus(component))
+        ReclaimKeyboardFocus(component);
+}
+
+bool KeepHeldFocus(const juce::Component& root)
+{
+    KeyTargetTracker* tracker = KeyTargetTracker::Existing();
+    juce::Component* held = tracker ? tracker->mHeld.getComponent() : nullptr;
+    if (!held || !root.isParentOf(held) ||
+        juce::Time::getMillisecondCounter() - tracker->mHeldSince > KeyTargetTracker::kHoldMs)
+        return false;
+    return ReclaimKeyboardFocus(*held);
 }
 
 bool ReclaimKeyboardFocus(juce::Component& component)

@@ -30,6 +30,21 @@ juce::Component* GetKeyTarget(const juce::Component& root);
 // another top-level window of the host keeps the focus.
 bool ReclaimKeyboardFocus(juce::Component& component);
 
+// Component took the keyboard focus by a click, or a menu of the interface
+// opens over it. A window manager that focuses windows on a click may give
+// the window around the interface's (the host's) the focus after that click,
+// and the framework closes a menu, and a field its caret, as soon as the
+// focus leaves the interface's windows: for a moment, such a loss is taken
+// back (see KeepHeldFocus), and one that came before is taken back at once.
+void HoldFocusAMoment(juce::Component& component);
+
+// Called by the root of the interface's window as soon as a component in it
+// loses the keyboard focus (before a menu looks at the focus again): when a
+// component of root took the focus by a click, or had a menu opened over it,
+// a moment ago and the focus went to the window around root's, root's window
+// takes it back; true when it did.
+bool KeepHeldFocus(const juce::Component& root);
+
 // Forgets the target (a field closed, the focus left on purpose) when it is component.
 void ReleaseKeyTarget(const juce::Component& component);
 

@@ -1,6 +1,7 @@
 #include "dialogs/Presenter.h"
 
 #include "DeclarativeUI/ViewComp.h"
+#include "DeclarativeUI/WindowFocus.h"
 #include "dialogs/WindowStacking.h"
 
 #include <algorithm>
@@ -133,6 +134,8 @@ DefaultPresenter::~DefaultPresenter()
 
 void DefaultPresenter::ShowMenu(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, Completion done)
 {
+    if (juce::Component* opener = options.getTargetComponent())
+        DeclarativeUI::HoldFocusAMoment(*opener);
     juce::PopupMenu shown(menu);
     shown.showMenuAsync(options, [done = std::move(done)](int result) {
         ReleaseStalePointer();

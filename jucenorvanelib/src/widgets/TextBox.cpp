@@ -522,7 +522,14 @@ void TextBox::mouseDown(const juce::MouseEvent& event)
     SmartComponent::mouseDown(event);
     if (!self.IsAlive() || !mEditable || !isEnabled())
         return;
-    mEditor.grabKeyboardFocus();
+    // A window manager that focuses the host's window on the click may do so
+    // after the box took the focus, or may have done so already, with a
+    // later time than the framework's own request, which the window system
+    // then drops: either way the box takes the focus back.
+    DeclarativeUI::RequestKeyboardFocus(mEditor);
+    DeclarativeUI::HoldFocusAMoment(mEditor);
+    if (!mEditor.hasKeyboardFocus(false))
+        mEditor.grabKeyboardFocus();
     mFocused = true;
     ApplyFocusLook(true);
     mEditor.mouseDown(event.getEventRelativeTo(&mEditor));

@@ -832,6 +832,64 @@ TEST_F(GuiFixture, KeysTheHostPassesOnReachTheFieldThatShowsTheCaret)
     view->release();
 }
 
+// A window manager that focuses windows on a click may give the host's window
+// the focus some time after the click that opened a menu of the view, which
+// the framework takes for the user leaving: the menu would close as it
+// opens. The view takes the focus back and the menu stays until answered.
+TEST_F(GuiFixture, AMenuStaysOpenWhenTheHostsWindowTakesTheFocusAsItOpens)
+{
+#if defined(POLYVAULT_SANITIZER_BUILD)
+    GTEST_SKIP() << "the embedded OpenGL view is checked in the normal build only";
+#endif
+    // The host's window is a plain one of the window system, no window of
+    // the framework's: only the view's windows count as the framework's.
+    PvHost::PrepareX11();
+    PvHost::HostWindow host;
+    ASSERT_TRUE(host.Open(1100, 420, 400, 300));
+    LoopFrame frame;
+    Steinberg::IPlugView* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), Steinberg::kResultOk);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.Id()), "X11EmbedWindowID"), Steinberg::kResultOk);
+    auto* juced = dynamic_cast<JucedBaseView*>(view);
+    ASSERT_NE(juced, nullptr);
+    Norvane::Test::RunDispatchLoopFor(100);
+    juce::TextEditor field;
+    field.setBounds(10, 10, 200, 24);
+    juce::TextButton opener("Open");
+    opener.setBounds(10, 50, 100, 24);
+    mController->GetViewComponent()->addAndMakeVisible(field);
+    mController->GetViewComponent()->addAndMakeVisible(opener);
+    using namespace Norvane::JuceNorvaneLib;
+    DeclarativeUI::RequestKeyboardFocus(field);
+    Norvane::Test::RunDispatchLoopFor(100);
+    ASSERT_TRUE(DeclarativeUI::WindowHasKeyboardFocus(*juced));
+
+    DefaultPresenter presenter;
+    std::optional<int> answer;
+    juce::PopupMenu menu;
+    menu.addItem(1, "First");
+    menu.addItem(2, "Second");
+    presenter.ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(&opener),
+                       [&answer](int result) { answer = result; });
+    Norvane::Test::RunDispatchLoopFor(150);
+    ASSERT_FALSE(answer.has_value()) << "the menu closed before the host took the focus";
+    PvHost::FocusWindow(host.Id());
+    Norvane::Test::RunDispatchLoopFor(400);
+    EXPECT_FALSE(answer.has_value()) << "the menu closed when the host's window took the focus";
+    EXPECT_TRUE(DeclarativeUI::WindowHasKeyboardFocus(*juced));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    Norvane::Test::RunDispatchLoopFor(100);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, 0);
+    mController->GetViewComponent()->removeChildComponent(&opener);
+    mController->GetViewComponent()->removeChildComponent(&field);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+}
+
 // A file chooser for the view opens in a window of its own above the host's
 // window that holds the view: transient for that top-level window and centred
 // on the view. Cancelled, it answers no path.
