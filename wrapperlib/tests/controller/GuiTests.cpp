@@ -866,23 +866,24 @@ TEST_F(GuiFixture, AMenuStaysOpenWhenTheHostsWindowTakesTheFocusAsItOpens)
     ASSERT_TRUE(DeclarativeUI::WindowHasKeyboardFocus(*juced));
 
     DefaultPresenter presenter;
-    std::optional<int> answer;
+    // Shared with the menu's answer, which may outlive a failed assertion.
+    const auto answer = std::make_shared<std::optional<int>>();
     juce::PopupMenu menu;
     menu.addItem(1, "First");
     menu.addItem(2, "Second");
     presenter.ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(&opener),
-                       [&answer](int result) { answer = result; });
+                       [answer](int result) { *answer = result; });
     Norvane::Test::RunDispatchLoopFor(150);
-    ASSERT_FALSE(answer.has_value()) << "the menu closed before the host took the focus";
+    ASSERT_FALSE(answer->has_value()) << "the menu closed before the host took the focus";
     PvHost::FocusWindow(host.Id());
     Norvane::Test::RunDispatchLoopFor(400);
-    EXPECT_FALSE(answer.has_value()) << "the menu closed when the host's window took the focus";
+    EXPECT_FALSE(answer->has_value()) << "the menu closed when the host's window took the focus";
     EXPECT_TRUE(DeclarativeUI::WindowHasKeyboardFocus(*juced));
 
     juce::PopupMenu::dismissAllActiveMenus();
     Norvane::Test::RunDispatchLoopFor(100);
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(*answer, 0);
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ(**answer, 0);
     mController->GetViewComponent()->removeChildComponent(&opener);
     mController->GetViewComponent()->removeChildComponent(&field);
     view->removed();
