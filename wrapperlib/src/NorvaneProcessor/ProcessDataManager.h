@@ -211,18 +211,45 @@ class ProcessDataManager : public juce::Timer {
 
     template <typename T, size_t N> using Ring = boost::lockfree::spsc_queue<T, boost::lockfree::capacity<N>>;
 
+    // An input ring of a slot whose pushes also count on the slot's word of
+    // posts, so that a block can tell with one load that none of the slot's
+    // input rings received anything since it last found them all empty
+    // (each ring's two indices are cache lines of their own).
+    template <typename T, size_t N> class PostedRing {
+      public:
+        explicit PostedRing(std::atomic<uint32_t>& posts) : mPosts(posts) {}
+        bool push(const T& value)
+        {
+            if (!mRing.push(value))
+                return false;
+            mPosts.fetch_add(1, std::memory_order_release);
+            return true;
+        }
+        bool pop(T& value) { return mRing.pop(value); }
+        template <typename F> size_t consume_all(F&& f) { return mRing.consume_all(std::forward<F>(f)); }
+        void reset() { mRing.reset(); }
+        size_t read_available() const { return mRing.read_available(); }
+
+      private:
+        Ring<T, N> mRing;
+        std::atomic<uint32_t>& mPosts;
+    };
+
     struct SlotQueues {
         SlotQueues();
 
         Processor::ParameterPacket mParamList[kParamListSize];
         Processor::ParamDataPacket mDataList[kDataListSize];
         Processor::NorvaneMIDIPacket mMidiList[kMidiListSize];
-        Ring<Processor::ParamDataPacket, kMessageInputCapacity> mMessageInputQueue;
-        Ring<Processor::ParameterPacket, kParamInputCapacity> mParamInputQueue;
+        // Raised by every push onto the four input rings below; on a line of
+        // its own, as the producers write it.
+        alignas(64) std::atomic<uint32_t> mPosts{0};
+        PostedRing<Processor::ParamDataPacket, kMessageInputCapacity> mMessageInputQueue{mPosts};
+        PostedRing<Processor::ParameterPacket, kParamInputCapacity> mParamInputQueue{mPosts};
         // Message thread only: values behind a full param-input ring.
         std::deque<Processor::ParameterPacket> mParamBacklog;
-        Ring<Processor::ParameterPacket, kParamInputCapacity> mMirrorInputQueue;
-        Ring<Processor::NorvaneMIDIPacket, kMidiInputCapacity> mMidiInputQueue;
+        PostedRing<Processor::ParameterPacket, kParamInputCapacity> mMirrorInputQueue{mPosts};
+        PostedRing<Processor::NorvaneMIDIPacket, kMidiInputCapacity> mMidiInputQueue{mPosts};
         Ring<OutputDataEntry, kMessageOutputCapacity> mMessageOutputQueue;
         Ring<Processor::ParameterPacket, kParamOutputCapacity> mParamOutputQueue;
         Ring<Processor::ParamDataPacket, kReleaseCapacity> mReleaseQueue;
@@ -230,6 +257,11 @@ class ProcessDataManager : public juce::Timer {
         // at the next block (audio thread only).
         Processor::ParamDataPacket mPendingRelease[kReleaseCapacity];
         uint32_t mPendingReleaseCount = 0;
+        // Audio thread: mPosts as it stood before the last block that found
+        // every input ring empty. Another consumer (clearing the rings, or
+        // delivering them while no block runs) leaves it behind, which only
+        // costs the next block a look.
+        uint32_t mDrainedPosts = 0;
         OutputArena mArena{kOutputArenaBytes};
         std::vector<FeedbackStream> mFeedbackStreams;
         std::atomic<bool> mOutputOverflow{false};
@@ -258,8 +290,9 @@ class ProcessDataManager : public juce::Timer {
     // The named descriptor of a global id, or null; never logs.
     const ParamDescriptor* FindDescriptor(const InstrumentParamDescProxy& proxy, uint32_t globalId) const noexcept;
     int32_t FindSlotOfParamList(const Processor::ProcessData_V3& record) const noexcept;
-    void HandOverConsumedData(const Processor::ProcessData_V3& record, SlotQueues& queues) noexcept;
-    void CollectOutputData(Processor::ProcessData_V3& record, uint32_t slot,
+    // These two tell whether they pushed anything onto the slot's rings.
+    bool HandOverConsumedData(const Processor::ProcessData_V3& record, SlotQueues& queues) noexcept;
+    bool CollectOutputData(Processor::ProcessData_V3& record, uint32_t slot,
                            const InstrumentParamDescProxy* proxy) noexcept;
     void CollectOutputParameters(Processor::ProcessData_V3& record, uint32_t slot, PlugInsManager& manager,
                                  const InstrumentParamDescProxy* proxy) noexcept;

@@ -170,29 +170,42 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
             record.mFeedbacks = record.mFeedbackCount ? use->GetFeedbackChannels() : nullptr;
         }
 
-        // Queued data values; the slot's consumed values still waiting for
-        // the release ring keep their room.
         record.mDataPackets = q.mDataList;
-        const uint32_t dataRoom = kDataListSize - std::min(q.mPendingReleaseCount, kDataListSize);
-        while (record.mDataCount < dataRoom && q.mMessageInputQueue.pop(q.mDataList[record.mDataCount]))
-            ++record.mDataCount;
-
-        // Queued engine packets: the controller's, then the mirrored ones.
         record.mParamPackets = q.mParamList;
-        while (record.mParamCount < kParamListSize && q.mParamInputQueue.pop(q.mParamList[record.mParamCount]))
-            ++record.mParamCount;
-        while (record.mParamCount < kParamListSize && q.mMirrorInputQueue.pop(q.mParamList[record.mParamCount]))
-            ++record.mParamCount;
-
-        // The slot's keyboard settings are read only for a block with notes.
         record.mMidiPackets = q.mMidiList;
         KeyboardSplit split;
         bool splitRead = false;
-        NorvaneMIDIPacket queued;
-        while (record.mMidiCount < kMidiListSize && q.mMidiInputQueue.pop(queued)) {
-            if (!splitRead)
-                split = ReadKeyboardSplit(slot), splitRead = true;
-            RouteMidiToSlot(slot, record, queued, true, split);
+        // The rings are read only when something was pushed since they were
+        // last found empty; the count is read before them, so a push it
+        // missed raises it again for the next block.
+        const uint32_t posts = q.mPosts.load(std::memory_order_acquire);
+        if (posts != q.mDrainedPosts) {
+            // Queued data values; the slot's consumed values still waiting
+            // for the release ring keep their room.
+            const uint32_t dataRoom = kDataListSize - std::min(q.mPendingReleaseCount, kDataListSize);
+            while (record.mDataCount < dataRoom && q.mMessageInputQueue.pop(q.mDataList[record.mDataCount]))
+                ++record.mDataCount;
+            // A loop that stopped for want of room may have left something.
+            bool drained = record.mDataCount < dataRoom;
+
+            // Queued engine packets: the controller's, then the mirrored ones.
+            while (record.mParamCount < kParamListSize && q.mParamInputQueue.pop(q.mParamList[record.mParamCount]))
+                ++record.mParamCount;
+            while (record.mParamCount < kParamListSize && q.mMirrorInputQueue.pop(q.mParamList[record.mParamCount]))
+                ++record.mParamCount;
+            drained = drained && record.mParamCount < kParamListSize;
+
+            // The slot's keyboard settings are read only for a block with notes.
+            NorvaneMIDIPacket queued;
+            bool midiLeft = true;
+            while (record.mMidiCount < kMidiListSize && (midiLeft = q.mMidiInputQueue.pop(queued))) {
+                if (!splitRead)
+                    split = ReadKeyboardSplit(slot), splitRead = true;
+                RouteMidiToSlot(slot, record, queued, true, split);
+            }
+            drained = drained && !midiLeft;
+            if (drained)
+                q.mDrainedPosts = posts;
         }
 
         // As they stand before the block's parameter changes.

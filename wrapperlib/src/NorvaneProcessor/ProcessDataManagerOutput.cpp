@@ -39,25 +39,28 @@ bool ProcessDataManager::TearDownNorvaneProcessData(ProcessData_V3& record, uint
             return true;
         }
         const InstrumentParamDescProxy* proxy = GetParamDescProxy();
-        CollectOutputData(record, slot, proxy);
+        bool pushed = CollectOutputData(record, slot, proxy);
+        // Each output parameter it queues wakes the timer itself.
         CollectOutputParameters(record, slot, manager, proxy);
-        HandOverConsumedData(record, mQueues->mSlots[slot]);
+        pushed = HandOverConsumedData(record, mQueues->mSlots[slot]) || pushed;
         record.mDataCount = 0;
         record.mDataPackets = nullptr;
         CopyFeedbackStreams(record, slot);
         ReportKeyboardNotes(record, slot);
-        const SlotQueues& q = mQueues->mSlots[slot];
-        if (q.mMessageOutputQueue.read_available() || q.mParamOutputQueue.read_available() ||
-            q.mReleaseQueue.read_available() || mAudioLog.HasRecords())
+        // What earlier blocks left woke the timer then, and the timer does
+        // not rest while any ring holds something: only this block's pushes
+        // need it woken.
+        if (pushed || mAudioLog.HasRecords())
             WakeTimer();
     } catch (...) {
     }
     return true;
 }
 
-void ProcessDataManager::CollectOutputData(ProcessData_V3& record, uint32_t slot,
+bool ProcessDataManager::CollectOutputData(ProcessData_V3& record, uint32_t slot,
                                            const InstrumentParamDescProxy* proxy) noexcept
 {
+    bool pushed = false;
     SlotQueues& q = mQueues->mSlots[slot];
     uint32_t n = record.mOutDataCount > 0 && record.mOutDataPackets ? static_cast<uint32_t>(record.mOutDataCount) : 0;
     if (n > kMaxOutputDataPerBlock) {
@@ -96,9 +99,12 @@ void ProcessDataManager::CollectOutputData(ProcessData_V3& record, uint32_t slot
         if (!q.mMessageOutputQueue.push(entry)) {
             q.mArena.Unreserve(previousHead);
             NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError, "output data message lost for param ", desc->mName);
+        } else {
+            pushed = true;
         }
     }
     record.mOutDataCount = 0;
+    return pushed;
 }
 
 void ProcessDataManager::CollectOutputParameters(ProcessData_V3& record, uint32_t slot, PlugInsManager& manager,
@@ -151,26 +157,31 @@ void ProcessDataManager::CollectOutputParameters(ProcessData_V3& record, uint32_
     record.mOutParamCount = 0;
 }
 
-void ProcessDataManager::HandOverConsumedData(const ProcessData_V3& record, SlotQueues& q) noexcept
+bool ProcessDataManager::HandOverConsumedData(const ProcessData_V3& record, SlotQueues& q) noexcept
 {
     // Values held back from earlier blocks go first, then this block's; what
     // the ring cannot take now waits for the next block (never freed here).
+    const uint32_t waiting = q.mPendingReleaseCount;
     uint32_t kept = 0;
-    for (uint32_t i = 0; i < q.mPendingReleaseCount; ++i)
+    for (uint32_t i = 0; i < waiting; ++i)
         if (!q.mReleaseQueue.push(q.mPendingRelease[i]))
             q.mPendingRelease[kept++] = q.mPendingRelease[i];
     q.mPendingReleaseCount = kept;
+    bool pushed = kept < waiting;
     if (record.mDataPackets != q.mDataList)
-        return;
+        return pushed;
     const uint32_t n = std::min(record.mDataCount, kDataListSize);
     for (uint32_t i = 0; i < n; ++i) {
         const ParamDataPacket& packet = q.mDataList[i];
-        if (q.mPendingReleaseCount == 0 && q.mReleaseQueue.push(packet))
+        if (q.mPendingReleaseCount == 0 && q.mReleaseQueue.push(packet)) {
+            pushed = true;
             continue;
+        }
         // Set-up leaves room here for every value it takes.
         if (q.mPendingReleaseCount < kReleaseCapacity)
             q.mPendingRelease[q.mPendingReleaseCount++] = packet;
     }
+    return pushed;
 }
 
 void ProcessDataManager::CopyFeedbackStreams(const ProcessData_V3& record, uint32_t slot) noexcept

@@ -378,8 +378,9 @@ TEST(MixerResting, ABlockOfRestingEnginesIsKnownSilentUntilANoteSounds)
     bool sounded = false;
     for (int b = 0; b < 4 && !sounded; ++b) {
         sounded = !allZero(128);
-        if (!sounded)
+        if (!sounded) {
             ASSERT_TRUE(rig.RunBlock(128));
+        }
     }
     EXPECT_TRUE(sounded);
     EXPECT_FALSE(rig.Mixer().OutputSilent());

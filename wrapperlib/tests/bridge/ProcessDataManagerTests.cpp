@@ -195,6 +195,56 @@ TEST_F(ProcessDataManagerTest, ValuesBeyondAFullRingWaitTheirTurnAndNoneIsLost)
     EXPECT_FALSE(mLog.Has("message", "error", "Push failed"));
 }
 
+// A block reads a slot's input rings only when something was pushed since it
+// last found them empty; values a block had no room for still come at a
+// later block with nothing pushed meanwhile.
+TEST_F(ProcessDataManagerTest, ValuesABlockHadNoRoomForComeLaterWithoutAnotherPush)
+{
+    ASSERT_TRUE(mRig.RunBlock(64));
+    mRecorder.Clear();
+    WL::ProcessDataManager& data = mRig.Data();
+    const uint32_t blob = static_cast<uint32_t>(mRig.Id(1, "Blob"));
+    const auto push = [&](size_t count, uint8_t mark) {
+        const uint8_t bytes[TP::kBlobSize] = {mark};
+        for (size_t i = 0; i < count; ++i)
+            if (!data.PushParamDataFromProcessorNotify(blob, bytes, sizeof(bytes), mRig.Manager()))
+                return false;
+        return true;
+    };
+    const auto received = [&] { return EventsOf("TestProcL3B44", Kind::SetParameterData).size(); };
+    const size_t full = WL::ProcessDataManager::kMessageInputCapacity;
+
+    // Two ringfuls: the first fills the release ring, the second's consumed
+    // values wait beside it and take all the room of the data list.
+    ASSERT_TRUE(push(full, 1));
+    ASSERT_TRUE(mRig.RunBlock(64));
+    ASSERT_TRUE(push(full, 2));
+    ASSERT_TRUE(mRig.RunBlock(64));
+    EXPECT_EQ(received(), 2 * full);
+    EXPECT_EQ(data.GetQueuedCount(1, Queue::kRelease), 2 * full);
+
+    // Three more find no room: they stay in the ring through the blocks that
+    // free it, and come with no push after theirs.
+    ASSERT_TRUE(push(3, 3));
+    ASSERT_TRUE(mRig.RunBlock(64));
+    EXPECT_EQ(received(), 2 * full);
+    EXPECT_EQ(data.GetQueuedCount(1, Queue::kMessageInput), 3u);
+    data.timerCallback();
+    for (int block = 0; block < 3; ++block)
+        ASSERT_TRUE(mRig.RunBlock(64));
+    const auto set = EventsOf("TestProcL3B44", Kind::SetParameterData);
+    ASSERT_EQ(set.size(), 2 * full + 3);
+    EXPECT_EQ(set.back().mValue, 3.0f);
+    EXPECT_EQ(data.GetQueuedCount(1, Queue::kMessageInput), 0u);
+
+    // A value pushed after the rings were found empty is read again.
+    mRecorder.Clear();
+    ASSERT_TRUE(mRig.RunBlock(64));
+    ASSERT_TRUE(Push(VstId(1, kSlotMode), 0.0f));
+    ASSERT_TRUE(mRig.RunBlock(64));
+    EXPECT_EQ(EventsOf("TestProcL3B44", Kind::SetParameter).size(), 1u);
+}
+
 TEST_F(ProcessDataManagerTest, ControllerValuesAreCheckedBeforeTheyAreQueued)
 {
     struct Case {
