@@ -8,7 +8,7 @@ namespace {
 
 // Follows the framework's focus: each component that takes it becomes the key
 // target; the window losing the focus (no component focused) keeps the last.
-class KeyTargetTracker : public juce::FocusChangeListener, public juce::DeletedAtShutdown {
+class KeyTargetTracker : public juce::FocusChangeListener, public juce::DeletedAtShutdown, private juce::Timer {
   public:
     KeyTargetTracker() { juce::Desktop::getInstance().addFocusChangeListener(this); }
     ~KeyTargetTracker() override
@@ -44,7 +44,25 @@ class KeyTargetTracker : public juce::FocusChangeListener, public juce::DeletedA
     juce::Component::SafePointer<juce::Component> mHeld;
     juce::uint32 mHeldSince = 0;
 
+    // While a hold lasts, the focus is also looked at every few
+    // milliseconds: the framework may miss the window's loss of the focus
+    // (its own note of the focus can lag behind the window system's), and
+    // then no component hears of it.
+    void WatchHeld() { startTimer(kWatchMs); }
+
   private:
+    static constexpr int kWatchMs = 10;
+    void timerCallback() override
+    {
+        juce::Component* held = mHeld.getComponent();
+        if (!held || juce::Time::getMillisecondCounter() - mHeldSince > kHoldMs) {
+            stopTimer();
+            return;
+        }
+        if (held->isShowing() && !WindowHasKeyboardFocus(*held))
+            ReclaimKeyboardFocus(*held);
+    }
+
     static inline KeyTargetTracker* sInstance = nullptr;
 };
 
@@ -70,6 +88,7 @@ void HoldFocusAMoment(juce::Component& component)
     tracker.mHeld = &component;
     tracker.mHeldSince = juce::Time::getMillisecondCounter();
     tracker.mReclaims = 0;
+    tracker.WatchHeld();
     // The window manager's answer to the click came first and the click's
     // own request for the focus was dropped (a menu would close at its first
     // look at the focus).
@@ -127,6 +146,12 @@ bool ReclaimKeyboardFocus(juce::Component& component)
         const bool frame = ours != 0 && topOf(focused) == ours;
         if (!frame)
             return false;
+        // The framework took the focus out for the user leaving the program:
+        // until the window system's answer to the request below comes back,
+        // an open menu's next look would close it. The peer's own request
+        // marks the program active again at once; the window manager's focus
+        // change may carry a later time than the peer's, so ours carries none.
+        peer->grabFocus();
         x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
         x->xFlush(display);
     }

@@ -35,7 +35,9 @@ bool ReclaimKeyboardFocus(juce::Component& component);
 // the window around the interface's (the host's) the focus after that click,
 // and the framework closes a menu, and a field its caret, as soon as the
 // focus leaves the interface's windows: for a moment, such a loss is taken
-// back (see KeepHeldFocus), and one that came before is taken back at once.
+// back (see KeepHeldFocus; the focus is also looked at every few milliseconds
+// meanwhile, for a loss the framework missed), and one that came before is
+// taken back at once.
 void HoldFocusAMoment(juce::Component& component);
 
 // Called by the root of the interface's window as soon as a component in it

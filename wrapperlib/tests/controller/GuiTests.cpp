@@ -871,14 +871,27 @@ TEST_F(GuiFixture, AMenuStaysOpenWhenTheHostsWindowTakesTheFocusAsItOpens)
     juce::PopupMenu menu;
     menu.addItem(1, "First");
     menu.addItem(2, "Second");
+    // The host takes the focus as soon as the menu's window is there, well
+    // within the moment after the click (a loaded machine may take long to
+    // show it).
+    const int peers = juce::ComponentPeer::getNumPeers();
+    const juce::uint32 opened = juce::Time::getMillisecondCounter();
     presenter.ShowMenu(menu, juce::PopupMenu::Options().withTargetComponent(&opener),
                        [answer](int result) { *answer = result; });
-    Norvane::Test::RunDispatchLoopFor(150);
+    ASSERT_TRUE(Norvane::Test::RunDispatchLoopUntil([&] { return juce::ComponentPeer::getNumPeers() > peers; }, 2000));
+    Norvane::Test::RunDispatchLoopFor(30);
     ASSERT_FALSE(answer->has_value()) << "the menu closed before the host took the focus";
     PvHost::FocusWindow(host.Id());
+    const juce::uint32 taken = juce::Time::getMillisecondCounter() - opened;
     Norvane::Test::RunDispatchLoopFor(400);
-    EXPECT_FALSE(answer->has_value()) << "the menu closed when the host's window took the focus";
-    EXPECT_TRUE(DeclarativeUI::WindowHasKeyboardFocus(*juced));
+    EXPECT_FALSE(answer->has_value()) << "the menu closed when the host's window took the focus " << taken
+                                      << " ms after it opened";
+    // With the view's window, or the menu's when the framework hands it the
+    // focus it got back.
+    bool interfaceFocused = false;
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        interfaceFocused = interfaceFocused || juce::ComponentPeer::getPeer(i)->isFocused();
+    EXPECT_TRUE(interfaceFocused) << "the host kept the focus it took " << taken << " ms after the menu opened";
 
     juce::PopupMenu::dismissAllActiveMenus();
     Norvane::Test::RunDispatchLoopFor(100);
