@@ -146,12 +146,6 @@ bool ReclaimKeyboardFocus(juce::Component& component)
         const bool frame = ours != 0 && topOf(focused) == ours;
         if (!frame)
             return false;
-        // The framework took the focus out for the user leaving the program:
-        // until the window system's answer to the request below comes back,
-        // an open menu's next look would close it. The peer's own request
-        // marks the program active again at once; the window manager's focus
-        // change may carry a later time than the peer's, so ours carries none.
-        peer->grabFocus();
         x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
         x->xFlush(display);
     }
