@@ -146,6 +146,14 @@ bool ReclaimKeyboardFocus(juce::Component& component)
         const bool frame = ours != 0 && topOf(focused) == ours;
         if (!frame)
             return false;
+        // Once the framework has taken the focus out, it counts the program
+        // as left until the window system's answer to the request below comes
+        // back, and an open menu that looks meanwhile closes. Then only, the
+        // window's own request goes first, which counts it back at once; ours
+        // carries no time, as the window manager's change may carry a later
+        // one than the window's.
+        if (!juce::Process::isForegroundProcess())
+            peer->grabFocus();
         x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
         x->xFlush(display);
     }
