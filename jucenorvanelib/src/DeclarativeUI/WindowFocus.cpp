@@ -44,6 +44,13 @@ class KeyTargetTracker : public juce::FocusChangeListener, public juce::DeletedA
     juce::Component::SafePointer<juce::Component> mHeld;
     juce::uint32 mHeldSince = 0;
 
+    // The component the last click's hold still covers, if any.
+    juce::Component* StillHeld() const
+    {
+        juce::Component* held = mHeld.getComponent();
+        return held && juce::Time::getMillisecondCounter() - mHeldSince <= kHoldMs ? held : nullptr;
+    }
+
     // While a hold lasts, the focus is also looked at every few
     // milliseconds: the framework may miss the window's loss of the focus
     // (its own note of the focus can lag behind the window system's), and
@@ -54,8 +61,8 @@ class KeyTargetTracker : public juce::FocusChangeListener, public juce::DeletedA
     static constexpr int kWatchMs = 10;
     void timerCallback() override
     {
-        juce::Component* held = mHeld.getComponent();
-        if (!held || juce::Time::getMillisecondCounter() - mHeldSince > kHoldMs) {
+        juce::Component* held = StillHeld();
+        if (!held) {
             stopTimer();
             return;
         }
@@ -99,9 +106,8 @@ void HoldFocusAMoment(juce::Component& component)
 bool KeepHeldFocus(const juce::Component& root)
 {
     KeyTargetTracker* tracker = KeyTargetTracker::Existing();
-    juce::Component* held = tracker ? tracker->mHeld.getComponent() : nullptr;
-    if (!held || !root.isParentOf(held) ||
-        juce::Time::getMillisecondCounter() - tracker->mHeldSince > KeyTargetTracker::kHoldMs)
+    juce::Component* held = tracker ? tracker->StillHeld() : nullptr;
+    if (!held || !root.isParentOf(held))
         return false;
     return ReclaimKeyboardFocus(*held);
 }
