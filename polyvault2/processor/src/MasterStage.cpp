@@ -110,8 +110,12 @@ void SynthOutput::Skip(int32_t frames)
         mSettle = false;
         mGain = volume;
     }
+    if ((mGain != volume || mParams.mValues[kLimiter] > 0.0f) && frames != mGlideFrames) {
+        mGlideFactor = std::pow(0.999f, static_cast<float>(frames));
+        mGlideFrames = frames;
+    }
     if (mGain != volume) {
-        mGain = volume + (mGain - volume) * std::pow(0.999f, static_cast<float>(frames));
+        mGain = volume + (mGain - volume) * mGlideFactor;
         // Within a millionth the glide has ended.
         if (std::fabs(mGain - volume) <= 1e-6f * std::fabs(volume))
             mGain = volume;
@@ -120,7 +124,7 @@ void SynthOutput::Skip(int32_t frames)
     mPrevOutput[0] = mPrevOutput[1] = 0.0f;
     // Silence reads as kSilenceDb, which the envelope falls toward.
     if (mParams.mValues[kLimiter] > 0.0f)
-        mEnvelope = kSilenceDb + (mEnvelope - kSilenceDb) * std::pow(0.999f, static_cast<float>(frames));
+        mEnvelope = kSilenceDb + (mEnvelope - kSilenceDb) * mGlideFactor;
 }
 
 bool SynthOutput::SkipChangesNothing() const
@@ -222,6 +226,7 @@ void PeakMeter::SetSampleRate(float sampleRate)
 {
     mK = 1.0f / (0.7383006f * sampleRate);
     mDecay = std::exp(-mK);
+    mFallFrames = -1;
 }
 
 void PeakMeter::FallAll(PeakMeter* meters, int count, int32_t frames)
@@ -229,8 +234,13 @@ void PeakMeter::FallAll(PeakMeter* meters, int count, int32_t frames)
     for (int k = 0; k < count; ++k) {
         PeakMeter& meter = meters[k];
         float m = meter.mState;
-        if (m > dsp::kSilenceFloor)
-            m *= std::pow(meter.mDecay, static_cast<float>(frames));
+        if (m > dsp::kSilenceFloor) {
+            if (frames != meter.mFallFrames) {
+                meter.mFallFactor = std::pow(meter.mDecay, static_cast<float>(frames));
+                meter.mFallFrames = frames;
+            }
+            m *= meter.mFallFactor;
+        }
         // A NaN reading counts as silence, as in Step.
         m = m > dsp::kSilenceFloor ? m : 0.0f;
         meter.mState = m;

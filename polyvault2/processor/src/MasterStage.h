@@ -52,6 +52,9 @@ class SynthOutput {
     float mPrevOutput[2] = {};
     float mEnvelope = 0.0f;      // dB
     float mGainReduction = 0.0f; // dB
+    // The glide's factor over the frames of the last skipped block.
+    float mGlideFactor = 1.0f;
+    int32_t mGlideFrames = -1;
     bool mSettle = true;
     bool mReady = false;
 };
@@ -131,6 +134,10 @@ class PeakMeter {
     float mK = 0.0f;
     float mDecay = 0.0f;
     float mState = 0.0f;
+    // mDecay to the power of the frames of the last fall: the blocks of a
+    // stream are mostly one length, and the power is dearer than the fall.
+    float mFallFactor = 1.0f;
+    int32_t mFallFrames = -1;
 };
 
 } // namespace Norvane::Polyvault
