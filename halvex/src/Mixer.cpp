@@ -3,7 +3,9 @@
 #include "MeterTools.h"
 #include "ParameterSlots.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Norvane::PalmyreEngine {
 
@@ -137,20 +139,26 @@ template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t f
     // below the floor (what MeterStep gives for a zero sample); meters at
     // zero stay there.
     const bool flagged = mAnyChanged;
-    const float decay = mMeterDecay;
-    for (uint32_t ch = 0; ch < kChannels; ++ch) {
+    constexpr uint32_t kLanes = (kChannels * 2 + 3) / 4 * 4;
+    float meters[kLanes] = {};
+    bool any = false;
+    for (uint32_t ch = 0; ch < kChannels; ++ch)
         for (uint32_t side = 0; side < 2; ++side) {
-            float meter = mMeter[ch][side];
-            if (meter == 0.0f)
-                continue;
-            for (uint32_t i = 0; i < frames && meter != 0.0f; ++i) {
-                meter *= decay;
-                if (meter < kMeterFloor)
-                    meter = 0.0f;
-            }
-            mMeter[ch][side] = meter;
-            SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), meter);
+            meters[ch * 2 + side] = mMeter[ch][side];
+            any = any || mMeter[ch][side] != 0.0f;
         }
+    if (any) {
+        float decays[kLanes], floors[kLanes];
+        std::fill(std::begin(decays), std::end(decays), mMeterDecay);
+        std::fill(std::begin(floors), std::end(floors), kMeterFloor);
+        DecayLanes(meters, decays, floors, frames);
+        for (uint32_t ch = 0; ch < kChannels; ++ch)
+            for (uint32_t side = 0; side < 2; ++side) {
+                if (mMeter[ch][side] == 0.0f)
+                    continue;
+                mMeter[ch][side] = meters[ch * 2 + side];
+                SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), mMeter[ch][side]);
+            }
     }
     // A processed block clears the meters' flags with all others after it.
     if (!flagged)

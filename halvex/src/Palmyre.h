@@ -24,7 +24,6 @@
 #include <Processor/IProcessor.h>
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -76,7 +75,6 @@ struct VoiceChannel {
     std::array<HeldNote, kMaxHeldNotes> heldNotes{};
     uint32_t heldCount = 0;
     int64_t currentPolyVoice = -1;
-    uint32_t pendingWork = 0;
     // Harmonics whose breakpoints were edited since their weights were last
     // rendered, one bit per harmonic.
     uint32_t editedHarmonics = 0;
@@ -212,6 +210,8 @@ class Palmyre : public dsp::Module {
     // Read access for the processor and for tests.
     VoiceParams& GetVoiceParams(uint32_t voice) { return mVoiceParams[voice]; }
     VoiceChannel& GetVoiceChannel(uint32_t voice) { return mVoices[voice]; }
+    // The voice's preparation work still to hand out (Work bits).
+    uint32_t& GetPendingWork(uint32_t voice) { return mPendingWork[voice]; }
     PolyVoice& GetPolyVoice(uint32_t p) { return mPolyVoices[p]; }
     // Whether poly voice p is built (its voice's capacity reaches it).
     bool HasPolyVoice(uint32_t p) const { return mPolyVoices.Has(p); }
@@ -461,6 +461,9 @@ class Palmyre : public dsp::Module {
     // repeats exactly.
     std::mt19937 mRandom;
     std::array<VoiceChannel, kNumVoices> mVoices;
+    // Each voice's Work bits, apart from its channel: every resting block
+    // looks at all of them, and together they fill one cache line.
+    std::array<uint32_t, kNumVoices> mPendingWork{};
     PolyVoiceTable mPolyVoices;
     std::array<uint32_t, kNumVoices> mPolyCapacity{};
     // The last "Level" position each poly voice index was given as its
@@ -546,8 +549,11 @@ class Palmyre : public dsp::Module {
     bool mRestsAfterBlock = false;
     // The chain rested through the last skipped block.
     bool mChainRested = false;
-    // Each voice generator rested through the last block that ran it.
-    std::bitset<kNumVoices * kNumGenerators> mGeneratorRests;
+    // Each voice generator rested through the last block that ran it: a bit
+    // per generator, a voice whose generators all rested skipped at one look.
+    static_assert(kNumGenerators <= 8, "a voice's generators in one byte");
+    static constexpr uint8_t kAllGeneratorsRest = static_cast<uint8_t>((1u << kNumGenerators) - 1);
+    std::array<uint8_t, kNumVoices> mGeneratorRests{};
     // A skipped block did what only a block that runs may follow up.
     bool mRestBroken = false;
 

@@ -98,21 +98,25 @@ bool Palmyre::RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames
     modInput[14] = mAfterTouch;
     modInput[15] = mModWheel;
     for (uint32_t k = 0; k < kNumVoices; ++k) {
+        uint8_t& rests = mGeneratorRests[k];
+        if (keepRests && rests == kAllGeneratorsRest)
+            continue;
         VoiceChannel& voice = mVoices[k];
         modInput[12] = voice.lastVelocity;
         modInput[13] = voice.lastNote;
         const float* in[1] = {modInput};
         for (uint32_t g = 0; g < kNumGenerators; ++g) {
-            const uint32_t index = k * kNumGenerators + g;
-            if (keepRests && mGeneratorRests[index])
+            const uint8_t bit = static_cast<uint8_t>(1u << g);
+            if (keepRests && (rests & bit))
                 continue;
             VoiceGenerator& gen = voice.generators[g];
             const float before = gen.GetParameterSlot(VoiceGenerator::kOutputValue).value;
             dsp::BlockContext b = StereoBlock(block, in, 1, nullptr, 0, frames);
             b.position = block.position;
             // A generator off or at rest, with nothing changed, is left out.
-            mGeneratorRests[index] = gen.RestThrough(b);
-            if (mGeneratorRests[index])
+            const bool atRest = gen.RestThrough(b);
+            rests = static_cast<uint8_t>(atRest ? rests | bit : rests & ~bit);
+            if (atRest)
                 continue;
             rested = false;
             gen.Process(b);

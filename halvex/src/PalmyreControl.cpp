@@ -166,7 +166,7 @@ void Palmyre::SetSegmentCount(uint32_t id, uint32_t voice, float value, uint32_t
     if (n != current) {
         ReleaseVoice(voice, n >= current ? kReleaseShort : kReleaseStop);
         mVoices[voice].pendingSegments = n;
-        mVoices[voice].pendingWork |= workBit;
+        mPendingWork[voice] |= workBit;
     }
 }
 
@@ -198,8 +198,8 @@ bool Palmyre::SetVoiceParameter(uint32_t k, uint32_t s, float v)
     case VoiceSlot::kADHPOnOff:
     case VoiceSlot::kBitDepth:
         if (changed) {
-            if (voice.audioSamplePath[0] != '\0' && !(voice.pendingWork & Work::kLoadSample))
-                voice.pendingWork |= Work::kReloadSample;
+            if (voice.audioSamplePath[0] != '\0' && !(mPendingWork[k] & Work::kLoadSample))
+                mPendingWork[k] |= Work::kReloadSample;
             ReleaseVoice(k, kReleaseShort);
         }
         break;
@@ -229,7 +229,7 @@ bool Palmyre::SetVoiceParameter(uint32_t k, uint32_t s, float v)
         }
         break;
     case VoiceSlot::kNormalizeTimeSynth:
-        voice.pendingWork |= Work::kTimeSynthesis;
+        mPendingWork[k] |= Work::kTimeSynthesis;
         break;
     case VoiceSlot::kEditMode:
         if (!IsGated()) {
@@ -257,7 +257,7 @@ bool Palmyre::SetVoiceParameter(uint32_t k, uint32_t s, float v)
     case VoiceSlot::kAnalyse:
         if (v > 0.0f) {
             ReleaseVoice(k, kReleaseShort);
-            voice.pendingWork |= Work::kAnalyse;
+            mPendingWork[k] |= Work::kAnalyse;
         }
         break;
     case VoiceSlot::kMidiChannel:
@@ -314,9 +314,8 @@ void Palmyre::MarkSourceChanged(uint32_t source)
 void Palmyre::ReloadWithSettings()
 {
     ReleaseVoice(mEditVoice, kReleaseShort);
-    VoiceChannel& voice = mVoices[mEditVoice];
-    if (!(voice.pendingWork & Work::kLoadSample))
-        voice.pendingWork |= Work::kReloadSample;
+    if (!(mPendingWork[mEditVoice] & Work::kLoadSample))
+        mPendingWork[mEditVoice] |= Work::kReloadSample;
 }
 
 bool Palmyre::SetGlobal(uint32_t id, float value)
@@ -342,7 +341,7 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
     case Id::kCompute:
         if (IsTrigger(value)) {
             ReleaseVoice(e, kReleaseShort);
-            mVoices[e].pendingWork |= Work::kCompute;
+            mPendingWork[e] |= Work::kCompute;
         }
         return true;
     case Id::kCopy:
@@ -359,7 +358,7 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
                 VoiceSlot::kLastActivePoint + h,
                 mVoiceParams[mCopyVoice].GetParameterValue(VoiceSlot::kLastActivePoint + mCopyHarmonic));
             PublishAddSynthState();
-            mVoices[e].pendingWork |= Work::kTimeSynthesis;
+            mPendingWork[e] |= Work::kTimeSynthesis;
             mVoices[e].editedHarmonics |= 1u << h;
         }
         return true;
@@ -369,7 +368,7 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
             mVoiceParams[e].SetParameterValue(VoiceSlot::kLastActivePoint + h, 0.0f);
             PublishHarmonic(e, h);
             PublishAddSynthState();
-            mVoices[e].pendingWork |= Work::kTimeSynthesis;
+            mPendingWork[e] |= Work::kTimeSynthesis;
             mVoices[e].editedHarmonics |= 1u << h;
         }
         return true;
@@ -380,7 +379,7 @@ bool Palmyre::SetGlobal(uint32_t id, float value)
                 mVoiceParams[e].SetParameterValue(VoiceSlot::kLastActivePoint + harmonic, 0.0f);
                 QueueHarmonicBuffer(e, harmonic);
             }
-            mVoices[e].pendingWork |= Work::kTimeSynthesis;
+            mPendingWork[e] |= Work::kTimeSynthesis;
             mVoices[e].editedHarmonics = ~0u;
             PublishAddSynthState();
         }
@@ -477,7 +476,7 @@ void Palmyre::SetPointCoordinate(uint32_t id, float value)
     if (buffer[element] == value)
         return;
     buffer[element] = value;
-    mVoices[mEditVoice].pendingWork |= Work::kTimeSynthesis;
+    mPendingWork[mEditVoice] |= Work::kTimeSynthesis;
     mVoices[mEditVoice].editedHarmonics |= 1u << mEditHarmonic;
     const uint32_t last = static_cast<uint32_t>(vp.GetStep(VoiceSlot::kLastActivePoint + mEditHarmonic));
     if (!IsGated() && vp.GetStep(VoiceSlot::kEditMode) == 1 && element < 2 * (last + 1))
@@ -517,7 +516,7 @@ void Palmyre::InsertPoint(float value)
                 break;
         }
     }
-    mVoices[mEditVoice].pendingWork |= Work::kTimeSynthesis;
+    mPendingWork[mEditVoice] |= Work::kTimeSynthesis;
     mVoices[mEditVoice].editedHarmonics |= 1u << mEditHarmonic;
     if (!IsGated() && vp.GetStep(VoiceSlot::kEditMode) == 1)
         QueueHarmonicBuffer(mEditVoice, mEditHarmonic);
@@ -540,7 +539,7 @@ void Palmyre::RemovePoint(float value)
         }
     }
     vp.SetParameterValue(slot, static_cast<float>(last - 1));
-    mVoices[mEditVoice].pendingWork |= Work::kTimeSynthesis;
+    mPendingWork[mEditVoice] |= Work::kTimeSynthesis;
     mVoices[mEditVoice].editedHarmonics |= 1u << mEditHarmonic;
     if (!IsGated() && vp.GetStep(VoiceSlot::kEditMode) == 1)
         QueueHarmonicBuffer(mEditVoice, mEditHarmonic);
@@ -553,7 +552,7 @@ void Palmyre::ResetSlot(uint32_t k)
     vp.ClearSample();
     ReleaseVoice(k, kReleaseStop);
     voice.pendingSegments = 128;
-    voice.pendingWork |= Work::kClearSegments;
+    mPendingWork[k] |= Work::kClearSegments;
     PublishHarmonic(k, mEditHarmonic);
     PublishAddSynthState();
     std::memset(voice.audioSamplePath, 0, sizeof(voice.audioSamplePath));
@@ -607,7 +606,7 @@ void Palmyre::EndPresetLoading()
         mChain.SetValue(PalmyreChain::kMode, 1.0f);
         PushOutputParameter(Id::kChainMode, mChain.GetParameter(PalmyreChain::kMode));
     }
-    if (std::all_of(mVoices.begin(), mVoices.end(), [](const VoiceChannel& v) { return v.pendingWork == 0; }))
+    if (std::all_of(mPendingWork.begin(), mPendingWork.end(), [](uint32_t w) { return w == 0; }))
         mWorkPending = false;
     if (mPreviewTriggered && PreviewMayPlay(true))
         PlayPreview();
@@ -615,7 +614,7 @@ void Palmyre::EndPresetLoading()
 
 bool Palmyre::PreviewMayPlay(bool checkJob) const
 {
-    return mPreviewArmed && !mWorkPending && mVoices[kPreviewVoice].pendingWork == 0 && !(checkJob && mJobPending);
+    return mPreviewArmed && !mWorkPending && mPendingWork[kPreviewVoice] == 0 && !(checkJob && mJobPending);
 }
 
 void Palmyre::PlayPreview()

@@ -72,8 +72,8 @@ bool Palmyre::SetAudioSamplePath(uint32_t k, const void* data, uint32_t* size)
         std::memset(voice.audioSamplePath, 0, kPathSize);
         std::memcpy(voice.audioSamplePath, text, strnlen(text, std::min<size_t>(n, kPathSize - 1)));
         if (voice.audioSamplePath[0] != '\0') {
-            voice.pendingWork |= Work::kLoadSample;
-            voice.pendingWork &= ~Work::kReloadSample;
+            mPendingWork[k] |= Work::kLoadSample;
+            mPendingWork[k] &= ~Work::kReloadSample;
         } else {
             ClearVoiceSample(k);
         }
@@ -101,7 +101,7 @@ bool Palmyre::SetWavetableVoicePath(uint32_t k, const void* data, uint32_t* size
         std::memset(voice.wavetableVoicePath, 0, kPathSize);
         std::memcpy(voice.wavetableVoicePath, text, strnlen(text, std::min<size_t>(n, kPathSize - 1)));
         ReleaseVoice(k, kReleaseShort);
-        voice.pendingWork |= Work::kWavetable;
+        mPendingWork[k] |= Work::kWavetable;
     }
     return true;
 }

@@ -73,11 +73,11 @@ void Palmyre::DispatchJobs()
     }
     if (!IsGated() && mWorkPending) {
         bool idle = true;
-        for (const auto& voice : mVoices)
-            idle = idle && voice.pendingWork == 0;
+        for (const uint32_t work : mPendingWork)
+            idle = idle && work == 0;
         if (idle) {
             mWorkPending = false;
-            if (mPreviewArmed && mPreviewTriggered && mVoices[kPreviewVoice].pendingWork == 0)
+            if (mPreviewArmed && mPreviewTriggered && mPendingWork[kPreviewVoice] == 0)
                 PlayPreview();
         }
     }
@@ -99,7 +99,7 @@ bool Palmyre::HasPreparationStep() const
         return true;
     if (mJobPending || mWorkPending)
         return true;
-    return std::any_of(mVoices.begin(), mVoices.end(), [](const VoiceChannel& v) { return v.pendingWork != 0; });
+    return std::any_of(mPendingWork.begin(), mPendingWork.end(), [](uint32_t w) { return w != 0; });
 }
 
 bool Palmyre::FinishPreparation(int limitMs)
@@ -222,7 +222,7 @@ void Palmyre::CompleteJob()
             PublishAddSynthState();
         RepublishSampleView(v);
         vp.SetComputedChanged(true);
-        voice.pendingWork |= Work::kTimeSynthesis;
+        mPendingWork[v] |= Work::kTimeSynthesis;
         break;
     }
     case SampleWorker::kJobTimeSynthesis:
@@ -267,12 +267,12 @@ uint32_t Palmyre::NextJobVoice() const
 {
     for (uint32_t i = 0; i < mWaitingCount; ++i) {
         const int32_t v = mWaiting[i].voice;
-        if (v >= 0 && mVoices[static_cast<uint32_t>(v)].pendingWork != 0)
+        if (v >= 0 && mPendingWork[static_cast<uint32_t>(v)] != 0)
             return static_cast<uint32_t>(v);
     }
     uint32_t any = kNumVoices;
     for (uint32_t v = 0; v < kNumVoices; ++v) {
-        if (mVoices[v].pendingWork == 0)
+        if (mPendingWork[v] == 0)
             continue;
         if (mVoices[v].audioSamplePath[0] != '\0' || mVoiceParams[v].GetStep(VoiceSlot::kEditMode) != 0)
             return v;
@@ -290,7 +290,7 @@ void Palmyre::StartNextJob()
         return;
     }
     VoiceChannel& voice = mVoices[v];
-    uint32_t& w = voice.pendingWork;
+    uint32_t& w = mPendingWork[v];
     VoiceParams& vp = mVoiceParams[v];
     if (w & (Work::kLoadSample | Work::kReloadSample)) {
         const uint32_t kind = w & (Work::kLoadSample | Work::kReloadSample);

@@ -76,7 +76,7 @@ bool Palmyre::IsPreparing() const
 
 bool Palmyre::IsVoicePreparing(uint32_t k) const
 {
-    if (mPresetLoading || mVoices[k].pendingWork != 0)
+    if (mPresetLoading || mPendingWork[k] != 0)
         return true;
     // Its poly voices are still being built.
     if (mPolyCapacity[k] < NeededPolyVoices(k))
@@ -584,7 +584,7 @@ void Palmyre::CompleteSampleLoad(uint32_t voice)
 {
     if (voice >= kNumVoices)
         return;
-    mVoices[voice].pendingWork &= ~(Work::kLoadSample | Work::kReloadSample);
+    mPendingWork[voice] &= ~(Work::kLoadSample | Work::kReloadSample);
     WaitForTaskJobs();
     ResizePolyVoicesNow();
 }

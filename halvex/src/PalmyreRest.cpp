@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Norvane::PalmyreEngine {
 
@@ -33,10 +34,7 @@ bool Palmyre::HasWorkOrJob() const
     if (mWorker->IsBusy() || mJobPending || mEffectsJobPending || mPolyJobPending || mWorkPending ||
         mClearsAfterJob != 0)
         return true;
-    for (const VoiceChannel& voice : mVoices)
-        if (voice.pendingWork != 0)
-            return true;
-    return false;
+    return std::any_of(mPendingWork.begin(), mPendingWork.end(), [](uint32_t w) { return w != 0; });
 }
 
 bool Palmyre::JobsIdle() const
@@ -140,15 +138,18 @@ void Palmyre::SkipBlock(const dsp::BlockContext& block)
     // state decays (its output, below the rest floor, is not written).
     mAuxMixer.DecaySilentMeters(frames);
     mMainMixer.DecaySilentMeters(frames);
-    for (uint32_t c = 0; c < 2; ++c) {
-        float meter = mMasterMeter[c];
-        for (uint32_t i = 0; i < frames && meter != 0.0f; ++i)
-            meter = MeterStep(meter, 0.0f, mMeterWeight, mMeterDecay);
-        mMasterMeter[c] = meter;
-        float state = mDcState[c];
-        for (uint32_t i = 0; i < frames && state != 0.0f; ++i)
-            state = mDcA * state;
-        mDcState[c] = state;
+    // The two master meters and the two DC states side by side; a DC state,
+    // of either sign, has no floor.
+    if (mMasterMeter[0] != 0.0f || mMasterMeter[1] != 0.0f || mDcState[0] != 0.0f || mDcState[1] != 0.0f) {
+        constexpr float kNoFloor = -std::numeric_limits<float>::infinity();
+        float values[4] = {mMasterMeter[0], mMasterMeter[1], mDcState[0], mDcState[1]};
+        const float decays[4] = {mMeterDecay, mMeterDecay, mDcA, mDcA};
+        const float floors[4] = {kMeterFloor, kMeterFloor, kNoFloor, kNoFloor};
+        DecayLanes(values, decays, floors, frames);
+        mMasterMeter[0] = values[0];
+        mMasterMeter[1] = values[1];
+        mDcState[0] = values[2];
+        mDcState[1] = values[3];
     }
 
     if (mPreviewCountdown > 0 && --mPreviewCountdown == 0) {

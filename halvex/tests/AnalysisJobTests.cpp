@@ -66,7 +66,7 @@ struct AnalysisJob : ::testing::Test {
             Block();
             bool work = engine->IsJobPending() || engine->GetSampleWorker().IsBusy();
             for (uint32_t v = 0; v < kNumVoices; ++v)
-                work = work || engine->GetVoiceChannel(v).pendingWork != 0;
+                work = work || engine->GetPendingWork(v) != 0;
             if (!work)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

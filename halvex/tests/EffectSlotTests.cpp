@@ -338,10 +338,11 @@ TEST(EffectSlots, WorkerPreparedTypesRenderTheSameBitsOffline)
         ASSERT_EQ(a, b);
         InsertFx& voiceSlot = worker.engine.GetVoiceChannel(0).insertFx;
         for (int type = 1; type < 14; ++type) {
-            if (type == step.voice)
+            if (type == step.voice) {
                 EXPECT_TRUE(voiceSlot.IsHolding(type)) << type;
-            else if (type != BaseFx::kRotary)
+            } else if (type != BaseFx::kRotary) {
                 EXPECT_FALSE(voiceSlot.IsHolding(type)) << type << " was released";
+            }
         }
         EXPECT_TRUE(step.master1 == 0 || worker.engine.GetMasterFx(0).IsHolding(step.master1));
     }

@@ -184,15 +184,15 @@ TEST_F(EngineTest, EditCursorAndSegmentCounts)
     ASSERT_TRUE(HasParam(Id::kAddSynthNbSegments + 4, &queued));
     EXPECT_FLOAT_EQ(queued, 1.0f / 10500.0f);
     EXPECT_EQ(engine->GetVoiceChannel(4).pendingSegments, 1);
-    EXPECT_TRUE(engine->GetVoiceChannel(4).pendingWork & Work::kClearSegments);
+    EXPECT_TRUE(engine->GetPendingWork(4) & Work::kClearSegments);
 
     ASSERT_TRUE(engine->SetParameter(Id::kMaxAddSynthSegments, 1.0f));
     EXPECT_EQ(engine->GetVoiceChannel(9).pendingSegments, 10500);
-    EXPECT_TRUE(engine->GetVoiceChannel(9).pendingWork & Work::kScaleSegments);
+    EXPECT_TRUE(engine->GetPendingWork(9) & Work::kScaleSegments);
 
     // The current count (128 segments) asks for no work.
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthNbSegments + 5, 128.5f / 10501.0f));
-    EXPECT_EQ(engine->GetVoiceChannel(5).pendingWork, 0u);
+    EXPECT_EQ(engine->GetPendingWork(5), 0u);
     EXPECT_FLOAT_EQ(engine->GetParameter(Id::kAddSynthNbSegments + 5), 128.0f / 10500.0f);
 }
 
@@ -220,7 +220,7 @@ TEST_F(EngineTest, PointInsertionAndRemoval)
     EXPECT_EQ(before[1], 8.0f);
     EXPECT_EQ(vp.GetStep(last), 3);
     EXPECT_EQ(pairs[0], 0.0f);
-    EXPECT_EQ(engine->GetVoiceChannel(0).pendingWork, 0u);
+    EXPECT_EQ(engine->GetPendingWork(0), 0u);
 
     // Insertion at p = 2 duplicates pair 1 at 2 and loses the last pair.
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthAddedPoint, 2.5f / 129.0f));
@@ -229,7 +229,7 @@ TEST_F(EngineTest, PointInsertionAndRemoval)
     EXPECT_EQ(pairs[2 * 2], 1.0f);
     EXPECT_EQ(pairs[2 * 3], 2.0f);
     EXPECT_EQ(pairs[2 * 127], 126.0f);
-    EXPECT_TRUE(engine->GetVoiceChannel(0).pendingWork & Work::kTimeSynthesis);
+    EXPECT_TRUE(engine->GetPendingWork(0) & Work::kTimeSynthesis);
 
     // Removal at p = 2 takes pair 1 out; the last pair stays.
     ASSERT_TRUE(engine->SetParameter(Id::kAddSynthRemovedPoint, 2.5f / 129.0f));
@@ -267,32 +267,33 @@ TEST_F(EngineTest, ResetSlotResetsTheNumberedVoice)
     EXPECT_EQ(engine->GetVoiceChannel(2).audioSamplePath[0], '\0');
     EXPECT_EQ(engine->GetVoiceParams(2).GetPoints(0)[2 * 40], 0.0f);
     EXPECT_EQ(engine->GetVoiceChannel(2).pendingSegments, 128);
-    EXPECT_TRUE(engine->GetVoiceChannel(2).pendingWork & Work::kClearSegments);
+    EXPECT_TRUE(engine->GetPendingWork(2) & Work::kClearSegments);
     EXPECT_EQ(DataCount(Id::kAudioSamplePath + 2), 1u);
     EXPECT_TRUE(HasParam(VoiceParamId(2, VoiceSlot::kTimeSynthesisFs)));
     EXPECT_EQ(DataCount(Id::kSampleUpdate), 1u);
-    EXPECT_EQ(engine->GetVoiceChannel(3).pendingWork, 0u);
+    EXPECT_EQ(engine->GetPendingWork(3), 0u);
 }
 
 TEST_F(EngineTest, PathsSetPendingWork)
 {
     LoadPreset();
     VoiceChannel& voice = engine->GetVoiceChannel(1);
+    uint32_t& pendingWork = engine->GetPendingWork(1);
     const char path[] = "Samples/bass.wav";
     uint32_t size = sizeof(path);
     ASSERT_TRUE(engine->SetParameterData(Id::kAudioSamplePath + 1, path, &size));
-    EXPECT_EQ(voice.pendingWork, Work::kLoadSample);
+    EXPECT_EQ(pendingWork, Work::kLoadSample);
     ASSERT_TRUE(engine->SetParameter(VoiceParamId(1, VoiceSlot::kGain), 0.7f));
-    EXPECT_EQ(voice.pendingWork, Work::kLoadSample) << "the load takes the new settings";
-    voice.pendingWork = 0;
+    EXPECT_EQ(pendingWork, Work::kLoadSample) << "the load takes the new settings";
+    pendingWork = 0;
     ASSERT_TRUE(engine->SetParameter(VoiceParamId(1, VoiceSlot::kBitDepth), 0.7f));
-    EXPECT_EQ(voice.pendingWork, Work::kReloadSample);
-    voice.pendingWork = 0;
+    EXPECT_EQ(pendingWork, Work::kReloadSample);
+    pendingWork = 0;
     ASSERT_TRUE(engine->SetParameter(VoiceParamId(1, VoiceSlot::kAutoset), 0.0f));
     ASSERT_TRUE(engine->SetParameter(VoiceParamId(1, VoiceSlot::kBitDepth), 0.7f));
-    EXPECT_EQ(voice.pendingWork, 0u) << "unchanged values ask for nothing";
+    EXPECT_EQ(pendingWork, 0u) << "unchanged values ask for nothing";
     ASSERT_TRUE(engine->SetParameterData(Id::kAudioSamplePath + 1, path, &size));
-    EXPECT_EQ(voice.pendingWork, 0u) << "the same path again";
+    EXPECT_EQ(pendingWork, 0u) << "the same path again";
 
     // An empty path clears the voice to 128 silent samples.
     engine->GetVoiceParams(1).GetLeftSample().assign(VoiceParams::kSampleFloats, 0.0f);
@@ -311,7 +312,7 @@ TEST_F(EngineTest, PathsSetPendingWork)
     const char table[] = "Tables/organ.vc";
     size = sizeof(table);
     ASSERT_TRUE(engine->SetParameterData(Id::kWavetableVoicePath + 1, table, &size));
-    EXPECT_TRUE(voice.pendingWork & Work::kWavetable);
+    EXPECT_TRUE(pendingWork & Work::kWavetable);
     EXPECT_STREQ(voice.wavetableVoicePath, table);
     engine->GetVoiceParams(1).GetHarmonicCycles().assign(16, 1.0f);
     size = 0;
@@ -320,11 +321,11 @@ TEST_F(EngineTest, PathsSetPendingWork)
     EXPECT_TRUE(engine->GetVoiceParams(1).GetHarmonicCycles().empty());
 
     // The analysis and compute requests.
-    voice.pendingWork = 0;
+    pendingWork = 0;
     ASSERT_TRUE(engine->SetParameter(VoiceParamId(1, VoiceSlot::kAnalyse), 1.0f));
     ASSERT_TRUE(engine->SetParameter(Id::kCurrentEditVoice, 0.15f));
     ASSERT_TRUE(engine->SetParameter(Id::kCompute, 1.0f));
-    EXPECT_EQ(voice.pendingWork, Work::kAnalyse | Work::kCompute);
+    EXPECT_EQ(pendingWork, Work::kAnalyse | Work::kCompute);
 }
 
 TEST_F(EngineTest, MixerParametersReachTheirMixers)

@@ -163,7 +163,7 @@ void HoldWorker(Workstation& w, std::atomic<bool>& hold)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         },
         &hold);
-    w.engine.GetVoiceChannel(1).pendingWork |= Work::kAnalyse;
+    w.engine.GetPendingWork(1) |= Work::kAnalyse;
     w.Silence();
     ASSERT_TRUE(worker.IsBusy());
 }
@@ -250,7 +250,7 @@ TEST(Preparation, TheVoiceANoteWaitsForIsPreparedFirst)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         },
         &hold);
-    w.engine.GetVoiceChannel(1).pendingWork |= Work::kAnalyse;
+    w.engine.GetPendingWork(1) |= Work::kAnalyse;
     bool startedWhileTheOtherPrepared = false;
     for (int b = 0; b < 100000 && w.engine.GetWaitingNoteCount() > 0; ++b) {
         w.Silence();

@@ -223,7 +223,7 @@ TEST(SampleStorage, ASampleClearedWhileAJobOfItsVoiceRunsIsClearedAfterIt)
             &job);
         const size_t length = std::as_const(w.engine.GetVoiceParams(v)).GetLeftSample().size();
         const float* data = std::as_const(w.engine.GetVoiceParams(v)).GetLeftSample().data();
-        w.engine.GetVoiceChannel(v).pendingWork |= Work::kAnalyse;
+        w.engine.GetPendingWork(v) |= Work::kAnalyse;
         w.Block();
         EXPECT_TRUE(worker.IsBusy()) << "voice " << v;
 

@@ -76,10 +76,12 @@ TEST(HarmonicProfiles, ShapeFollowsTheFourEvolutionParameters)
         store->ShapeProfile(p, c.centre, c.bias, 0.5f, 0.0f);
         const int i0 = static_cast<int>(31.0f * c.centre);
         EXPECT_EQ(p[i0], 1.0f);
-        if (i0 > 1)
+        if (i0 > 1) {
             EXPECT_EQ(p[i0 - 1] > 0.0f, c.below) << c.centre << " " << c.bias;
-        if (i0 < 31)
+        }
+        if (i0 < 31) {
             EXPECT_EQ(p[i0 + 1] > 0.0f, c.above) << c.centre << " " << c.bias;
+        }
     }
     // Centre 15.5: harmonics 14 and 17 lie at the same distance.
     store->ShapeProfile(p, 15.5f / 31.0f, 0.5f, 0.5f, 0.0f);
@@ -150,7 +152,7 @@ TEST(HarmonicCycles, ShippedBasisResolvesAndUnreadableOnesFallBackToTheSines)
     const fs::path silent = folder / "silent.wav";
     const std::vector<float> zeros(4096, 0.0f);
     ASSERT_TRUE(HarmonicCycles::WriteTable(silent.string(), zeros.data(), zeros.size(), 44100));
-    for (const std::string name : {std::string("HarmonicCycles/Missing.wav"), corrupt.string(), silent.string()}) {
+    for (const std::string& name : {std::string("HarmonicCycles/Missing.wav"), corrupt.string(), silent.string()}) {
         std::vector<float> t(7, 3.0f);
         EXPECT_FALSE(HarmonicCycles::Load(name, t)) << name;
         ASSERT_EQ(t.size(), 4096u) << name;

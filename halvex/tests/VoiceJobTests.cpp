@@ -115,7 +115,7 @@ struct VoiceJobs : ::testing::Test {
             Collect();
             bool work = engine->IsJobPending() || engine->GetSampleWorker().IsBusy();
             for (uint32_t v = 0; v < kNumVoices; ++v)
-                work = work || engine->GetVoiceChannel(v).pendingWork != 0;
+                work = work || engine->GetPendingWork(v) != 0;
             if (!work)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -472,10 +472,10 @@ TEST_F(VoiceJobs, OneWavetableJobTakesTheSynthesisRequestWithIt)
     uint32_t size = sizeof(name);
     ASSERT_TRUE(engine->SetParameterData(Id::kWavetableVoicePath + 4, name, &size));
     Send({{VoiceParamId(4, VoiceSlot::kNormalizeTimeSynth), 1.0f}});
-    ASSERT_EQ(engine->GetVoiceChannel(4).pendingWork, Work::kWavetable | Work::kTimeSynthesis);
+    ASSERT_EQ(engine->GetPendingWork(4), Work::kWavetable | Work::kTimeSynthesis);
     Block();
     EXPECT_EQ(engine->GetSampleWorker().GetJob(), SampleWorker::kJobWavetable);
-    EXPECT_EQ(engine->GetVoiceChannel(4).pendingWork, 0u);
+    EXPECT_EQ(engine->GetPendingWork(4), 0u);
     RunJobs();
     // The engine's sine-cycle name gives the sines: the shipped file, or the
     // built-in cycles where it is not found.
