@@ -20,7 +20,8 @@
 //   of every cache, as a paced block mostly does, without the sleep and its
 //   wake-up. Under `valgrind --tool=callgrind --cache-sim=yes` this second
 //   is a profile part of its own (the ".2" file), whose misses tell which
-//   of the plug-in's functions reach for memory at rest.
+//   of the plug-in's functions reach for memory at rest; the measured
+//   second after the release is the ".4" file.
 //
 // Each preset's measurements are preceded by the reference workload (a fixed
 // chain of filters over a second of stereo noise, "Reference/filters") timed
@@ -314,7 +315,9 @@ void BM_Family(benchmark::State& state, const Case& c)
         Play(host, position, Frames(kHeldSeconds), note, Pace::None);
         const double oneVoice = Play(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
         Play(host, position, Frames(kAfterReleaseSeconds), note, Pace::None);
+        CALLGRIND_DUMP_STATS_AT("before the blocks after the release");
         const double afterRelease = Play(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
+        CALLGRIND_DUMP_STATS_AT("the blocks after the release");
         // PV_FAMILY_COST_PROFILE_AFTER=<seconds>: as much more after the note for a profiler, paced with
         // PV_FAMILY_COST_PROFILE_PACED set.
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE_AFTER"))
