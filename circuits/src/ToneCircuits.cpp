@@ -91,6 +91,14 @@ void ToneCircuitFilter::Process(const float* in, float* out, int32_t frames, flo
     state = s;
 }
 
+void ToneCircuitFilter::SkipZeros(int32_t frames) noexcept
+{
+    mControls.Refresh();
+    if (!mStarted)
+        Start();
+    UpdatesOver(mPosition, frames, kBlockMask, [this] { Update(false); });
+}
+
 // ---------------------------------------------------------- volume and bass
 
 VolumeBassToneFilter::VolumeBassToneFilter()
@@ -165,6 +173,14 @@ void VolumeBassToneFilter::Process(const float* in, float* out, int32_t frames, 
         out[i] = y;
     }
     state = s;
+}
+
+void VolumeBassToneFilter::SkipZeros(int32_t frames) noexcept
+{
+    mControls.Refresh();
+    if (!mStarted)
+        Start();
+    UpdatesOver(mPosition, frames, kBlockMask, [this] { Update(false); });
 }
 
 // ------------------------------------------------------------------ clipper

@@ -12,6 +12,17 @@
 
 namespace Norvane::circuits {
 
+// Calls update() at each of the next `frames` samples at which a filter's
+// Process would update its coefficients (every (mask + 1)th position), and
+// moves the position past them.
+template <class Update> void UpdatesOver(int32_t& position, int32_t frames, int32_t mask, Update update)
+{
+    const auto first = static_cast<int32_t>((0u - static_cast<uint32_t>(position)) & static_cast<uint32_t>(mask));
+    for (int32_t i = first; i < frames; i += mask + 1)
+        update();
+    position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(frames));
+}
+
 // H(s) = volume·(10000 + 100·ct·(1 − ct)·s)/(15000 + ct·(150 − 125·ct)·s) with
 // ct = 1 − Vt(tone), bilinear at b = 2·fs: its DC gain is 2/3 of the volume at
 // every tone.
@@ -31,6 +42,10 @@ class ToneCircuitFilter {
     // Filters `frames` samples with the given state, updating the coefficients
     // at every 32nd sample (after refreshing the bound controls).
     void Process(const float* in, float* out, int32_t frames, float& state) noexcept;
+    // What Process makes of `frames` zeros with a state at zero, without the
+    // samples: the output is zeros and the state stays at zero, so only the
+    // controls and their glide move on, at the same samples.
+    void SkipZeros(int32_t frames) noexcept;
 
     int BindParameterName(const char* name, const float* source, int32_t id)
     {
@@ -75,6 +90,8 @@ class VolumeBassToneFilter {
     void SetSampleRate(float fs) noexcept;
     void Update(bool full) noexcept;
     void Process(const float* in, float* out, int32_t frames, float& state) noexcept;
+    // As ToneCircuitFilter::SkipZeros.
+    void SkipZeros(int32_t frames) noexcept;
 
     int BindParameterName(const char* name, const float* source, int32_t id)
     {

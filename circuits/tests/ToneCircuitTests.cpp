@@ -191,3 +191,51 @@ TEST(ToneCircuitFilter, TheFirstBlockStartsAtTheControlsAndLaterChangesGlide)
     EXPECT_NEAR(bass.C0(), settled.C0(), 1e-6f);
     EXPECT_NEAR(bass.C1(), settled.C1(), 1e-6f);
 }
+
+// Skipping zeros moves a filter on as filtering them does: the same
+// coefficients after every block (the controls moved mid-way, while they
+// glide, at block lengths off the update grid), a state left at zero, and
+// the same samples from both once a signal comes.
+template <class F> void ExpectSkipLikeZerosFiltered()
+{
+    F filtered, skipped;
+    for (F* f : {&filtered, &skipped}) {
+        f->SetSampleRate(48000.0f);
+        f->Control(0) = 0.6f;
+        f->Control(1) = 0.2f;
+    }
+    const std::vector<float> zeros(80, 0.0f);
+    std::vector<float> out(80);
+    float state = 0.0f;
+    uint32_t lcg = 1;
+    for (int block = 0; block < 400; ++block) {
+        // The controls move every 40 blocks, so the glides run most of the time.
+        if (block % 40 == 5)
+            for (F* f : {&filtered, &skipped}) {
+                f->Control(0) = (block / 40) % 2 ? 0.9f : 0.2f;
+                f->Control(1) = (block / 80) % 2 ? 0.1f : 0.8f;
+            }
+        lcg = lcg * 1103515245u + 12345u;
+        const auto frames = static_cast<int32_t>(1 + (lcg >> 16) % 80); // on and off the update grid
+        filtered.Process(zeros.data(), out.data(), frames, state);
+        skipped.SkipZeros(frames);
+        ASSERT_EQ(state, 0.0f) << block;
+        ASSERT_EQ(filtered.C0(), skipped.C0()) << block;
+        ASSERT_EQ(filtered.C1(), skipped.C1()) << block;
+        ASSERT_EQ(filtered.P(), skipped.P()) << block;
+    }
+    std::vector<float> in(300), a(300), b(300);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = std::sin(0.05f * static_cast<float>(i));
+    float sa = 0.0f, sb = 0.0f;
+    filtered.Process(in.data(), a.data(), 300, sa);
+    skipped.Process(in.data(), b.data(), 300, sb);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(sa, sb);
+}
+
+TEST(ToneCircuits, SkippedZerosMoveTheFiltersOnAsFilteredOnes)
+{
+    ExpectSkipLikeZerosFiltered<ToneCircuitFilter>();
+    ExpectSkipLikeZerosFiltered<VolumeBassToneFilter>();
+}

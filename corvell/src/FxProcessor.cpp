@@ -300,7 +300,8 @@ void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, cons
     const bool lineSilent = effect != kDelay || (mDelay[unit][0]->LinePeak() <= dsp::kSilenceFloor &&
                                                  mDelay[unit][1]->LinePeak() <= dsp::kSilenceFloor);
     int32_t& quiet = mQuietFrames[effect][unit];
-    if (inputSilent && lineSilent && mix >= 1e-3f && dsp::BlockIsSilent(out, 2, kFrames, dsp::kSilenceFloor * mix))
+    if (inputSilent && lineSilent && mix >= 1e-3f &&
+        (!out || dsp::BlockIsSilent(out, 2, kFrames, dsp::kSilenceFloor * mix)))
         quiet = std::min(quiet + kFrames, 1 << 30);
     else
         quiet = 0;
@@ -558,16 +559,13 @@ bool FxProcessor::SkipZeros(bool realtime) noexcept
     if (mOutputMode == 1 && mPreamp && mClipper)
         return false;
 
-    // The filter runs on the zeros for its control glide and its clock.
-    static constexpr float kZeros[kFrames] = {};
+    // The filter moves on over the zeros for its control glide and its clock.
     if (filtered) {
-        alignas(16) float scratch[kFrames];
         if (mFilterSelect)
-            mBassFilter->Process(kZeros, scratch, kFrames, mFilterState);
+            mBassFilter->SkipZeros(kFrames);
         else
-            mToneFilter->Process(kZeros, scratch, kFrames, mFilterState);
+            mToneFilter->SkipZeros(kFrames);
     }
-    const float* const zeros[2] = {kZeros, kZeros};
     int sleeping = 0;
     int units[kNumEffects] = {};
     for (int k = 0; k < kPositions; ++k) {
@@ -576,7 +574,7 @@ bool FxProcessor::SkipZeros(bool realtime) noexcept
             continue;
         if (mBypassed[effect]) {
             // A bypassed effect passes the silence and counts it.
-            UnitProcessed(effect, 0, true, zeros);
+            UnitProcessed(effect, 0, true, nullptr);
             continue;
         }
         AdvanceAsleep(effect, units[effect]++);

@@ -131,6 +131,7 @@ class FxProcessor {
     // Frames an effect holds anything after its input has gone.
     int32_t MemoryFrames(int32_t effect) const noexcept;
     // After a processed block: counts the unit's silent frames, or starts again.
+    // No output (null) stands for a block of zeros.
     void UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept;
     // Every stage awake (a setting changed or the chain started again).
     void WakeAll() noexcept;
