@@ -140,14 +140,11 @@ template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t f
     // zero stay there.
     const bool flagged = mAnyChanged;
     constexpr uint32_t kLanes = (kChannels * 2 + 3) / 4 * 4;
-    float meters[kLanes] = {};
-    bool any = false;
-    for (uint32_t ch = 0; ch < kChannels; ++ch)
-        for (uint32_t side = 0; side < 2; ++side) {
-            meters[ch * 2 + side] = mMeter[ch][side];
-            any = any || mMeter[ch][side] != 0.0f;
-        }
-    if (any) {
+    if (!mMetersAtZero) {
+        float meters[kLanes] = {};
+        for (uint32_t ch = 0; ch < kChannels; ++ch)
+            for (uint32_t side = 0; side < 2; ++side)
+                meters[ch * 2 + side] = mMeter[ch][side];
         float decays[kLanes], floors[kLanes];
         std::fill(std::begin(decays), std::end(decays), mMeterDecay);
         std::fill(std::begin(floors), std::end(floors), kMeterFloor);
@@ -159,6 +156,7 @@ template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t f
                 mMeter[ch][side] = meters[ch * 2 + side];
                 SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), mMeter[ch][side]);
             }
+        mMetersAtZero = std::all_of(std::begin(meters), std::end(meters), [](float m) { return m == 0.0f; });
     }
     // A processed block clears the meters' flags with all others after it.
     if (!flagged)
@@ -207,6 +205,7 @@ template <uint32_t N, uint32_t O> bool Mixer<N, O>::OnProcess(dsp::BlockContext&
         }
         mMeter[ch][0] = meterL;
         mMeter[ch][1] = meterR;
+        mMetersAtZero = mMetersAtZero && meterL == 0.0f && meterR == 0.0f;
         SetParameter(SlotIndex(kVuMeterL, ch), meterL);
         SetParameter(SlotIndex(kVuMeterR, ch), meterR);
     }

@@ -58,6 +58,8 @@ template <uint32_t N, uint32_t Outputs = 2> class Mixer : public dsp::UnitModule
     std::array<float, kChannels> mAuxGain{};
     std::array<std::array<float, 2>, kChannels> mBalance{};
     std::array<std::array<float, 2>, kChannels> mMeter{};
+    // Every meter reads zero: a resting block leaves them without a look.
+    bool mMetersAtZero = true;
     float mMeterWeight = 0.0f;
     float mMeterDecay = 0.0f;
     float mRate = 0.0f;
