@@ -21,7 +21,8 @@
 //   wake-up. Under `valgrind --tool=callgrind --cache-sim=yes` this second
 //   is a profile part of its own (the ".2" file), whose misses tell which
 //   of the plug-in's functions reach for memory at rest; the measured
-//   second after the release is the ".4" file.
+//   second after the release is the ".4" file, and the blocks that
+//   PV_FAMILY_COST_PROFILE_AFTER adds after it the ".5" file.
 //
 // Each preset's measurements are preceded by the reference workload (a fixed
 // chain of filters over a second of stereo noise, "Reference/filters") timed
@@ -320,8 +321,10 @@ void BM_Family(benchmark::State& state, const Case& c)
         CALLGRIND_DUMP_STATS_AT("the blocks after the release");
         // PV_FAMILY_COST_PROFILE_AFTER=<seconds>: as much more after the note for a profiler, paced with
         // PV_FAMILY_COST_PROFILE_PACED set.
-        if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE_AFTER"))
+        if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE_AFTER")) {
             Play(host, position, Frames(std::atof(profile)), note, ProfilePace());
+            CALLGRIND_DUMP_STATS_AT("the profiled blocks after the release");
+        }
 
         Report(state, "no_key", noKey, kMeasuredSeconds);
         Report(state, "no_key_warm", noKeyWarm, kWarmSeconds);
