@@ -23,6 +23,7 @@
 
 #include <Processor/IProcessor.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -437,6 +438,11 @@ class Palmyre : public dsp::Module {
     bool JobsIdle() const;
     // A voice has work waiting, or a job is running or waits to be taken.
     bool HasWorkOrJob() const;
+    // Some voice has preparation work still to hand out.
+    bool AnyPendingWork() const
+    {
+        return std::any_of(mPendingWork.begin(), mPendingWork.end(), [](uint32_t w) { return w != 0; });
+    }
     // The portamento and vibrato of each poly voice of voice k's range.
     void RunGlidesAndVibratos(uint32_t k, uint32_t frames, bool& result);
     void RenderPolyVoices(uint32_t frames, bool& result);

@@ -606,7 +606,7 @@ void Palmyre::EndPresetLoading()
         mChain.SetValue(PalmyreChain::kMode, 1.0f);
         PushOutputParameter(Id::kChainMode, mChain.GetParameter(PalmyreChain::kMode));
     }
-    if (std::all_of(mPendingWork.begin(), mPendingWork.end(), [](uint32_t w) { return w == 0; }))
+    if (!AnyPendingWork())
         mWorkPending = false;
     if (mPreviewTriggered && PreviewMayPlay(true))
         PlayPreview();

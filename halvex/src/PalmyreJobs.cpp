@@ -72,10 +72,7 @@ void Palmyre::DispatchJobs()
             CompleteJob();
     }
     if (!IsGated() && mWorkPending) {
-        bool idle = true;
-        for (const uint32_t work : mPendingWork)
-            idle = idle && work == 0;
-        if (idle) {
+        if (!AnyPendingWork()) {
             mWorkPending = false;
             if (mPreviewArmed && mPreviewTriggered && mPendingWork[kPreviewVoice] == 0)
                 PlayPreview();
@@ -99,7 +96,7 @@ bool Palmyre::HasPreparationStep() const
         return true;
     if (mJobPending || mWorkPending)
         return true;
-    return std::any_of(mPendingWork.begin(), mPendingWork.end(), [](uint32_t w) { return w != 0; });
+    return AnyPendingWork();
 }
 
 bool Palmyre::FinishPreparation(int limitMs)

@@ -34,7 +34,7 @@ bool Palmyre::HasWorkOrJob() const
     if (mWorker->IsBusy() || mJobPending || mEffectsJobPending || mPolyJobPending || mWorkPending ||
         mClearsAfterJob != 0)
         return true;
-    return std::any_of(mPendingWork.begin(), mPendingWork.end(), [](uint32_t w) { return w != 0; });
+    return AnyPendingWork();
 }
 
 bool Palmyre::JobsIdle() const

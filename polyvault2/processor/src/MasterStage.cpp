@@ -110,12 +110,8 @@ void SynthOutput::Skip(int32_t frames)
         mSettle = false;
         mGain = volume;
     }
-    if ((mGain != volume || mParams.mValues[kLimiter] > 0.0f) && frames != mGlideFrames) {
-        mGlideFactor = std::pow(0.999f, static_cast<float>(frames));
-        mGlideFrames = frames;
-    }
     if (mGain != volume) {
-        mGain = volume + (mGain - volume) * mGlideFactor;
+        mGain = volume + (mGain - volume) * mGlide.Of(0.999f, frames);
         // Within a millionth the glide has ended.
         if (std::fabs(mGain - volume) <= 1e-6f * std::fabs(volume))
             mGain = volume;
@@ -124,7 +120,7 @@ void SynthOutput::Skip(int32_t frames)
     mPrevOutput[0] = mPrevOutput[1] = 0.0f;
     // Silence reads as kSilenceDb, which the envelope falls toward.
     if (mParams.mValues[kLimiter] > 0.0f)
-        mEnvelope = kSilenceDb + (mEnvelope - kSilenceDb) * mGlideFactor;
+        mEnvelope = kSilenceDb + (mEnvelope - kSilenceDb) * mGlide.Of(0.999f, frames);
 }
 
 bool SynthOutput::SkipChangesNothing() const
@@ -226,7 +222,7 @@ void PeakMeter::SetSampleRate(float sampleRate)
 {
     mK = 1.0f / (0.7383006f * sampleRate);
     mDecay = std::exp(-mK);
-    mFallFrames = -1;
+    mFall.Forget();
 }
 
 void PeakMeter::FallAll(PeakMeter* meters, int count, int32_t frames)
@@ -234,13 +230,8 @@ void PeakMeter::FallAll(PeakMeter* meters, int count, int32_t frames)
     for (int k = 0; k < count; ++k) {
         PeakMeter& meter = meters[k];
         float m = meter.mState;
-        if (m > dsp::kSilenceFloor) {
-            if (frames != meter.mFallFrames) {
-                meter.mFallFactor = std::pow(meter.mDecay, static_cast<float>(frames));
-                meter.mFallFrames = frames;
-            }
-            m *= meter.mFallFactor;
-        }
+        if (m > dsp::kSilenceFloor)
+            m *= meter.mFall.Of(meter.mDecay, frames);
         // A NaN reading counts as silence, as in Step.
         m = m > dsp::kSilenceFloor ? m : 0.0f;
         meter.mState = m;

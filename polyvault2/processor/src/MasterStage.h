@@ -5,9 +5,30 @@
 #include "SendModule.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace Norvane::Polyvault {
+
+// A base to the power of a block's frames, kept for the length it was last
+// asked for: the blocks of a stream are mostly one length, and the power is
+// dearer than what it scales. Forget() when the base changes.
+class FramesPower {
+  public:
+    float Of(float base, int32_t frames)
+    {
+        if (frames != mFrames) {
+            mFactor = std::pow(base, static_cast<float>(frames));
+            mFrames = frames;
+        }
+        return mFactor;
+    }
+    void Forget() { mFrames = -1; }
+
+  private:
+    float mFactor = 1.0f;
+    int32_t mFrames = -1;
+};
 
 class SynthOutput {
   public:
@@ -52,9 +73,8 @@ class SynthOutput {
     float mPrevOutput[2] = {};
     float mEnvelope = 0.0f;      // dB
     float mGainReduction = 0.0f; // dB
-    // The glide's factor over the frames of the last skipped block.
-    float mGlideFactor = 1.0f;
-    int32_t mGlideFrames = -1;
+    // The glide's factor over a skipped block's frames.
+    FramesPower mGlide;
     bool mSettle = true;
     bool mReady = false;
 };
@@ -134,10 +154,8 @@ class PeakMeter {
     float mK = 0.0f;
     float mDecay = 0.0f;
     float mState = 0.0f;
-    // mDecay to the power of the frames of the last fall: the blocks of a
-    // stream are mostly one length, and the power is dearer than the fall.
-    float mFallFactor = 1.0f;
-    int32_t mFallFrames = -1;
+    // mDecay over a fall's frames.
+    FramesPower mFall;
 };
 
 } // namespace Norvane::Polyvault
