@@ -26,15 +26,17 @@ inline float MeterStep(float meter, float a, float k, float decay)
 // then falls below its floor in some frame exactly when its last product
 // does, so the floor is looked at once, after the frames, with the result
 // of the frame-by-frame steps. Four lanes share a vector and each vector
-// runs its frames in registers, so the frames cost one multiply each.
-template <size_t L>
-void DecayLanes(float (&values)[L], const float (&decays)[L], const float (&floors)[L], uint32_t frames)
+// runs its frames in registers, so the frames cost one multiply each. The
+// arrays hold `lanes` rounded up to whole vectors; a vector of zeros stays
+// zeros and is passed without its frames.
+inline void DecayLanes(float* values, const float* decays, const float* floors, size_t lanes, uint32_t frames)
 {
-    static_assert(L % 4 == 0, "whole vectors of lanes");
     using Float4 = float __attribute__((vector_size(16)));
-    for (size_t k = 0; k < L; k += 4) {
+    for (size_t k = 0; k < lanes; k += 4) {
         Float4 x, d, f;
         std::memcpy(&x, values + k, sizeof(x));
+        if (x[0] == 0.0f && x[1] == 0.0f && x[2] == 0.0f && x[3] == 0.0f)
+            continue;
         std::memcpy(&d, decays + k, sizeof(d));
         std::memcpy(&f, floors + k, sizeof(f));
         for (uint32_t i = 0; i < frames; ++i)
@@ -42,6 +44,13 @@ void DecayLanes(float (&values)[L], const float (&decays)[L], const float (&floo
         x = x < f ? Float4{} : x;
         std::memcpy(values + k, &x, sizeof(x));
     }
+}
+
+template <size_t L>
+void DecayLanes(float (&values)[L], const float (&decays)[L], const float (&floors)[L], uint32_t frames)
+{
+    static_assert(L % 4 == 0, "whole vectors of lanes");
+    DecayLanes(values, decays, floors, L, frames);
 }
 
 } // namespace Norvane::PalmyreEngine

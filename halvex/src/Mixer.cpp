@@ -141,22 +141,30 @@ template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t f
     const bool flagged = mAnyChanged;
     constexpr uint32_t kLanes = (kChannels * 2 + 3) / 4 * 4;
     if (!mMetersAtZero) {
+        // Only the meters still falling take the frames: they are gathered
+        // to the front (most channels of a mixer rest at zero after a note),
+        // each one's steps unchanged.
         float meters[kLanes] = {};
+        uint8_t lane[kLanes] = {};
+        uint32_t count = 0;
         for (uint32_t ch = 0; ch < kChannels; ++ch)
             for (uint32_t side = 0; side < 2; ++side)
-                meters[ch * 2 + side] = mMeter[ch][side];
+                if (mMeter[ch][side] != 0.0f) {
+                    lane[count] = static_cast<uint8_t>(ch * 2 + side);
+                    meters[count++] = mMeter[ch][side];
+                }
         float decays[kLanes], floors[kLanes];
         std::fill(std::begin(decays), std::end(decays), mMeterDecay);
         std::fill(std::begin(floors), std::end(floors), kMeterFloor);
-        DecayLanes(meters, decays, floors, frames);
-        for (uint32_t ch = 0; ch < kChannels; ++ch)
-            for (uint32_t side = 0; side < 2; ++side) {
-                if (mMeter[ch][side] == 0.0f)
-                    continue;
-                mMeter[ch][side] = meters[ch * 2 + side];
-                SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), mMeter[ch][side]);
-            }
-        mMetersAtZero = std::all_of(std::begin(meters), std::end(meters), [](float m) { return m == 0.0f; });
+        DecayLanes(meters, decays, floors, count, frames);
+        bool atZero = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t ch = lane[i] / 2, side = lane[i] % 2;
+            mMeter[ch][side] = meters[i];
+            SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), meters[i]);
+            atZero = atZero && meters[i] == 0.0f;
+        }
+        mMetersAtZero = atZero;
     }
     // A processed block clears the meters' flags with all others after it.
     if (!flagged)

@@ -119,7 +119,8 @@ bool Palmyre::RunVoiceGenerators(const dsp::BlockContext& block, uint32_t frames
             if (atRest)
                 continue;
             rested = false;
-            gen.Process(b);
+            if (!gen.StepThrough(b))
+                gen.Process(b);
             if (gen.GetParameterSlot(VoiceGenerator::kOutputValue).value != before)
                 voice.changedSources |= 1u << (kSourceGenerator + g);
         }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace Norvane::PalmyreEngine;
@@ -186,11 +188,12 @@ TEST(VoiceMixers, MetersRiseAtOnceAndFallToAnExactZero)
 // block with its zeros read would move them.
 TEST(VoiceMixers, KnownSilentChannelsAndSilentMeterFall)
 {
+    constexpr uint32_t kLoud[] = {0u, 1u, 6u, 9u};
     MixerRig<MainMixer> rigs[2];
     for (MixerRig<MainMixer>& rig : rigs) {
-        rig.SetDb(MainMixer::kMainLevel, 0, 0.0f);
-        rig.SetDb(MainMixer::kMainLevel, 1, 0.0f);
-        for (uint32_t ch : {0u, 1u})
+        for (uint32_t ch : kLoud)
+            rig.SetDb(MainMixer::kMainLevel, ch, 0.0f);
+        for (uint32_t ch : kLoud)
             rig.mixer.SetParameter(MainMixer::SlotIndex(MainMixer::kPaning, ch), 0.5f);
         rig.Settle();
         EXPECT_TRUE(rig.mixer.GainsSettled());
@@ -203,6 +206,12 @@ TEST(VoiceMixers, KnownSilentChannelsAndSilentMeterFall)
         EXPECT_TRUE(rig.mixer.GainsSettled());
         for (uint32_t i : {2u, 3u})
             std::fill(rig.in[i].begin(), rig.in[i].end(), 0.25f);
+        // Two channels further on, apart from the first two and from each
+        // other, at levels of their own.
+        for (uint32_t i : {12u, 13u})
+            std::fill(rig.in[i].begin(), rig.in[i].end(), 0.125f);
+        for (uint32_t i : {18u, 19u})
+            std::fill(rig.in[i].begin(), rig.in[i].end(), 0.375f);
         rig.Block();
         EXPECT_GT(rig.mixer.GetMeter(1, 0), 0.1f) << "the word was for one block";
         for (auto& c : rig.in)
@@ -212,10 +221,16 @@ TEST(VoiceMixers, KnownSilentChannelsAndSilentMeterFall)
         rigs[0].Block();
         rigs[1].mixer.DecaySilentMeters(32);
     }
-    for (uint32_t ch = 0; ch < 2; ++ch)
+    for (uint32_t ch = 0; ch < MainMixer::kChannels; ++ch)
         for (uint32_t side = 0; side < 2; ++side) {
-            EXPECT_GT(rigs[0].mixer.GetMeter(ch, side), 0.0f) << ch << " " << side;
+            const bool loud = std::find(std::begin(kLoud), std::end(kLoud), ch) != std::end(kLoud);
+            EXPECT_EQ(rigs[0].mixer.GetMeter(ch, side) > 0.0f, loud) << ch << " " << side;
             EXPECT_EQ(rigs[1].mixer.GetMeter(ch, side), rigs[0].mixer.GetMeter(ch, side)) << ch << " " << side;
+            EXPECT_EQ(rigs[1].mixer.GetParameter(
+                          MainMixer::SlotIndex(side == 0 ? MainMixer::kVuMeterL : MainMixer::kVuMeterR, ch)),
+                      rigs[0].mixer.GetParameter(
+                          MainMixer::SlotIndex(side == 0 ? MainMixer::kVuMeterL : MainMixer::kVuMeterR, ch)))
+                << ch << " " << side;
         }
     EXPECT_TRUE(rigs[1].mixer.GainsSettled());
 }

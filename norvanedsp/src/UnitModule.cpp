@@ -108,16 +108,6 @@ void UnitModule::SetBlockSize(uint32_t frames)
     SetSampleRate(mSampleRate);
 }
 
-bool UnitModule::SetValue(uint32_t index, float value)
-{
-    float& stored = mParameters[index].value;
-    const bool flag = mChanged[index] != 0 || stored != value;
-    stored = value;
-    mChanged[index] = flag ? 1 : 0;
-    mAnyChanged = mAnyChanged || flag;
-    return flag;
-}
-
 float UnitModule::Slew(float current, float target) const
 {
     if (current < 0.0f)

@@ -31,7 +31,16 @@ class UnitModule : public Module {
     virtual void SetBlockSize(uint32_t frames);
 
     // Stores a value without its curve; returns the parameter's changed flag.
-    bool SetValue(uint32_t index, float value);
+    // Inline: generators write their outputs this way every block.
+    bool SetValue(uint32_t index, float value)
+    {
+        float& stored = mParameters[index].value;
+        const bool flag = mChanged[index] != 0 || stored != value;
+        stored = value;
+        mChanged[index] = flag ? 1 : 0;
+        mAnyChanged = mAnyChanged || flag;
+        return flag;
+    }
     // Moves current toward target by at most the ramp step; a negative current
     // (no value yet) jumps to the target.
     float Slew(float current, float target) const;

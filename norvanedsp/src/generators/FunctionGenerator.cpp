@@ -139,7 +139,7 @@ bool FunctionGenerator::UpdateParameters(BlockContext& block)
     return true;
 }
 
-bool FunctionGenerator::RestThrough(const BlockContext& block)
+bool FunctionGenerator::QuietBlock(const BlockContext& block) const
 {
     if (AnyChanged() || !mCurveSettled || mRestartPending)
         return false;
@@ -148,15 +148,39 @@ bool FunctionGenerator::RestThrough(const BlockContext& block)
     const bool tempoKept = block.tempo == mTempo || !(block.tempo > 0.0f) || !std::isfinite(block.tempo);
     if (!tempoKept || block.playing != mPlaying)
         return false;
-    if (block.frames != GetBlockSize() || static_cast<int32_t>(block.frames) != mLastFrames)
-        return false;
+    return block.frames == GetBlockSize() && static_cast<int32_t>(block.frames) == mLastFrames;
+}
+
+void FunctionGenerator::FollowPosition(float position)
+{
+    if (position != mLastPosition) {
+        OnPositionChanged(position);
+        mLastPosition = position;
+    }
+}
+
+bool FunctionGenerator::RestThrough(const BlockContext& block)
+{
+    // A running generator is the common answer while it runs: asked first.
     if (Value(kOnOff) >= 0.5f && IsActive())
         return false;
+    if (!QuietBlock(block))
+        return false;
     // The position moves on with the host's even while nothing plays.
-    if (block.position != mLastPosition) {
-        OnPositionChanged(block.position);
-        mLastPosition = block.position;
-    }
+    FollowPosition(block.position);
+    return true;
+}
+
+bool FunctionGenerator::StepThrough(BlockContext& block)
+{
+    // Under these conditions Process would find nothing to update and the
+    // block size kept, and its block would bring no event, tempo, play state
+    // or restart: what is left is the position, Generate and the flags.
+    if (!QuietBlock(block) || block.numInputs > mNumInputs || block.numOutputs > mNumOutputs)
+        return false;
+    FollowPosition(block.position);
+    Generate(block);
+    SetAllChanged(0);
     return true;
 }
 

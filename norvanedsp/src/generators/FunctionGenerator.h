@@ -51,6 +51,13 @@ class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver 
     // takes the block's position as processing would and answers true; the
     // owner then leaves Process out, which would have changed nothing else.
     bool RestThrough(const BlockContext& block);
+    // The short way through such a block (no flag up, the curve settled, no
+    // events, the last block's length, tempo and play state, no restart
+    // pending) for a generator that runs: what Process would do, without
+    // its general checks (the block's position taken, one Generate, the
+    // flags cleared), and true. False, with nothing done, for a block that
+    // needs Process.
+    bool StepThrough(BlockContext& block);
     void Restart() override;
     virtual float ComputePosition(BlockContext& block);
 
@@ -74,6 +81,11 @@ class FunctionGenerator : public Observable<IGenerator>, public IModuleObserver 
     bool UpdateParameters(BlockContext& block) override;
 
   private:
+    // The conditions under which a block changes nothing but what Generate
+    // moves: see RestThrough.
+    bool QuietBlock(const BlockContext& block) const;
+    // The host's position for a block not processed, as processing takes it.
+    void FollowPosition(float position);
     int LastPoint() const;
     bool ControlMode() const { return Value(kCntrl) != 0.0f; }
     FunctionCurve::Points GatherPoints() const;

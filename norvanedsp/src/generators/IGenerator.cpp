@@ -46,15 +46,6 @@ uint32_t TruncatedCount(double value)
     return static_cast<uint32_t>(value);
 }
 
-int ClampedIndex(double value, int size)
-{
-    if (!(value > 0.0))
-        return 0;
-    if (value >= size - 1)
-        return size - 1;
-    return static_cast<int>(value);
-}
-
 float IGenerator::BarsAt(float rateSynced)
 {
     return kBars[ClampedIndex(rateSynced, kNumBars)];

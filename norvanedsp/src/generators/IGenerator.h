@@ -75,6 +75,13 @@ class IGenerator : public UnitModule {
 // wrap for very large ones.
 uint32_t TruncatedCount(double value);
 // Truncates a value to an index and clamps it into 0 .. size - 1.
-int ClampedIndex(double value, int size);
+inline int ClampedIndex(double value, int size)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= size - 1)
+        return size - 1;
+    return static_cast<int>(value);
+}
 
 } // namespace Norvane::dsp

@@ -387,58 +387,83 @@ TEST(FunctionGenerator, CopyStateTellsObserversAndRaisesOnlyRealChanges)
 // An owner that leaves out every block the generator rests through sees what
 // processing every block gives: the same output and feedback after each block,
 // through rests, a held key's cycle, a release, a switch off and on, a new
-// curve, a mode change and a moving host position, in each mode.
+// curve, a mode change and a moving host position, in each mode. So does an
+// owner that also takes the short step through the blocks it runs in.
 TEST(FunctionGenerator, LeftOutWhileAtRestItFollowsOneProcessedEveryBlock)
 {
     for (const float mode : {0.0f, 1.0f, 2.0f, 3.0f}) {
-        FG processed, restful;
-        for (FG* g : {&processed, &restful}) {
+        FG processed, restful, stepping;
+        for (FG* g : {&processed, &restful, &stepping}) {
             Start(*g, mode, 10.0f);
             SetCurve(*g, {{0, 0.1f}, {0.5f, 0.7f}, {1, 0.3f}});
         }
-        Host a, b;
-        int left = 0;
+        Host a, b, c;
+        int left = 0, stepped = 0;
         for (int k = 0; k < 120; ++k) {
-            const auto both = [&](auto&& step) {
+            const auto all = [&](auto&& step) {
                 step(processed, a);
                 step(restful, b);
+                step(stepping, c);
             };
             if (k == 10 || k == 60)
-                both([](FG& g, Host& h) { h.Note(0x90, 60); });
+                all([](FG& g, Host& h) { h.Note(0x90, 60); });
             if (k == 30 || k == 75)
-                both([](FG& g, Host& h) { h.Note(0x80, 60); });
+                all([](FG& g, Host& h) { h.Note(0x80, 60); });
             if (k == 45)
-                both([](FG& g, Host&) { g.SetParameter(IGenerator::kOnOff, 0.0f); });
+                all([](FG& g, Host&) { g.SetParameter(IGenerator::kOnOff, 0.0f); });
             if (k == 55)
-                both([](FG& g, Host&) { g.SetParameter(IGenerator::kOnOff, 1.0f); });
+                all([](FG& g, Host&) { g.SetParameter(IGenerator::kOnOff, 1.0f); });
             if (k == 90)
-                both([](FG& g, Host&) { SetCurve(g, {{0, 0.6f}, {1, 0.2f}}); });
+                all([](FG& g, Host&) { SetCurve(g, {{0, 0.6f}, {1, 0.2f}}); });
             if (k == 100)
-                both([](FG& g, Host&) { g.SetParameter(IGenerator::kMode, 0.0f); });
-            a.playing = b.playing = k >= 80;
+                all([](FG& g, Host&) { g.SetParameter(IGenerator::kMode, 0.0f); });
+            a.playing = b.playing = c.playing = k >= 80;
             a.Block(processed, kBlock, kRate);
-            Norvane::dsp::BlockContext context;
-            context.eventsIn = &b.in;
-            context.frames = kBlock;
-            context.tempo = b.tempo;
-            context.playing = b.playing;
-            context.position = static_cast<float>(b.position);
-            if (restful.RestThrough(context)) {
+            // A block left out or stepped through, as the host moves on.
+            const auto moveOn = [](Host& h) {
+                h.in.Clear();
+                h.frame += kBlock;
+                if (h.playing)
+                    h.position += h.tempo / 60.0 * kBlock / kRate;
+            };
+            const auto context = [](Host& h) {
+                Norvane::dsp::BlockContext x;
+                x.eventsIn = &h.in;
+                x.frames = kBlock;
+                x.tempo = h.tempo;
+                x.playing = h.playing;
+                x.position = static_cast<float>(h.position);
+                return x;
+            };
+            Norvane::dsp::BlockContext rb = context(b);
+            if (restful.RestThrough(rb)) {
                 ++left;
-                b.in.Clear();
-                b.frame += kBlock;
-                if (b.playing)
-                    b.position += b.tempo / 60.0 * kBlock / kRate;
+                moveOn(b);
             } else {
                 b.Block(restful, kBlock, kRate);
             }
-            for (const uint32_t slot : {uint32_t(FG::kOutputValue), uint32_t(FG::kFeedbackNextPoint),
-                                        uint32_t(FG::kFeedbackPositionInSegment), uint32_t(IGenerator::kIsRunning)})
-                ASSERT_EQ(processed.GetParameterSlot(slot).value, restful.GetParameterSlot(slot).value)
-                    << "mode " << mode << " block " << k << " slot " << slot;
-            ASSERT_EQ(processed.GetCurrent(), restful.GetCurrent()) << "mode " << mode << " block " << k;
+            Norvane::dsp::BlockContext sb = context(c);
+            if (stepping.RestThrough(sb)) {
+                moveOn(c);
+            } else if (stepping.StepThrough(sb)) {
+                ++stepped;
+                moveOn(c);
+            } else {
+                c.Block(stepping, kBlock, kRate);
+            }
+            for (const FG* g : {&restful, &stepping}) {
+                for (const uint32_t slot : {uint32_t(FG::kOutputValue), uint32_t(FG::kFeedbackNextPoint),
+                                            uint32_t(FG::kFeedbackPositionInSegment), uint32_t(IGenerator::kIsRunning)})
+                    ASSERT_EQ(processed.GetParameterSlot(slot).value, g->GetParameterSlot(slot).value)
+                        << "mode " << mode << " block " << k << " slot " << slot << (g == &stepping ? " stepped" : "");
+                ASSERT_EQ(processed.GetCurrent(), g->GetCurrent()) << "mode " << mode << " block " << k;
+                ASSERT_EQ(processed.GetPosition(), g->GetPosition()) << "mode " << mode << " block " << k;
+            }
         }
         if (mode == 0.0f)
             EXPECT_GT(left, 20) << "a generator of mode 0 rests between its keys";
+        // Mode 3 never runs on its own.
+        if (mode != 3.0f)
+            EXPECT_GT(stepped, 20) << "mode " << mode;
     }
 }
