@@ -161,7 +161,9 @@ template <uint32_t N, uint32_t O> void Mixer<N, O>::DecaySilentMeters(uint32_t f
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t ch = lane[i] / 2, side = lane[i] % 2;
             mMeter[ch][side] = meters[i];
-            SetParameter(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), meters[i]);
+            // A meter slot's curve is the raw one (its position is its
+            // value): storing the value is what SetParameter would do.
+            SetValue(SlotIndex(side == 0 ? kVuMeterL : kVuMeterR, ch), meters[i]);
             atZero = atZero && meters[i] == 0.0f;
         }
         mMetersAtZero = atZero;

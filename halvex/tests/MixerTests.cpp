@@ -233,4 +233,9 @@ TEST(VoiceMixers, KnownSilentChannelsAndSilentMeterFall)
                 << ch << " " << side;
         }
     EXPECT_TRUE(rigs[1].mixer.GainsSettled());
+    // The fall stores the meters' values as their positions: their slots
+    // keep the raw curve.
+    for (uint32_t ch = 0; ch < MainMixer::kChannels; ++ch)
+        for (const uint32_t kind : {MainMixer::kVuMeterL, MainMixer::kVuMeterR})
+            EXPECT_EQ(rigs[1].mixer.GetParameterSlot(MainMixer::SlotIndex(kind, ch)).Curve(), Norvane::dsp::kCurveRaw);
 }
