@@ -79,9 +79,11 @@ inline bool ZeroBits(const float* left, const float* right, int32_t frames)
 // A state-variable filter whose states are zero gives zeros for zeros in and
 // keeps zero states (positive zeros, as running it leaves them): such a block
 // need not run, nor its coefficients be worked out.
-inline bool FilterRests(const float* left, const float* right, int32_t frames, float (&band)[2], float (&low)[2])
+inline bool FilterRests(const float* left, const float* right, int32_t frames, float (&band)[2], float (&low)[2],
+                        bool silent)
 {
-    if (band[0] != 0.0f || band[1] != 0.0f || low[0] != 0.0f || low[1] != 0.0f || !ZeroBits(left, right, frames))
+    if (band[0] != 0.0f || band[1] != 0.0f || low[0] != 0.0f || low[1] != 0.0f ||
+        (!silent && !ZeroBits(left, right, frames)))
         return false;
     band[0] = band[1] = low[0] = low[1] = 0.0f;
     return true;
@@ -466,10 +468,12 @@ void Instance::RenderChunk(float* left, float* right, int32_t frames)
     std::memset(right, 0, sizeof(float) * size_t(frames));
     if (mControlsDirty)
         UpdateControls();
+    bool silent = true;
     if (mActive > 0) {
         for (Voice& voice : mVoices) {
             if (voice.mState == Voice::kFree)
                 continue;
+            silent = false;
             switch (mInfo.mFlavour) {
             case Flavour::kTine:
                 RenderTine(voice, left, right, frames);
@@ -488,7 +492,7 @@ void Instance::RenderChunk(float* left, float* right, int32_t frames)
             }
         }
     }
-    Effects(left, right, frames);
+    Effects(left, right, frames, silent);
 }
 
 namespace {
@@ -774,7 +778,7 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
     voice.mLevel = peak;
 }
 
-void Instance::Effects(float* left, float* right, int32_t frames)
+void Instance::Effects(float* left, float* right, int32_t frames, bool silent)
 {
     const double seconds = frames / mRate;
     // Tremolo: the reed's on its depth and rate; the clavichord's when switched on.
@@ -815,6 +819,7 @@ void Instance::Effects(float* left, float* right, int32_t frames)
             }
             mDcIn[side] = x1, mDcOut[side] = y1;
         }
+        silent = false;
     }
 
     // Wah: a resonant band-pass swept by the pedal, by the playing level and by its LFO.
@@ -825,11 +830,12 @@ void Instance::Effects(float* left, float* right, int32_t frames)
         const float wahRate = Clamp(mParams[mInfo.mWahRate], 0.0f, 20.0f);
         const float wahDepth = Clamp(mParams[mInfo.mWahDepth], 0.0f, 1.0f);
         float level = 0.0f;
-        for (int32_t i = 0; i < frames; ++i)
+        for (int32_t i = 0; i < frames && !silent; ++i)
             level = std::max(level, std::fabs(left[i]) + std::fabs(right[i]));
         mWahFollow += (level - mWahFollow) * (level > mWahFollow ? 0.5f : 0.05f);
         mWahLfoPhase = std::fmod(mWahLfoPhase + 2.0 * kPi * wahRate * seconds, 2.0 * kPi);
-        if (!FilterRests(left, right, frames, mWahBand, mWahLow)) {
+        if (!FilterRests(left, right, frames, mWahBand, mWahLow, silent)) {
+            silent = false;
             const float lfo = wahRate > 0.0f ? 0.5f * wahDepth * float(std::sin(mWahLfoPhase)) : 0.0f;
             const float position = Clamp(pedal + sense * Clamp(mWahFollow * 4.0f, 0.0f, 1.0f) + lfo, 0.0f, 1.0f);
             const double fc = std::min(400.0 * std::exp2(3.0 * position), 0.45 * mRate);
@@ -845,6 +851,7 @@ void Instance::Effects(float* left, float* right, int32_t frames)
     // Reverb of the clavichord: four damped combs and two all-passes per side.
     if (mInfo.mReverbOn >= 0 && mParams[mInfo.mReverbOn] > 0.5f) {
         mReverbTail = true;
+        silent = false;
         const float duration = Clamp(mParams[42], 0.1f, 5.0f);
         const float wet = 0.25f * Clamp(std::pow(10.0f, Clamp(mParams[41], -50.0f, 50.0f) / 40.0f), 0.0f, 4.0f);
         float* io[2] = {left, right};
@@ -886,7 +893,8 @@ void Instance::Effects(float* left, float* right, int32_t frames)
     if (mInfo.mFlavour == Flavour::kReed) {
         // The pickup's load: its coil and the input it feeds form a resonant
         // low-pass that falls in frequency as the impedance rises.
-        if (!FilterRests(left, right, frames, mLoadBand, mLoadLow)) {
+        if (!FilterRests(left, right, frames, mLoadBand, mLoadLow, silent)) {
+            silent = false;
             const float impedance = Clamp(Param(mInfo.mImpedance, 0.3f), 0.3f, 1.245f);
             const double fc = std::min(16000.0 * std::pow(0.3 / impedance, 1.6), 0.45 * mRate);
             const float gw = float(std::tan(kPi * fc / mRate));
@@ -902,6 +910,7 @@ void Instance::Effects(float* left, float* right, int32_t frames)
         }
         // The pedal's thump: low-passed noise dying in about 30 ms.
         if (mPedalNoise > kSilence * 0.01f) {
+            silent = false;
             const float d = float(DecayStep(0.03, mRate));
             for (int32_t i = 0; i < frames; ++i) {
                 mPedalState += 0.05f * (NextNoise(mPedalSeed) - mPedalState);
@@ -915,7 +924,8 @@ void Instance::Effects(float* left, float* right, int32_t frames)
         }
     }
 
-    if (mGain != 1.0f)
+    // Zeros times the gain (a finite positive number) stay zeros.
+    if (mGain != 1.0f && !silent)
         for (int32_t i = 0; i < frames; ++i)
             left[i] *= mGain, right[i] *= mGain;
 }

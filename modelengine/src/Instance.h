@@ -104,7 +104,10 @@ class Instance {
     void RenderTine(Voice& voice, float* left, float* right, int32_t frames);
     void RenderReed(Voice& voice, float* left, float* right, int32_t frames);
     void RenderClavichord(Voice& voice, float* left, float* right, int32_t frames);
-    void Effects(float* left, float* right, int32_t frames);
+    // `silent`: the chunk holds the positive zeros RenderChunk cleared it
+    // to, no voice having added to it; what zeros would give is then known
+    // without looking at them.
+    void Effects(float* left, float* right, int32_t frames, bool silent);
 
     const FlavourInfo& mInfo;
     VleTraceCallback mTrace;

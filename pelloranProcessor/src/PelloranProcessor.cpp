@@ -1,4 +1,5 @@
 #include "PelloranProcessor.h"
+#include "LoudScan.h"
 
 #include "CLog.h"
 #include "LegacyLog.h"
@@ -243,18 +244,8 @@ bool PelloranProcessor::JudgeRest(const float* const* outputs, int32_t frames)
         return true;
     if (e.referenceTone == 1)
         return false;
-    // Every |sample| under the floor, compared as bits (a NaN's are above
-    // every number's): without a branch per sample, the scan runs on vectors.
-    uint32_t floorBits = 0;
-    std::memcpy(&floorBits, &kDelayRestLevel, sizeof(floorBits));
-    uint32_t loud = 0;
-    for (int32_t ch = 0; ch < 2; ++ch)
-        for (int32_t i = 0; i < frames; ++i) {
-            uint32_t bits = 0;
-            std::memcpy(&bits, outputs[ch] + i, sizeof(bits));
-            loud |= (bits & 0x7fffffffu) >= floorBits ? 1u : 0u;
-        }
-    if (loud != 0)
+    // Every |sample| under the floor (a NaN counts as loud).
+    if (AnyReaches(outputs[0], frames, kDelayRestLevel) || AnyReaches(outputs[1], frames, kDelayRestLevel))
         return false;
     for (int32_t v = 0; v < kVoices; ++v)
         if (e.voiceActivity[v] == kVoiceSounding)

@@ -1,6 +1,7 @@
 // The modular synthesizer beside a copy that the host skips whenever it says
 // it rests: the factory patches sound the same, rest with no key and rest
 // again within a second of each release's tail falling under the floor.
+#include "LoudScan.h"
 #include "PelloranProcessor.h"
 
 #include "PatchPlayer.h"
@@ -216,4 +217,28 @@ TEST(PelloranResting, SkippedBlocksLeaveTheEngineWhereRenderedBlocksDo)
     }
     EXPECT_GE(patches, 20);
     EXPECT_GE(woken, patches / 2);
+}
+
+// The rest check's scan over a block: a sample at or above the level in size
+// anywhere (in the vectors or in the last few samples), of either sign, or a
+// NaN, makes the block loud; samples just under it, zeros of either sign and
+// an empty block do not.
+TEST(PelloranResting, TheLoudnessScanFindsEverySampleAtOrAboveTheLevel)
+{
+    constexpr float kLevel = 1e-6f;
+    const float under = std::nextafter(kLevel, 0.0f);
+    for (int32_t frames = 0; frames <= 11; ++frames) {
+        std::vector<float> x(static_cast<size_t>(frames), under);
+        for (int32_t i = 0; i < frames; i += 2)
+            x[size_t(i)] = -under;
+        EXPECT_FALSE(AnyReaches(x.data(), frames, kLevel)) << frames;
+        std::fill(x.begin(), x.end(), -0.0f);
+        EXPECT_FALSE(AnyReaches(x.data(), frames, kLevel)) << frames;
+        for (int32_t at = 0; at < frames; ++at)
+            for (const float loud : {kLevel, -kLevel, 1.0f, -INFINITY, NAN}) {
+                std::vector<float> y(static_cast<size_t>(frames), 0.0f);
+                y[size_t(at)] = loud;
+                EXPECT_TRUE(AnyReaches(y.data(), frames, kLevel)) << frames << " at " << at << " " << loud;
+            }
+    }
 }
