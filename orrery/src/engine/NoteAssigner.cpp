@@ -390,18 +390,22 @@ namespace {
 // snapped to it once within 1e-4.
 void SmoothBlock(float& current, float target, float coefficient, float* out)
 {
+    // The value is kept in a local: `out` might alias `current` as far as the
+    // compiler knows, which would have it store and reload every sample.
+    float value = current;
     if (coefficient <= 0.0f) {
-        current = target;
-        for (int k = 0; k < kBlock; ++k)
-            out[k] = current;
+        value = target;
+        std::fill_n(out, kBlock, value);
+        current = value;
         return;
     }
     for (int k = 0; k < kBlock; ++k) {
-        current -= (current - target) * coefficient;
-        if (current > -1e-37f && current < 1e-37f)
-            current = 0.0f;
-        out[k] = current;
+        value -= (value - target) * coefficient;
+        if (value > -1e-37f && value < 1e-37f)
+            value = 0.0f;
+        out[k] = value;
     }
+    current = value;
 }
 
 } // namespace
