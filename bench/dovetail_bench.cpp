@@ -18,6 +18,8 @@
 //
 // "..._resting": the same, with every block skipped while the engine says it
 // rests (IsResting / SkipBlock), as the plug-in's host skips it.
+// "..._after_one_of_four_voices_resting": one note of four voices, ended: the
+// three voices never played keep their modulation oscillators running.
 //
 // "Dovetail/worst_block_60s" renders a minute of four voices and reports the
 // worst block's processor time against the block period.
@@ -216,6 +218,8 @@ const int kRegistered = [] {
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 0, 4, true, false, true); });
     benchmark::RegisterBenchmark("Dovetail/envelope_patch_two_seconds_after_four_notes_resting",
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kEnvelope, 4, 0, true, true, true); });
+    benchmark::RegisterBenchmark("Dovetail/envelope_patch_two_seconds_after_one_of_four_voices_resting",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kEnvelope, 1, 4, true, true, true); });
     benchmark::RegisterBenchmark("Dovetail/one_voice", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 1); });
     benchmark::RegisterBenchmark("Dovetail/four_voices", [](benchmark::State& st) { BM_Engine(st, Patch::kKeys, 4); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_one_voice",

@@ -10,7 +10,6 @@ float VactrolThreshold(float lawK, float lawC, float darkResistance)
 const float kGateLightThreshold = VactrolThreshold(26.9821091f, 17.8113213f, 400000000.0f);
 const float kModulatorOneThreshold = VactrolThreshold(49.285347f, 20.649849f, 400000000.0f);
 const float kMixResistorThreshold = VactrolThreshold(49.285347f, 20.649849f, 10000000.0f);
-
 } // namespace Norvane::DovetailEngine
 
 namespace Norvane::DovetailEngine {
@@ -39,22 +38,6 @@ float ResidualPulse(float ph, float n, float c, float d)
     if (e > 1.0f - shifted)
         r -= (ResidualP6((1.0f - shifted) / n) - 1.0f) * d;
     return r;
-}
-
-float ResidualRamp(float ph, float n)
-{
-    const float q = ph >= 0.5f ? ph - 0.5f : ph + 0.5f;
-    const float d = 2.0f * n;
-    float f = 0.0f;
-    if (q < d)
-        f += ResidualP7(q / n) + 0.49667034f;
-    if (ph < d)
-        f += -0.49667034f - ResidualP7(ph / n);
-    if (1.0f - ph < d)
-        f += -0.49667034f - ResidualP7((1.0f - ph) / n);
-    if (d > 1.0f - q)
-        f += ResidualP7((1.0f - q) / n) + 0.49667034f;
-    return 4.0f * n * f;
 }
 
 } // namespace Norvane::DovetailEngine

@@ -137,8 +137,24 @@ inline float ResidualP7(float x)
 // Residual of the pulse wave at phase ph (0..1) with increment n per step;
 // c is the level before the rising edge, d the height of the edges.
 float ResidualPulse(float ph, float n, float c, float d);
-// Residual of the ramp wave at phase ph with increment n per step.
-float ResidualRamp(float ph, float n);
+// Residual of the ramp wave at phase ph with increment n per step. Inline:
+// the oscillators ask it at every sample, and away from an edge it is a few
+// comparisons.
+inline float ResidualRamp(float ph, float n)
+{
+    const float q = ph >= 0.5f ? ph - 0.5f : ph + 0.5f;
+    const float d = 2.0f * n;
+    float f = 0.0f;
+    if (q < d)
+        f += ResidualP7(q / n) + 0.49667034f;
+    if (ph < d)
+        f += -0.49667034f - ResidualP7(ph / n);
+    if (1.0f - ph < d)
+        f += -0.49667034f - ResidualP7((1.0f - ph) / n);
+    if (d > 1.0f - q)
+        f += ResidualP7((1.0f - q) / n) + 0.49667034f;
+    return 4.0f * n * f;
+}
 
 // Fourth-order low-pass y = b0 (x + 4x1 + 6x2 + 4x3 + x4) + a1 y1 + ... + a4 y4
 // with unity gain at DC, in transposed direct form II.

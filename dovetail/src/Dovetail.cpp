@@ -394,6 +394,7 @@ const float* Dovetail::GetVoiceInput(int32_t kind, int32_t voice, uint32_t slot)
 
 void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 {
+    OwnModulationStates();
     mSampleRate = sampleRate;
     mFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kFreezeSeconds * sampleRate + 0.5f));
     mSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kSettleSeconds * sampleRate + 0.5f));
@@ -432,6 +433,7 @@ void Dovetail::OnReset()
     std::fill(std::begin(mRunsForOutside), std::end(mRunsForOutside), false);
     std::fill(std::begin(mRunSinceReset), std::end(mRunSinceReset), 0u);
     mSettingsMoved = false;
+    OwnModulationStates();
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Reset();
@@ -661,6 +663,8 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
                 const ChannelList& outputs = mVoiceOutputs[4 * kind + v];
                 if (!module || inputs.count != module->GetNumInputs() || outputs.count != module->GetNumOutputs())
                     return false;
+                if (kind == kModulationOscillator)
+                    OwnModulationState(v);
                 if (kind == kGate2 && mGate2Skipped[v]) {
                     std::memset(mVoiceBuffers[v][kGate2Signal], 0, frames * sizeof(float));
                     continue;
@@ -824,14 +828,21 @@ bool Dovetail::RunFreeModulation(int32_t voices, const dsp::BlockContext& block)
     // The voices never played usually run one oscillator from one reset on
     // the same inputs: a voice whose oscillator stands where an earlier
     // one's does, on the same settings and inputs, takes that one's block
-    // and state instead of computing them again.
+    // instead of computing it again, and stands on its state (see
+    // mModulationStateFrom). Once it does, it keeps doing so while neither
+    // has a changed setting and their inputs carry the same samples: what
+    // made the two states equal still holds, and each block keeps them so.
     ModulationOscillator* oscillators[kVoiceCount] = {};
     int32_t leader[kVoiceCount];
     const uint32_t frames = std::min(block.frames, kEngineBufferFrames);
-    for (int32_t v = 0; v < voices; ++v) {
+    for (int32_t v = 0; v < kVoiceCount; ++v) {
         leader[v] = -1;
-        if (mUnplayed[v] == Unplayed::kRunning)
+        // A voice that does not run here stands where it is, whatever the
+        // one it stood on does next.
+        if (v >= voices || mUnplayed[v] == Unplayed::kRunning) {
+            TakeModulationState(v);
             continue;
+        }
         dsp::UnitModule* module = mVoiceModules[4 * kModulationOscillator + v];
         ChannelList& inputs = mVoiceInputs[4 * kModulationOscillator + v];
         if (!module || inputs.count != module->GetNumInputs() ||
@@ -839,6 +850,16 @@ bool Dovetail::RunFreeModulation(int32_t voices, const dsp::BlockContext& block)
             return false;
         inputs.channels[0] = mVoiceBuffers[v][kKeyFollow];
         oscillators[v] = static_cast<ModulationOscillator*>(module);
+        const int32_t from = mModulationStateFrom[v];
+        if (from >= 0 && mShareModulation && oscillators[from] && leader[from] < 0 && !module->AnyChanged() &&
+            !oscillators[from]->AnyChanged() &&
+            SameSignals(inputs, mVoiceInputs[4 * kModulationOscillator + from], frames)) {
+            leader[v] = from;
+            continue;
+        }
+        // The earlier voices have their own states by now (a leader's is
+        // its own, a voice that stood on another's has taken it above).
+        TakeModulationState(v);
         for (int32_t w = 0; w < v && leader[v] < 0 && mShareModulation; ++w)
             if (oscillators[w] && leader[w] < 0 && oscillators[v]->RunsAs(*oscillators[w]) &&
                 SameSignals(inputs, mVoiceInputs[4 * kModulationOscillator + w], frames))
@@ -858,10 +879,34 @@ bool Dovetail::RunFreeModulation(int32_t voices, const dsp::BlockContext& block)
         const ChannelList& from = mVoiceOutputs[4 * kModulationOscillator + leader[v]];
         for (uint32_t c = 0; c < outputs.count; ++c)
             std::memcpy(outputs.channels[c], from.channels[c], frames * sizeof(float));
-        oscillators[v]->TakeState(*oscillators[leader[v]]);
+        mModulationStateFrom[v] = static_cast<int8_t>(leader[v]);
         ++mSharedModulationBlocks;
     }
     return true;
+}
+
+void Dovetail::TakeModulationState(int32_t voice)
+{
+    const int32_t from = mModulationStateFrom[voice];
+    if (from < 0)
+        return;
+    mModulationStateFrom[voice] = -1;
+    Voice<ModulationOscillator>(kModulationOscillator, voice)
+        .TakeState(Voice<ModulationOscillator>(kModulationOscillator, from));
+}
+
+void Dovetail::OwnModulationState(int32_t voice)
+{
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        if (mModulationStateFrom[v] == voice)
+            TakeModulationState(v);
+    TakeModulationState(voice);
+}
+
+void Dovetail::OwnModulationStates()
+{
+    for (int32_t v = 0; v < kVoiceCount; ++v)
+        TakeModulationState(v);
 }
 
 bool Dovetail::SameSignals(const ChannelList& a, const ChannelList& b, uint32_t frames)
@@ -1076,6 +1121,7 @@ void Dovetail::FinishSettling(int32_t voice, const dsp::BlockContext& block)
     // where it stands: it has settled for as long as it ran.
     if (mRunSinceReset[voice] >= mUnplayedSettleFrames)
         return;
+    OwnModulationState(voice);
     // What the voice would have read had no key come: its key values as they
     // stood before the key, the global sources at their value now (the clock
     // and the auxiliary preamp read zero, as while settling).
@@ -1187,6 +1233,7 @@ void Dovetail::ResetVoice(int32_t voice)
     // keyboard's outputs for the voice are rewritten every block and kept,
     // and so is a modulation oscillator that runs on through the hold.
     const bool modulationRuns = ModulationRunsUnplayed();
+    OwnModulationState(voice);
     for (int32_t kind = 0; kind < kKindCount; ++kind)
         if (mPerVoice[kind] && mVoiceModules[4 * kind + voice] && !(modulationRuns && kind == kModulationOscillator))
             mVoiceModules[4 * kind + voice]->Reset();

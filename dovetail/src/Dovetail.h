@@ -200,7 +200,12 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // Whether the voices never played whose modulation oscillators stand at
     // the same state share one oscillator's block (see RunFreeModulation):
     // on by default, off to compare. The count is of the blocks shared.
-    void SetModulationSharing(bool enabled) { mShareModulation = enabled; }
+    void SetModulationSharing(bool enabled)
+    {
+        mShareModulation = enabled;
+        if (!enabled)
+            OwnModulationStates();
+    }
     uint64_t GetSharedModulationBlocks() const { return mSharedModulationBlocks; }
     bool IsVoiceFrozen(int32_t voice) const { return voice >= 0 && voice < kVoiceCount && mFrozen[voice]; }
     // A voice that has had no key since the engine was reset, in a patch
@@ -283,6 +288,13 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // which they run on (see ModulationRunsUnplayed); false when a voice's
     // oscillator is not wired as it must be.
     bool RunFreeModulation(int32_t voices, const dsp::BlockContext& block);
+    // A voice's modulation oscillator that stands on another's state (see
+    // mModulationStateFrom) takes it; OwnModulationState also has every
+    // voice that stands on this one's take it first. Called before anything
+    // outside the sharing runs, resets or prepares an oscillator.
+    void TakeModulationState(int32_t voice);
+    void OwnModulationState(int32_t voice);
+    void OwnModulationStates();
     // Whether two input lists carry the same samples over the frames.
     static bool SameSignals(const ChannelList& a, const ChannelList& b, uint32_t frames);
     bool ModulationRunsUnplayed() const;
@@ -372,6 +384,13 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // same phase however long after the load it comes.
     bool mModulationHeldUntilKey = false;
     bool mShareModulation = true;
+    // The voice whose modulation oscillator's state a voice's stands for,
+    // or -1: a voice that takes a leader's block in RunFreeModulation does
+    // not copy its state, which stays the leader's until the two part
+    // (TakeModulationState). The voice stood on is always an earlier one
+    // with a state of its own. Until then the oscillator's own members are
+    // stale; nothing reads them but a run, a reset or the sharing.
+    int8_t mModulationStateFrom[kVoiceCount] = {-1, -1, -1, -1};
     uint64_t mSharedModulationBlocks = 0;
     // A host setting of a voice module, the keyboard or the patch, a data
     // block, or the wired patch changed since the last block.

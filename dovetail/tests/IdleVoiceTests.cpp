@@ -497,28 +497,44 @@ TEST(IdleVoices, AFirstNoteFindsAFreeModulationOscillatorWhereItWouldBe)
 // After a first key the voices never played run their free modulation
 // oscillators from one state on the same inputs, and share one block: their
 // first notes, one after the other, are the same bits as those of an engine
-// in which each computes its own, at any block size.
+// in which each computes its own, at any block size; and so are they when
+// the sharing ends for every voice at once, because freezing is switched off
+// (each voice then runs its own oscillator from where it stands) or the
+// oscillator's frequency input is patched to a voice's own source.
 TEST(IdleVoices, VoicesNeverPlayedShareTheirModulationWithoutChangingTheirNotes)
 {
     const std::vector<Setting> patch =
         dovetailref::With(dovetailref::KeysPatch(), {{3, 0.12f}, {614, 0.6f}, {616, 0.1f}, Route(655, 14)});
-    for (const uint32_t block : {37u, 512u}) {
-        Engine shared(patch, true, 4, block), apart(patch, true, 4, block);
-        apart.engine.SetModulationSharing(false);
-        const uint32_t second = block * (48000 / block);
-        const std::vector<Note> notes = {{0, 0x90, 60},
-                                         {block * 20, 0x80, 60},
-                                         {second, 0x90, 64},
-                                         {second + block * 30, 0x90, 67},
-                                         {second + block * 60, 0x90, 71}};
-        for (Engine* e : {&shared, &apart})
-            e->Render(second + block * 200, notes);
-        EXPECT_GT(shared.engine.GetSharedModulationBlocks(), 0u) << block;
-        EXPECT_EQ(apart.engine.GetSharedModulationBlocks(), 0u) << block;
-        ASSERT_EQ(shared.out.size(), apart.out.size());
-        EXPECT_TRUE(shared.out == apart.out) << block;
-        EXPECT_GT(Rms(shared.out, second + block * 60, block * 100), 1e-3) << block;
-    }
+    enum class End { kNone, kFreezingOff, kFrequencyFromVoice };
+    for (const End end : {End::kNone, End::kFreezingOff, End::kFrequencyFromVoice})
+        for (const uint32_t block : {37u, 512u}) {
+            Engine shared(patch, true, 4, block), apart(patch, true, 4, block);
+            apart.engine.SetModulationSharing(false);
+            const uint32_t second = block * (48000 / block);
+            const std::vector<Note> notes = {{0, 0x90, 60},
+                                             {block * 20, 0x80, 60},
+                                             {second, 0x90, 64},
+                                             {second + block * 30, 0x90, 67},
+                                             {second + block * 60, 0x90, 71}};
+            for (Engine* e : {&shared, &apart}) {
+                e->Render(second, notes);
+                if (end == End::kFreezingOff)
+                    e->engine.SetIdleVoiceFreezing(false);
+                else if (end == End::kFrequencyFromVoice)
+                    e->engine.SetParameter(Route(652, 2).id, Route(652, 2).value);
+                std::vector<Note> later;
+                for (const Note& n : notes)
+                    if (n.frame >= second)
+                        later.push_back({n.frame - second, n.status, n.key});
+                e->Render(block * 200, later);
+            }
+            const std::string name = "block " + std::to_string(block) + ", end " + std::to_string(int(end));
+            EXPECT_GT(shared.engine.GetSharedModulationBlocks(), 0u) << name;
+            EXPECT_EQ(apart.engine.GetSharedModulationBlocks(), 0u) << name;
+            ASSERT_EQ(shared.out.size(), apart.out.size());
+            EXPECT_TRUE(shared.out == apart.out) << name;
+            EXPECT_GT(Rms(shared.out, second + block * 60, block * 100), 1e-3) << name;
+        }
 }
 
 // A frozen voice wakes when one of its parameters changes: opening gate 1's
