@@ -394,6 +394,7 @@ const float* Dovetail::GetVoiceInput(int32_t kind, int32_t voice, uint32_t slot)
 
 void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 {
+    ++mEdits;
     OwnModulationStates();
     mSampleRate = sampleRate;
     mFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kFreezeSeconds * sampleRate + 0.5f));
@@ -424,6 +425,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
 
 void Dovetail::OnReset()
 {
+    ++mEdits;
     ThawVoices();
     std::fill(std::begin(mKeyed), std::end(mKeyed), false);
     // Every voice starts settling from its reset state.
@@ -489,6 +491,7 @@ void Dovetail::ResetForLoad()
 
 void Dovetail::Disconnect()
 {
+    ++mEdits;
     for (dsp::UnitModule* module : mVoiceModules)
         if (module)
             module->Disconnect();
@@ -568,6 +571,7 @@ dsp::BlockContext& BlockPiece::At(uint32_t start, uint32_t frames, const dsp::Ev
 
 bool Dovetail::OnProcess(dsp::BlockContext& block)
 {
+    ++mEdits;
     const uint32_t frames = block.frames;
     mChain = true;
     mSkipClearedFrames = 0;
@@ -738,14 +742,27 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
 
 bool Dovetail::IsResting() const
 {
-    if (!mFreezing || !mChain || mPresetLoading || mSettingsMoved || mOrder.count == 0 || mScheduler.HasResult() ||
-        mScheduler.AnyChanged())
+    // What a skipped block moves (the clock, the noise, the envelope
+    // follower, the keyboard, the output section) and what the scheduler's
+    // worker delivers on its own are asked every time. The rest changes only
+    // through a processed block or a call that sets something (mEdits), so
+    // after a yes it is asked again only once one of those came.
+    if (!mFreezing || !mChain || mScheduler.HasResult() || mScheduler.AnyChanged())
+        return false;
+    for (const int32_t kind : {kClock, kNoise, kAuxEnvelopeDetector, kKeyboard, kOutputSection})
+        if (mGlobalModules[kind] && mGlobalModules[kind]->AnyChanged())
+            return false;
+    if (!mKeyboard->Rests() || FollowerHeard(mLastFrames) || !mOutputSection->Rests())
+        return false;
+    if (mRestSeenAt == mEdits)
+        return true;
+    if (mPresetLoading || mSettingsMoved || mOrder.count == 0)
         return false;
     const Routing& pending = mScheduler.GetPendingRouting();
     if (!std::equal(std::begin(pending.source), std::end(pending.source), std::begin(mWiredRouting.source)))
         return false;
     // What the block's front modules would change.
-    if (!mKeyboard->Rests() || !mKeyboardPreset->Rests() || mKeyboardQueue.count != 0)
+    if (!mKeyboardPreset->Rests() || mKeyboardQueue.count != 0)
         return false;
     const float pad = mVoltageSequencer->GetParameterSlot(VoltageSequencer::kVoltagePad).value;
     if (pad != static_cast<float>(VoltageSequencer::kNoPad) &&
@@ -763,7 +780,7 @@ bool Dovetail::IsResting() const
     for (const dsp::UnitModule* module : mGlobalModules)
         if (module && module->AnyChanged())
             return false;
-    if (!static_cast<const AuxPreAmp*>(mGlobalModules[kAuxPreamp])->Rests() || FollowerHeard(mLastFrames))
+    if (!static_cast<const AuxPreAmp*>(mGlobalModules[kAuxPreamp])->Rests())
         return false;
     // Every voice frozen or held, and none that a block would wake, reset
     // or let settle on.
@@ -778,7 +795,8 @@ bool Dovetail::IsResting() const
         if (v < voices && mFrozen[v] && VoiceTouched(v))
             return false;
     }
-    return mOutputSection->Rests();
+    mRestSeenAt = mEdits;
+    return true;
 }
 
 void Dovetail::SkipBlock(const dsp::BlockContext& block)
@@ -972,6 +990,7 @@ void Dovetail::WireRouting(const Routing& routing)
 
 void Dovetail::SetIdleVoiceFreezing(bool enabled)
 {
+    ++mEdits;
     mFreezing = enabled;
     ThawVoices();
 }

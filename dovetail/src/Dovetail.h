@@ -202,6 +202,7 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // on by default, off to compare. The count is of the blocks shared.
     void SetModulationSharing(bool enabled)
     {
+        ++mEdits;
         mShareModulation = enabled;
         if (!enabled)
             OwnModulationStates();
@@ -384,6 +385,10 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // same phase however long after the load it comes.
     bool mModulationHeldUntilKey = false;
     bool mShareModulation = true;
+    // Counts the processed blocks and the calls that set something; the
+    // count at the rest check's last full yes (see IsResting).
+    uint64_t mEdits = 0;
+    mutable uint64_t mRestSeenAt = ~uint64_t(0);
     // The voice whose modulation oscillator's state a voice's stands for,
     // or -1: a voice that takes a leader's block in RunFreeModulation does
     // not copy its state, which stays the leader's until the two part

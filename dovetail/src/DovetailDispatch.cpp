@@ -82,6 +82,7 @@ bool Dovetail::SetParameter(uint32_t id, float value)
 
 bool Dovetail::Dispatch(uint32_t id, float v)
 {
+    ++mEdits;
     if (id <= 11)
         return SetAllVoices(kModulationOscillator, id, v);
     if (id == 12) {
@@ -355,6 +356,7 @@ bool Dovetail::GetParameterData(uint32_t id, void* buffer, uint32_t* size)
 
 bool Dovetail::SetParameterData(uint32_t id, const void* data, uint32_t* size)
 {
+    ++mEdits;
     if (!size)
         return false;
     mSettingsMoved = true;

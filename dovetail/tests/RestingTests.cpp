@@ -242,3 +242,73 @@ TEST(Resting, ATransportChangeWhileRestingIsFollowedAndNothingWaits)
     EXPECT_EQ(locks, 0);
     EXPECT_EQ(throws, 0);
 }
+
+// After a yes, the rest check asks again only what a skipped block or the
+// scheduler's worker moves. Through notes, their silence, settings and a
+// new patch while resting (whose order the worker delivers in its own time),
+// and the transport starting at another tempo, it answers after
+// every block as its full check does (which a call that sets something
+// brings back), and the engine rests for a good part of the time.
+TEST(Resting, TheRestCheckAnswersAsItsFullCheckAfterEveryBlock)
+{
+    const uint32_t volume = 51;       // the master volume
+    const uint32_t frequencyIn = 652; // what the modulation oscillator's frequency reads
+    for (const char* preset : {"Init", "Tine Keys", "Ring Bell", "Soft Strings"}) {
+        SCOPED_TRACE(preset);
+        DovetailVProcessor p;
+        LoadFactoryPreset(p, preset, kRate);
+        const uint32_t n = p.GetBlockSize(kRate);
+        std::vector<float> left(n), right(n);
+        float* outs[2] = {left.data(), right.data()};
+        const int blocks = Frames(12.0) / static_cast<int>(n);
+        const auto at = [&](double seconds) { return Frames(seconds) / static_cast<int>(n); };
+        int skipped = 0, differ = 0;
+        for (int b = 0; b < blocks; ++b) {
+            const bool playing = b >= at(8.0);
+            std::vector<NorvaneMIDIPacket> midi;
+            if (b == at(0.3) || b == at(9.0))
+                midi.push_back(pvtest::Note(0x90, 60, 100));
+            if (b == at(0.8) || b == at(9.3))
+                midi.push_back(pvtest::Note(0x80, 60, 0));
+            std::vector<std::pair<uint32_t, float>> settings;
+            if (b == at(4.0))
+                settings.push_back({volume, 0.3f});
+            if (b == at(5.5))
+                settings.push_back({frequencyIn, Step(9, 17)});
+            Norvane::Processor::ProcessData_V3 data{};
+            // In real time: the worker's new order arrives when it is done.
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = playing ? 97.0f : 120.0f;
+            data.mHeaderV3.mPlaying = playing;
+            data.mMusicalPosition = playing ? float((b - at(8.0)) * double(n) * 97.0 / 60.0 / kRate) : 0.0f;
+            data.mNumSamples = n;
+            data.mNumOutputs = 2;
+            data.mOutputs = outs;
+            bool rests = false;
+            if (midi.empty() && settings.empty()) {
+                const auto& scheduler = p.GetEngine().GetScheduler();
+                const bool delivered = scheduler.HasResult();
+                const bool answer = p.IsResting();
+                p.GetEngine().SetModulationSharing(true);
+                rests = p.IsResting();
+                // (Unless the order arrived between the two questions.)
+                if (scheduler.HasResult() == delivered)
+                    differ += answer != rests;
+            }
+            if (rests) {
+                p.SkipBlock(&data);
+                ++skipped;
+                continue;
+            }
+            p.BeginBlock();
+            for (const auto& [id, value] : settings)
+                p.SetParameter(id, value);
+            p.EndParameterChanges();
+            for (const NorvaneMIDIPacket& m : midi)
+                p.ProcessMidiEvent(&m);
+            p.ProcessBlock(&data);
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(skipped, blocks / 8);
+    }
+}
