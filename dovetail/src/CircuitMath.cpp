@@ -10,6 +10,7 @@ float VactrolThreshold(float lawK, float lawC, float darkResistance)
 const float kGateLightThreshold = VactrolThreshold(26.9821091f, 17.8113213f, 400000000.0f);
 const float kModulatorOneThreshold = VactrolThreshold(49.285347f, 20.649849f, 400000000.0f);
 const float kMixResistorThreshold = VactrolThreshold(49.285347f, 20.649849f, 10000000.0f);
+
 } // namespace Norvane::DovetailEngine
 
 namespace Norvane::DovetailEngine {
