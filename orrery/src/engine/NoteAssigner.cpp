@@ -390,15 +390,14 @@ namespace {
 // snapped to it once within 1e-4.
 void SmoothBlock(float& current, float target, float coefficient, float* out)
 {
+    if (coefficient <= 0.0f) {
+        current = target;
+        std::fill_n(out, kBlock, target);
+        return;
+    }
     // The value is kept in a local: `out` might alias `current` as far as the
     // compiler knows, which would have it store and reload every sample.
     float value = current;
-    if (coefficient <= 0.0f) {
-        value = target;
-        std::fill_n(out, kBlock, value);
-        current = value;
-        return;
-    }
     for (int k = 0; k < kBlock; ++k) {
         value -= (value - target) * coefficient;
         if (value > -1e-37f && value < 1e-37f)
