@@ -225,7 +225,10 @@ inline std::vector<juce::File> FilesNamed(const juce::String& name)
 }
 
 // A press, a drag in steps and a release sent through the X server on a
-// connection of the test's own, spaced as a hand moves.
+// connection of the test's own, spaced as a hand moves. Each call returns
+// once the server has sent its events on: the test's clicks go through
+// another connection, and one sent while the drag still held the button
+// would come in the middle of it.
 class XMouse : private pvtest::XConnection {
   public:
     void Drag(juce::Point<int> from, juce::Point<int> to, int steps = 12) const
@@ -237,7 +240,7 @@ class XMouse : private pvtest::XConnection {
             XTestFakeMotionEvent(mDisplay, -1, at.x, at.y, 20);
         }
         XTestFakeButtonEvent(mDisplay, 1, False, 50);
-        XFlush(mDisplay);
+        XSync(mDisplay, False);
     }
     // Turns of the wheel at the point, towards the user (down) or away.
     void Wheel(juce::Point<int> at, int notches) const
