@@ -18,8 +18,10 @@
 //
 // "..._resting": the same, with every block skipped while the engine says it
 // rests (IsResting / SkipBlock), as the plug-in's host skips it.
-// "..._after_one_of_four_voices_resting": one note of four voices, ended: the
-// three voices never played keep their modulation oscillators running.
+// "..._after_one_of_four_voices_resting": one note of four voices, ended: once
+// the played voice is frozen, the three voices never played hold their
+// modulation oscillators with it, so this costs what a part that never
+// played costs.
 //
 // "Dovetail/worst_block_60s" renders a minute of four voices and reports the
 // worst block's processor time against the block period.
@@ -236,13 +238,13 @@ int main(int argc, char** argv)
 {
     return benchsummary::Main(argc, argv, 5, [](const benchsummary::MedianReporter& report) {
         std::printf("West-coast engine at 48 kHz, processor seconds per second of audio:\n");
-        for (const char* name : {"Dovetail/no_key_four_voice_patch", "Dovetail/no_key_full_patch_four_voices",
-                                 "Dovetail/no_key_full_patch_four_voices_never_frozen",
-                                 "Dovetail/envelope_patch_four_voices",
-                                 "Dovetail/envelope_patch_two_seconds_after_four_notes",
-                                 "Dovetail/no_key_four_voice_patch_resting",
-                                 "Dovetail/envelope_patch_two_seconds_after_four_notes_resting", "Dovetail/one_voice", "Dovetail/four_voices", "Dovetail/full_patch_one_voice",
-                                 "Dovetail/full_patch_four_voices"})
+        for (const char* name :
+             {"Dovetail/no_key_four_voice_patch", "Dovetail/no_key_full_patch_four_voices",
+              "Dovetail/no_key_full_patch_four_voices_never_frozen", "Dovetail/envelope_patch_four_voices",
+              "Dovetail/envelope_patch_two_seconds_after_four_notes", "Dovetail/no_key_four_voice_patch_resting",
+              "Dovetail/envelope_patch_two_seconds_after_four_notes_resting",
+              "Dovetail/envelope_patch_two_seconds_after_one_of_four_voices_resting", "Dovetail/one_voice",
+              "Dovetail/four_voices", "Dovetail/full_patch_one_voice", "Dovetail/full_patch_four_voices"})
             if (report.Has(name))
                 std::printf("  %-52s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,
                             report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_biquad"),

@@ -645,7 +645,7 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         mGate2Skipped[v] = Voice<MixMute>(kMixMute, v).IsChannelBClosed();
     WakeFrozenVoices(voices, frames, auxActive);
     UpdateUnplayedVoices(voices, block, auxActive);
-    const bool modulationRuns = mFreezing && ModulationRunsUnplayed();
+    const bool modulationRuns = mFreezing && ModulationRunsUnplayed() && !FreeModulationRests(voices);
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
@@ -828,7 +828,7 @@ void Dovetail::SkipBlock(const dsp::BlockContext& block)
     }
     const int32_t voices = std::clamp(
         static_cast<int32_t>(mKeyboard->GetParameterSlot(Keyboard::kPolyphony).value + 1.0f), 1, kVoiceCount);
-    const bool modulationRuns = ModulationRunsUnplayed();
+    const bool modulationRuns = ModulationRunsUnplayed() && !FreeModulationRests(voices);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
         const int32_t kind = mOrder.kinds[i];
         if (kind == kClock || kind == kNoise || kind == kAuxEnvelopeDetector) {
@@ -1244,6 +1244,17 @@ bool Dovetail::ModulationRunsUnplayed() const
     default:
         return false;
     }
+}
+
+bool Dovetail::FreeModulationRests(int32_t voices) const
+{
+    bool played = false;
+    for (int32_t v = 0; v < voices; ++v) {
+        if (!Idle(v))
+            return false;
+        played = played || mKeyed[v];
+    }
+    return played;
 }
 
 void Dovetail::ResetVoice(int32_t voice)

@@ -230,8 +230,9 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // Its modulation oscillator, when what sets its frequency is no voice
     // module's output, runs through the settling and the hold and is never
     // reset by them, so that a slow sweep it drives stands at a first note
-    // where it would on an engine that never holds. Part of idle freezing
-    // (off when that is off).
+    // where it would on an engine that never holds; once a voice has played
+    // and every voice stands still, it stands with them (see
+    // FreeModulationRests). Part of idle freezing (off when that is off).
     bool IsVoiceHeld(int32_t voice) const
     {
         return voice >= 0 && voice < kVoiceCount && mUnplayed[voice] == Unplayed::kHeld;
@@ -299,6 +300,14 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // Whether two input lists carry the same samples over the frames.
     static bool SameSignals(const ChannelList& a, const ChannelList& b, uint32_t frames);
     bool ModulationRunsUnplayed() const;
+    // Once a voice has played and every voice stands still (the played ones
+    // frozen, the others held), the free modulation oscillators of the
+    // voices never played stand still with them, as a frozen voice's own
+    // does; they run on from there at the next key or settling. A chord
+    // after the rest thus finds them where the frozen voices' oscillators
+    // stand, and a part at rest after its notes costs what it costs before
+    // them.
+    bool FreeModulationRests(int32_t voices) const;
     void ResetVoice(int32_t voice);
     bool Idle(int32_t voice) const { return mFrozen[voice] || mUnplayed[voice] == Unplayed::kHeld; }
     void ThawVoices();

@@ -537,6 +537,36 @@ TEST(IdleVoices, VoicesNeverPlayedShareTheirModulationWithoutChangingTheirNotes)
         }
 }
 
+// After a note, once the played voice is frozen and the others are held,
+// the free modulation oscillators of the voices never played stand still
+// with the frozen one's, and the engine rests without running them. A chord
+// seconds later finds the four voices' oscillators in step: the same
+// samples, since the oscillator does not follow the keys. (Had the three
+// never played run on alone, theirs would stand elsewhere on the sweep.)
+TEST(IdleVoices, AfterTheLastNoteTheFreeModulationStandsWithTheFrozenVoice)
+{
+    const std::vector<Setting> patch =
+        dovetailref::With(EnvelopePatch(), {{3, 0.12f}, {614, 0.6f}, {616, 0.1f}, Route(655, 14)});
+    Engine e(patch, true);
+    e.Render(37 * 3000, {{0, 0x90, 57}, {4810, 0x80, 57}});
+    ASSERT_TRUE(e.engine.IsVoiceFrozen(0));
+    for (int32_t v = 1; v < 4; ++v)
+        ASSERT_TRUE(e.engine.IsVoiceHeld(v)) << "voice " << v;
+    const uint64_t shared = e.engine.GetSharedModulationBlocks();
+    ASSERT_GT(shared, 0u);
+    e.Render(37 * 4000);
+    EXPECT_EQ(e.engine.GetSharedModulationBlocks(), shared);
+    EXPECT_TRUE(e.engine.IsResting());
+    e.Render(37 * 40, {{0, 0x90, 60}, {0, 0x90, 64}, {0, 0x90, 67}, {0, 0x90, 71}});
+    for (int32_t v = 0; v < 4; ++v)
+        ASSERT_FALSE(Idle(e.engine, v)) << "voice " << v;
+    const float* first = e.engine.GetVoiceBuffer(0, Dovetail::kModulationOsc1);
+    for (int32_t v = 1; v < 4; ++v) {
+        const float* other = e.engine.GetVoiceBuffer(v, Dovetail::kModulationOsc1);
+        EXPECT_TRUE(std::equal(first, first + kFrames, other)) << "voice " << v;
+    }
+}
+
 // A frozen voice wakes when one of its parameters changes: opening gate 1's
 // level offset makes it sound as on the engine that never freezes.
 TEST(IdleVoices, AParameterChangeWakesAFrozenVoice)
