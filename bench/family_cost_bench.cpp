@@ -36,8 +36,7 @@
 // scan, the event and parameter lists) is in it; no_key less the floor is the
 // plug-in's own cost at rest.
 #include "BenchSummary.h"
-#include "CorePercent.h"
-#include "PluginHost.h"
+#include "HostedCost.h"
 
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -59,8 +58,8 @@
 
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+constexpr double kRate = pvbench::kHostedRate;
+constexpr int kBlock = pvbench::kHostedBlock;
 constexpr int kKey = 60;
 constexpr float kVelocity = 100.0f / 127.0f;
 constexpr double kMeasuredSeconds = 1.0;
@@ -98,11 +97,9 @@ const Case kCases[] = {
     {"polyvault/bell_garden", "Polyvault", "Bell Garden"},
 };
 
-juce::File PresetsFolder()
-{
-    return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
-        .getChildFile("Norvane/Presets");
-}
+using pvbench::Pace;
+using pvbench::PresetsFolder;
+using pvbench::ReferenceSeconds;
 
 // The preset's path below the presets folder, in the featured list's form;
 // empty when the bundle does not ship it.
@@ -117,39 +114,9 @@ std::string ListedPath(const Case& c)
     return {};
 }
 
-// The reference workload: thirty-two biquad sections in series over each channel
-// of a second of fixed-seed stereo noise.
-double ThreadSeconds()
-{
-    return double(pvbench::ThreadCpuNanoseconds()) * 1e-9;
-}
-
-double ReferenceSeconds()
-{
-    static const pvbench::StereoNoise noise(7u, 0.5f, static_cast<int>(kRate));
-    float state[2][32][2] = {};
-    const float b0 = 0.2f, b1 = 0.4f, b2 = 0.2f, a1 = -0.5f, a2 = 0.3f;
-    float sink = 0.0f;
-    const double start = ThreadSeconds();
-    for (int c = 0; c < 2; ++c) {
-        const std::vector<float>& x = c == 0 ? noise.l : noise.r;
-        for (float v : x) {
-            for (auto& s : state[c]) {
-                const float y = b0 * v + s[0];
-                s[0] = b1 * v - a1 * y + s[1];
-                s[1] = b2 * v - a2 * y;
-                v = y;
-            }
-            sink += v;
-        }
-    }
-    benchmark::DoNotOptimize(sink);
-    return ThreadSeconds() - start;
-}
-
 int Frames(double seconds)
 {
-    return static_cast<int>(seconds * kRate);
+    return pvbench::HostedFrames(seconds);
 }
 
 // Every block rendered for the current preset, interleaved, when the run
@@ -157,55 +124,14 @@ int Frames(double seconds)
 // compare renders of two builds).
 std::vector<float>* gKept = nullptr;
 
-// Pushes the plug-in's code and data out of the caches before a cold block.
-void EvictCaches()
+double PlayBlocks(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, Pace pace)
 {
-    static std::vector<unsigned char> memory(64u << 20);
-    for (size_t i = 0; i < memory.size(); i += 64)
-        memory[i] = static_cast<unsigned char>(memory[i] + 1);
-    benchmark::DoNotOptimize(memory.data());
+    return pvbench::Play(host, position, frames, notes, pace, gKept);
 }
 
-enum class Pace { None, RealTime, Cold };
-
-// Renders `frames` frames from `position` on, block by block; paced, each
-// block waits for its moment in real time; cold, each is preceded by the walk
-// above. Gives the rendering thread's processor time inside the render calls:
-// the wait or walk between blocks is the bench's own (a timed sleep and its
-// wake-up cost this machine's kernel about half a percent of a core at 94
-// blocks a second), not the plug-in's.
-double Play(PvHost::PluginHost& host, int64_t& position, int frames, const std::vector<PvHost::Note>& notes, Pace pace)
-{
-    juce::AudioBuffer<float> block;
-    const auto start = std::chrono::steady_clock::now();
-    double cpu = 0.0;
-    for (int done = 0; done < frames; done += kBlock) {
-        if (pace == Pace::RealTime)
-            std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(done * 1e6 / kRate)));
-        else if (pace == Pace::Cold)
-            EvictCaches();
-        const double before = ThreadSeconds();
-        host.RenderBlock(block, position, kBlock, notes);
-        cpu += ThreadSeconds() - before;
-        position += kBlock;
-        if (gKept)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                for (int c = 0; c < block.getNumChannels(); ++c)
-                    gKept->push_back(block.getSample(c, i));
-    }
-    return cpu;
-}
-
-// The processor time that pacing alone costs the thread per second of audio
-// (the same waits with nothing rendered), as the figures above no longer
-// count it.
 double PacingSeconds()
 {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadSeconds();
-    for (int done = 0; done < Frames(kMeasuredSeconds); done += kBlock)
-        std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(done * 1e6 / kRate)));
-    return (ThreadSeconds() - cpuStart) / kMeasuredSeconds;
+    return pvbench::PacingSeconds(kMeasuredSeconds);
 }
 
 double gReference = 0.0;
@@ -233,10 +159,10 @@ double HostFloorSeconds(int parameters, double& warmSeconds, double& coldSeconds
         juce::String error;
         if (host.Load(PV_VST3_FIXTURE_BUNDLE, kRate, kBlock, error)) {
             int64_t position = 0;
-            Play(host, position, Frames(kNoKeyAfterSeconds), {}, Pace::None);
-            seconds = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::RealTime);
-            warmSeconds = Play(host, position, Frames(kWarmSeconds), {}, Pace::None);
-            coldSeconds = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::Cold);
+            PlayBlocks(host, position, Frames(kNoKeyAfterSeconds), {}, Pace::None);
+            seconds = PlayBlocks(host, position, Frames(kMeasuredSeconds), {}, Pace::RealTime);
+            warmSeconds = PlayBlocks(host, position, Frames(kWarmSeconds), {}, Pace::None);
+            coldSeconds = PlayBlocks(host, position, Frames(kMeasuredSeconds), {}, Pace::Cold);
         }
     }
     gKept = kept;
@@ -275,9 +201,7 @@ void BM_Family(benchmark::State& state, const Case& c)
     const std::string listed = ListedPath(c);
     if (listed.empty())
         return state.SkipWithError("the bundle ships no such factory preset");
-    if (!PresetsFolder()
-             .getChildFile("presets.featured.xml")
-             .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + juce::String(listed) + "\"/></rootnode>"))
+    if (!pvbench::StartOnListed(listed))
         return state.SkipWithError("cannot write the featured list");
     const char* dump = std::getenv("PV_FAMILY_COST_DUMP");
     std::vector<float> kept;
@@ -300,29 +224,29 @@ void BM_Family(benchmark::State& state, const Case& c)
         // No key since the load: the stages holding lines (delays, reverbs)
         // have had them silent for longer than they are.
         int64_t position = 0;
-        Play(host, position, Frames(kNoKeyAfterSeconds), {}, Pace::None);
-        const double noKey = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::RealTime);
-        const double noKeyWarm = Play(host, position, Frames(kWarmSeconds), {}, Pace::None);
+        PlayBlocks(host, position, Frames(kNoKeyAfterSeconds), {}, Pace::None);
+        const double noKey = PlayBlocks(host, position, Frames(kMeasuredSeconds), {}, Pace::RealTime);
+        const double noKeyWarm = PlayBlocks(host, position, Frames(kWarmSeconds), {}, Pace::None);
         CALLGRIND_DUMP_STATS_AT("before the cold blocks");
-        const double noKeyCold = Play(host, position, Frames(kMeasuredSeconds), {}, Pace::Cold);
+        const double noKeyCold = PlayBlocks(host, position, Frames(kMeasuredSeconds), {}, Pace::Cold);
         CALLGRIND_DUMP_STATS_AT("the cold blocks");
         // PV_FAMILY_COST_PROFILE=<seconds>: that much more silence, unpaced, for a profiler to see where it goes;
         // paced with PV_FAMILY_COST_PROFILE_PACED set (caches then go cold between blocks, as in a host).
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE"))
-            Play(host, position, Frames(std::atof(profile)), {}, ProfilePace());
+            PlayBlocks(host, position, Frames(std::atof(profile)), {}, ProfilePace());
 
         const int noteAt = static_cast<int>(position);
         const std::vector<PvHost::Note> note = {{noteAt, Frames(kHeldSeconds + kMeasuredSeconds), kKey, kVelocity}};
-        Play(host, position, Frames(kHeldSeconds), note, Pace::None);
-        const double oneVoice = Play(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
-        Play(host, position, Frames(kAfterReleaseSeconds), note, Pace::None);
+        PlayBlocks(host, position, Frames(kHeldSeconds), note, Pace::None);
+        const double oneVoice = PlayBlocks(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
+        PlayBlocks(host, position, Frames(kAfterReleaseSeconds), note, Pace::None);
         CALLGRIND_DUMP_STATS_AT("before the blocks after the release");
-        const double afterRelease = Play(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
+        const double afterRelease = PlayBlocks(host, position, Frames(kMeasuredSeconds), note, Pace::RealTime);
         CALLGRIND_DUMP_STATS_AT("the blocks after the release");
         // PV_FAMILY_COST_PROFILE_AFTER=<seconds>: as much more after the note for a profiler, paced with
         // PV_FAMILY_COST_PROFILE_PACED set.
         if (const char* profile = std::getenv("PV_FAMILY_COST_PROFILE_AFTER")) {
-            Play(host, position, Frames(std::atof(profile)), note, ProfilePace());
+            PlayBlocks(host, position, Frames(std::atof(profile)), note, ProfilePace());
             CALLGRIND_DUMP_STATS_AT("the profiled blocks after the release");
         }
 

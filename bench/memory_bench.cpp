@@ -11,6 +11,8 @@
 // of one frame each, whose wave tables are built once it is loaded) and its
 // Init (one partial); the two preset runs differ by what the partials' tables
 // take.
+// Each family is also measured alone, started on its Init, and the
+// two-slot presets started on each of them.
 // It reports what the first instance adds to the process ("first_mb") and
 // what each further instance of eight adds ("further_mb", the median step),
 // and the same with no instrument chosen: the instances then play what a
@@ -18,7 +20,12 @@
 // and 2, so the steps of the other runs are against that. The reference is
 // the process itself before the first instance (the host and its JUCE
 // copy). Each count runs in a child process of its own, so that one does not
-// inherit the other's libraries and freed memory.
+// inherit the other's libraries and freed memory, and again in a child that
+// first freed one large block ("*_after_free_mb"): glibc then raises its
+// dynamic mmap threshold to that block's size and serves every later block
+// below it from the heap, as in a host whose scan instance freed its rings;
+// what an instance holds then no longer depends on the allocator leaving
+// untouched pages out of the resident set.
 #include "BenchSummary.h"
 #include "PluginHost.h"
 
@@ -43,11 +50,32 @@ constexpr int kBlock = 512;
 constexpr const char* kMarker = "pv-resident-mb";
 // The factory presets the instances start on, in the featured list's form
 // (below the presets folder), by the negative numbers of their runs: the
-// digital workstation's with the most partials and its Init, and the
-// sampling workstation's electric piano.
-constexpr const char* kWorkstationPresets[] = {"/Tyndal Zorv/Factory/Factory/Choir Pad",
-                                               "/Tyndal Zorv/Factory/Factory/Init",
-                                               "/Halvex Zorv/Factory/Factory/Tine Piano"};
+// digital workstation's with the most partials and its Init, the sampling
+// workstation's electric piano, then each family alone on its Init (slot 2
+// empty) and the two-slot presets, which run as "Memory/preset/<library>/<name>".
+constexpr const char* kStartPresets[] = {"/Tyndal Zorv/Factory/Factory/Choir Pad",
+                                         "/Tyndal Zorv/Factory/Factory/Init",
+                                         "/Halvex Zorv/Factory/Factory/Tine Piano",
+                                         "/Brisant Zorv2/Factory/Factory/Init",
+                                         "/Corvell Zorv/Factory/Factory/Init",
+                                         "/Halvex Zorv/Factory/Factory/Init",
+                                         "/Ormond Dovetail Zorv/Factory/Factory/Init",
+                                         "/Orrery Zorv3/Factory/Factory/Init",
+                                         "/Pelloran Zorv3/Factory/Factory/Init",
+                                         "/Quillon Zorv2/Factory/Factory/Init",
+                                         "/Strumek Zorv/Factory/Factory/Init",
+                                         "/Tessaly Zorv3/Factory/Factory/Init",
+                                         "/Tyndal Zorv/Factory/Factory/Init",
+                                         "/Zephon Zorv3/Factory/Factory/Init",
+                                         "/Polyvault 3/Factory/Factory/Tide and Tines",
+                                         "/Polyvault 3/Factory/Factory/Bass and Keys",
+                                         "/Polyvault 3/Factory/Factory/Bell Garden",
+                                         "/Polyvault 3/Factory/Factory/Pluck Duo"};
+constexpr int kFirstNamedPreset = 4;
+// The block the "after free" children free first: the largest whose release
+// still raises glibc's threshold (DEFAULT_MMAP_THRESHOLD_MAX, 32 MB on 64-bit
+// systems), so that any block below it comes from the heap afterwards.
+constexpr size_t kFreedBlockBytes = (32u << 20) - (1u << 20);
 constexpr int kWorkstation = 15;
 constexpr int kSamplingWorkstation = 26;
 
@@ -84,6 +112,14 @@ void CopyMemoryMap(int instances)
         std::fclose(out);
 }
 
+// "Memory/preset/Polyvault 3/Tide and Tines" for the run of the start preset `preset`.
+std::string PresetRunName(int preset)
+{
+    const juce::String listed(kStartPresets[preset - 1]);
+    return "Memory/preset/" + listed.fromFirstOccurrenceOf("/", false, false).upToFirstOccurrenceOf("/", false, false).toStdString() +
+           "/" + listed.fromLastOccurrenceOf("/", false, false).toStdString();
+}
+
 void Settle()
 {
     for (int i = 0; i < 4; ++i)
@@ -117,10 +153,15 @@ bool StartOn(const std::string& listed)
 // before the first and after each. A negative instrument is the workstation
 // started on one of its factory presets (slot 2 empty).
 // With `alone` slot 2 is emptied after the instrument is chosen.
-int MeasureInstances(int instrument, bool alone)
+int MeasureInstances(int instrument, bool alone, bool freedLargeBlock)
 {
-    const bool preset = instrument < 0 && -instrument <= static_cast<int>(std::size(kWorkstationPresets));
-    const std::string listed = preset ? kWorkstationPresets[-instrument - 1] : "";
+    if (freedLargeBlock) {
+        void* block = std::malloc(kFreedBlockBytes);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+    const bool preset = instrument < 0 && -instrument <= static_cast<int>(std::size(kStartPresets));
+    const std::string listed = preset ? kStartPresets[-instrument - 1] : "";
     if (instrument < 0 && (!preset || !StartOn(listed)))
         return 1;
     juce::ScopedJuceInitialiser_GUI juce;
@@ -155,33 +196,50 @@ int MeasureInstances(int instrument, bool alone)
     return 0;
 }
 
+// The resident figures a child printed (before the first instance and after
+// each); empty when it failed.
+std::vector<double> ChildFigures(const std::string& self, int instrument, bool alone, bool freedLargeBlock)
+{
+    const std::string command = "'" + self + "' --instances-of " + std::to_string(instrument) +
+                                (alone ? " --alone" : "") + (freedLargeBlock ? " --freed-large-block" : "");
+    std::FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return {};
+    std::vector<double> resident;
+    char line[4096];
+    const size_t marker = std::strlen(kMarker);
+    while (std::fgets(line, sizeof(line), child))
+        if (std::strncmp(line, kMarker, marker) == 0 && line[marker] == ' ')
+            resident.push_back(std::atof(line + marker + 1));
+    if (pclose(child) != 0 || resident.size() != kInstances + 1)
+        return {};
+    return resident;
+}
+
+void Report(benchmark::State& state, const std::vector<double>& resident, const std::string& suffix)
+{
+    std::vector<double> steps;
+    for (int i = 2; i <= kInstances; ++i)
+        steps.push_back(resident[i] - resident[i - 1]);
+    std::sort(steps.begin(), steps.end());
+    state.counters["first" + suffix] = resident[1] - resident[0];
+    state.counters["further" + suffix] = steps[steps.size() / 2];
+    state.counters["largest_further" + suffix] = steps.back();
+    state.counters["eight" + suffix] = resident[kInstances] - resident[0];
+}
+
 void BM_Instances(benchmark::State& state, int instrument, bool alone = false)
 {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
         return state.SkipWithError("no path of the benchmark program");
     for (auto _ : state) {
-        const std::string command =
-            std::string("'") + self + "' --instances-of " + std::to_string(instrument) + (alone ? " --alone" : "");
-        std::FILE* child = popen(command.c_str(), "r");
-        if (!child)
-            return state.SkipWithError("the child process did not start");
-        std::vector<double> resident;
-        char line[4096];
-        const size_t marker = std::strlen(kMarker);
-        while (std::fgets(line, sizeof(line), child))
-            if (std::strncmp(line, kMarker, marker) == 0 && line[marker] == ' ')
-                resident.push_back(std::atof(line + marker + 1));
-        if (pclose(child) != 0 || resident.size() != kInstances + 1)
+        const std::vector<double> fresh = ChildFigures(self, instrument, alone, false);
+        const std::vector<double> afterFree = ChildFigures(self, instrument, alone, true);
+        if (fresh.empty() || afterFree.empty())
             return state.SkipWithError("the child process failed");
-        std::vector<double> steps;
-        for (int i = 2; i <= kInstances; ++i)
-            steps.push_back(resident[i] - resident[i - 1]);
-        std::sort(steps.begin(), steps.end());
-        state.counters["first_mb"] = resident[1] - resident[0];
-        state.counters["further_mb"] = steps[steps.size() / 2];
-        state.counters["largest_further_mb"] = steps.back();
-        state.counters["eight_mb"] = resident[kInstances] - resident[0];
+        Report(state, fresh, "_mb");
+        Report(state, afterFree, "_after_free_mb");
     }
 }
 
@@ -234,6 +292,11 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark("Memory/no_instrument", [](benchmark::State& st) { BM_Instances(st, 0); })
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    for (int preset = kFirstNamedPreset; preset <= static_cast<int>(std::size(kStartPresets)); ++preset)
+        benchmark::RegisterBenchmark(PresetRunName(preset).c_str(),
+                                     [preset](benchmark::State& st) { BM_Instances(st, -preset); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     return 0;
 }();
 
@@ -241,8 +304,14 @@ const int kRegistered = [] {
 
 int main(int argc, char** argv)
 {
-    if ((argc == 3 || (argc == 4 && std::string(argv[3]) == "--alone")) && std::string(argv[1]) == "--instances-of")
-        return MeasureInstances(std::atoi(argv[2]), argc == 4);
+    if (argc >= 3 && std::string(argv[1]) == "--instances-of") {
+        bool alone = false, freed = false;
+        for (int i = 3; i < argc; ++i) {
+            alone = alone || std::string(argv[i]) == "--alone";
+            freed = freed || std::string(argv[i]) == "--freed-large-block";
+        }
+        return MeasureInstances(std::atoi(argv[2]), alone, freed);
+    }
     // The instances write their preferences and database under a data root of
     // their own.
     char root[] = "/tmp/pv_memory_bench_XXXXXX";
@@ -250,16 +319,14 @@ int main(int argc, char** argv)
         return 1;
     setenv("POLYVAULT_PROGRAMDATA", root, 1);
     const int result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
-        for (const char* name :
-             {"Memory/west_coast", "Memory/clavichord", "Memory/reed_piano", "Memory/tine_piano", "Memory/modular",
-              "Memory/poly_synth", "Memory/expander", "Memory/semi_modular", "Memory/sampling_workstation",
-              "Memory/sampling_workstation_alone", "Memory/sampling_workstation_preset", "Memory/workstation",
-              "Memory/workstation_preset", "Memory/workstation_init", "Memory/no_instrument"}) {
-            if (!report.Has(name))
-                continue;
-            std::printf("%s: first instance %.1f MB, each further instance %.1f MB (largest %.1f), eight %.1f MB\n",
-                        name, report.Counter(name, "first_mb"), report.Counter(name, "further_mb"),
-                        report.Counter(name, "largest_further_mb"), report.Counter(name, "eight_mb"));
+        std::printf("%-44s %22s %22s\n", "", "fresh process", "after a large free");
+        std::printf("%-44s %7s %7s %6s %7s %7s %6s   (MB)\n", "instances of", "first", "further", "most", "first",
+                    "further", "most");
+        for (const std::string& name : report.Names()) {
+            auto mb = [&](const char* what) { return report.Counter(name, what); };
+            std::printf("%-44s %7.1f %7.1f %6.1f %7.1f %7.1f %6.1f\n", name.c_str(), mb("first_mb"), mb("further_mb"),
+                        mb("largest_further_mb"), mb("first_after_free_mb"), mb("further_after_free_mb"),
+                        mb("largest_further_after_free_mb"));
         }
     });
     std::filesystem::remove_all(root);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -296,6 +297,20 @@ ScopedDenormalFlush::~ScopedDenormalFlush()
     if ((_mm_getcsr() & ~0x3Fu) != (mSaved & ~0x3Fu))
         _mm_setcsr(mSaved);
 #endif
+}
+
+void* MapZeroedPages(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return address == MAP_FAILED ? nullptr : address;
+}
+
+void UnmapPages(void* address, size_t bytes)
+{
+    if (address && bytes > 0)
+        munmap(address, bytes);
 }
 
 } // namespace Norvane::Platform

@@ -2,6 +2,7 @@
 // The one place where the product meets the operating system: library loading,
 // module paths, known folders, clocks, threads and floating-point control.
 // Everything above this layer uses "/" paths and these calls only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -54,6 +55,15 @@ std::string BootId();
 bool RaiseCurrentThreadPriority();
 // A thread's name as the system shows it (at most 15 characters kept).
 void SetThreadName(std::thread& thread, const char* name);
+
+// Memory of its own from the system, zeroed by it a page at a time: a page
+// takes no resident memory until it is first written, whatever the heap
+// allocator did before (once a large block has been freed, malloc serves
+// blocks below its raised threshold from the heap, zeroed and resident).
+// For large blocks that are mostly never touched (spare delay rings). Null
+// when refused; bytes rounded up to whole pages.
+void* MapZeroedPages(size_t bytes);
+void UnmapPages(void* address, size_t bytes);
 
 // Flushes denormals to zero (FTZ/DAZ) for the lifetime of the object and
 // restores the previous floating-point control state afterwards.

@@ -1,15 +1,22 @@
 #include "DynamicLibrary.h"
+#include "MappedBlock.h"
 #include "PathTools.h"
 #include "ResTestSupport.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace Norvane;
 
@@ -214,4 +221,39 @@ TEST(Platform, ThreadProcessorTime)
     done = true;
     worker.join();
     EXPECT_EQ(ThreadCpuNanoseconds(worker), -1);
+}
+
+// A mapped block's pages stay out of the resident set until they are
+// written, also once a large free has raised malloc's threshold and the heap
+// would hand out a block of that size resident and dirty.
+TEST(Platform, AMappedBlockHoldsOnlyTheWrittenPagesWhateverTheHeapDid)
+{
+    // Freeing a mapped block of 24 MB raises the threshold; an 8 MB block then
+    // comes from the heap, and once written and freed its pages stay there.
+    for (const size_t bytes : {size_t(24) << 20, size_t(8) << 20}) {
+        void* block = std::malloc(bytes);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, bytes);
+        asm volatile("" : : "r"(block) : "memory"); // the writes are not dropped before the free
+        std::free(block);
+    }
+
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t kPages = 1024;
+    MappedBlock<float> block(kPages * page / sizeof(float));
+    ASSERT_TRUE(block);
+    auto resident = [&] {
+        std::vector<unsigned char> pages(kPages);
+        EXPECT_EQ(mincore(block.get(), kPages * page, pages.data()), 0);
+        return std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; });
+    };
+    EXPECT_EQ(resident(), 0);
+    EXPECT_EQ(block[block.size() - 1], 0.0f);
+    block[0] = 1.0f;
+    block[block.size() / 2] = 1.0f;
+    EXPECT_LE(resident(), 3); // the two written, and the zero page read
+
+    MappedBlock<float> moved = std::move(block);
+    EXPECT_FALSE(block);
+    EXPECT_EQ(moved[0], 1.0f);
 }

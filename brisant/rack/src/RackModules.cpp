@@ -4,7 +4,6 @@
 #include "ModulePools.h"
 #include "ProgramImage.h"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <new>
 
@@ -28,19 +27,10 @@ constexpr size_t kDelaySpare = DubDelay::kRingBlocks * DelayMemory::kBlockSample
 
 } // namespace
 
-void RackModules::FreeMemory::operator()(float* p) const
+RackModules::RackModules()
+    : mModules(std::make_unique<Modules>()), mSpare((kChorusSpare + kDelaySpare) * (kUnits - 1))
 {
-    std::free(p);
-}
-
-RackModules::RackModules() : mModules(std::make_unique<Modules>())
-{
-    // Zeroed by the system page by page: a unit that never plays costs no
-    // resident memory.
     constexpr size_t perUnit = kChorusSpare + kDelaySpare;
-    mSpare.reset(static_cast<float*>(std::calloc(perUnit * (kUnits - 1), sizeof(float))));
-    if (!mSpare)
-        throw std::bad_alloc();
     for (int u = 0; u < kUnits - 1; ++u) {
         mUnits[u] = std::make_unique<Units>();
         mUnits[u]->chorus.spare = mSpare.get() + perUnit * static_cast<size_t>(u);

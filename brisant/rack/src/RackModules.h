@@ -20,6 +20,8 @@
 #include "Rotary.h"
 #include "VocalFilter.h"
 
+#include "MappedBlock.h"
+
 #include <memory>
 
 namespace Norvane::Reed {
@@ -99,10 +101,9 @@ class RackModules {
     // Large rings live inside the modules: kept off the caller's stack.
     std::unique_ptr<Modules> mModules;
     std::unique_ptr<Units> mUnits[kUnits - 1];
-    struct FreeMemory {
-        void operator()(float* p) const;
-    };
-    std::unique_ptr<float, FreeMemory> mSpare;
+    // The further units' spare rings, mapped on their own: a unit that never
+    // plays costs no resident memory.
+    MappedBlock<float> mSpare;
     KernelGlobals* mGlobals = nullptr;
 };
 

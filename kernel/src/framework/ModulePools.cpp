@@ -84,15 +84,9 @@ ModuleInstancePool* ModuleInstancePools::ForType(uint32_t type)
     return nullptr;
 }
 
-DelayMemory::DelayMemory()
-{
-    mMemory = static_cast<std::byte*>(::operator new(static_cast<size_t>(kBlocks) * kBlockBytes, std::align_val_t(64)));
-}
+DelayMemory::DelayMemory() : mMemory(static_cast<size_t>(kBlocks) * kBlockBytes) {}
 
-DelayMemory::~DelayMemory()
-{
-    ::operator delete(mMemory, std::align_val_t(64));
-}
+DelayMemory::~DelayMemory() = default;
 
 float* DelayMemory::Allocate(uint32_t n)
 {
@@ -108,7 +102,7 @@ float* DelayMemory::Allocate(uint32_t n)
                 mUsed[b] = true;
             mRunAt[first] = static_cast<uint16_t>(n);
             mInUse += n;
-            std::byte* address = mMemory + static_cast<size_t>(first) * kBlockBytes;
+            std::byte* address = mMemory.get() + static_cast<size_t>(first) * kBlockBytes;
             std::memset(address, 0, static_cast<size_t>(n) * kBlockBytes);
             return reinterpret_cast<float*>(address);
         }
@@ -119,9 +113,9 @@ float* DelayMemory::Allocate(uint32_t n)
 bool DelayMemory::Free(const float* address, uint32_t n)
 {
     const auto* p = reinterpret_cast<const std::byte*>(address);
-    if (!p || p < mMemory || p >= mMemory + static_cast<size_t>(kBlocks) * kBlockBytes)
+    if (!p || p < mMemory.get() || p >= mMemory.get() + static_cast<size_t>(kBlocks) * kBlockBytes)
         return false;
-    const size_t offset = static_cast<size_t>(p - mMemory);
+    const size_t offset = static_cast<size_t>(p - mMemory.get());
     if (offset % kBlockBytes != 0)
         return false;
     const uint32_t first = static_cast<uint32_t>(offset / kBlockBytes);

@@ -3,9 +3,12 @@
 // modules of types 63, 47 and 29 come from three fixed pools; each item has a
 // header word (bits 0-11 next free, 0xFFF none; bits 12-23 own index; bits
 // 24-29 pool index; bit 30 free) and a slot for the module object. The delay
-// memory is one aligned allocation of 2000 blocks of 4096 bytes, handed out
+// memory is one page-aligned block of 2000 blocks of 4096 bytes, mapped on
+// its own (a block never handed out costs no resident memory), handed out
 // as runs of contiguous zeroed blocks. Nothing here allocates after
 // construction.
+
+#include "MappedBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -76,10 +79,11 @@ class DelayMemory {
         const uint32_t blocks = (samples + kBlockSamples - 1) / kBlockSamples;
         return blocks == 0 ? 1 : blocks;
     }
-    const std::byte* Base() const { return mMemory; }
+    const std::byte* Base() const { return mMemory.get(); }
 
   private:
-    std::byte* mMemory = nullptr;
+    // Mapped on its own: blocks never taken cost no resident memory.
+    MappedBlock<std::byte> mMemory;
     // Per block: the length of the run that starts there, 0 inside a run or free.
     uint16_t mRunAt[kBlocks] = {};
     bool mUsed[kBlocks] = {};

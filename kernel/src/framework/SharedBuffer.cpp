@@ -18,11 +18,8 @@ bool SharedBuffer::Initialise(KernelGlobals* globals, const float* silentBlock)
 {
     mGlobals = globals;
     mSilent = silentBlock;
-    if (!mMemory) {
-        mMemory.reset(new (std::nothrow) float[2 * static_cast<size_t>(kBankSamples)]);
-        if (!mMemory)
-            return false;
-    }
+    if (!mMemory && !mMemory.Allocate(2 * static_cast<size_t>(kBankSamples)))
+        return false;
     mBanks[0] = mMemory.get();
     mBanks[1] = mMemory.get() + kBankSamples;
     mBankHalves[0] = mBankHalves[1] = 0;
@@ -35,7 +32,7 @@ bool SharedBuffer::Initialise(KernelGlobals* globals, const float* silentBlock)
 void SharedBuffer::Release()
 {
     mReady = false;
-    mMemory.reset();
+    mMemory.Release();
     mBanks[0] = mBanks[1] = nullptr;
 }
 

@@ -7,6 +7,7 @@
 // allocated once, when the kernel initialises.
 
 #include "KernelTypes.h"
+#include "MappedBlock.h"
 
 #include <cstdint>
 #include <memory>
@@ -56,7 +57,8 @@ class SharedBuffer {
     const float* mSilent = nullptr;
     bool mReady = false;
     bool mDisabled = false;
-    std::unique_ptr<float[]> mMemory;
+    // Mapped on its own: lines no program takes cost no resident memory.
+    MappedBlock<float> mMemory;
     float* mBanks[2] = {};
     uint32_t mBankHalves[2] = {};
     SharedLine mLines[kLines];
