@@ -11,6 +11,7 @@ namespace PvHost {
 namespace {
 
 std::atomic<int> gErrors{0};
+bool gKeepXlibHandler = false;
 
 int ReportError(Display*, XErrorEvent* event)
 {
@@ -26,10 +27,16 @@ void PrepareX11()
 {
     static const bool ready = [] {
         XInitThreads();
-        XSetErrorHandler(ReportError);
+        if (!gKeepXlibHandler)
+            XSetErrorHandler(ReportError);
         return true;
     }();
     (void)ready;
+}
+
+void KeepXlibErrorHandler()
+{
+    gKeepXlibHandler = true;
 }
 
 unsigned long TransientForOf(unsigned long window)

@@ -7,6 +7,10 @@
 namespace PvHost {
 
 void PrepareX11();
+// A host that leaves Xlib's default error handler in place, which ends the
+// process on any X error (as many hosts do): PrepareX11 then installs none.
+// Called before the first PrepareX11.
+void KeepXlibErrorHandler();
 
 // A plain top-level X11 window of the host's own (Xlib, no toolkit), as a
 // VST2 host offers a plug-in for its editor. Main thread only.

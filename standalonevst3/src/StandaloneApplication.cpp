@@ -3,6 +3,7 @@
 #include "Vst3Host.h"
 
 #include "CLog.h"
+#include "DeclarativeUI/WindowSystem.h"
 #include "PathTools.h"
 #include "Resources.h"
 
@@ -59,6 +60,7 @@ std::string StandaloneVST3Application::GetSystemReport()
 
 void StandaloneVST3Application::initialise(const juce::String& commandLine)
 {
+    JuceNorvaneLib::DeclarativeUI::PrepareWindowSystem();
     if (!CLog::GetInstance().GetOutput())
         CLog::GetInstance().SetOutput(&mErrorStream);
     Resources& resources = Resources::GetInstance();

@@ -5,6 +5,7 @@
 
 #include "CLog.h"
 #include "DeclarativeUI/Signals.h"
+#include "DeclarativeUI/WindowSystem.h"
 #include "FixedString256.h"
 #include "GUI/JucedBaseView.h"
 #include "GUI/JucedUIBuilder.h"
@@ -115,6 +116,7 @@ const std::string& BaseController::GetUIBuilderError(uint32_t slot) const
 bool BaseController::BuildGui(bool optionFlag)
 {
     const NestingScope building(mGuiBuilds);
+    JuceNorvaneLib::DeclarativeUI::PrepareWindowSystem();
     CreateViewComponent();
     CreateUIBuilder(0, std::string(), mViewComponent.get());
     JucedUIBuilder& builder = *mSlots[0].mUIBuilder;
@@ -170,6 +172,7 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
 {
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
+    JuceNorvaneLib::DeclarativeUI::PrepareWindowSystem();
     bool guiLoaded = mViewComponent && mSlots[0].mUIBuilder;
     if (!guiLoaded)
         guiLoaded = BuildGui(false);
