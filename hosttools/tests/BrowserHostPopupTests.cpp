@@ -63,3 +63,22 @@ TEST_F(BrowserHostPopups, AUsedOrDismissedMenuLeavesTheNextClickToTheControlUnde
         PumpFor(300);
     }
 }
+
+// A press on a result row that closes an open menu only closes it: the
+// preset loaded stays, and the next click on the row loads the row's preset.
+TEST_F(BrowserHostPopups, ARowClickThatClosesAMenuLoadsNothing)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const Loaded before = Current();
+    // A row well below the column menu, which drops down from the header.
+    constexpr int kRow = 14;
+    ClickAt(kChoiceButton1X, kHeaderButtonY);
+    ASSERT_TRUE(AwaitMenus(1)) << "the column menu opened";
+    PumpFor(400);
+    ClickAt(kRowX, kFirstRowY + kRow * kRowH);
+    ASSERT_TRUE(AwaitMenus(0)) << "the menu closed";
+    PumpFor(1500);
+    EXPECT_EQ(Current(), before) << "the closing click loaded " << Current().mName;
+    EXPECT_NE(ClickRow(kRow), before) << "the next click on the row loads its preset";
+}

@@ -5,6 +5,7 @@
 #include "dialogs/WindowStacking.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Norvane::JuceNorvaneLib {
 
@@ -79,6 +80,68 @@ void ReleaseStalePointer()
     }
 }
 
+// A press outside an open menu closes the menu, and the framework then lets
+// the press through to whatever lies under it (a result row would load its
+// preset). While a menu is open, each window of the interface has this
+// transparent cover on top of its children: the closing press lands on it
+// and goes no further. It goes once the menu has answered and no button is
+// held (the release of a press it took included).
+class DismissingPressCover : public juce::Component, private juce::Timer {
+  public:
+    explicit DismissingPressCover(juce::Component& window)
+    {
+        setName("Dismissing press cover");
+        setWantsKeyboardFocus(false);
+        setMouseClickGrabsKeyboardFocus(false);
+        setInterceptsMouseClicks(true, false);
+        setBounds(window.getLocalBounds());
+        window.addAndMakeVisible(this);
+        toFront(false);
+        startTimer(kPollMs);
+    }
+    // Covers every window of the interface shown now; the covers made.
+    static std::vector<juce::Component::SafePointer<DismissingPressCover>> CoverWindows()
+    {
+        std::vector<juce::Component::SafePointer<DismissingPressCover>> covers;
+        juce::Desktop& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (juce::Component* window = desktop.getComponent(i))
+                if (window->isShowing() && !window->isCurrentlyModal(false))
+                    covers.emplace_back(new DismissingPressCover(*window));
+        return covers;
+    }
+    void MenuAnswered()
+    {
+        mMenuOpen = false;
+        GoWhenIdle();
+    }
+    void paint(juce::Graphics&) override {}
+    void mouseDown(const juce::MouseEvent&) override { mPressed = true; }
+    void mouseUp(const juce::MouseEvent&) override
+    {
+        mPressed = false;
+        GoWhenIdle();
+    }
+
+  private:
+    static constexpr int kPollMs = 30;
+    void timerCallback() override { GoWhenIdle(); }
+    void GoWhenIdle()
+    {
+        if (mGoing || mMenuOpen || mPressed || juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+            return;
+        mGoing = true;
+        stopTimer();
+        setVisible(false);
+        juce::MessageManager::callAsync([cover = juce::Component::SafePointer<DismissingPressCover>(this)] {
+            delete cover.getComponent();
+        });
+    }
+    bool mMenuOpen = true;
+    bool mPressed = false;
+    bool mGoing = false;
+};
+
 int ChooserFlags(FileChooserRequest::Mode mode)
 {
     switch (mode) {
@@ -109,6 +172,24 @@ class DefaultPresenter::ChooserWindow {
     }
 
     juce::FileChooserDialogBox& GetBox() { return mBox; }
+    // The field of the file's name (the browser's only text field of its
+    // own; its folder box is a combo box).
+    juce::TextEditor* NameField()
+    {
+        for (juce::Component* child : mBrowser.getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+                return field;
+        return nullptr;
+    }
+    // The name field takes the keyboard, its text selected, so that what the
+    // user types replaces it and Return answers the chooser.
+    void FocusNameField()
+    {
+        if (juce::TextEditor* field = NameField(); field && field->isShowing()) {
+            DeclarativeUI::RequestKeyboardFocus(*field);
+            field->selectAll();
+        }
+    }
     std::optional<std::string> Result(int modalResult) const
     {
         if (modalResult == 0 || mBrowser.getNumSelectedFiles() < 1)
@@ -137,7 +218,10 @@ void DefaultPresenter::ShowMenu(const juce::PopupMenu& menu, const juce::PopupMe
     if (juce::Component* opener = options.getTargetComponent())
         DeclarativeUI::HoldFocusAMoment(*opener);
     juce::PopupMenu shown(menu);
-    shown.showMenuAsync(options, [done = std::move(done)](int result) {
+    shown.showMenuAsync(options, [done = std::move(done), covers = DismissingPressCover::CoverWindows()](int result) {
+        for (const auto& cover : covers)
+            if (cover)
+                cover->MenuAnswered();
         ReleaseStalePointer();
         if (done)
             done(result);
@@ -224,6 +308,15 @@ void DefaultPresenter::ChooseFile(const FileChooserRequest& request, PathComplet
                                     done(std::move(path));
                             }),
                             false);
+        raw->FocusNameField();
+        // Once the window is mapped, when the window system can give it the focus.
+        juce::MessageManager::callAsync([this, life, raw] {
+            if (life.expired())
+                return;
+            for (const auto& held : mWindows)
+                if (held.get() == raw)
+                    raw->FocusNameField();
+        });
         return;
     }
     auto chooser = std::make_unique<juce::FileChooser>(Utf8(request.mTitle), start, Utf8(request.mFilter),
