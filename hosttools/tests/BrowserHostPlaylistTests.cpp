@@ -198,6 +198,33 @@ TEST_F(BrowserHostPlaylists, APlaylistTypedFilledByDragAndClickedListsItsPresets
     EXPECT_EQ(ShownRows(), std::min<int>(static_cast<int>(Expected("", true).size()), kListRows));
 }
 
+// With a playlist chosen, typing in the search field searches the whole
+// library: the typed text stays in the field, and the list shows the presets
+// it matches, not the playlist's.
+TEST_F(BrowserHostPlaylists, TypingASearchWithAPlaylistChosenSearchesTheLibrary)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const std::vector<std::string> all = Expected("", false);
+    const int entryY = NewPlaylistEntryY();
+    ASSERT_TRUE(TypeNewPlaylist(entryY, "stage set"));
+    ASSERT_TRUE(DragRowOnto(0, entryY, "stage set|" + all[0]));
+    ClickAt(kScanX + 60, entryY);
+    Settle();
+    ASSERT_EQ(ShownRows(), 1) << "the playlist is listed";
+    const int emptyField = LightPixels(kSearchX - 90, kSearchY - 10, 180, 20);
+
+    ClickIntoSearch(mKeys);
+    mKeys.Type("Marimba");
+    PumpFor(800);
+    Settle();
+    SaveEditorSnapshot("browser_playlist_search.png");
+    EXPECT_GT(LightPixels(kSearchX - 90, kSearchY - 10, 180, 20), emptyField + 20) << "the typed text is shown";
+    EXPECT_GE(ShownRows(), 1);
+    const std::string first = NameAtRow(0);
+    EXPECT_NE(juce::String(first).toLowerCase().indexOf("marimba"), -1) << first;
+}
+
 // The host's window around the editor takes the window system's focus back
 // while the new playlist's name is being typed (as hosts and window managers
 // do after a click inside a plug-in's window): the field stays open, the

@@ -11,6 +11,7 @@
 #include "PresetBrowser/SmartSearchBar.h"
 #include "widgets/Button.h"
 #include "widgets/ElementReader.h"
+#include "widgets/MessageManager.h"
 #include "widgets/TextBox.h"
 #include "widgets/ZoomableComponent.h"
 
@@ -282,8 +283,17 @@ void PresetBrowser::FindChildren()
     if (mSearchBar->GetSignal("SearchChanged", entry))
         if (auto* changed = boost::any_cast<Signal<void()>*>(entry.mContent))
             changed->connect([this, life = GetLifeWatch()] {
-                if (life.IsAlive())
-                    UpdateResults(true, true);
+                if (!life.IsAlive())
+                    return;
+                // The search looks through the whole library: a chosen
+                // playlist is left (its header gives way to the library's),
+                // and the typed text stays.
+                if (!GetMainSearchText().empty() && mController.IsPlaylistMode() && SelectedPlaylist() >= 0) {
+                    ClearPlaylistSelection();
+                    mController.SetPlaylistMode(false);
+                    Notify("Searching the whole library");
+                }
+                UpdateResults(true, true);
             });
     std::vector<SmartComponent*> listened{mDesignerSearch};
     listened.insert(listened.end(), mCategoryButtons.begin(), mCategoryButtons.end());
@@ -691,6 +701,17 @@ void PresetBrowser::ShowPlaylistResults()
         mResultList->mHighlightedRow = -1;
         mResultList->ScrollToRow(0, kScrollMarginRows * mResultList->GetRowHeight(), 10000);
     }
+}
+
+void PresetBrowser::Notify(const std::string& text)
+{
+    SmartComponent* root = this;
+    for (juce::Component* c = getParentComponent(); c; c = c->getParentComponent())
+        if (auto* smart = dynamic_cast<SmartComponent*>(c))
+            root = smart;
+    if (auto* manager = dynamic_cast<MessageManager*>(
+            root->GetChildComponent(DeclarativeUI::UIBuilder::kMessageManagerName, true, 0)))
+        manager->ShowNotification(text);
 }
 
 std::string PresetBrowser::GetMainSearchText() const

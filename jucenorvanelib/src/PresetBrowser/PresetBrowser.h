@@ -189,6 +189,8 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     bool HasRow(int row) const;
     Button* CategoryEntryButton(int32_t entry) const;
     int32_t SelectedPlaylist() const;
+    // A short text on the interface's notification line, when it has one.
+    void Notify(const std::string& text);
     int32_t SelectedEntry() const;
     void WritePlaylistEntry(int32_t playlist, int32_t position, const std::string& path);
 
