@@ -128,3 +128,27 @@ TEST_F(TyndalScreenHost, TheZonesShowWhereTheirValuesPutThemAndTheSliceBoxSelect
         << "a slice with two digits (one that is switched off) was selected";
     EXPECT_NE(Grab(kSlicesX, kSlicesY, kSlicesW, kSlicesH), slicesBefore) << "the slice line marks the same slice";
 }
+
+// The key zone's handles are drawn, and a press on its left edge, beside
+// the handles, drags the fade-in's start along: the zone then leaves the keys
+// left of where the edge was let go.
+TEST_F(TyndalScreenHost, TheKeyZoneIsDraggedByItsEdge)
+{
+    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+    Settle();
+    ClickAt(kSlot1PageX, kPageY);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Count(kScreenFace, kSlotViewX, kSlotViewY, 1000, 20) > 1000 * 20 / 2; }, 5000, 100));
+    PumpFor(500);
+    // The handle of the zone's top-left corner is drawn (the zone's own face is dark).
+    EXPECT_GT(LightPixels(kZoneX, kZoneY, 14, 14), 10) << "the corner's handle is drawn";
+    XMouse().Drag(OnScreen(kZoneX + 3, kZoneY + kZoneH - 12), OnScreen(kZoneX + 303, kZoneY + kZoneH - 12), 20);
+    Settle();
+    PumpFor(300);
+    SaveEditorSnapshot("tyndal_screen_zone_dragged.png");
+    // 300 px of 960 are about 40 of the 128 keys: the zone starts there.
+    const int covered = Covered(kZoneY, kZoneH);
+    EXPECT_GT(covered, kZoneW - 300 - 20) << "the zone's left part";
+    EXPECT_LT(covered, kZoneW - 300 + 20) << "the zone's left part";
+}

@@ -26,7 +26,8 @@ KeyboardRangeSelector::KeyboardRangeSelector(const std::string& name, UI::IParam
         mCornerIds[static_cast<size_t>(i)] = paramIds[static_cast<size_t>(i)];
         auto point =
             std::make_unique<DraggablePoint>("Point " + std::to_string(i), this, i, juce::Point<int>(0, 0), kPointSize);
-        point->mHoverOnly = true;
+        // Drawn at all times: the handles show where the zone is grabbed.
+        point->mHoverOnly = false;
         addAndMakeVisible(point.get());
         mPoints[static_cast<size_t>(i)] = std::move(point);
     }
@@ -233,6 +234,48 @@ void KeyboardRangeSelector::PointDragged(DraggablePoint*, int index, int x, int,
 }
 
 void KeyboardRangeSelector::PointReleased(DraggablePoint*, int index, int x, int) { Release(index, x); }
+
+int KeyboardRangeSelector::NearestCorner(juce::Point<int> at)
+{
+    int nearest = 0;
+    float best = 0.0f;
+    for (int corner = 0; corner < kCorners; ++corner) {
+        const juce::Point<int> point(CornerX(corner), corner == 1 || corner == 2 ? 0 : getHeight());
+        const float distance = static_cast<float>(point.getDistanceFrom(at));
+        if (corner == 0 || distance < best) {
+            best = distance;
+            nearest = corner;
+        }
+    }
+    return nearest;
+}
+
+void KeyboardRangeSelector::mouseDown(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseDown(event);
+    if (mDraggedCorner != kNoCorner || !event.mods.isLeftButtonDown())
+        return;
+    const int corner = NearestCorner(event.getPosition());
+    mGrabOffset = CornerX(corner) - event.x;
+    mBodyDrag = true;
+    Press(corner, event.x + mGrabOffset);
+}
+
+void KeyboardRangeSelector::mouseDrag(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseDrag(event);
+    if (mBodyDrag)
+        Drag(mDraggedCorner, std::clamp(event.x + mGrabOffset, 0, getWidth()));
+}
+
+void KeyboardRangeSelector::mouseUp(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseUp(event);
+    if (!mBodyDrag)
+        return;
+    mBodyDrag = false;
+    Release(mDraggedCorner, std::clamp(event.x + mGrabOffset, 0, getWidth()));
+}
 
 void KeyboardRangeSelector::PaintComponent(juce::Graphics& g)
 {

@@ -47,6 +47,14 @@ class KeyboardRangeSelector : public JuceNorvaneLib::DeclarativeUI::SmartCompone
     void PointDragged(JuceNorvaneLib::DraggablePoint* point, int index, int x, int y,
                       const juce::MouseEvent& event) override;
     void PointReleased(JuceNorvaneLib::DraggablePoint* point, int index, int x, int y) override;
+    // A press beside the handles takes the corner nearest to it, which then
+    // follows the pointer by the distance dragged (it does not jump to the
+    // press).
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    // The corner nearest to a point of the widget.
+    int NearestCorner(juce::Point<int> at);
     // The notifications without a mouse event (tests drive them directly).
     void Press(int index, int x);
     void Drag(int index, int x);
@@ -68,6 +76,9 @@ class KeyboardRangeSelector : public JuceNorvaneLib::DeclarativeUI::SmartCompone
     std::array<uint32_t, kCorners> mCornerIds{};
     std::array<std::unique_ptr<JuceNorvaneLib::DraggablePoint>, kCorners> mPoints;
     int mDraggedCorner = kNoCorner;
+    // The x the corner held by a press beside the handles had, less the press's x.
+    int mGrabOffset = 0;
+    bool mBodyDrag = false;
     JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mBeginEdit;
     JuceNorvaneLib::DeclarativeUI::Signal<void(int)> mEndEdit;
 };
