@@ -22,6 +22,7 @@
 #include "widgets/Button.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace Norvane::WrapperLib {
@@ -307,7 +308,13 @@ bool BaseController::BuildSlotGui(uint32_t slot, const std::string& label)
     if (ok) {
         if (!resolution.empty())
             builder.SetResolution(resolution);
-        placeholder->setBounds(placeholder->getX(), placeholder->getY(), adapter->getWidth(), adapter->getHeight());
+        // The slot skin is laid out at the size the window has at 100 %: the
+        // page takes it at the window's present scale, so that a page built
+        // while the window is at another size is drawn at that size, whole.
+        const float scale = mViewComponent->GetScale();
+        const auto scaled = [scale](int length) { return static_cast<int>(std::lround(length * scale)); };
+        placeholder->setBounds(placeholder->getX(), placeholder->getY(), scaled(adapter->getWidth()),
+                               scaled(adapter->getHeight()));
         adapter->setBounds(0, 0, placeholder->getWidth(), placeholder->getHeight());
         if (main) {
             SmartComponent* file = builder.FindComponent("toolbarfile");
