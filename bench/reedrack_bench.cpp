@@ -146,7 +146,7 @@ void BM_Chain(benchmark::State& state)
     for (auto _ : state) {
         for (int b = 0; b < kBlocksPerSecond && asleep; ++b)
             for (uint32_t type : chain)
-                rig.rack.Idle(type, 0);
+                rig.rack.Idle(type);
         for (int b = 0; b < kBlocksPerSecond && !asleep; ++b) {
             std::copy_n(s.l.data() + b * kBlock, kBlock, a[0]);
             std::copy_n(s.r.data() + b * kBlock, kBlock, a[1]);
@@ -166,7 +166,17 @@ void BM_Chain(benchmark::State& state)
 BENCHMARK(BM_Biquad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Module)
     ->ArgName("type")
-    ->Arg(95)->Arg(91)->Arg(40)->Arg(90)->Arg(93)->Arg(92)->Arg(64)->Arg(33)->Arg(100)->Arg(28)->Arg(94)
+    ->Arg(95)
+    ->Arg(91)
+    ->Arg(40)
+    ->Arg(90)
+    ->Arg(93)
+    ->Arg(92)
+    ->Arg(64)
+    ->Arg(33)
+    ->Arg(100)
+    ->Arg(28)
+    ->Arg(94)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chain)->ArgName("asleep")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

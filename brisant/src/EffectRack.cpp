@@ -91,16 +91,13 @@ uint32_t EffectRack::ModuleTypeOf(int32_t insert)
     }
 }
 
-bool EffectRack::InsertUnit(int slot, int (&units)[kInsertTypes], uint32_t& module, int& unit) noexcept
+uint32_t EffectRack::InsertModule(int slot) const noexcept
 {
     const int32_t type = mInsertTypes[slot];
-    module = ModuleTypeOf(type);
-    if (module == 0)
-        return false;
-    unit = units[type]++;
-    if (unit > 0 && unit >= mUnitsInUse[type])
-        mModules.RestartUnit(module, unit);
-    return true;
+    for (int earlier = 0; earlier < slot; ++earlier)
+        if (mInsertTypes[earlier] == type)
+            return 0;
+    return ModuleTypeOf(type);
 }
 
 bool EffectRack::Bind(KernelGlobals* globals, RackHostLink* hostLink)
@@ -207,7 +204,7 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
     {
         const float* in[2] = {inL, inR};
         float* out[2] = {first[0], first[1]};
-        RunStage(mEqualiserSleep, 95, 0, in, out);
+        RunStage(mEqualiserSleep, 95, in, out);
     }
     const float gainTarget = mGainFactor * mGainTarget;
     const bool gainResting = Resting(mGain, gainTarget);
@@ -219,34 +216,29 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
     }
     // 3. The four inserts, between the first pair and a spare one; each
     // ends with its result in the first pair. A type the rack does not
-    // know passes the signal like "none".
-    int units[kInsertTypes] = {};
+    // know, or one an earlier slot runs, passes the signal like "none".
     for (int slot = 0; slot < kInserts; ++slot) {
         const int32_t type = mInsertTypes[slot];
-        uint32_t module = 0;
-        int unit = 0;
-        if (!InsertUnit(slot, units, module, unit))
+        const uint32_t module = InsertModule(slot);
+        if (module == 0)
             continue;
-        if (mSlotModule[slot] != module || mSlotUnit[slot] != unit) {
+        if (mSlotModule[slot] != module) {
             mSlotModule[slot] = module;
-            mSlotUnit[slot] = unit;
             mInsertSleep[slot].Wake();
             mInsertSleep[slot].MayHold();
         }
         const float* in[2] = {first[0], first[1]};
         float* out[2] = {second[0], second[1]};
-        RunStage(mInsertSleep[slot], module, unit, in, out);
+        RunStage(mInsertSleep[slot], module, in, out);
         Mix(mWet[type], mWetTarget[type], first, second, first);
     }
-    for (int type = 0; type < kInsertTypes; ++type)
-        mUnitsInUse[type] = units[type];
     const float* result[2] = {nullptr, nullptr};
     if (mOutputPath == kDirect || mOutputPath == kRotary) {
         // 4. Plate reverb with its mix, then optionally the rotary speaker.
         {
             const float* in[2] = {first[0], first[1]};
             float* out[2] = {second[0], second[1]};
-            RunStage(mPlateSleep, 28, 0, in, out);
+            RunStage(mPlateSleep, 28, in, out);
         }
         Mix(mPlateMix, mPlateMixTarget, first, second, second);
         if (mOutputPath == kDirect) {
@@ -255,7 +247,7 @@ void EffectRack::Process(const float* inL, const float* inR, float* outL, float*
         } else {
             const float* in[2] = {second[0], second[1]};
             float* out[2] = {third[0], third[1]};
-            RunStage(mRotarySleep, 94, 0, in, out);
+            RunStage(mRotarySleep, 94, in, out);
             result[0] = third[0];
             result[1] = third[1];
         }
@@ -303,8 +295,8 @@ bool EffectRack::AtRest() const noexcept
     if (!mEqualiserSleep.Asleep())
         return false;
     for (int slot = 0; slot < kInserts; ++slot) {
-        const uint32_t module = ModuleTypeOf(mInsertTypes[slot]);
-        // A slot whose module or unit changes wakes at the next block.
+        const uint32_t module = InsertModule(slot);
+        // A slot whose module changes wakes at the next block.
         if (module != 0 && (mSlotModule[slot] != module || !mInsertSleep[slot].Asleep()))
             return false;
     }
@@ -327,14 +319,10 @@ void EffectRack::Skip(const float* inL, const float* inR) noexcept
         return;
     // Whether Process would find every stage on the way asleep on silence.
     bool silent = mSleeping && dsp::BlockIsSilent(inL, n) && dsp::BlockIsSilent(inR, n) && mEqualiserSleep.Asleep();
-    int units[kInsertTypes] = {};
     for (int slot = 0; slot < kInserts && silent; ++slot) {
-        const int32_t type = mInsertTypes[slot];
-        const uint32_t module = ModuleTypeOf(type);
-        if (module == 0)
-            continue;
-        const int unit = units[type]++;
-        silent = mSlotModule[slot] == module && mSlotUnit[slot] == unit && mInsertSleep[slot].Asleep();
+        const uint32_t module = InsertModule(slot);
+        if (module != 0)
+            silent = mSlotModule[slot] == module && mInsertSleep[slot].Asleep();
     }
     if (silent && (mOutputPath == kDirect || mOutputPath == kRotary))
         silent = mPlateSleep.Asleep() && (mOutputPath == kDirect || mRotarySleep.Asleep());
@@ -346,25 +334,20 @@ void EffectRack::Skip(const float* inL, const float* inR) noexcept
         Process(inL, inR, left, right);
         return;
     }
-    mModules.Idle(95, 0);
+    mModules.Idle(95);
     Glide(mGain, mGainFactor * mGainTarget);
-    std::memset(units, 0, sizeof(units));
     for (int slot = 0; slot < kInserts; ++slot) {
-        const int32_t type = mInsertTypes[slot];
-        uint32_t module = 0;
-        int unit = 0;
-        if (!InsertUnit(slot, units, module, unit))
+        const uint32_t module = InsertModule(slot);
+        if (module == 0)
             continue;
-        mModules.Idle(module, unit);
-        Glide(mWet[type], mWetTarget[type]);
+        mModules.Idle(module);
+        Glide(mWet[mInsertTypes[slot]], mWetTarget[mInsertTypes[slot]]);
     }
-    for (int type = 0; type < kInsertTypes; ++type)
-        mUnitsInUse[type] = units[type];
     if (mOutputPath == kDirect || mOutputPath == kRotary) {
-        mModules.Idle(28, 0);
+        mModules.Idle(28);
         Glide(mPlateMix, mPlateMixTarget);
         if (mOutputPath == kRotary)
-            mModules.Idle(94, 0);
+            mModules.Idle(94);
     } else if (mOutputPath == kAmpHead && mAmpHead) {
         mAmpHead->Idle();
     }
@@ -379,7 +362,6 @@ void EffectRack::ClearRunningState() noexcept
     mModules.Initialise(mGlobals, mModules.Instances().vocal.hostLink);
     if (mAmpHead)
         mAmpHead->Clear();
-    std::memset(mUnitsInUse, 0, sizeof(mUnitsInUse));
     mSettle = true;
     WakeAll();
     ClearedAll();
@@ -394,20 +376,20 @@ bool StageSleep::Quiet(bool inputSilent, const float* outL, const float* outR)
     return quiet;
 }
 
-void EffectRack::RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept
+void EffectRack::RunStage(StageSleep& sleep, uint32_t type, const float* in[2], float* out[2]) noexcept
 {
     // While sleeping is off no block counts as silent, so no stage sleeps.
     const bool silent = mSleeping && dsp::BlockIsSilent(in, 2, kRackFrames);
     if (sleep.Skips(silent)) {
-        mModules.Idle(type, unit);
+        mModules.Idle(type);
         std::memset(out[0], 0, sizeof(float) * kRackFrames);
         std::memset(out[1], 0, sizeof(float) * kRackFrames);
         return;
     }
-    mModules.ProcessUnit(type, unit, in[0], in[1], out[0], out[1]);
+    mModules.Process(type, in[0], in[1], out[0], out[1]);
     // Below the floor by the count of the taps that add up at the output.
-    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type, unit),
-                    [&] { return mModules.HoldsOnlyBelow(type, unit, dsp::kSilenceFloor / 8.0f); });
+    sleep.Processed(silent, out[0], out[1], mModules.MemoryFrames(type),
+                    [&] { return mModules.HoldsOnlyBelow(type, dsp::kSilenceFloor / 8.0f); });
 }
 
 void EffectRack::ClearedAll() noexcept

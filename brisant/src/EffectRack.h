@@ -1,7 +1,9 @@
 #pragma once
 // The reed piano's effect rack: the equaliser, the gain, four insert slots
 // over eight effects, then the plate reverb (optionally followed by the
-// rotary speaker) or the amp head, on 32-frame stereo blocks. The modules
+// rotary speaker) or the amp head, on 32-frame stereo blocks. The insert
+// slots are an order: an effect named at several of them runs at the first
+// and the later ones pass the signal on. The modules
 // read their parameter blocks in the kernel's working program area, which
 // the module parameter mappers write; the rack's own settings come as
 // kernel parameters.
@@ -46,7 +48,7 @@ class StageSleep {
     // The stage's memory was cleared: until signal reaches it again it
     // holds nothing, and a few quiet blocks are enough for it to sleep.
     void Cleared() { mHoldsNothing = true; }
-    // The stage may hold what it had before (another unit took its place).
+    // The stage may hold what it had before (another module took its place).
     void MayHold() { mHoldsNothing = false; }
     bool Asleep() const { return mStage.IsAsleep(); }
 
@@ -155,9 +157,9 @@ class EffectRack {
   private:
     // Every smoothed level of the rack and its modules at its target.
     void Settle() noexcept;
-    // Unit `unit` of a module type over one block from in to out, or its
-    // skipped block while it sleeps.
-    void RunStage(StageSleep& sleep, uint32_t type, int unit, const float* in[2], float* out[2]) noexcept;
+    // A module type over one block from in to out, or its skipped block
+    // while it sleeps.
+    void RunStage(StageSleep& sleep, uint32_t type, const float* in[2], float* out[2]) noexcept;
     void WakeAll() noexcept;
     // Every stage's memory was cleared.
     void ClearedAll() noexcept;
@@ -168,11 +170,9 @@ class EffectRack {
                     float out[2][kRackFrames]) noexcept;
     // The module type that runs an insert type, or 0 for none.
     static uint32_t ModuleTypeOf(int32_t insert);
-    // The module and unit that run the insert in `slot`, its unit counted
-    // among the slots before it of its type in `units`; a unit past those
-    // the last block used starts from rest. False for a slot without a
-    // known effect.
-    bool InsertUnit(int slot, int (&units)[kInsertTypes], uint32_t& module, int& unit) noexcept;
+    // The module that runs the insert in `slot`, or 0 when the slot passes
+    // the signal on: no known effect, or one named at an earlier slot.
+    uint32_t InsertModule(int slot) const noexcept;
 
     RackModules mModules;
     Brisant::AmpHead* mAmpHead;
@@ -185,10 +185,6 @@ class EffectRack {
     float mGainTarget = 0.0f;
     float mGain = 0.0f;
     int32_t mInsertTypes[kInserts] = {};
-    // Units of each insert type that ran in the last block; a further unit
-    // that joins starts from silence rather than from what it held when last
-    // used.
-    int mUnitsInUse[kInsertTypes] = {};
     // Per insert type 1..8 (index 0 unused).
     float mWetTarget[kInsertTypes] = {};
     float mWet[kInsertTypes] = {};
@@ -202,10 +198,9 @@ class EffectRack {
     bool mSleeping = true;
     StageSleep mEqualiserSleep;
     StageSleep mInsertSleep[kInserts];
-    // The module type and unit each insert slot ran in the last block; a
-    // slot that changes them starts awake.
+    // The module type each insert slot ran in the last block; a slot that
+    // changes it starts awake.
     uint32_t mSlotModule[kInserts] = {};
-    int mSlotUnit[kInserts] = {};
     StageSleep mPlateSleep;
     StageSleep mRotarySleep;
     StageSleep mAmpSleep;

@@ -348,6 +348,16 @@ TEST_F(BrisantProcessorTest, RackPathsAndInserts)
          true,
          false},
         {"an overdrive insert changes the sound", {}, {{28, one}, {45, 6}}, false, false},
+        {"a type named again in later inserts runs at the first only",
+         {{26, one}, {45, 2}},
+         {{46, 2}, {47, 2}, {48, 2}},
+         true,
+         false},
+        {"a phaser named again after a flanger runs once, before it",
+         {{25, one}, {26, one}, {45, 2}, {46, 1}},
+         {{47, 2}},
+         true,
+         false},
         {"path 2 bypasses the plate reverb", {{49, 2}, {36, Word(0.5f)}, {44, Word(0.5f)}}, {{32, one}}, true, false},
         {"path 2 goes through the amp head", {}, {{49, 2}, {36, Word(0.5f)}, {44, Word(0.5f)}}, false, false},
         {"the plate reverb's mix changes path 0", {}, {{32, one}}, false, false},
@@ -519,55 +529,66 @@ TEST_F(BrisantProcessorTest, BlocksAreRealTimeSafe)
     EXPECT_TRUE(std::isfinite(left[0]) && std::isfinite(right[31]));
 }
 
-// Every insert type in one to four insert slots, switched on with its
-// controls at the ends of their ranges and in the middle, under a chord: the
-// output stays finite and bounded. One module run several times per block
-// used to take each pass's output back in as the next pass's input and ran
-// away (the flanger in two slots, the vocal filter in four).
-TEST_F(BrisantProcessorTest, RepeatedInsertsStayFiniteAndBounded)
+// Every insert type, switched on with its controls at the ends of their
+// ranges and in the middle, under a loud chord of half a second: the output
+// stays finite and within the type's gains (a resonance's lift; the
+// compressor's input and makeup gains, the overdrive's and the pitch-shift
+// chorus's output levels, each up to their +12 or +20 dB), and whatever rings
+// after the release (a resonance, the delay's echoes) dies away under
+// -60 dBFS within 10 s. The phaser and the delay at full feedback used to
+// ring for ever, and the pitch-shift chorus took its wet signal 6 dB above
+// its output level.
+TEST_F(BrisantProcessorTest, EveryInsertAtEveryValueStaysBoundedAndDiesAway)
 {
     struct Type {
         int32_t type;
         const char* prefix; // of its controls
         const char* onOff;
+        double mostGainDb; // over the dry chord
     };
-    const Type types[] = {{1, "Flanger ", "Flanger"},
-                          {2, "Phaser ", "Phaser"},
-                          {3, "Chorus ", "Chorus"},
-                          {4, "Delay ", "Delay"},
-                          {5, "Compressor ", "Compressor"},
-                          {6, "Overdrive ", "Overdrive"},
-                          {7, "Vocal Filter ", "Vocal Filter"},
-                          {8, "Pitch Chorus ", "Pitch-shift chorus"}};
-    const char* slots[] = {"FX in slot 2", "FX in slot 3", "FX in slot 4", "FX in slot 5"};
+    const Type types[] = {{1, "Flanger ", "Flanger", 12.0},
+                          {2, "Phaser ", "Phaser", 12.0},
+                          {3, "Chorus ", "Chorus", 12.0},
+                          {4, "Delay ", "Delay", 12.0},
+                          {5, "Compressor ", "Compressor", 24.0},
+                          {6, "Overdrive ", "Overdrive", 20.0},
+                          {7, "Vocal Filter ", "Vocal Filter", 12.0},
+                          {8, "Pitch Chorus ", "Pitch-shift chorus", 20.0 + 1.0}};
+    const std::vector<NorvaneMIDIPacket> chord = {Note(0x90, 48, 127), Note(0x90, 55, 127), Note(0x90, 64, 127),
+                                                  Note(0x90, 84, 127)};
+    const std::vector<NorvaneMIDIPacket> release = {Note(0x80, 48, 0), Note(0x80, 55, 0), Note(0x80, 64, 0),
+                                                    Note(0x80, 84, 0)};
+    double dry = 0.0;
+    {
+        Audible a;
+        dry = Peak(Play(a.p, a.rate, 24000, chord).left);
+    }
     for (const Type& t : types) {
-        for (int count = 1; count <= 4; ++count) {
-            for (float value : {0.0f, 0.5f, 1.0f}) {
-                Audible a;
-                for (uint32_t id = 0; id < a.p.GetParameterCount(); ++id) {
-                    ParamInfo info;
-                    if (a.p.GetParameterInfo(id, &info) &&
-                        std::strncmp(info.mName, t.prefix, std::strlen(t.prefix)) == 0 &&
-                        !std::strstr(info.mName, "position"))
-                        a.p.SetParameter(id, value);
-                }
-                ASSERT_TRUE(a.p.SetParameter(FindId(a.p, t.onOff), 1.0f));
-                for (int k = 0; k < 4; ++k)
-                    ASSERT_TRUE(a.p.SetParameter(FindId(a.p, slots[k]), Step(k < count ? t.type : 0, 9)));
-                Play(a.p, a.rate, 64);
-                for (int k = 0; k < 4; ++k)
-                    ASSERT_EQ(a.K().Rack().InsertType(k), k < count ? t.type : 0);
-                const std::vector<NorvaneMIDIPacket> chord = {Note(0x90, 48, 127), Note(0x90, 55, 127),
-                                                              Note(0x90, 64, 127), Note(0x90, 84, 127)};
-                const Render r = Play(a.p, a.rate, 24000, chord);
-                for (size_t i = 0; i < r.left.size(); ++i)
-                    ASSERT_TRUE(std::isfinite(r.left[i]) && std::isfinite(r.right[i]))
-                        << t.onOff << " in " << count << " slots at " << value << ", frame " << i;
-                // Four pitch choruses at +20 dB each reach +80 dB; a runaway
-                // passes that.
-                EXPECT_LT(std::max(Peak(r.left), Peak(r.right)), 1e5)
-                    << t.onOff << " in " << count << " slots at " << value;
+        for (float value : {0.0f, 0.5f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << t.onOff << " at " << value);
+            Audible a;
+            for (uint32_t id = 0; id < a.p.GetParameterCount(); ++id) {
+                ParamInfo info;
+                if (a.p.GetParameterInfo(id, &info) && std::strncmp(info.mName, t.prefix, std::strlen(t.prefix)) == 0 &&
+                    !std::strstr(info.mName, "position"))
+                    a.p.SetParameter(id, value);
             }
+            ASSERT_TRUE(a.p.SetParameter(FindId(a.p, t.onOff), 1.0f));
+            ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "FX in slot 2"), Step(t.type, 9)));
+            Play(a.p, a.rate, 64);
+            const Render held = Play(a.p, a.rate, 24000, chord);
+            const Render after = Play(a.p, a.rate, 15 * 48000, release);
+            double peak = std::max(Peak(held.left), Peak(held.right));
+            size_t lastLoud = 0;
+            for (size_t i = 0; i < after.left.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(after.left[i]) && std::isfinite(after.right[i])) << i;
+                const double m = std::max(std::fabs(double(after.left[i])), std::fabs(double(after.right[i])));
+                peak = std::max(peak, m);
+                if (m > 1e-3)
+                    lastLoud = i;
+            }
+            EXPECT_LE(20.0 * std::log10(peak / dry), t.mostGainDb + 0.1);
+            EXPECT_LT(lastLoud / 48000.0, 10.0) << "seconds of ringing";
         }
     }
 }

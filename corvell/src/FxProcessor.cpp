@@ -6,10 +6,7 @@
 #include "ToneCircuits.h"
 
 #include <AnalogDualPhaser.h>
-#include <Compressor.h>
-#include <FlangerStereo.h>
 #include <TeagueModularChorus.h>
-#include <TubeScreamer808.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,19 +64,6 @@ constexpr Binding kBindings[] = {
     {"AnalogDelay", "wet", 61},
 };
 
-// Binding by name for the shared library's modules: 0 bound, 3 unknown name.
-template <class M> int BindFlat(M& module, const char* name, uint32_t id, const float* source)
-{
-    for (size_t j = 0; j < M::kNumParams; ++j) {
-        if (std::strcmp(name, M::kParamNames[j]) == 0) {
-            module.mBinding[j] = source;
-            module.mBindingIndex[j] = static_cast<int32_t>(id);
-            return 0;
-        }
-    }
-    return 3;
-}
-
 float WordAsFloat(uint32_t word)
 {
     float f;
@@ -91,23 +75,8 @@ float WordAsFloat(uint32_t word)
 
 FxProcessor::FxProcessor()
 {
-    for (int u = 0; u < kPositions; ++u) {
-        mPhaser[u] = std::make_unique<dsp::AnalogDualPhaser>();
-        mChorus[u] = std::make_unique<dsp::TeagueModularChorus>();
-        mFlanger[u] = std::make_unique<dsp::FlangerStereo>();
-        mCompressor[u] = std::make_unique<dsp::Compressor>();
-        for (int c = 0; c < 2; ++c) {
-            mOverdrive[u][c] = std::make_unique<dsp::TubeScreamer808>();
-            mDelay[u][c] = std::make_unique<Polyvault::AnalogDelay>();
-        }
-        mPhaser[u]->SetRevision(dsp::AnalogDualPhaser::Revision::kTine);
-        mChorus[u]->SetRevision(dsp::TeagueModularChorus::Revision::kTine);
-        mFlanger[u]->Open();
-        for (int c = 0; c < 2; ++c) {
-            mOverdrive[u][c]->Open();
-            mDelay[u][c]->Prepare();
-        }
-    }
+    mSlots.Phaser().SetRevision(dsp::AnalogDualPhaser::Revision::kTine);
+    mSlots.Chorus().SetRevision(dsp::TeagueModularChorus::Revision::kTine);
     mValues[31 - kFirstValue] = 1.0f; // chorus dry/wet
     mValues[37 - kFirstValue] = 1.0f; // flanger wet
     mValues[43 - kFirstValue] = 1.0f; // phaser dry/wet
@@ -135,14 +104,7 @@ void FxProcessor::Init(KernelGlobals* globals)
     mLevelTarget = 0.0f;
     mSmoothedLevel = 0.0f;
     mLevelFactor = 1.0f;
-    for (int u = 0; u < kPositions; ++u) {
-        mPhaser[u]->Open();
-        mChorus[u]->Open();
-        mCompressor[u]->Open();
-        mPhaser[u]->ResetState();
-        mChorus[u]->ResetState();
-        mCompressor[u]->ResetState();
-    }
+    mSlots.Open();
     BindParameters();
 }
 
@@ -165,15 +127,7 @@ void FxProcessor::SetSampleRate(float rate)
         mPreamp->SetSampleRate(rate);
     if (mClipper)
         mClipper->SetSampleRate(rate);
-    for (int u = 0; u < kPositions; ++u) {
-        for (int c = 0; c < 2; ++c) {
-            mOverdrive[u][c]->Init(rate);
-            mDelay[u][c]->SetSampleRate(rate);
-        }
-        mFlanger[u]->Init(rate);
-        mCompressor[u]->Init(rate);
-        mChorus[u]->Init(rate);
-    }
+    mSlots.SetSampleRate(rate);
 }
 
 void FxProcessor::BindParameters()
@@ -186,30 +140,9 @@ void FxProcessor::BindParameter(const char* moduleId, const char* name, uint32_t
 {
     const float* source = id >= kFirstValue && id < kFirstValue + kValueCount ? &mValues[id - kFirstValue] : nullptr;
     const std::string_view module = moduleId ? moduleId : "";
-    const bool known = module == dsp::TeagueModularChorus::kModuleId || module == dsp::FlangerStereo::kModuleId ||
-                       module == "AnalogDelay" || module == dsp::TubeScreamer808::kModuleId ||
-                       module == dsp::AnalogDualPhaser::kModuleId || module == dsp::Compressor::kModuleId;
-    if (!known)
+    // The six effects' modules; the clavichord's vocal filter is not among them.
+    if (!mSlots.Bind(module, name, id, source))
         throw std::runtime_error("Unknown module in FxProcessor");
-    if (!source)
-        return;
-    for (int u = 0; u < kPositions; ++u) {
-        if (module == dsp::TeagueModularChorus::kModuleId) {
-            BindFlat(*mChorus[u], name, id, source);
-        } else if (module == dsp::FlangerStereo::kModuleId) {
-            BindFlat(*mFlanger[u], name, id, source);
-        } else if (module == "AnalogDelay") {
-            for (auto& delay : mDelay[u])
-                delay->BindParameter(name, static_cast<int32_t>(id), source);
-        } else if (module == dsp::TubeScreamer808::kModuleId) {
-            for (auto& overdrive : mOverdrive[u])
-                BindFlat(*overdrive, name, id, source);
-        } else if (module == dsp::AnalogDualPhaser::kModuleId) {
-            BindFlat(*mPhaser[u], name, id, source);
-        } else {
-            BindFlat(*mCompressor[u], name, id, source);
-        }
-    }
 }
 
 void FxProcessor::ResetEffect(int effect, bool bypassed) noexcept
@@ -219,23 +152,22 @@ void FxProcessor::ResetEffect(int effect, bool bypassed) noexcept
     mBypassed[effect] = bypassed;
     if (bypassed)
         return;
-    for (int u = 0; u < kPositions; ++u)
-        ResetUnit(effect, u);
+    mQuietFrames[effect] = 0;
+    mSlots.SwitchedOn(effect);
 }
 
 void FxProcessor::WakeAll() noexcept
 {
-    for (auto& effect : mQuietFrames)
-        for (int32_t& frames : effect)
-            frames = 0;
+    for (int32_t& frames : mQuietFrames)
+        frames = 0;
     mAmpAwakeFrames = static_cast<int32_t>(0.2f * std::max(mContext.sampleRate, 1000.0f));
 }
 
-bool FxProcessor::UnitSleeps(int32_t effect, int unit, bool inputSilent) const noexcept
+bool FxProcessor::EffectSleeps(int32_t effect, bool inputSilent) const noexcept
 {
     if (!mSkipSilent || !inputSilent || effect < 0 || effect >= kNumEffects || mBypassed[effect])
         return false;
-    return mQuietFrames[effect][unit] >= MemoryFrames(effect);
+    return mQuietFrames[effect] >= MemoryFrames(effect);
 }
 
 int32_t FxProcessor::MemoryFrames(int32_t effect) const noexcept
@@ -270,7 +202,7 @@ int32_t FxProcessor::MemoryFrames(int32_t effect) const noexcept
     return static_cast<int32_t>(memory * std::max(mContext.sampleRate, 1000.0f));
 }
 
-void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept
+void FxProcessor::EffectProcessed(int32_t effect, bool inputSilent, const float* const* out) noexcept
 {
     if (effect < 0 || effect >= kNumEffects)
         return;
@@ -297,9 +229,9 @@ void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, cons
     mix = std::min(std::fabs(mix), 1.0f);
     // The delay's line may still hold an echo that its expander keeps far
     // below the output's floor: the line itself must have fallen silent.
-    const bool lineSilent = effect != kDelay || (mDelay[unit][0]->LinePeak() <= dsp::kSilenceFloor &&
-                                                 mDelay[unit][1]->LinePeak() <= dsp::kSilenceFloor);
-    int32_t& quiet = mQuietFrames[effect][unit];
+    const bool lineSilent = effect != kDelay || (mSlots.Delay(0).LinePeak() <= dsp::kSilenceFloor &&
+                                                 mSlots.Delay(1).LinePeak() <= dsp::kSilenceFloor);
+    int32_t& quiet = mQuietFrames[effect];
     if (inputSilent && lineSilent && mix >= 1e-3f &&
         (!out || dsp::BlockIsSilent(out, 2, kFrames, dsp::kSilenceFloor * mix)))
         quiet = std::min(quiet + kFrames, 1 << 30);
@@ -307,45 +239,9 @@ void FxProcessor::UnitProcessed(int32_t effect, int unit, bool inputSilent, cons
         quiet = 0;
 }
 
-void FxProcessor::ResetUnit(int effect, int unit) noexcept
-{
-    mQuietFrames[effect][unit] = 0;
-    switch (effect) {
-    case kFlanger:
-        mFlanger[unit]->ResetState();
-        break;
-    case kPhaser:
-        mPhaser[unit]->ResetState();
-        break;
-    case kChorus:
-        mChorus[unit]->ResetState();
-        break;
-    case kDelay:
-        for (auto& delay : mDelay[unit])
-            delay->Reset();
-        break;
-    case kOverdrive:
-        for (auto& overdrive : mOverdrive[unit])
-            overdrive->ResetState();
-        break;
-    case kCompressor:
-        // Switching the compressor on keeps its state; a unit that joins
-        // starts from rest all the same.
-        if (unit > 0)
-            mCompressor[unit]->ResetState();
-        break;
-    default:
-        break;
-    }
-}
-
 void FxProcessor::ClearRunningState() noexcept
 {
-    for (int u = 0; u < kPositions; ++u) {
-        for (int e = 0; e < kNumEffects; ++e)
-            ResetUnit(e, u);
-        mCompressor[u]->ResetState();
-    }
+    mSlots.ClearRunningState();
     mFilterState = 0.0f;
     mClipState[0] = mClipState[1] = 0.0f;
     WakeAll();
@@ -418,119 +314,9 @@ bool FxProcessor::SetSetting(uint32_t id, uint32_t word) noexcept
     return false;
 }
 
-dsp::RunInfo FxProcessor::PositionInfo(bool& usable) const noexcept
+Strumek::EffectSlots::Block FxProcessor::PositionBlock() const noexcept
 {
-    dsp::RunInfo info;
-    info.tempo = mContext.tempo;
-    info.sampleRate = mContext.sampleRate;
-    info.frames = mContext.frames;
-    // The phaser, the chorus and the compressor need a usable tempo, rate and
-    // frame count; without them the position passes its input.
-    usable = mContext.tempo > 0.0f && mContext.sampleRate > 0.0f && mContext.frames > 0 &&
-             std::isfinite(mContext.tempo) && std::isfinite(mContext.sampleRate);
-    return info;
-}
-
-Polyvault::BlockRecord FxProcessor::DelayRecord() const noexcept
-{
-    Polyvault::BlockRecord record;
-    record.tempo = mContext.tempo;
-    record.sampleRate = mContext.sampleRate;
-    record.frames = kFrames;
-    return record;
-}
-
-void FxProcessor::RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept
-{
-    auto pass = [&] {
-        std::memcpy(out[0], in[0], sizeof(float) * kFrames);
-        std::memcpy(out[1], in[1], sizeof(float) * kFrames);
-    };
-    if (asleep) {
-        std::memset(out[0], 0, sizeof(float) * kFrames);
-        std::memset(out[1], 0, sizeof(float) * kFrames);
-        if (effect >= 0 && effect < kNumEffects && !mBypassed[effect]) {
-            AdvanceAsleep(effect, unit);
-            return;
-        }
-    }
-    if (effect < 0 || effect >= kNumEffects || mBypassed[effect]) {
-        pass();
-        return;
-    }
-    // A sleeping position in use has moved on above: this one runs.
-    bool usable = false;
-    const dsp::RunInfo info = PositionInfo(usable);
-    switch (effect) {
-    case kFlanger:
-        if (mRequestedRate > 0.0f)
-            mFlanger[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kPhaser:
-        if (mPhaser[unit]->mReady && usable)
-            mPhaser[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kChorus:
-        if (mChorus[unit]->mReady && usable)
-            mChorus[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kCompressor:
-        if (mCompressor[unit]->mReady && usable)
-            mCompressor[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kDelay: {
-        const Polyvault::BlockRecord record = DelayRecord();
-        for (int c = 0; c < 2; ++c)
-            mDelay[unit][c]->Process(in[c], out[c], record);
-        break;
-    }
-    case kOverdrive:
-        for (int c = 0; c < 2; ++c) {
-            const float* mono[1] = {in[c]};
-            float* monoOut[1] = {out[c]};
-            mOverdrive[unit][c]->Run(mono, monoOut, info);
-        }
-        break;
-    default:
-        pass();
-        break;
-    }
-}
-
-void FxProcessor::AdvanceAsleep(int32_t effect, int unit) noexcept
-{
-    bool usable = false;
-    const dsp::RunInfo info = PositionInfo(usable);
-    switch (effect) {
-    case kFlanger:
-        if (mRequestedRate > 0.0f)
-            mFlanger[unit]->Advance(info);
-        break;
-    case kPhaser:
-        if (mPhaser[unit]->mReady && usable)
-            mPhaser[unit]->Advance(info);
-        break;
-    case kChorus:
-        if (mChorus[unit]->mReady && usable)
-            mChorus[unit]->Advance(info);
-        break;
-    case kDelay: {
-        const Polyvault::BlockRecord record = DelayRecord();
-        for (int c = 0; c < 2; ++c)
-            mDelay[unit][c]->Advance(record);
-        break;
-    }
-    default:
-        break;
-    }
+    return {mContext.tempo, mContext.sampleRate, kFrames};
 }
 
 bool FxProcessor::SkipZeros(bool realtime) noexcept
@@ -550,7 +336,7 @@ bool FxProcessor::SkipZeros(bool realtime) noexcept
     // would reach the first position scaled by the level.
     if (filtered && mFilterState != 0.0f)
         return false;
-    if (!PositionsSleep(true))
+    if (!PositionsSleep())
         return false;
     const bool amp = mOutputMode == 0 && mAmpOn && mAmp;
     const int32_t awake = std::max(0, mAmpAwakeFrames - kFrames);
@@ -567,21 +353,18 @@ bool FxProcessor::SkipZeros(bool realtime) noexcept
             mToneFilter->SkipZeros(kFrames);
     }
     int sleeping = 0;
-    int units[kNumEffects] = {};
+    const Strumek::EffectSlots::Block block = PositionBlock();
     for (int k = 0; k < kPositions; ++k) {
-        const int32_t effect = mSlotOrder[k];
-        if (effect < 0 || effect >= kNumEffects)
-            continue;
-        if (mBypassed[effect]) {
+        const int32_t named = mSlotOrder[k];
+        const int32_t effect = mSlots.RunsAt(mSlotOrder, mBypassed, k);
+        if (effect >= 0) {
+            mSlots.Advance(effect, block);
+            ++sleeping;
+        } else if (mSlots.Known(named) && mBypassed[named]) {
             // A bypassed effect passes the silence and counts it.
-            UnitProcessed(effect, 0, true, nullptr);
-            continue;
+            EffectProcessed(named, true, nullptr);
         }
-        AdvanceAsleep(effect, units[effect]++);
-        ++sleeping;
     }
-    for (int e = 0; e < kNumEffects; ++e)
-        mUnitsInUse[e] = units[e];
     mAmpAwakeFrames = awake;
     if (amp)
         ++sleeping;
@@ -589,17 +372,11 @@ bool FxProcessor::SkipZeros(bool realtime) noexcept
     return true;
 }
 
-bool FxProcessor::PositionsSleep(bool firstMayJoin) const noexcept
+bool FxProcessor::PositionsSleep() const noexcept
 {
-    int units[kNumEffects] = {};
     for (int k = 0; k < kPositions; ++k) {
-        const int32_t effect = mSlotOrder[k];
-        if (effect < 0 || effect >= kNumEffects || mBypassed[effect])
-            continue;
-        const int unit = units[effect]++;
-        // A unit that joins starts again; one in use must sleep on silence.
-        const bool joins = unit >= mUnitsInUse[effect] && !(firstMayJoin && unit == 0);
-        if (joins || !UnitSleeps(effect, unit, true))
+        const int32_t effect = mSlots.RunsAt(mSlotOrder, mBypassed, k);
+        if (effect >= 0 && !EffectSleeps(effect, true))
             return false;
     }
     return true;
@@ -611,7 +388,7 @@ bool FxProcessor::AtRest() const noexcept
         return false;
     if (mOutputMode == 0 && !(std::fabs(mFilterState) <= dsp::kSilenceFloor))
         return false;
-    if (!PositionsSleep(false))
+    if (!PositionsSleep())
         return false;
     if (mOutputMode == 0 && mAmpOn && mAmp)
         return mAmpAwakeFrames <= kFrames && mAmp->Idle();
@@ -663,34 +440,38 @@ void FxProcessor::Process(const float* engineLeft, const float* engineRight, flo
     mSmoothedLevel = level;
 
     int sleeping = 0;
-    int units[kNumEffects] = {};
+    const Strumek::EffectSlots::Block block = PositionBlock();
     for (int k = 0; k < kPositions; ++k) {
         const float* in[2] = {k == 0 ? mInput[0] : mBetween[k - 1][0], k == 0 ? mInput[1] : mBetween[k - 1][1]};
         float* out[2] = {k == 3 ? mOutput[0] : mBetween[k][0], k == 3 ? mOutput[1] : mBetween[k][1]};
-        const int32_t effect = mSlotOrder[k];
-        int unit = 0;
-        if (effect >= 0 && effect < kNumEffects && !mBypassed[effect]) {
-            unit = units[effect]++;
-            if (unit > 0 && unit >= mUnitsInUse[effect])
-                ResetUnit(effect, unit);
-        }
+        const int32_t named = mSlotOrder[k];
+        const int32_t effect = mSlots.RunsAt(mSlotOrder, mBypassed, k);
         const bool inputSilent = dsp::BlockIsSilent(in, 2, kFrames);
+        if (effect < 0) {
+            std::memcpy(out[0], in[0], sizeof(float) * kFrames);
+            std::memcpy(out[1], in[1], sizeof(float) * kFrames);
+            // A bypassed effect passes its input and counts its silence.
+            if (mSlots.Known(named) && mBypassed[named])
+                EffectProcessed(named, inputSilent, out);
+            continue;
+        }
         // A sound that comes after the chorus fell silent starts its sweep
         // from the start, as after a load: a note from silence sounds alike
         // whenever it is played. Decided by the chorus's own silence, so
         // skipping or running its silent blocks does not change it.
-        if (effect == kChorus && !inputSilent && !mBypassed[effect] &&
-            mQuietFrames[effect][unit] >= MemoryFrames(effect))
-            mChorus[unit]->RestartModulation();
-        const bool asleep = UnitSleeps(effect, unit, inputSilent);
-        RunPosition(effect, unit, in, out, asleep);
-        if (asleep)
+        if (effect == kChorus && !inputSilent && mQuietFrames[effect] >= MemoryFrames(effect))
+            mSlots.Chorus().RestartModulation();
+        if (EffectSleeps(effect, inputSilent)) {
+            // Its block is silence; what moves with time alone in it moves on.
+            std::memset(out[0], 0, sizeof(float) * kFrames);
+            std::memset(out[1], 0, sizeof(float) * kFrames);
+            mSlots.Advance(effect, block);
             ++sleeping;
-        else
-            UnitProcessed(effect, unit, inputSilent, out);
+        } else {
+            mSlots.Run(effect, in, out, block);
+            EffectProcessed(effect, inputSilent, out);
+        }
     }
-    for (int e = 0; e < kNumEffects; ++e)
-        mUnitsInUse[e] = units[e];
 
     const float* left = mOutput[0];
     const float* right = mOutput[1];

@@ -9,6 +9,7 @@
 // SetSampleRate, SetParameter, the settings and Process on the kernel's block
 // thread, where nothing allocates, locks or throws.
 #include "SilentStage.h"
+#include "strumekfx/EffectSlots.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,18 +24,6 @@ class SoftClipper;
 class ToneCircuitFilter;
 class VolumeBassToneFilter;
 } // namespace Norvane::circuits
-namespace Norvane::dsp {
-class AnalogDualPhaser;
-class Compressor;
-class FlangerStereo;
-struct RunInfo;
-class TeagueModularChorus;
-class TubeScreamer808;
-} // namespace Norvane::dsp
-namespace Norvane::Polyvault {
-class AnalogDelay;
-struct BlockRecord;
-}
 
 namespace Norvane::Corvell {
 
@@ -47,8 +36,18 @@ struct FxContext {
 
 class FxProcessor {
   public:
-    enum Effect { kFlanger, kPhaser, kChorus, kDelay, kCompressor, kOverdrive, kNumEffects };
-    static constexpr int kPositions = 4;
+    enum Effect {
+        kFlanger = Strumek::EffectSlots::kFlanger,
+        kPhaser = Strumek::EffectSlots::kPhaser,
+        kChorus = Strumek::EffectSlots::kChorus,
+        kDelay = Strumek::EffectSlots::kDelay,
+        kCompressor = Strumek::EffectSlots::kCompressor,
+        kOverdrive = Strumek::EffectSlots::kOverdrive,
+        kNumEffects
+    };
+    static constexpr int kPositions = Strumek::EffectSlots::kPositions;
+    // The slot order at construction: four different effects.
+    static constexpr int32_t kDefaultSlotOrder[kPositions] = {kFlanger, kPhaser, kChorus, kDelay};
     static constexpr int32_t kFrames = 32;
     static constexpr uint32_t kFirstValue = 25;
     static constexpr uint32_t kValueCount = 37;
@@ -72,7 +71,7 @@ class FxProcessor {
     // Skipping of silent stages (on by default); off, every stage runs every
     // block, for comparing what the skipping sounds.
     void SetSkipSilentStages(bool skip) noexcept { mSkipSilent = skip; }
-    // Stages that skipped the last block: effect units and the output model.
+    // Stages that skipped the last block: effects and the output model.
     int SleepingStages() const { return mSleeping; }
     // Blocks whose output held a value that is not finite; the chain hands
     // silence for them and starts its memories again.
@@ -106,33 +105,18 @@ class FxProcessor {
     FxContext& Context() { return mContext; }
 
   private:
-    // An effect standing in several positions runs at each of them with the
-    // same settings; each of its positions has a unit of its own (delay lines,
-    // LFO phases, filter memories), as a row of identical pedals does. One
-    // memory passed several times per block feeds each pass's output back in
-    // as the next pass's input and runs away.
-    // With `asleep` the unit is not run: its block is silence and what moves
-    // with time alone in it (LFOs, control updates, smoothing) moves on.
-    void RunPosition(int32_t effect, int unit, const float* const* in, float* const* out, bool asleep) noexcept;
-    // What a sleeping unit's block moves: its LFOs, clocks and lines' places.
-    void AdvanceAsleep(int32_t effect, int unit) noexcept;
-    // The block's run information for the positions, and whether its tempo,
-    // rate and frame count are usable.
-    dsp::RunInfo PositionInfo(bool& usable) const noexcept;
-    Polyvault::BlockRecord DelayRecord() const noexcept;
-    // Whether the unit at every position sleeps on silence; a unit beyond
-    // those in use joins and starts again, unless it is an effect's first and
-    // `firstMayJoin`.
-    bool PositionsSleep(bool firstMayJoin) const noexcept;
-    void ResetUnit(int effect, int unit) noexcept;
-    // True when the unit may skip this block: its input is silent and it has
-    // been silent in and out for longer than it holds anything (its memory).
-    bool UnitSleeps(int32_t effect, int unit, bool inputSilent) const noexcept;
+    // The block the effect positions run, 32 frames at the context's tempo and rate.
+    Strumek::EffectSlots::Block PositionBlock() const noexcept;
+    // Whether the effect at every position sleeps on silence.
+    bool PositionsSleep() const noexcept;
+    // True when the effect may skip this block: its input is silent and it
+    // has been silent in and out for longer than it holds anything (its memory).
+    bool EffectSleeps(int32_t effect, bool inputSilent) const noexcept;
     // Frames an effect holds anything after its input has gone.
     int32_t MemoryFrames(int32_t effect) const noexcept;
-    // After a processed block: counts the unit's silent frames, or starts again.
-    // No output (null) stands for a block of zeros.
-    void UnitProcessed(int32_t effect, int unit, bool inputSilent, const float* const* out) noexcept;
+    // After a processed block: counts the effect's silent frames, or starts
+    // again. No output (null) stands for a block of zeros.
+    void EffectProcessed(int32_t effect, bool inputSilent, const float* const* out) noexcept;
     // Every stage awake (a setting changed or the chain started again).
     void WakeAll() noexcept;
 
@@ -148,17 +132,11 @@ class FxProcessor {
     alignas(16) float mOutput[2][kFrames] = {};
     alignas(16) float mBetween[3][2][kFrames] = {};
     alignas(16) float mMono[kFrames] = {};
-    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser[kPositions];
-    std::unique_ptr<dsp::TeagueModularChorus> mChorus[kPositions];
-    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kPositions][2];
-    std::unique_ptr<Polyvault::AnalogDelay> mDelay[kPositions][2];
-    std::unique_ptr<dsp::FlangerStereo> mFlanger[kPositions];
-    std::unique_ptr<dsp::Compressor> mCompressor[kPositions];
-    // Units of each effect that ran in the last block; a further unit that
-    // joins starts from silence rather than from what it held when last used.
-    int mUnitsInUse[kNumEffects] = {};
+    // The six effects; an effect named at several positions runs at the first.
+    Strumek::EffectSlots mSlots{kNumEffects};
     bool mBypassed[kNumEffects] = {};
-    int32_t mSlotOrder[kPositions] = {};
+    int32_t mSlotOrder[kPositions] = {kDefaultSlotOrder[0], kDefaultSlotOrder[1], kDefaultSlotOrder[2],
+                                      kDefaultSlotOrder[3]};
     float mValues[kValueCount] = {};
     float mRequestedRate = 0.0f;
     FxContext mContext;
@@ -174,8 +152,8 @@ class FxProcessor {
     uint32_t mNonFiniteBlocks = 0;
     bool mSkipSilent = true;
     int mSleeping = 0;
-    // Frames each unit has been silent in and out.
-    int32_t mQuietFrames[kNumEffects][kPositions] = {};
+    // Frames each effect has been silent in and out.
+    int32_t mQuietFrames[kNumEffects] = {};
     // Frames the output model keeps running after a change of its controls,
     // so their glides finish while it runs.
     int32_t mAmpAwakeFrames = 0;

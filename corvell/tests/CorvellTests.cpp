@@ -668,7 +668,8 @@ TEST(CorvellChain, StagesAndPositions)
         }
         EXPECT_GT(energy, 1e-4);
     }
-    // One effect in two positions processes twice; an order entry outside 0..5 passes.
+    // One effect in two positions runs once, at the first; an order entry
+    // outside 0..5 passes.
     {
         ChainRig once(2), twice(2), outside(2);
         for (ChainRig* rig : {&once, &twice, &outside}) {
@@ -689,7 +690,8 @@ TEST(CorvellChain, StagesAndPositions)
             diff += std::fabs(once.outL[i] - twice.outL[i]);
             EXPECT_NEAR(outside.outL[i], outside.inL[i], 1e-4f);
         }
-        EXPECT_GT(diff, 1e-3);
+        EXPECT_EQ(diff, 0.0);
+        EXPECT_GT(std::fabs(once.outL[7] - once.inL[7]), 1e-3);
     }
     // A phaser that cannot run (tempo not positive) passes its input.
     {
@@ -724,52 +726,56 @@ TEST_F(CorvellProcessor, LoadedLibraryExportsOnlyTheFactory)
     EXPECT_EQ(dlsym(handle, "_ZN7Norvane9Processor16BrisantProcessorC1Ev"), nullptr);
 }
 
-// Every effect in one to four positions, switched on with its values at the
-// ends of their ranges and in the middle: the chain's output stays finite and
-// bounded. One effect object passed several times per block used to feed each
-// pass's output back into its own delay lines and ran away within 100 ms.
-TEST(CorvellChain, RepeatedEffectsStayFiniteAndBounded)
+// Every effect alone, switched on with its values at the ends of their
+// ranges and in the middle, under half a second of a loud sine with noise:
+// the chain's output stays finite and within the effect's gains (a
+// resonance's lift, the compressor's input and output gains of up to +12 and
+// +48 dB), and once the input has stopped whatever rings (a flanger's or a
+// phaser's resonance, the delay's echoes) dies away under -60 dBFS within
+// 10 s. A phaser at full feedback used to hold its ring for ever, and the
+// delay at full feedback its echoes.
+TEST(CorvellChain, EveryEffectAtEveryValueStaysBoundedAndDiesAway)
 {
+    // The largest gain over the input of each effect, in dB.
+    const double mostGainDb[FxProcessor::kNumEffects] = {12.0, 12.0, 12.0, 12.0, 60.0, 12.0};
     for (int effect = 0; effect < FxProcessor::kNumEffects; ++effect) {
-        for (int count = 1; count <= FxProcessor::kPositions; ++count) {
-            for (float value : {0.0f, 0.5f, 1.0f}) {
-                ChainRig rig(2);
-                for (uint32_t id = 25; id <= 61; ++id)
-                    if (std::find(std::begin(FxProcessor::kSwitchIds), std::end(FxProcessor::kSwitchIds), id) ==
-                        std::end(FxProcessor::kSwitchIds))
-                        rig.chain.SetParameter(id, value);
-                for (uint32_t id : FxProcessor::kSwitchIds)
-                    rig.chain.SetParameter(id, 0.0f);
-                rig.chain.SetParameter(FxProcessor::kSwitchIds[effect], 1.0f);
-                // The other positions hold an effect that is switched off.
-                const int other = (effect + 1) % FxProcessor::kNumEffects;
-                for (int k = 0; k < FxProcessor::kPositions; ++k)
-                    rig.chain.SetSetting(88 + static_cast<uint32_t>(k),
-                                         static_cast<uint32_t>(k < count ? effect : other));
-                uint32_t seed = 7;
-                double peak = 0.0;
-                for (int b = 0; b < 1500; ++b) {
-                    for (int i = 0; i < 32; ++i) {
-                        seed = seed * 1664525u + 1013904223u;
-                        const float noise = static_cast<float>(static_cast<int32_t>(seed)) * (0.25f / 2147483648.0f);
-                        rig.inL[i] = 0.5f * std::sin(0.05f * static_cast<float>(b * 32 + i)) + noise;
-                        rig.inR[i] = rig.inL[i] * -0.8f;
-                    }
-                    rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, false);
-                    for (int i = 0; i < 32; ++i) {
-                        ASSERT_TRUE(std::isfinite(rig.outL[i]) && std::isfinite(rig.outR[i]))
-                            << "effect " << effect << " in " << count << " positions at " << value << ", block " << b;
-                        // A compressor takes its gains at once and its envelope
-                        // starts from silence: the first attack passes at full
-                        // gain, so its bound holds after 0.1 s.
-                        if (effect != FxProcessor::kCompressor || b >= 138)
-                            peak = std::max({peak, std::fabs(double(rig.outL[i])), std::fabs(double(rig.outR[i]))});
-                    }
+        for (float value : {0.0f, 0.5f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "effect " << effect << " at " << value);
+            const int burstEnd = 750;
+            ChainRig rig(2);
+            for (uint32_t id = 25; id <= 61; ++id)
+                if (std::find(std::begin(FxProcessor::kSwitchIds), std::end(FxProcessor::kSwitchIds), id) ==
+                    std::end(FxProcessor::kSwitchIds))
+                    rig.chain.SetParameter(id, value);
+            for (uint32_t id : FxProcessor::kSwitchIds)
+                rig.chain.SetParameter(id, 0.0f);
+            rig.chain.SetParameter(FxProcessor::kSwitchIds[effect], 1.0f);
+            rig.chain.SetSetting(88, static_cast<uint32_t>(effect));
+            for (uint32_t slot = 89; slot <= 91; ++slot)
+                rig.chain.SetSetting(slot, 9);
+            uint32_t seed = 7;
+            double peak = 0.0, inPeak = 0.0;
+            int lastLoud = burstEnd;
+            const int blocks = burstEnd + 15000;
+            for (int b = 0; b < blocks; ++b) {
+                for (int i = 0; i < 32; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const float noise = static_cast<float>(static_cast<int32_t>(seed)) * (0.1f / 2147483648.0f);
+                    rig.inL[i] = b < burstEnd ? 0.4f * std::sin(0.05f * static_cast<float>(b * 32 + i)) + noise : 0.0f;
+                    rig.inR[i] = rig.inL[i] * -0.8f;
+                    inPeak = std::max(inPeak, std::fabs(double(rig.inL[i])));
                 }
-                // Settings at the ends of their ranges reach +57 dB (the
-                // compressor's two gains at full); a runaway passes that.
-                EXPECT_LT(peak, 1e4) << "effect " << effect << " x" << count << " at " << value;
+                rig.chain.Process(rig.inL, rig.inR, rig.outL, rig.outR, false);
+                for (int i = 0; i < 32; ++i) {
+                    ASSERT_TRUE(std::isfinite(rig.outL[i]) && std::isfinite(rig.outR[i])) << "block " << b;
+                    const double m = std::max(std::fabs(double(rig.outL[i])), std::fabs(double(rig.outR[i])));
+                    peak = std::max(peak, m);
+                    if (m > 1e-3)
+                        lastLoud = b;
+                }
             }
+            EXPECT_LE(20.0 * std::log10(peak / inPeak), mostGainDb[effect] + 0.1);
+            EXPECT_LT((lastLoud - burstEnd) * 32.0 / 48000.0, 10.0) << "seconds of ringing";
         }
     }
 }

@@ -152,3 +152,29 @@ TEST_F(CorvellFactoryPresets, SleepingStagesDoNotChangeTheSound)
         EXPECT_LT(pvtest::Db(difference) - pvtest::Db(peak), -90.0);
     }
 }
+
+// The phaser named in all four positions with every one of its controls at
+// the top (four phasers in series, each at full feedback, used to hold
+// +28 to +44 dBFS for as long as one listened): a C4 of half a second at
+// velocity 127 peaks at or under +6 dBFS, and 15 s after its release the
+// output is under -60 dBFS.
+TEST_F(CorvellFactoryPresets, FourPhasersAtTheTopDieAway)
+{
+    PresetPlayer player("Init", {{"Corvell_FX_in_slot_2", 0.25f},
+                                 {"Corvell_FX_in_slot_3", 0.25f},
+                                 {"Corvell_FX_in_slot_4", 0.25f},
+                                 {"Corvell_FX_in_slot_5", 0.25f},
+                                 {"Corvell_Phaser_On_Off", 1.0f},
+                                 {"Corvell_Phaser_Rate", 1.0f},
+                                 {"Corvell_Phaser_Depth", 1.0f},
+                                 {"Corvell_Phaser_Feedback", 1.0f},
+                                 {"Corvell_Phaser_Stereo", 1.0f}});
+    const pvtest::Render note = pvtest::Play(*player.p, kRate, 24000, {pvtest::Note(0x90, 60, 127)});
+    const pvtest::Render after = pvtest::Play(*player.p, kRate, 16 * 48000, {pvtest::Note(0x80, 60, 0)});
+    const double peak = std::max({pvtest::PeakOf(note.left), pvtest::PeakOf(note.right), pvtest::PeakOf(after.left),
+                                  pvtest::PeakOf(after.right)});
+    EXPECT_GT(pvtest::Db(peak), -30.0);
+    EXPECT_LE(pvtest::Db(peak), 6.0);
+    const size_t fifteen = 15 * 48000;
+    EXPECT_LT(pvtest::Db(std::max(pvtest::PeakOf(after.left, fifteen), pvtest::PeakOf(after.right, fifteen))), -60.0);
+}

@@ -37,6 +37,12 @@ int main(int argc, char** argv)
             return "0.5416667";
         if (id == 90)
             return "0.5625";
+        // "FX in slot 2" to "FX in slot 5": four different effects (flanger,
+        // phaser, chorus, delay), each position with an effect of its own.
+        if (id >= 93 && id <= 96) {
+            static const char* const kSlots[] = {"0.0833333", "0.25", "0.4166667", "0.5833333"};
+            return kSlots[id - 93];
+        }
         return "0";
     };
     // The preset-loading handshake is never stored nor loaded.

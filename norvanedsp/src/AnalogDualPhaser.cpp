@@ -11,6 +11,9 @@ namespace Norvane::dsp {
 namespace {
 
 constexpr uint32_t kSeed1 = 1000000u;
+// The largest feedback gain of either phaser: a resonance of +12 dB at most,
+// which dies away within milliseconds.
+constexpr float kMaxFeedback = 0.75f;
 constexpr uint32_t kSeed2 = 2000000u;
 
 // Zero for magnitudes below 2^-54 and for non-finite values.
@@ -104,8 +107,10 @@ void AnalogDualPhaser::ModulationUpdate(float tempo, float fs, int32_t frames)
     mStereo += (mParams[kStereo] - mStereo) * 0.01f;
     mDepth[0] += (mParams[kDepth1] - mDepth[0]) * 0.01f;
     mDepth[1] += (mParams[kDepth2] - mDepth[1]) * 0.01f;
-    mFeedback[0] += (mParams[kFeedback1] - mFeedback[0]) * 0.25f;
-    mFeedback[1] += (mParams[kFeedback2] - mFeedback[1]) * 0.25f;
+    // The loop around the sections passes every frequency at its feedback
+    // gain: at 1 a resonance would hold for ever.
+    mFeedback[0] += (ClampValue(mParams[kFeedback1], -kMaxFeedback, kMaxFeedback) - mFeedback[0]) * 0.25f;
+    mFeedback[1] += (ClampValue(mParams[kFeedback2], -kMaxFeedback, kMaxFeedback) - mFeedback[1]) * 0.25f;
 
     const bool synced = mParams[kMidiSync] > 0.0f;
     for (int i = 0; i < 2; ++i) {
@@ -221,6 +226,9 @@ int32_t AnalogDualPhaser::RunTine(const float* const* inputs, float* const* outp
     const float wetGain = ((2.0f - 2.0f * d) * d + 1.0f) * (2.0f * d - d * d);
     const float dryGain = 1.0f - d * d;
     const float S = mSeries, notS = 1.0f - mSeries;
+    // In series both channels' sum enters the first phaser: at half, as in
+    // the dual mode, so the two sections in a row do not start 6 dB up.
+    const float g = mSeries > 0.0f ? 0.5f : 1.0f;
     const float* inL = inputs[0];
     const float* inR = inputs[1];
     float* outL = outputs[0];
@@ -242,7 +250,7 @@ int32_t AnalogDualPhaser::RunTine(const float* const* inputs, float* const* outp
         for (int32_t n = start; n < end; ++n) {
             const float xl = inL[n];
             const float xr = inR[n];
-            const float in1 = xl + S * xr;
+            const float in1 = (xl + S * xr) * g;
             float v = Allpass(in1, a1[0], t1, u1) - TanhShaper(state1 * fb1);
             for (int s = 1; s < 4; ++s)
                 v = Allpass(v, a1[s], t1, u1);

@@ -31,6 +31,19 @@ inline int32_t ClampIndex(float x, int32_t count)
     return static_cast<int32_t>(x);
 }
 
+// The gain of a feedback loop around a delay of `loopSeconds`, held under the
+// gain that loses 8 dB per second: a loop at or near unity would hold what it
+// rings with for ever (or, with a saturating line, keep it at the
+// saturation's level). Well below the cap the gain stays as it is; a soft
+// knee joins the two, so the knob keeps growing towards its top.
+inline float DecayingFeedback(float gain, float loopSeconds)
+{
+    const float cap = std::pow(10.0f, -0.4f * loopSeconds);
+    const float r2 = (gain / cap) * (gain / cap);
+    const float r8 = (r2 * r2) * (r2 * r2);
+    return gain / std::pow(1.0f + r8, 0.125f);
+}
+
 // Moves current toward target by at most step.
 inline float SlewToward(float current, float target, float step)
 {

@@ -5,7 +5,9 @@
 #include "CLog.h"
 #include "EmbeddedData.h"
 #include "EngineJournal.h"
+#include "FactoryPresetValues.h"
 #include "LogCapture.h"
+#include "ProcessorRig.h"
 #include "RealTimeGuard.h"
 #include "Resources.h"
 #include "StrumekProcessor.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -625,4 +628,33 @@ TEST(StrumekLibrary, ExportsOnlyTheFactory)
     for (const char* hidden : {"_ZN7Norvane3dsp10Compressor4OpenEv", "_ZN7Norvane3dsp13FlangerStereo10ResetStateEv",
                                "_ZN7Norvane8circuits14GuitarAmpModel5ResetEv", "_ZN7Norvane3dsp16SemitonesToRatioEf"})
         EXPECT_EQ(Norvane::Platform::FindSymbol(library, hidden, &error), nullptr) << hidden;
+}
+
+// The factory Init with the flanger switched on: the content names four
+// different effects, so the flanger runs once (named in all four slots it
+// ran four times, +30.9 dBFS on one C4): a C4 at velocity 100 peaks at or
+// under 0 dBFS.
+TEST_F(StrumekTest, InitWithTheFlangerOnStaysUnderFullScale)
+{
+    auto p = Ready(48000.0f);
+    pvtest::ApplyFactoryPreset(*p, fs::path(PV_SOURCE_DIR) / "data/presets/Strumek", "", "Init");
+    for (uint32_t id = 121; id <= 124; ++id) {
+        float type = -1.0f;
+        ASSERT_TRUE(p->GetParameter(id, &type));
+        for (uint32_t other = 121; other < id; ++other) {
+            float before = -1.0f;
+            p->GetParameter(other, &before);
+            EXPECT_NE(type, before) << "slots " << other - 119 << " and " << id - 119;
+        }
+    }
+    std::vector<float> left, right;
+    Render(*p, left, right, 4800, 32, 48000.0f);
+    p->SetParameter(pvtest::FindId(*p, "Flanger On/Off"), 1.0f);
+    Note(*p, 0x90, 60, 100);
+    Render(*p, left, right, 48000, 32, 48000.0f);
+    double peak = 0.0;
+    for (size_t i = 0; i < left.size(); ++i)
+        peak = std::max({peak, std::fabs(double(left[i])), std::fabs(double(right[i]))});
+    EXPECT_GT(peak, 0.01);
+    EXPECT_LE(peak, 1.0);
 }

@@ -3,6 +3,8 @@
 #include "KernelGlobals.h"
 #include "ModulePools.h"
 
+#include <DspMath.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,14 +19,8 @@ bool DubDelay::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* 
     if (!InitialiseCommon(kType, parameterBlock, row, globals))
         return ring != nullptr;
     Release();
-    if (spare) {
-        ring = spare;
-        if (spareUsed)
-            std::fill(ring, ring + kRingSamples + 1, 0.0f);
-        spareUsed = false;
-    } else if (globals && globals->delayMemory) {
+    if (globals && globals->delayMemory)
         ring = globals->delayMemory->Allocate(kRingBlocks);
-    }
     write = 0;
     delay = target = phase = lowPass = envelope = feedback = filter = 0.0f;
     return ring != nullptr;
@@ -32,7 +28,7 @@ bool DubDelay::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* 
 
 void DubDelay::Release()
 {
-    if (ring && ring != spare && owner && owner->delayMemory)
+    if (ring && owner && owner->delayMemory)
         owner->delayMemory->Free(ring, kRingBlocks);
     ring = nullptr;
 }
@@ -46,7 +42,6 @@ void DubDelay::Process(const float* inL, const float* inR, float* outL, float* o
         std::fill(outR, outR + kRackFrames, 0.0f);
         return;
     }
-    spareUsed = true;
     const int32_t s = static_cast<int32_t>(kRingSamples);
     const float levelValue = BlockFloat(block, 4);
     const Settings settings = Read();
@@ -96,7 +91,17 @@ DubDelay::Settings DubDelay::Read() const
 
 float DubDelay::GlideTime(const Settings& s)
 {
-    Smooth(feedback, BlockFloat(block, 6), Glide(0.25f));
+    // At a feedback of 1 the loop (which passes at most unity) would hold an
+    // echo for ever at its limiter's level: the feedback is held to die away
+    // whatever the delay time.
+    const float amount = BlockFloat(block, 6);
+    const float seconds = BlockFloat(block, 5);
+    if (amount != heldFor || seconds != heldTimeFor) {
+        heldFor = amount;
+        heldTimeFor = seconds;
+        held = std::copysign(dsp::DecayingFeedback(std::fabs(amount), std::max(seconds, 0.0f)), amount);
+    }
+    Smooth(feedback, held, Glide(0.25f));
     if (settle) {
         // The delay time where its glide would have brought it.
         target = s.d0 - s.mod - s.mod * std::sin(phase);

@@ -16,11 +16,6 @@ struct DubDelay : RackModule {
     static constexpr float kMaxDelay = static_cast<float>(kRingSamples - 1);
 
     float* ring = nullptr;
-    // Memory of its own (kRingBlocks of the delay memory's block size, zeroed)
-    // in place of a run of the kernel's delay memory, for a further unit of
-    // the rack; set before Initialise.
-    float* spare = nullptr;
-    bool spareUsed = false;
     int32_t write = 0;
     float delay = 0.0f;
     float target = 0.0f;
@@ -29,9 +24,12 @@ struct DubDelay : RackModule {
     float envelope = 0.0f;
     float feedback = 0.0f;
     float filter = 0.0f;
+    // The feedback the loop takes for the block's feedback and delay time
+    // (held to die away), and the two it was worked out for.
+    float held = 0.0f;
+    float heldFor = -1.0f, heldTimeFor = -1.0f;
 
     // Takes and clears the ring; false when the delay memory has no room.
-    // With spare memory, clears it when it has been played.
     bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Release();
     void Process(const float* inL, const float* inR, float* outL, float* outR);

@@ -168,7 +168,9 @@ void Phaser::Modulate(float m[2])
     Smooth(stereo, BlockFloat(block, 17), Glide(0.01f));
     for (int p = 0; p < 2; ++p) {
         const uint32_t base = 4 + 5 * static_cast<uint32_t>(p);
-        Smooth(feedbacks[p], BlockFloat(block, base), Glide(0.25f));
+        // The loop passes every frequency at its feedback gain: at 1 a
+        // resonance would hold for ever; below kMaxFeedback it dies away.
+        Smooth(feedbacks[p], std::clamp(BlockFloat(block, base), -kMaxFeedback, kMaxFeedback), Glide(0.25f));
         Smooth(depths[p], BlockFloat(block, base + 1), Glide(0.01f));
         rates[p] = sync ? SyncedRate(BlockFloat(block, base + 4), tempo) : BlockFloat(block, base + 3);
         const bool useNoise = BlockFloat(block, base + 2) != 0.0f;
@@ -268,13 +270,7 @@ bool Chorus::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* gl
         return lines[0] && lines[1];
     Release();
     q = 1.0f - std::exp(-1.0f / (0.02f * Rate(globals)));
-    if (spare) {
-        lines[0] = spare;
-        lines[1] = spare + kLineBlocks * DelayMemory::kBlockSamples;
-        if (spareUsed)
-            std::fill(spare, spare + 2 * kLineBlocks * DelayMemory::kBlockSamples, 0.0f);
-        spareUsed = false;
-    } else if (globals && globals->delayMemory) {
+    if (globals && globals->delayMemory) {
         lines[0] = globals->delayMemory->Allocate(kLineBlocks);
         lines[1] = globals->delayMemory->Allocate(kLineBlocks);
         if (!lines[0] || !lines[1])
@@ -289,7 +285,7 @@ bool Chorus::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* gl
 void Chorus::Release()
 {
     for (float*& line : lines) {
-        if (line && !spare && owner && owner->delayMemory)
+        if (line && owner && owner->delayMemory)
             owner->delayMemory->Free(line, kLineBlocks);
         line = nullptr;
     }
@@ -304,7 +300,6 @@ void Chorus::Process(const float* inL, const float* inR, float* outL, float* out
         std::fill(outR, outR + kRackFrames, 0.0f);
         return;
     }
-    spareUsed = true;
     const float rate = Rate(owner);
     const float inverse = 1.0f / rate;
     const int32_t type = std::clamp(BlockInt(block, 4), 0, 2);
@@ -425,7 +420,9 @@ void PitchChorus::Process(const float* inL, const float* inR, float* outL, float
     float* out[2] = {outL, outR};
     for (int i = 0; i < kRackFrames; ++i) {
         write = (write - 1) & mask;
-        ring[write] = wet * (inL[i] + inR[i]);
+        // The mean of the two channels: the wet signal takes the output
+        // level as it stands, never 6 dB above it.
+        ring[write] = wet * 0.5f * (inL[i] + inR[i]);
         for (int c = 0; c < 2; ++c) {
             float& r = read[c];
             Step(r, steps[c]);

@@ -43,6 +43,8 @@ struct Phaser : RackModule {
     static constexpr uint32_t kType = 40;
     static constexpr uint32_t kMissingBuffer = 0x1F000F;
     static constexpr int kStages = 5;
+    // The largest feedback gain of either phaser.
+    static constexpr float kMaxFeedback = 0.95f;
     struct Noise {
         uint32_t u = 0;
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -78,11 +80,6 @@ struct Chorus : RackModule {
     static const float* ModulationTable(); // 8192 entries, 4^(i/4095.5 - 1)
 
     float* lines[2] = {};
-    // Memory of its own for both lines (2 x kLineBlocks of the delay memory's
-    // block size, zeroed) in place of the kernel's delay memory, for a
-    // further unit of the rack; set before Initialise.
-    float* spare = nullptr;
-    bool spareUsed = false;
     int32_t write = kLine;
     float q = 0.0f;
     float level = 0.0f, delay = 0.0f, amount = 0.0f, width = 0.0f;

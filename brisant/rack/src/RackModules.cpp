@@ -5,7 +5,6 @@
 #include "ProgramImage.h"
 
 #include <initializer_list>
-#include <new>
 
 namespace Norvane::Reed {
 
@@ -20,23 +19,7 @@ constexpr SlotType kSlots[] = {{2, 28},  {4, 33},  {6, 40},  {11, 64}, {12, 90},
 
 } // namespace
 
-namespace {
-
-constexpr size_t kChorusSpare = 2 * Chorus::kLineBlocks * DelayMemory::kBlockSamples;
-constexpr size_t kDelaySpare = DubDelay::kRingBlocks * DelayMemory::kBlockSamples;
-
-} // namespace
-
-RackModules::RackModules()
-    : mModules(std::make_unique<Modules>()), mSpare((kChorusSpare + kDelaySpare) * (kUnits - 1))
-{
-    constexpr size_t perUnit = kChorusSpare + kDelaySpare;
-    for (int u = 0; u < kUnits - 1; ++u) {
-        mUnits[u] = std::make_unique<Units>();
-        mUnits[u]->chorus.spare = mSpare.get() + perUnit * static_cast<size_t>(u);
-        mUnits[u]->delay.spare = mUnits[u]->chorus.spare + kChorusSpare;
-    }
-}
+RackModules::RackModules() : mModules(std::make_unique<Modules>()) {}
 
 RackModules::~RackModules()
 {
@@ -71,9 +54,6 @@ bool RackModules::Initialise(KernelGlobals* globals, RackHostLink* hostLink)
     m.equaliser.Initialise(blockOf(95), 0, globals);
     m.vocal.Initialise(blockOf(100), 0, globals);
     m.vocal.hostLink = hostLink;
-    for (int u = 1; u < kUnits; ++u)
-        for (uint32_t type : {33u, 40u, 64u, 90u, 91u, 92u, 93u, 100u})
-            RestartUnit(type, u);
     SetSampleRate(globals);
     return ok;
 }
@@ -85,10 +65,6 @@ void RackModules::Release()
     mModules->plate.Release();
     mModules->chorus.Release();
     mModules->delay.Release();
-    for (auto& units : mUnits) {
-        units->chorus.Release();
-        units->delay.Release();
-    }
 }
 
 void RackModules::SetSampleRate(KernelGlobals* globals)
@@ -97,8 +73,6 @@ void RackModules::SetSampleRate(KernelGlobals* globals)
     m.rotary.SetSampleRate(globals);
     m.equaliser.SetSampleRate(globals);
     m.vocal.SetSampleRate(globals);
-    for (auto& units : mUnits)
-        units->vocal.SetSampleRate(globals);
 }
 
 KernelModule* RackModules::ModuleOfSlot(uint32_t slot)
@@ -132,75 +106,42 @@ KernelModule* RackModules::ModuleOfSlot(uint32_t slot)
     }
 }
 
-template <class F> bool RackModules::Visit(uint32_t type, int unit, F&& f)
+template <class F> bool RackModules::Visit(uint32_t type, F&& f)
 {
-    if (unit == 0) {
-        Modules& m = *mModules;
-        switch (type) {
-        case 28:
-            f(m.plate);
-            return true;
-        case 33:
-            f(m.overdrive);
-            return true;
-        case 40:
-            f(m.phaser);
-            return true;
-        case 64:
-            f(m.compressor);
-            return true;
-        case 90:
-            f(m.chorus);
-            return true;
-        case 91:
-            f(m.flanger);
-            return true;
-        case 92:
-            f(m.delay);
-            return true;
-        case 93:
-            f(m.pitchChorus);
-            return true;
-        case 94:
-            f(m.rotary);
-            return true;
-        case 95:
-            f(m.equaliser);
-            return true;
-        case 100:
-            f(m.vocal);
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (unit < 0 || unit >= kUnits)
-        return false;
-    Units& u = *mUnits[unit - 1];
+    Modules& m = *mModules;
     switch (type) {
+    case 28:
+        f(m.plate);
+        return true;
     case 33:
-        f(u.overdrive);
+        f(m.overdrive);
         return true;
     case 40:
-        f(u.phaser);
+        f(m.phaser);
         return true;
     case 64:
-        f(u.compressor);
+        f(m.compressor);
         return true;
     case 90:
-        f(u.chorus);
+        f(m.chorus);
         return true;
     case 91:
-        f(u.flanger);
+        f(m.flanger);
         return true;
     case 92:
-        f(u.delay);
+        f(m.delay);
         return true;
     case 93:
-        f(u.pitchChorus);
+        f(m.pitchChorus);
+        return true;
+    case 94:
+        f(m.rotary);
+        return true;
+    case 95:
+        f(m.equaliser);
         return true;
     case 100:
-        f(u.vocal);
+        f(m.vocal);
         return true;
     default:
         return false;
@@ -209,28 +150,23 @@ template <class F> bool RackModules::Visit(uint32_t type, int unit, F&& f)
 
 bool RackModules::Process(uint32_t type, const float* inL, const float* inR, float* outL, float* outR)
 {
-    return ProcessUnit(type, 0, inL, inR, outL, outR);
+    return Visit(type, [&](auto& module) { module.Process(inL, inR, outL, outR); });
 }
 
-bool RackModules::ProcessUnit(uint32_t type, int unit, const float* inL, const float* inR, float* outL, float* outR)
+bool RackModules::Idle(uint32_t type)
 {
-    return Visit(type, unit, [&](auto& module) { module.Process(inL, inR, outL, outR); });
+    return Visit(type, [](auto& module) { module.Idle(); });
 }
 
-bool RackModules::Idle(uint32_t type, int unit)
+bool RackModules::HoldsOnlyBelow(uint32_t type, float floor)
 {
-    return Visit(type, unit, [](auto& module) { module.Idle(); });
+    return type == PlateReverb::kType && mModules && mModules->plate.HoldsOnlyBelow(floor);
 }
 
-bool RackModules::HoldsOnlyBelow(uint32_t type, int unit, float floor)
-{
-    return type == PlateReverb::kType && unit == 0 && mModules && mModules->plate.HoldsOnlyBelow(floor);
-}
-
-int32_t RackModules::MemoryFrames(uint32_t type, int unit)
+int32_t RackModules::MemoryFrames(uint32_t type)
 {
     int32_t frames = 0;
-    Visit(type, unit, [&frames](auto& module) { frames = module.MemoryFrames(); });
+    Visit(type, [&frames](auto& module) { frames = module.MemoryFrames(); });
     return frames;
 }
 
@@ -241,48 +177,6 @@ void RackModules::Settle()
          std::initializer_list<RackModule*>{&m.plate, &m.overdrive, &m.phaser, &m.compressor, &m.chorus, &m.flanger,
                                             &m.delay, &m.pitchChorus, &m.rotary, &m.equaliser, &m.vocal})
         module->settle = true;
-    for (auto& u : mUnits)
-        for (RackModule* module :
-             std::initializer_list<RackModule*>{&u->overdrive, &u->phaser, &u->compressor, &u->chorus, &u->flanger,
-                                                &u->delay, &u->pitchChorus, &u->vocal})
-            module->settle = true;
-}
-
-void RackModules::RestartUnit(uint32_t type, int unit)
-{
-    if (unit < 1 || unit >= kUnits || !mGlobals)
-        return;
-    Units& u = *mUnits[unit - 1];
-    uint8_t* block = mGlobals->moduleTable.programArea + kProgramSlotOffsets[SlotOfType(type)];
-    switch (type) {
-    case 33:
-        u.overdrive.Initialise(block, 0, mGlobals);
-        break;
-    case 40:
-        u.phaser.Initialise(block, 0, mGlobals);
-        break;
-    case 64:
-        u.compressor.Initialise(block, 0, mGlobals);
-        break;
-    case 90:
-        u.chorus.Initialise(block, 0, mGlobals);
-        break;
-    case 91:
-        u.flanger.Initialise(block, 0, mGlobals);
-        break;
-    case 92:
-        u.delay.Initialise(block, 0, mGlobals);
-        break;
-    case 93:
-        u.pitchChorus.Initialise(block, 0, mGlobals);
-        break;
-    case 100:
-        u.vocal.Initialise(block, 0, mGlobals);
-        u.vocal.SetSampleRate(mGlobals);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace Norvane::Reed

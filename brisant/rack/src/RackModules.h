@@ -2,14 +2,9 @@
 // The instrument's own module set: one instance of each effect-rack module,
 // bound to its slot's parameter block in the kernel's working program area.
 // It answers the module of the slots it serves (2, 4, 6 and 11 to 18), takes
-// the sample-rate update for its instances and runs a module by type.
-//
-// An insert type standing in several insert slots runs in each of them with
-// the same parameter block; each further slot has a unit of its own (rings,
-// LFO phases, filter memories), as a row of identical pedals does. One module
-// run several times per block takes each pass's output back in as the next
-// pass's input and runs away. The further units' chorus lines and delay
-// rings are memory of their own, which the system maps only once played.
+// the sample-rate update for its instances and runs a module by type. An
+// insert type runs at one insert slot only (the rack passes the signal at a
+// later slot naming it again).
 
 #include "Compressor.h"
 #include "DubDelay.h"
@@ -19,8 +14,6 @@
 #include "PlateReverb.h"
 #include "Rotary.h"
 #include "VocalFilter.h"
-
-#include "MappedBlock.h"
 
 #include <memory>
 
@@ -42,20 +35,6 @@ class RackModules {
         VocalFilter vocal;
     };
 
-    // Further units of the insert types, for the second to fourth slot that
-    // holds the same type.
-    struct Units {
-        Overdrive overdrive;
-        Phaser phaser;
-        Compressor compressor;
-        Chorus chorus;
-        Flanger flanger;
-        DubDelay delay;
-        PitchChorus pitchChorus;
-        VocalFilter vocal;
-    };
-    static constexpr int kUnits = 4;
-
     RackModules();
     ~RackModules();
     RackModules(const RackModules&) = delete;
@@ -72,22 +51,17 @@ class RackModules {
     // Runs the module of a type over one 32-frame block; false for a type
     // the rack does not hold.
     bool Process(uint32_t type, const float* inL, const float* inR, float* outL, float* outR);
-    // The same for unit 0 to kUnits - 1 of an insert type (unit 0 is the
-    // module above); false for a type without further units.
-    bool ProcessUnit(uint32_t type, int unit, const float* inL, const float* inR, float* outL, float* outR);
-    // One skipped block of unit 0 to kUnits - 1 of a type (see RackModule.h);
-    // false for a type or unit the rack does not hold.
-    bool Idle(uint32_t type, int unit);
-    // Whether the unit is known to hold nothing above `floor` (only the
+    // One skipped block of a type's module (see RackModule.h); false for a
+    // type the rack does not hold.
+    bool Idle(uint32_t type);
+    // Whether the module is known to hold nothing above `floor` (only the
     // plate reverb can tell; any other answers false).
-    bool HoldsOnlyBelow(uint32_t type, int unit, float floor);
-    // The frames over which the unit may still sound from what it holds, 0
-    // for a type or unit the rack does not hold.
-    int32_t MemoryFrames(uint32_t type, int unit);
-    // Starts a further unit (1 to kUnits - 1) of a type from silence again.
-    void RestartUnit(uint32_t type, int unit);
-    // Every module and unit takes its smoothed settings at their targets in
-    // its next block.
+    bool HoldsOnlyBelow(uint32_t type, float floor);
+    // The frames over which the module may still sound from what it holds,
+    // 0 for a type the rack does not hold.
+    int32_t MemoryFrames(uint32_t type);
+    // Every module takes its smoothed settings at their targets in its next
+    // block.
     void Settle();
 
     Modules& Instances() { return *mModules; }
@@ -95,15 +69,11 @@ class RackModules {
     static int SlotOfType(uint32_t type);
 
   private:
-    // Calls f with unit `unit` of a type's module; false when there is none.
-    template <class F> bool Visit(uint32_t type, int unit, F&& f);
+    // Calls f with a type's module; false when there is none.
+    template <class F> bool Visit(uint32_t type, F&& f);
 
     // Large rings live inside the modules: kept off the caller's stack.
     std::unique_ptr<Modules> mModules;
-    std::unique_ptr<Units> mUnits[kUnits - 1];
-    // The further units' spare rings, mapped on their own: a unit that never
-    // plays costs no resident memory.
-    MappedBlock<float> mSpare;
     KernelGlobals* mGlobals = nullptr;
 };
 

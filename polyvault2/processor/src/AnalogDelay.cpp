@@ -1,5 +1,7 @@
 #include "AnalogDelay.h"
 
+#include <DspMath.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,8 +15,8 @@ constexpr float kToneCorner = 942.47784f; // rad/s
 
 // One sample of the LFO: its smoothed rate and depth glide toward their
 // targets, s := k x target + e x s, and its phase moves on by the rate.
-inline void StepLfo(float k, float e, float rateTarget, float depthTarget, float inverseRate, float& rate,
-                    float& depth, float& phase)
+inline void StepLfo(float k, float e, float rateTarget, float depthTarget, float inverseRate, float& rate, float& depth,
+                    float& phase)
 {
     rate = k * rateTarget + e * rate;
     depth = k * depthTarget + e * depth;
@@ -23,6 +25,11 @@ inline void StepLfo(float k, float e, float rateTarget, float depthTarget, float
         phase -= std::floor(phase);
 }
 
+} // namespace
+
+namespace {
+// The gain of the feedback loop for small echoes at a feedback amount of 1.
+constexpr float kLoopGain = 1.25f;
 } // namespace
 
 void AnalogDelay::Prepare()
@@ -125,7 +132,17 @@ void AnalogDelay::ControlUpdate(bool force)
     }
 
     mFeedbackAmount.current = SlewLimit(mFeedbackAmount.target, mFeedbackAmount.current, slew);
-    mFeedbackBandPass.b0 = mFeedbackAmount.current * mFeedbackNumerator;
+    // The loop's gain for small echoes is about kLoopGain times the feedback
+    // amount; near the top of the knob it would hold an echo for ever (the
+    // line's saturation then keeps its level). Held to lose 8 dB per second
+    // of delay, every echo dies away, under -60 dB within ten seconds.
+    if (force || !SameBits(mFeedbackAmount.current, mFeedbackFor) || !SameBits(mDelay.current, mFeedbackDelayFor)) {
+        mFeedbackFor = mFeedbackAmount.current;
+        mFeedbackDelayFor = mDelay.current;
+        const float seconds = 1.5035534f * mDelay.current + 0.1f;
+        mFeedbackBandPass.b0 =
+            dsp::DecayingFeedback(kLoopGain * mFeedbackFor, seconds) / kLoopGain * mFeedbackNumerator;
+    }
     mFeedbackBandPass.b2 = -mFeedbackBandPass.b0;
 
     mToneAmount.current = SlewLimit(mToneAmount.target, mToneAmount.current, slew);
@@ -225,7 +242,8 @@ float AnalogDelay::ProcessSample(float x)
 
 int64_t AnalogDelay::QuietFramesBeforeSleep(float sampleRate) const
 {
-    return static_cast<int64_t>(static_cast<float>(kCells) * mClockStepInverse) + mModSize +
+    // The line holds kCells cells, one written every clock step of samples.
+    return static_cast<int64_t>(std::ceil(static_cast<float>(kCells) * mClockStep)) + mModSize +
            static_cast<int64_t>(0.1f * std::max(sampleRate, mFs));
 }
 

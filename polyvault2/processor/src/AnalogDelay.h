@@ -93,6 +93,9 @@ class AnalogDelay {
     // these move (NaN: never worked out).
     float mClockFor = std::numeric_limits<float>::quiet_NaN();
     float mToneFor = std::numeric_limits<float>::quiet_NaN();
+    // The feedback amount and delay position the feedback gain was worked out for.
+    float mFeedbackFor = std::numeric_limits<float>::quiet_NaN();
+    float mFeedbackDelayFor = std::numeric_limits<float>::quiet_NaN();
     float mFeedbackNumerator = 0.0f; // feedback band-pass b0 at full feedback
 
     Biquad mInputBandPass, mEmphasis, mPreLowPass, mReconstruction1, mReconstruction2, mFeedbackBandPass;

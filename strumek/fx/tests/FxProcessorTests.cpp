@@ -265,9 +265,10 @@ TEST(FxProcessor, SwitchingAnEffectOnResetsItOnce)
     EXPECT_EQ(chain.fx->Delay(1).LfoPhase(), 0.0f);
 }
 
-// A type in two slots runs as two units in series, each as the module alone
-// would run on its input: the delay's first unit keeps one step per block.
-TEST(FxProcessor, TheSameTypeInTwoSlotsRunsTwoUnitsInSeries)
+// A type named in two slots runs once, at the first, as the module alone
+// would run on the chain's input; the second slot passes the signal on. The
+// delay keeps one step per block.
+TEST(FxProcessor, TheSameTypeInTwoSlotsRunsOnceAtTheFirst)
 {
     for (bool twice : {false, true}) {
         Chain chain;
@@ -279,17 +280,14 @@ TEST(FxProcessor, TheSameTypeInTwoSlotsRunsTwoUnitsInSeries)
         chain.fx->SetParameter(92, 1.0f);
 
         float rate = 0.6f, wet = 0.5f;
-        std::unique_ptr<Norvane::Polyvault::AnalogDelay> reference[2];
-        for (auto& delay : reference) {
-            delay = std::make_unique<Norvane::Polyvault::AnalogDelay>();
-            delay->Prepare();
-            delay->BindParameter("rate", 90, &rate);
-            delay->BindParameter("wet", 91, &wet);
-            delay->SetSampleRate(44100.0f);
-        }
+        Norvane::Polyvault::AnalogDelay reference;
+        reference.Prepare();
+        reference.BindParameter("rate", 90, &rate);
+        reference.BindParameter("wet", 91, &wet);
+        reference.SetSampleRate(44100.0f);
 
         const auto x = Noise(8000, 5, 0.2f);
-        std::vector<float> first(32), second(32);
+        std::vector<float> expected(32);
         Norvane::Polyvault::BlockRecord record;
         record.frames = 32;
         double worst = 0.0;
@@ -298,55 +296,68 @@ TEST(FxProcessor, TheSameTypeInTwoSlotsRunsTwoUnitsInSeries)
             t.frames = 32;
             std::vector<float> l(32), r(32);
             chain.fx->Process(x.data() + i, x.data() + i, l.data(), r.data(), t);
-            reference[0]->Process(x.data() + i, first.data(), record);
-            if (twice)
-                reference[1]->Process(first.data(), second.data(), record);
-            const std::vector<float>& expected = twice ? second : first;
+            reference.Process(x.data() + i, expected.data(), record);
             for (int k = 0; k < 32; ++k)
                 worst = std::max(worst, double(std::fabs(l[k] - expected[k])));
         }
         EXPECT_LT(worst, 1e-5) << twice;
-        EXPECT_EQ(chain.fx->Delay(0).LfoPhase(), reference[0]->LfoPhase()) << twice;
-        EXPECT_EQ(chain.fx->Delay(0).LfoRate(), reference[0]->LfoRate()) << twice;
+        EXPECT_EQ(chain.fx->Delay(0).LfoPhase(), reference.LfoPhase()) << twice;
+        EXPECT_EQ(chain.fx->Delay(0).LfoRate(), reference.LfoRate()) << twice;
     }
 }
 
-// Every type in one to four slots, switched on with its values at the ends of
-// their ranges and in the middle: the chain's output stays finite and bounded.
-// One module run several times per block used to feed each pass's output
-// back into its own memory and ran away within 100 ms (the flanger, the
-// vocal filter).
-TEST(FxProcessor, RepeatedTypesStayFiniteAndBounded)
+// Every type alone, switched on with its values at the ends of their ranges
+// and in the middle, under half a second of a loud sine with noise: the
+// output stays finite and within the type's gains (a resonance's lift, the
+// compressor's input and output gains of up to +12 and +48 dB), and once the
+// input has stopped whatever rings (a resonance, the delay's echoes) dies
+// away under -60 dBFS within 10 s. The phaser at full feedback used to hold
+// its ring for ever, and a long delay's echo was lost to a chain that slept
+// before it came.
+TEST(FxProcessor, EveryTypeAtEveryValueStaysBoundedAndDiesAway)
 {
-    const auto x = Noise(44100, 21, 0.25f);
+    // The largest gain over the input of each type, in dB.
+    const double mostGainDb[FxProcessor::kNumEffectTypes] = {12.0, 12.0, 12.0, 12.0, 60.0, 12.0, 12.0};
+    const int32_t frames = 32;
+    const size_t burst = 22050, total = burst + 15 * 44100;
+    const auto x = Noise(burst, 21, 0.1f);
     for (int type = 0; type < FxProcessor::kNumEffectTypes; ++type) {
-        for (int count = 1; count <= FxProcessor::kNumSlots; ++count) {
-            for (float value : {0.0f, 0.5f, 1.0f}) {
-                Chain chain;
-                chain.Transparent();
-                for (uint32_t id = FxProcessor::kFirstEffectValue; id <= FxProcessor::kLastEffectValue; ++id)
-                    if (std::find(FxProcessor::kOnOffIds.begin(), FxProcessor::kOnOffIds.end(), id) ==
-                        FxProcessor::kOnOffIds.end())
-                        chain.fx->SetParameter(id, value);
-                chain.fx->SetParameter(FxProcessor::kOnOffIds[type], 1.0f);
-                const int other = (type + 1) % FxProcessor::kNumEffectTypes;
-                chain.Slots(type, count > 1 ? type : other, count > 2 ? type : other, count > 3 ? type : other);
-                std::vector<float> input(x.size()), l, r;
-                for (size_t i = 0; i < x.size(); ++i)
-                    input[i] = x[i] + 0.5f * std::sin(0.05f * static_cast<float>(i));
-                chain.Run(input, input, 32, &l, &r);
-                // A compressor takes its gains at once and its envelope starts
-                // from silence: at its largest gains the first attack passes
-                // at full gain, so its bound holds after 0.1 s.
-                const size_t from = type == FxProcessor::kCompressor ? 4410 : 0;
-                double peak = 0.0;
-                for (size_t i = 0; i < l.size(); ++i) {
-                    ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))
-                        << "type " << type << " in " << count << " slots at " << value << ", frame " << i;
-                    if (i >= from)
-                        peak = std::max({peak, std::fabs(double(l[i])), std::fabs(double(r[i]))});
+        for (float value : {0.0f, 0.5f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " at " << value);
+            Chain chain;
+            chain.Transparent();
+            for (uint32_t id = FxProcessor::kFirstEffectValue; id <= FxProcessor::kLastEffectValue; ++id)
+                if (std::find(FxProcessor::kOnOffIds.begin(), FxProcessor::kOnOffIds.end(), id) ==
+                    FxProcessor::kOnOffIds.end())
+                    chain.fx->SetParameter(id, value);
+            chain.fx->SetParameter(FxProcessor::kOnOffIds[type], 1.0f);
+            // The other slots hold a type that is switched off.
+            const int other = (type + 1) % FxProcessor::kNumEffectTypes;
+            chain.Slots(type, other, other, other);
+            std::vector<float> in(frames), l(frames), r(frames);
+            double peak = 0.0, inPeak = 0.0;
+            size_t lastLoud = burst;
+            for (size_t at = 0; at < total; at += frames) {
+                for (int32_t i = 0; i < frames; ++i)
+                    in[size_t(i)] =
+                        at + size_t(i) < burst
+                            ? x[at + size_t(i)] + 0.4f * std::sin(0.05f * static_cast<float>(at + size_t(i)))
+                            : 0.0f;
+                chain.transport.frames = frames;
+                chain.fx->Process(in.data(), in.data(), l.data(), r.data(), chain.transport);
+                for (int32_t i = 0; i < frames; ++i) {
+                    ASSERT_TRUE(std::isfinite(l[size_t(i)]) && std::isfinite(r[size_t(i)])) << "frame " << at + i;
+                    const double m = std::max(std::fabs(double(l[size_t(i)])), std::fabs(double(r[size_t(i)])));
+                    inPeak = std::max(inPeak, std::fabs(double(in[size_t(i)])));
+                    peak = std::max(peak, m);
+                    if (m > 1e-3)
+                        lastLoud = std::max(lastLoud, at + size_t(i));
                 }
-                EXPECT_LT(peak, 1e4) << "type " << type << " x" << count << " at " << value;
+            }
+            EXPECT_LE(20.0 * std::log10(peak / inPeak), mostGainDb[type] + 0.1);
+            EXPECT_LT(double(lastLoud - burst) / 44100.0, 10.0) << "seconds of ringing";
+            if (type == FxProcessor::kDelay && value > 0.0f) {
+                EXPECT_GT(lastLoud, burst + 44100) << "the echo after a second";
             }
         }
     }

@@ -6,9 +6,6 @@
 
 #include <AnalogDualPhaser.h>
 #include <Compressor.h>
-#include <FlangerStereo.h>
-#include <TeagueModularChorus.h>
-#include <TubeScreamer808.h>
 
 #include <algorithm>
 #include <cmath>
@@ -87,19 +84,6 @@ constexpr Binding kBindings[] = {
     {"vocalfilter", "vowel5_Y", 134},
 };
 
-// BindByName of a module of the shared library's flat contract.
-template <class M> int BindFlat(M& module, const char* name, uint32_t id, const float* source)
-{
-    for (size_t j = 0; j < M::kNumParams; ++j) {
-        if (std::strcmp(name, M::kParamNames[j]) == 0) {
-            module.mBinding[j] = source;
-            module.mBindingIndex[j] = static_cast<int32_t>(id);
-            return 0;
-        }
-    }
-    return 3;
-}
-
 // value truncated to a whole number within lo … hi; not a number gives lo.
 int32_t TruncateWithin(float value, int32_t lo, int32_t hi)
 {
@@ -121,25 +105,7 @@ FxProcessor::FxProcessor()
     : mAmp(std::make_unique<circuits::GuitarAmpModel>()), mTone(std::make_unique<ToneSwitchFilter>()),
       mStages(std::make_unique<Stages>())
 {
-    for (int u = 0; u < kNumSlots; ++u) {
-        mPhaser[u] = std::make_unique<dsp::AnalogDualPhaser>();
-        mChorus[u] = std::make_unique<dsp::TeagueModularChorus>();
-        mVocalFilter[u] = std::make_unique<Polyvault::VocalFilter>();
-        mFlanger[u] = std::make_unique<dsp::FlangerStereo>();
-        mCompressor[u] = std::make_unique<dsp::Compressor>();
-        for (int c = 0; c < 2; ++c) {
-            mOverdrive[u][c] = std::make_unique<dsp::TubeScreamer808>();
-            mDelay[u][c] = std::make_unique<Polyvault::AnalogDelay>();
-        }
-        // The phaser, the chorus and the compressor stay not ready until Reset.
-        mFlanger[u]->Open();
-        for (int c = 0; c < 2; ++c) {
-            mOverdrive[u][c]->Open();
-            mDelay[u][c]->Prepare();
-        }
-        // Point at the pad centre; the changed flag starts set.
-        mVocalFilter[u]->Prepare();
-    }
+    // The phaser, the chorus and the compressor stay not ready until Reset.
     std::fill(std::begin(mBypassed), std::end(mBypassed), true);
     *Value(61) = 1.0f;      // "Chorus Mix"
     *Value(67) = 1.0f;      // the flanger's wet level
@@ -165,14 +131,8 @@ void FxProcessor::Reset()
     Wake();
     mHoldsNothing = true;
 
-    for (int u = 0; u < kNumSlots; ++u) {
-        mPhaser[u]->Open();
-        mChorus[u]->Open();
-        mCompressor[u]->Open();
-        mChorus[u]->ResetState();
-        mCompressor[u]->ResetState();
-        mVocalFilter[u]->Prepare();
-    }
+    mSlots.Open();
+    mSlots.VocalFilterUnit()->Prepare();
     mVocalChanged = true;
 
     BindParameters();
@@ -183,8 +143,7 @@ void FxProcessor::Reset()
         mTone->SetSampleRate(mSampleRate);
         mAmp->Setup(mSampleRate);
         mAmp->SetSampleRate(mSampleRate);
-        for (auto& compressor : mCompressor)
-            compressor->Init(mSampleRate);
+        mSlots.CompressorUnit().Init(mSampleRate);
     }
 }
 
@@ -200,17 +159,7 @@ void FxProcessor::SetSampleRate(float rate)
     mAmp->SetSampleRate(rate);
     mWah.SetSampleRate(rate);
     mAutoWah.SetSampleRate(rate);
-    for (int u = 0; u < kNumSlots; ++u) {
-        for (int c = 0; c < 2; ++c) {
-            mOverdrive[u][c]->Init(rate);
-            mDelay[u][c]->SetSampleRate(rate);
-        }
-        mFlanger[u]->Init(rate);
-        // The compressor derives its smoothing coefficient 1 − e^(−640/rate).
-        mCompressor[u]->Init(rate);
-        // The chorus reads the rate of every block; its lines are sized here.
-        mChorus[u]->Init(rate);
-    }
+    mSlots.SetSampleRate(rate);
 }
 
 void FxProcessor::BindParameters()
@@ -233,84 +182,15 @@ void FxProcessor::BindParameter(const char* moduleId, const char* name, uint32_t
     } else if (module == AutoWah::kModuleId) {
         if (source)
             mAutoWah.BindByName(name, static_cast<int32_t>(id), source);
-    } else if (module == "teague-modular-chorus" || module == "FlangerStereo" || module == "AnalogDelay" ||
-               module == "TS808" || module == "analog-dual-phaser" || module == "compressor" ||
-               module == "vocalfilter") {
-        if (!source)
-            return;
-        for (int u = 0; u < kNumSlots; ++u) {
-            if (module == "teague-modular-chorus") {
-                BindFlat(*mChorus[u], name, id, source);
-            } else if (module == "FlangerStereo") {
-                BindFlat(*mFlanger[u], name, id, source);
-            } else if (module == "AnalogDelay") {
-                for (auto& delay : mDelay[u])
-                    delay->BindParameter(name, static_cast<int32_t>(id), source);
-            } else if (module == "TS808") {
-                for (auto& overdrive : mOverdrive[u])
-                    BindFlat(*overdrive, name, id, source);
-            } else if (module == "analog-dual-phaser") {
-                BindFlat(*mPhaser[u], name, id, source);
-            } else if (module == "compressor") {
-                BindFlat(*mCompressor[u], name, id, source);
-            } else {
-                mVocalFilter[u]->BindParameter(name, static_cast<int32_t>(id), source);
-            }
-        }
     } else {
-        throw std::runtime_error("Unknown module in FxProcessor");
-    }
-}
-
-void FxProcessor::SwitchedOn(int type) noexcept
-{
-    for (int u = 0; u < kNumSlots; ++u)
-        ResetUnit(type, u);
-}
-
-void FxProcessor::ResetUnit(int type, int unit) noexcept
-{
-    switch (type) {
-    case kFlanger:
-        mFlanger[unit]->ResetState();
-        break;
-    case kPhaser:
-        mPhaser[unit]->ResetState();
-        break;
-    case kChorus:
-        mChorus[unit]->ResetState();
-        break;
-    case kDelay:
-        for (auto& delay : mDelay[unit])
-            delay->Reset();
-        break;
-    case kOverdrive:
-        for (auto& overdrive : mOverdrive[unit])
-            overdrive->ResetState();
-        break;
-    case kCompressor:
-        // Switching these on keeps their state; a further unit that joins
-        // starts from rest all the same.
-        if (unit > 0)
-            mCompressor[unit]->ResetState();
-        break;
-    case kVocalFilter:
-        if (unit > 0)
-            mVocalFilter[unit]->ClearBands();
-        break;
-    default:
-        break;
+        if (!mSlots.Bind(module, name, id, source))
+            throw std::runtime_error("Unknown module in FxProcessor");
     }
 }
 
 void FxProcessor::ClearRunningState() noexcept
 {
-    for (int u = 0; u < kNumSlots; ++u) {
-        for (int type = 0; type < kNumEffectTypes; ++type)
-            ResetUnit(type, u);
-        mCompressor[u]->ResetState();
-        mVocalFilter[u]->ClearBands();
-    }
+    mSlots.ClearRunningState();
     mWah.Reset();
     mAutoWah.Restart();
     mAmp->Reset();
@@ -329,7 +209,7 @@ bool FxProcessor::SetParameter(uint32_t id, float value) noexcept
                 continue;
             const bool active = value > 0.5f;
             if (active && mBypassed[type])
-                SwitchedOn(type);
+                mSlots.SwitchedOn(type);
             mBypassed[type] = !active;
         }
         return true;
@@ -386,7 +266,7 @@ bool FxProcessor::GetParameter(uint32_t id, float* out) const noexcept
 
 bool FxProcessor::TakeVocalFilterPosition(float* x, float* y) noexcept
 {
-    mVocalFilter[0]->GetPoint(x, y);
+    mSlots.VocalFilterUnit()->GetPoint(x, y);
     const bool changed = mVocalChanged || *x != mVocalX || *y != mVocalY;
     mVocalChanged = false;
     mVocalX = *x;
@@ -413,10 +293,9 @@ bool FxProcessor::MaySleep() const noexcept
     // when it is heard, turns with time.
     if (mAmpOn && (!mAmp->Idle() || mAmp->Control(circuits::GuitarAmpModel::kIntensity) != 0.0f))
         return false;
-    for (int32_t type : mSlotTypes) {
-        if (type < 0 || type >= kNumEffectTypes || mBypassed[type])
-            continue;
-        if (type != kPhaser && type != kDelay && type != kOverdrive)
+    for (int k = 0; k < kNumSlots; ++k) {
+        const int32_t type = mSlots.RunsAt(mSlotTypes, mBypassed, k);
+        if (type >= 0 && type != kPhaser && type != kDelay && type != kOverdrive)
             return false;
     }
     return true;
@@ -428,15 +307,12 @@ int64_t FxProcessor::QuietFramesBeforeSleep() const noexcept
     // two channels side by side).
     const float rate = std::max(mSampleRate, 1000.0f);
     int64_t frames = static_cast<int64_t>(0.1f * rate);
-    int units[kNumEffectTypes] = {};
-    for (int32_t type : mSlotTypes) {
-        if (type < 0 || type >= kNumEffectTypes || mBypassed[type])
-            continue;
-        const int unit = units[type]++;
+    for (int k = 0; k < kNumSlots; ++k) {
+        const int32_t type = mSlots.RunsAt(mSlotTypes, mBypassed, k);
         if (type == kDelay)
             frames +=
-                std::max(mDelay[unit][0]->QuietFramesBeforeSleep(rate), mDelay[unit][1]->QuietFramesBeforeSleep(rate));
-        else
+                std::max(mSlots.Delay(0).QuietFramesBeforeSleep(rate), mSlots.Delay(1).QuietFramesBeforeSleep(rate));
+        else if (type >= 0)
             frames += static_cast<int64_t>(0.1f * rate);
     }
     return frames;
@@ -454,24 +330,14 @@ void FxProcessor::SkipChunk(float* outLeft, float* outRight, const FxTransport& 
         }
         mToneVolumeCurrent = mToneVolumeTarget + (mToneVolumeCurrent - mToneVolumeTarget) * mGlideDecay;
     }
-    int units[kNumEffectTypes] = {};
-    dsp::RunInfo info;
-    info.tempo = t.tempo;
-    info.sampleRate = t.sampleRate;
-    info.frames = n;
-    const bool usable = n > 0 && UsableRate(t.sampleRate) && t.tempo > 0.0f && std::isfinite(t.tempo);
-    for (int32_t type : mSlotTypes) {
-        if (type < 0 || type >= kNumEffectTypes || mBypassed[type])
-            continue;
-        const int unit = units[type]++;
-        if (type == kPhaser && mPhaser[unit]->mReady && usable)
-            mPhaser[unit]->Advance(info);
-        else if (type == kDelay)
-            for (auto& delay : mDelay[unit])
-                delay->Skip(n);
+    const EffectSlots::Block block{t.tempo, t.sampleRate, n};
+    for (int k = 0; k < kNumSlots; ++k) {
+        // Only the phaser and the delay move on over a skipped chunk: no
+        // other type lets the chain sleep.
+        const int32_t type = mSlots.RunsAt(mSlotTypes, mBypassed, k);
+        if (type == kPhaser || type == kDelay)
+            mSlots.Advance(type, block);
     }
-    for (int type = 0; type < kNumEffectTypes; ++type)
-        mUnitsInUse[type] = units[type];
     if (outLeft && outRight) {
         std::fill(outLeft, outLeft + n, 0.0f);
         std::fill(outRight, outRight + n, 0.0f);
@@ -524,23 +390,18 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
         mAutoWah.Process(m, m, n);
     std::copy(m, m + n, s[1]);
 
-    int units[kNumEffectTypes] = {};
+    const EffectSlots::Block slotBlock{t.tempo, t.sampleRate, n};
     for (int slot = 0; slot < kNumSlots; ++slot) {
         const float* in[2] = {s[2 * slot], s[2 * slot + 1]};
         float* out[2] = {s[2 * slot + 2], s[2 * slot + 3]};
-        const int32_t type = mSlotTypes[slot];
-        if (type < 0 || type >= kNumEffectTypes || mBypassed[type]) {
+        const int32_t type = mSlots.RunsAt(mSlotTypes, mBypassed, slot);
+        if (type < 0) {
             std::copy(in[0], in[0] + n, out[0]);
             std::copy(in[1], in[1] + n, out[1]);
         } else {
-            const int unit = units[type]++;
-            if (unit > 0 && unit >= mUnitsInUse[type])
-                ResetUnit(type, unit);
-            RunSlot(type, unit, in, out, t);
+            mSlots.Run(type, in, out, slotBlock);
         }
     }
-    for (int type = 0; type < kNumEffectTypes; ++type)
-        mUnitsInUse[type] = units[type];
 
     float* finalLeft = s[kFinalLeft];
     float* finalRight = s[kFinalLeft + 1];
@@ -582,84 +443,13 @@ void FxProcessor::ProcessChunk(const float* inLeft, const float* inRight, float*
         mHoldsNothing = false;
     // A chain that has held nothing since its memories were cleared waits
     // only for its filters' tenth of a second.
-    const int64_t needed = mHoldsNothing ? std::min<int64_t>(QuietFramesBeforeSleep(),
-                                                             static_cast<int64_t>(0.1f * std::max(mSampleRate, 1000.0f)))
-                                         : QuietFramesBeforeSleep();
+    const int64_t needed =
+        mHoldsNothing
+            ? std::min<int64_t>(QuietFramesBeforeSleep(), static_cast<int64_t>(0.1f * std::max(mSampleRate, 1000.0f)))
+            : QuietFramesBeforeSleep();
     mSleep.Processed(inSilent, quiet && MaySleep() && mQuietFrames >= needed);
     std::copy(finalLeft, finalLeft + n, outLeft);
     std::copy(finalRight, finalRight + n, outRight);
-}
-
-void FxProcessor::RunSlot(int32_t type, int unit, const float* const* in, float* const* out,
-                          const FxTransport& t) noexcept
-{
-    const int32_t n = t.frames;
-    dsp::RunInfo info;
-    info.tempo = t.tempo;
-    info.sampleRate = t.sampleRate;
-    info.frames = n;
-    // The phaser, the chorus and the compressor run only when ready and given
-    // a usable rate and tempo; otherwise the slot passes its input.
-    const bool usable = n > 0 && UsableRate(t.sampleRate) && t.tempo > 0.0f && std::isfinite(t.tempo);
-    auto pass = [&] {
-        std::copy(in[0], in[0] + n, out[0]);
-        std::copy(in[1], in[1] + n, out[1]);
-    };
-    switch (type) {
-    case kFlanger:
-        // Its lines exist once a rate has been set.
-        info.sampleRate = mSampleRate;
-        if (mSampleRate > 0.0f)
-            mFlanger[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kPhaser:
-        if (mPhaser[unit]->mReady && usable)
-            mPhaser[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kChorus:
-        if (mChorus[unit]->mReady && usable)
-            mChorus[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kCompressor:
-        if (mCompressor[unit]->mReady && usable)
-            mCompressor[unit]->Run(in, out, info);
-        else
-            pass();
-        break;
-    case kDelay:
-    case kVocalFilter: {
-        Polyvault::BlockRecord record;
-        record.tempo = t.tempo;
-        record.sampleRate = t.sampleRate;
-        record.frames = n;
-        if (type == kDelay) {
-            mDelay[unit][0]->Process(in[0], out[0], record);
-            mDelay[unit][1]->Process(in[1], out[1], record);
-        } else {
-            mVocalFilter[unit]->Process(in, out, record);
-        }
-        break;
-    }
-    case kOverdrive:
-        info.sampleRate = mSampleRate;
-        // After an Init or a reset the overdrive takes its settings at once
-        // in its first block: the note there sounds as the same note later.
-        for (int c = 0; c < 2; ++c) {
-            const float* mono[1] = {in[c]};
-            float* monoOut[1] = {out[c]};
-            mOverdrive[unit][c]->Run(mono, monoOut, info);
-        }
-        break;
-    default:
-        pass();
-        break;
-    }
 }
 
 } // namespace Norvane::Strumek

@@ -19,6 +19,7 @@
 // audio thread, where nothing allocates, locks or throws.
 #include "strumekfx/AutoWah.h"
 #include "strumekfx/CryBabyWah.h"
+#include "strumekfx/EffectSlots.h"
 #include "strumekfx/ToneSwitchFilter.h"
 
 #include <SilentStage.h>
@@ -30,17 +31,6 @@
 namespace Norvane::circuits {
 class GuitarAmpModel;
 }
-namespace Norvane::dsp {
-class AnalogDualPhaser;
-class Compressor;
-class FlangerStereo;
-class TeagueModularChorus;
-class TubeScreamer808;
-} // namespace Norvane::dsp
-namespace Norvane::Polyvault {
-class AnalogDelay;
-class VocalFilter;
-} // namespace Norvane::Polyvault
 
 namespace Norvane::Strumek {
 
@@ -55,9 +45,21 @@ struct FxTransport {
 class FxProcessor {
   public:
     // Effect types of slots 2 … 5.
-    enum EffectType { kFlanger, kPhaser, kChorus, kDelay, kCompressor, kOverdrive, kVocalFilter, kNumEffectTypes };
+    enum EffectType {
+        kFlanger = EffectSlots::kFlanger,
+        kPhaser = EffectSlots::kPhaser,
+        kChorus = EffectSlots::kChorus,
+        kDelay = EffectSlots::kDelay,
+        kCompressor = EffectSlots::kCompressor,
+        kOverdrive = EffectSlots::kOverdrive,
+        kVocalFilter = EffectSlots::kVocalFilter,
+        kNumEffectTypes = EffectSlots::kNumTypes
+    };
     enum WahChoice { kWahPedal, kWahAuto };
-    static constexpr int kNumSlots = 4;
+    static constexpr int kNumSlots = EffectSlots::kPositions;
+    // The slot types at construction: four different types, each slot with
+    // an effect of its own to switch on.
+    static constexpr int32_t kDefaultSlotTypes[kNumSlots] = {kFlanger, kPhaser, kChorus, kDelay};
     static constexpr int32_t kStageFrames = 2048;
 
     static constexpr uint32_t kFirstEffectValue = 55;
@@ -139,7 +141,8 @@ class FxProcessor {
     bool AutoWahEnabled() const { return mAutoWahEnabled; }
     int32_t WahChoiceValue() const { return mWahChoice; }
     // The type word of a slot (0 … 3 for slots 2 … 5), writable: a word
-    // outside 0 … 6 leaves the slot passing its input.
+    // outside 0 … 6, or a type named at an earlier slot, leaves the slot
+    // passing its input.
     int32_t& SlotTypeWord(int slot) { return mSlotTypes[slot]; }
     float ToneVolumeCurrent() const { return mToneVolumeCurrent; }
     float SampleRate() const { return mSampleRate; }
@@ -147,13 +150,13 @@ class FxProcessor {
     CryBabyWah& Wah() { return mWah; }
     AutoWah& AutoWahModule() { return mAutoWah; }
     circuits::GuitarAmpModel& Amp() { return *mAmp; }
-    Polyvault::AnalogDelay& Delay(int channel) { return *mDelay[0][channel]; }
-    Polyvault::VocalFilter& VocalFilterModule() { return *mVocalFilter[0]; }
-    dsp::TubeScreamer808& Overdrive(int channel) { return *mOverdrive[0][channel]; }
-    dsp::FlangerStereo& Flanger() { return *mFlanger[0]; }
-    dsp::AnalogDualPhaser& Phaser() { return *mPhaser[0]; }
-    dsp::TeagueModularChorus& Chorus() { return *mChorus[0]; }
-    dsp::Compressor& CompressorModule() { return *mCompressor[0]; }
+    Polyvault::AnalogDelay& Delay(int channel) { return mSlots.Delay(channel); }
+    Polyvault::VocalFilter& VocalFilterModule() { return *mSlots.VocalFilterUnit(); }
+    dsp::TubeScreamer808& Overdrive(int channel) { return mSlots.Overdrive(channel); }
+    dsp::FlangerStereo& Flanger() { return mSlots.Flanger(); }
+    dsp::AnalogDualPhaser& Phaser() { return mSlots.Phaser(); }
+    dsp::TeagueModularChorus& Chorus() { return mSlots.Chorus(); }
+    dsp::Compressor& CompressorModule() { return mSlots.CompressorUnit(); }
     const float* StageBuffer(int index) const { return mStages->data[index]; }
 
   private:
@@ -167,8 +170,6 @@ class FxProcessor {
 
     void ProcessChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                       const FxTransport& transport) noexcept;
-    void RunSlot(int32_t type, int unit, const float* const* in, float* const* out, const FxTransport& t) noexcept;
-    void SwitchedOn(int type) noexcept;
     // Whether the chain as set may sleep once quiet: every stage in it either
     // holds nothing that moves with time or can move it on over skipped
     // frames; and the frames of silence in and out after which all it holds
@@ -179,7 +180,6 @@ class FxProcessor {
     // pointers are null), and what moves with time (the tone volume's glide,
     // the phasers' sweeps, the delays' LFOs) moved on.
     void SkipChunk(float* outLeft, float* outRight, const FxTransport& t) noexcept;
-    void ResetUnit(int type, int unit) noexcept;
     float* Value(uint32_t id) { return &mValues[id - kFirstEffectValue]; }
     void ApplyRate() noexcept;
 
@@ -197,24 +197,10 @@ class FxProcessor {
     CryBabyWah mWah;
     AutoWah mAutoWah;
     bool mAutoWahEnabled = false;
-    // A type standing in several slots runs in each of them with the same
-    // settings; each slot has a unit of its own (delay lines, LFO phases,
-    // filter memories), as a row of identical pedals does. One memory run
-    // several times per block feeds each pass's output back in as the next
-    // pass's input and runs away. Unit 0 is the one the accessors show.
-    std::unique_ptr<dsp::AnalogDualPhaser> mPhaser[kNumSlots];
-    std::unique_ptr<dsp::TeagueModularChorus> mChorus[kNumSlots];
-    std::unique_ptr<Polyvault::VocalFilter> mVocalFilter[kNumSlots];
-    std::unique_ptr<dsp::TubeScreamer808> mOverdrive[kNumSlots][2];
-    std::unique_ptr<Polyvault::AnalogDelay> mDelay[kNumSlots][2];
-    // Per unit: the overdrive takes its settings at once at its next block.
-    std::unique_ptr<dsp::FlangerStereo> mFlanger[kNumSlots];
-    std::unique_ptr<dsp::Compressor> mCompressor[kNumSlots];
-    // Units of each type that ran in the last block; a further unit that
-    // joins starts from silence rather than from what it held when last used.
-    int mUnitsInUse[kNumEffectTypes] = {};
+    EffectSlots mSlots{EffectSlots::kNumTypes};
     bool mBypassed[kNumEffectTypes];
-    int32_t mSlotTypes[kNumSlots] = {};
+    int32_t mSlotTypes[kNumSlots] = {kDefaultSlotTypes[0], kDefaultSlotTypes[1], kDefaultSlotTypes[2],
+                                     kDefaultSlotTypes[3]};
     float mValues[kLastEffectValue - kFirstEffectValue + 1] = {};
     float mVowels[kNumVowelValues] = {};
     float mSampleRate = 0.0f;
