@@ -211,8 +211,17 @@ int main(int argc, char** argv)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond);
             result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+                // Timed before each preset too: their median when the filter left the reference's own run out.
+                double reference = report.Counter("Reference/filters", "core_fraction");
+                if (!std::isfinite(reference)) {
+                    std::vector<double> timed;
+                    for (const Preset& preset : Presets())
+                        if (const std::string name = "Factory/" + preset.label + "/" + preset.name; report.Has(name))
+                            timed.push_back(report.Counter(name, "reference_seconds"));
+                    reference = benchsummary::MedianReporter::Median(timed);
+                }
                 std::printf("reference workload: %.4f s of one core per run; load average at the end %.1f\n",
-                            report.Counter("Reference/filters", "core_fraction"), pvbench::LoadAverage());
+                            reference, pvbench::LoadAverage());
                 Summary(report);
             });
         } else {

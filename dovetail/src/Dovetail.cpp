@@ -398,6 +398,7 @@ void Dovetail::OnPrepare(float sampleRate, uint32_t blockSize)
     OwnModulationStates();
     mSampleRate = sampleRate;
     mFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kFreezeSeconds * sampleRate + 0.5f));
+    mClosedFreezeFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kClosedFreezeSeconds * sampleRate + 0.5f));
     mSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kSettleSeconds * sampleRate + 0.5f));
     mUnplayedSettleFrames = std::max<uint32_t>(1, static_cast<uint32_t>(kUnplayedSettleSeconds * sampleRate + 0.5f));
     for (dsp::UnitModule* module : mVoiceModules)
@@ -645,6 +646,10 @@ bool Dovetail::OnProcess(dsp::BlockContext& block)
         mGate2Skipped[v] = Voice<MixMute>(kMixMute, v).IsChannelBClosed();
     WakeFrozenVoices(voices, frames, auxActive);
     UpdateUnplayedVoices(voices, block, auxActive);
+    // A setting of the generator is taken by a run of it.
+    mGravityStands = mFreezing && !mGravity->AnyChanged() && !mGravity->MakesGates();
+    for (int32_t v = 0; v < voices && mGravityStands; ++v)
+        mGravityStands = mFrozen[v] || !mKeyed[v];
     const bool modulationRuns = mFreezing && ModulationRunsUnplayed() && !FreeModulationRests(voices);
     std::fill(std::begin(mProcessed), std::end(mProcessed), false);
     for (uint32_t i = 0; i < mOrder.count; ++i) {
@@ -775,7 +780,8 @@ bool Dovetail::IsResting() const
     for (const ModEnvelopeModule* env : mEnvelopes)
         if (env->GetParameterSlot(FunctionGeneratorSlot::kOnOff).value != 0.0f)
             return false;
-    if (mGravity->GetParameterSlot(GravityGenerator::kOnOff).value >= 0.5f)
+    // The gravity generator stands while every voice is idle (see mGravityStands).
+    if (mGravity->GetParameterSlot(GravityGenerator::kOnOff).value >= 0.5f && !mGravityStands)
         return false;
     for (const dsp::UnitModule* module : mGlobalModules)
         if (module && module->AnyChanged())
@@ -942,7 +948,8 @@ void Dovetail::AfterGravityKinds(const dsp::BlockContext& block)
 {
     // The gravity generator runs once, right after the later of the pulser
     // and the sequencer; a failed run still lets the sub-steps happen.
-    Run(*mGravity, mGlobalInputs[kGravity], mGlobalOutputs[kGravity], nullptr, nullptr, block);
+    if (!mGravityStands)
+        Run(*mGravity, mGlobalInputs[kGravity], mGlobalOutputs[kGravity], nullptr, nullptr, block);
     AccumulateGravity();
     mKeyboard->SetValue(Keyboard::kGateOff, mGravity->GetParameterSlot(GravityGenerator::kImpactGateTrigOut).value);
     mDestinations.Apply(*this);
@@ -999,6 +1006,7 @@ void Dovetail::ThawVoices()
 {
     std::fill(std::begin(mFrozen), std::end(mFrozen), false);
     std::fill(std::begin(mQuietFrames), std::end(mQuietFrames), 0u);
+    std::fill(std::begin(mClosedFrames), std::end(mClosedFrames), 0u);
     std::fill(std::begin(mSettledFrames), std::end(mSettledFrames), 0u);
 }
 
@@ -1018,6 +1026,7 @@ void Dovetail::WakeFrozenVoices(int32_t voices, uint32_t frames, bool auxActive)
         if (wake) {
             mFrozen[v] = false;
             mQuietFrames[v] = 0;
+            mClosedFrames[v] = 0;
             mSettledFrames[v] = 0;
         }
     }
@@ -1042,22 +1051,34 @@ void Dovetail::UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive
         };
         const float floor =
             fading(kGate1, kGate1Signal) && fading(kGate2, kGate2Signal) ? kDarkLeakLevel : kSilenceLevel;
-        for (uint32_t i = 0; i < frames && quiet; ++i)
-            quiet = key[i] == 0.0f && std::fabs(mix[i]) < floor;
-        quiet = quiet && mKeyed[v] && OnlyKeysOpen(v);
+        // Silent, or closed: every path to the mix dark (the residue behind
+        // it is looked at when the voice would freeze).
+        bool closed = !auxActive && GatesClosed(v);
+        bool belowCeiling = true;
+        for (uint32_t i = 0; i < frames && (quiet || closed); ++i) {
+            const float level = std::fabs(mix[i]);
+            quiet = quiet && key[i] == 0.0f && level < floor;
+            closed = closed && key[i] == 0.0f;
+            belowCeiling = belowCeiling && level < kClosedCeiling;
+        }
+        const bool keyBound = mKeyed[v] && OnlyKeysOpen(v);
+        quiet = quiet && keyBound;
+        closed = closed && keyBound;
         // A pulser that runs from keys may still fire while it settles after
         // its key is gone.
-        if (quiet && frames > 0 && KeyBoundPulser(v, 0)) {
+        if ((quiet || closed) && frames > 0 && KeyBoundPulser(v, 0)) {
             const float* pulser = mVoiceBuffers[v][kPulserLevel];
             const auto [low, high] = std::minmax_element(pulser, pulser + frames);
-            quiet = *high - *low <= 1e-4f;
+            quiet = quiet && *high - *low <= 1e-4f;
+            closed = closed && *high - *low <= 1e-4f;
         }
-        if (!quiet) {
+        mClosedFrames[v] = closed ? std::min(mClosedFrames[v] + frames, mClosedFreezeFrames) : 0;
+        if (!quiet)
             mQuietFrames[v] = 0;
-            continue;
-        }
-        mQuietFrames[v] += frames;
-        if (mQuietFrames[v] >= mFreezeFrames && mSettledFrames[v] >= mSettleFrames) {
+        else
+            mQuietFrames[v] += frames;
+        if ((mQuietFrames[v] >= mFreezeFrames || (mClosedFrames[v] >= mClosedFreezeFrames && belowCeiling)) &&
+            mSettledFrames[v] >= mSettleFrames) {
             mFrozen[v] = true;
             std::memset(mVoiceBuffers[v][kVoiceMix], 0, sizeof(mVoiceBuffers[v][kVoiceMix]));
         }
@@ -1272,6 +1293,7 @@ void Dovetail::ResetVoice(int32_t voice)
             !(modulationRuns && (b == kModulationOsc1 || b == kModulationOsc2)))
             std::memset(mVoiceBuffers[voice][b], 0, sizeof(mVoiceBuffers[voice][b]));
     mQuietFrames[voice] = 0;
+    mClosedFrames[voice] = 0;
     mSettledFrames[voice] = 0;
     mRunSinceReset[voice] = 0;
 }
@@ -1303,11 +1325,19 @@ bool Dovetail::OnlyKeysOpen(int32_t voice) const
 {
     constexpr uint32_t kGate1In = 5, kGate2In = 6, kPortamentoIn = 8, kArpeggioIn = 9;
     // A muted mixer (before the voice's first key, after the transport
-    // stopped) opens only at a key pulse, whatever its gates do.
-    if (Voice<MixMute>(kMixMute, voice).GetMuteState() != MixMute::kMuted)
-        for (uint32_t input : {kGate1In, kGate2In})
-            if (!KeyBoundSource(mWiredRouting.source[input], voice, 0))
-                return false;
+    // stopped) opens only at a key pulse, whatever its gates do. Otherwise
+    // each path to the mix needs a gate on it that only keys light: a
+    // closed channel is no path, and gate 2 fed from gate 1 opens that path
+    // only when both are lit.
+    const MixMute& mixer = Voice<MixMute>(kMixMute, voice);
+    if (mixer.GetMuteState() != MixMute::kMuted) {
+        const bool keyed1 = KeyBoundSource(mWiredRouting.source[kGate1In], voice, 0);
+        const bool keyed2 = KeyBoundSource(mWiredRouting.source[kGate2In], voice, 0);
+        if (!mixer.IsChannelAClosed() && !keyed1)
+            return false;
+        if (!mixer.IsChannelBClosed() && !keyed2 && !(keyed1 && Gate2TakesGate1(voice)))
+            return false;
+    }
     for (uint32_t input : {kPortamentoIn, kArpeggioIn}) {
         const int32_t source = mWiredRouting.source[input];
         const bool global = source == 8 || source == 10 || source == 13 || source == 15;
@@ -1322,6 +1352,32 @@ bool Dovetail::OnlyKeysOpen(int32_t voice) const
             return false;
     }
     return true;
+}
+
+bool Dovetail::GatesClosed(int32_t voice) const
+{
+    const bool dark1 = Voice<LowPassGate>(kGate1, voice).IsDarkening();
+    // Gate 2 fed from gate 1 passes nothing more than gate 1 lets through.
+    const bool dark2 = Voice<LowPassGate>(kGate2, voice).IsDarkening() || (dark1 && Gate2TakesGate1(voice));
+    const MixMute& mixer = Voice<MixMute>(kMixMute, voice);
+    return (dark1 || mixer.IsChannelAClosed()) && (dark2 || mixer.IsChannelBClosed());
+}
+
+// Gate 2's input selector reads gate 1's output (its first source), once
+// gate 1 has run in the block.
+bool Dovetail::Gate2TakesGate1(int32_t voice) const
+{
+    if (static_cast<int>(Voice<Gate2InputSelector>(kGate2InputSelector, voice)
+                             .GetParameterSlot(Gate2InputSelector::kSource)
+                             .value) != 0)
+        return false;
+    for (uint32_t i = 0; i < mOrder.count; ++i) {
+        if (mOrder.kinds[i] == kGate1)
+            return true;
+        if (mOrder.kinds[i] == kGate2InputSelector)
+            return false;
+    }
+    return false;
 }
 
 // A routed source that changes only with keys: the key's own values, and the

@@ -183,6 +183,17 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // hyperbolically, and would take seconds more to reach -120 dBFS while
     // adding nothing above -100 dBFS.
     static constexpr float kDarkLeakLevel = 1e-5f;
+    // A voice whose every path to its mix passes a dark gate (no light on
+    // its photoresistor through the block) while only a key can light one
+    // again has ended: what still passes is the cell's fading leak and the
+    // circuit's rounding residue, which can hover at -80 to -110 dBFS for
+    // as long as it is left. Such a voice freezes kClosedFreezeSeconds after
+    // its gates went dark (their light is out before the envelope that
+    // drove it has quite ended), whatever that residue's level, once it
+    // lies below kClosedCeiling through a block (a dark cell that still
+    // passes more is part of the sound).
+    static constexpr float kClosedFreezeSeconds = 1.5f;
+    static constexpr float kClosedCeiling = 1e-3f;
     // Resting (audio thread, between blocks): true when the next block,
     // given no event, no setting and silent inputs, writes only zeros and
     // moves nothing but what SkipBlock moves: every voice frozen or held, the
@@ -314,6 +325,11 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     void UpdateQuietVoices(int32_t voices, uint32_t frames, bool auxActive);
     bool VoiceTouched(int32_t voice) const;
     bool OnlyKeysOpen(int32_t voice) const;
+    // Whether every path of the voice's gates to its mix (each open mixer
+    // channel, gate 1's through gate 2 when gate 2 takes its signal) passes
+    // a gate that is dark.
+    bool GatesClosed(int32_t voice) const;
+    bool Gate2TakesGate1(int32_t voice) const;
     bool KeyBoundSource(int32_t source, int32_t voice, int depth) const;
     bool KeyBoundPulser(int32_t voice, int depth) const;
     bool KeyBoundSequencer(int32_t voice, int depth) const;
@@ -365,6 +381,13 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     uint64_t mOutputCount = 0;
     Processor::ParameterPacket mOutputParameters[kOutputQueueSize];
     bool mProcessed[kKindCount] = {};
+    // While no voice sounds or can sound but by a key (every voice within
+    // the polyphony frozen or never played), and its impacts make no gate,
+    // the gravity generator stands still: its projectile holds its place, its modulation its values, and
+    // it moves on from there once a voice plays. A first note after a load
+    // thus finds it where the load put it however long after the load it
+    // comes, and a part at rest costs what it costs without it.
+    bool mGravityStands = false;
     bool mChain = true;
     float mSampleRate = 44100.0f;
     bool mFreezing = true;
@@ -410,8 +433,11 @@ class Dovetail : public dsp::Module, private IModulationTarget {
     // block, or the wired patch changed since the last block.
     bool mSettingsMoved = false;
     uint32_t mQuietFrames[kVoiceCount] = {};
+    // Frames since every path of the voice's gates to its mix went dark.
+    uint32_t mClosedFrames[kVoiceCount] = {};
     uint32_t mSettledFrames[kVoiceCount] = {};
     uint32_t mFreezeFrames = 2205;
+    uint32_t mClosedFreezeFrames = 66150;
     uint32_t mSettleFrames = 44100;
     uint32_t mUnplayedSettleFrames = 22050;
     // FinishSettling's inputs: the voice's key values as they stood before

@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace dovetailtest;
+using Norvane::DovetailEngine::Dovetail;
 using Norvane::Processor::DovetailVProcessor;
 using Norvane::Processor::NorvaneMIDIPacket;
 
@@ -131,12 +132,35 @@ TEST(Resting, APresetSkippedWhileItRestsPlaysWhatItPlaysWhenRunThroughout)
          0.8,
          9.0},
         // Its dark first gate lets the folded oscillator through at about
-        // -97 dBFS for as long as the voice runs: it never rests after a note.
+        // -97 dBFS for as long as the voice runs: the voice freezes once its
+        // gate has been closed for a while, and the part rests.
         {"a standing leak, pad",
          "Slow Tide",
          12.0,
          {Key(0.5, 48, true), Key(2.0, 48, false), Key(10.0, 55, true), Key(10.5, 55, false)},
          2.0,
+         10.0},
+        // Gate 2 always open behind a dark gate 1.
+        {"gates in series",
+         "Fold Brass",
+         8.0,
+         {Key(0.5, 48, true), Key(1.0, 48, false), Key(6.5, 55, true), Key(6.8, 55, false)},
+         1.0,
+         6.5},
+        // Gate 1 follows the free pulser on a closed mixer channel.
+        {"a closed channel",
+         "Stage Pulse",
+         7.0,
+         {Key(0.5, 60, true), Key(1.0, 60, false), Key(5.0, 64, true), Key(5.5, 64, false)},
+         1.0,
+         5.0},
+        // The gravity generator stands while no voice sounds.
+        {"gravity, no key", "Gravity Orbit", 3.0, {}, 0.0, 3.0},
+        {"gravity",
+         "Gravity Orbit",
+         12.0,
+         {Key(0.5, 60, true), Key(1.5, 60, false), Key(10.0, 67, true), Key(10.5, 67, false)},
+         1.5,
          10.0},
     };
     for (const Script& s : scripts) {
@@ -310,5 +334,57 @@ TEST(Resting, TheRestCheckAnswersAsItsFullCheckAfterEveryBlock)
         }
         EXPECT_EQ(differ, 0);
         EXPECT_GT(skipped, blocks / 8);
+    }
+}
+
+// A voice whose gates are closed freezes within two seconds of its end (the
+// later of its envelope's and its key's), whatever the residue behind the
+// dark gates: a leak that hovers at -90 to -110 dBFS for as long as the voice
+// runs, a dark gate in front of one that is always open, a gate that follows
+// a free pulser on a closed channel, a tick whose key is held on.
+TEST(Resting, AVoiceBehindClosedGatesFreezesWithinTwoSecondsOfItsEnd)
+{
+    for (const char* preset : {"Soft Strings", "Fold Brass", "Slow Tide", "Metal Tick", "Stage Pulse"}) {
+        SCOPED_TRACE(preset);
+        DovetailVProcessor p;
+        LoadFactoryPreset(p, preset, kRate);
+        const int n = static_cast<int>(p.GetBlockSize(kRate));
+        std::vector<float> left(n), right(n);
+        float* outs[2] = {left.data(), right.data()};
+        // Stage Pulse's envelope follows its free pulser on the closed channel: its key ends it.
+        const bool pulsed = std::string(preset) == "Stage Pulse";
+        std::vector<float> envelope(n), key(n);
+        int endedAt = -1, frozenAt = -1;
+        for (int b = 0; b < Frames(10.0) / n && frozenAt < 0; ++b) {
+            p.BeginBlock();
+            if (b == Frames(0.3) / n || b == Frames(1.3) / n) {
+                const bool on = b == Frames(0.3) / n;
+                const NorvaneMIDIPacket note = pvtest::Note(on ? 0x90 : 0x80, 48, on ? 100 : 0);
+                p.ProcessMidiEvent(&note);
+            }
+            Norvane::Processor::ProcessData_V3 data{};
+            data.mHeaderV3.mSampleRate = kRate;
+            data.mHeaderV3.mTempo = 120.0f;
+            data.mNumSamples = static_cast<uint32_t>(n);
+            data.mNumOutputs = 2;
+            data.mOutputs = outs;
+            ASSERT_TRUE(p.ProcessBlock(&data));
+            const Dovetail& engine = p.GetEngine();
+            bool moved = false;
+            for (const auto& [buffer, last] :
+                 {std::pair{Dovetail::kEnvelopeOut, &envelope}, std::pair{Dovetail::kKeyPulse, &key}}) {
+                if (pulsed && buffer == Dovetail::kEnvelopeOut)
+                    continue;
+                const float* now = engine.GetVoiceBuffer(0, buffer);
+                moved = moved || !std::equal(last->begin(), last->end(), now);
+                std::copy(now, now + n, last->begin());
+            }
+            if (moved)
+                endedAt = b + 1;
+            if (engine.IsVoiceFrozen(0))
+                frozenAt = b;
+        }
+        ASSERT_GE(frozenAt, 0) << "voice 0 never froze";
+        EXPECT_LE((frozenAt - endedAt) * n, Frames(2.0));
     }
 }

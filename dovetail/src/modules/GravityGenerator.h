@@ -88,6 +88,14 @@ class GravityGenerator : public DovetailUnitModule {
         kTriggerStatus,
         kParamCount
     };
+    // Whether the projectile's impacts may make a gate (the keyboard then
+    // triggers every voice), or one is under way.
+    bool MakesGates() const
+    {
+        return mParameters[kImpactGateHorizon].value >= 0.5f || mParameters[kImpactGateWall].value >= 0.5f ||
+               mParameters[kImpactGateTrigOut].value != 0.0f;
+    }
+
     static constexpr uint32_t kObstacleCount = 16;
     static constexpr uint32_t kCommandSize = 28;
     static constexpr uint32_t kStateSize = 320;

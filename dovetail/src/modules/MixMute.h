@@ -26,6 +26,11 @@ class MixMute : public dsp::UnitModule {
     {
         return mGainB == 0.0f && mParameters[kChanB].value == mB && mParameters[kChanBModulation].value == mBM;
     }
+    // The same for channel A.
+    bool IsChannelAClosed() const
+    {
+        return mGainA == 0.0f && mParameters[kChanA].value == mA && mParameters[kChanAModulation].value == mAM;
+    }
 
   protected:
     void OnPrepare(float sampleRate, uint32_t blockSize) override;
