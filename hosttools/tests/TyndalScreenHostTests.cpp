@@ -4,12 +4,15 @@
 // and 2 switched on, the key zone and the crossfade over the whole keyboard
 // (0, 0, 1, 1). The zones show where those values put them, and the slice
 // box dragged with the X server's mouse selects a switched-on slice, which
-// the slice line marks.
+// the slice line marks; the key zone dragged moves the partial's zone and its
+// sound, and a click on the slice line adds a slice where it was clicked.
 #include "BrowserHostSupport.h"
 #include "FixtureBundleSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -27,8 +30,11 @@ constexpr int kZoneX = kSlotViewX + 20, kZoneY = kSlotViewY + 370, kZoneW = 960,
 constexpr int kFadeY = kSlotViewY + 440, kFadeH = 36;
 constexpr int kSliceBoxX = kSlotViewX + 926, kSliceBoxY = kSlotViewY + 228, kSliceBoxW = 54, kSliceBoxH = 22;
 constexpr int kSliceX = kSliceBoxX + kSliceBoxW / 2, kSliceY = kSliceBoxY + kSliceBoxH / 2;
-// The first slices' points on the slice line.
+// The first slices' points on the slice line, and the line itself (its centre row).
 constexpr int kSlicesX = kSlotViewX + 20, kSlicesY = kSlotViewY + 256, kSlicesW = 120, kSlicesH = 48;
+constexpr int kLineX = kSlotViewX + 34, kLineW = 932, kLineY = kSlotViewY + 252 + 28;
+// A slice's point is drawn in this colour (its rim may be lighter).
+constexpr unsigned long kSlicePoint = 0x46ffed;
 
 // A copy of the built bundle (each test installs its own initial preset in it).
 std::string CopyTheBundle()
@@ -37,23 +43,19 @@ std::string CopyTheBundle()
     return modules.empty() ? std::string() : BundleOf(modules);
 }
 
-// The bundle's initial preset puts the workstation on slot 1 with slices 1
-// and 2 switched on besides slice 0.
+// The factory bell, whose slices 0, 1 and 2 are switched on, is the initial
+// preset: the workstation starts on slot 1 with it, sounding.
 bool FeatureBellFrames(const std::string& bundle)
 {
-    PvHost::PluginHost maker;
-    juce::String error;
-    if (!maker.Load(bundle, kRate, kMaxBlock, error) || !maker.ChooseInstrument(kTyndal))
+    const juce::File source = juce::File(bundle).getChildFile("Contents/preset/Tyndal Zorv");
+    const juce::File target = PresetsFolder().getChildFile("Tyndal Zorv");
+    if (!source.isDirectory() || !source.copyDirectoryTo(target) ||
+        !target.getChildFile("Factory/Factory/Frame Bell").existsAsFile())
         return false;
-    std::string component = Text(PvHost::PluginHost::ComponentState(maker.GetState()));
-    for (const char* slice : {"FrameEnable 1", "FrameEnable 2"}) {
-        component = WithSlotOneValue(component, slice, "1");
-        if (component.empty())
-            return false;
-    }
-    const juce::MemoryBlock edited(component.data(), component.size());
-    const std::string preset = Named(edited, "Solo", "Bank");
-    return !preset.empty() && static_cast<bool>(InstallFeaturedPreset(preset, "Bank", "Solo"));
+    return PresetsFolder()
+        .getChildFile("presets.featured.xml")
+        .replaceWithText("<rootnode version=\"1000000\"><item path=\"/Tyndal Zorv/Factory/Factory/Frame Bell\"/>"
+                         "</rootnode>");
 }
 
 class TyndalScreenHost : public FixtureBundleTest<CopyTheBundle> {
@@ -83,6 +85,12 @@ class TyndalScreenHost : public FixtureBundleTest<CopyTheBundle> {
     }
     // Pixels of a zone's middle row that its trapezoid covers.
     int Covered(int y, int h) const { return kZoneW - Count(kZoneFace, kZoneX, y + h / 2, kZoneW, 1); }
+    // Pixels of slice points within `reach` of the line's x, in the rows around the line.
+    int SlicePointsNear(int x, int reach) const
+    {
+        return Count(kSlicePoint, x - reach, kLineY - 20, 2 * reach + 1, 41);
+    }
+    static float Decibels(float peak) { return 20.0f * std::log10(std::max(peak, 1e-9f)); }
     std::vector<unsigned long> Grab(int x, int y, int w, int h) const
     {
         const auto at = OnScreen(x, y);
@@ -131,8 +139,10 @@ TEST_F(TyndalScreenHost, TheZonesShowWhereTheirValuesPutThemAndTheSliceBoxSelect
 
 // The key zone's handles are drawn, and a press on its left edge, beside
 // the handles, drags the fade-in's start along: the zone then leaves the keys
-// left of where the edge was let go.
-TEST_F(TyndalScreenHost, TheKeyZoneIsDraggedByItsEdge)
+// left of where the edge was let go. The first partial's zone follows, and
+// with it the sound: a low key loses that partial (the tierce, a partial of
+// its own, still rings), a high key sounds as before.
+TEST_F(TyndalScreenHost, TheKeyZoneIsDraggedByItsEdgeAndThePartialFollows)
 {
     ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
@@ -141,6 +151,13 @@ TEST_F(TyndalScreenHost, TheKeyZoneIsDraggedByItsEdge)
     ASSERT_TRUE(
         PumpUntil([&] { return Count(kScreenFace, kSlotViewX, kSlotViewY, 1000, 20) > 1000 * 20 / 2; }, 5000, 100));
     PumpFor(500);
+    const auto peakOf = [&](int key) {
+        return PvHost::PluginHost::Peak(mHost->Render({{0, 11025, key, 0.8f}}, 33075, 512));
+    };
+    const float lowBefore = peakOf(36), highBefore = peakOf(84);
+    ASSERT_GT(lowBefore, 0.05f) << "the bell sounds";
+    ASSERT_EQ(SlotOneValue("PartialKBDEnvStart 1"), 0.0f);
+
     // The handle of the zone's top-left corner is drawn (the zone's own face is dark).
     EXPECT_GT(LightPixels(kZoneX, kZoneY, 14, 14), 10) << "the corner's handle is drawn";
     XMouse().Drag(OnScreen(kZoneX + 3, kZoneY + kZoneH - 12), OnScreen(kZoneX + 303, kZoneY + kZoneH - 12), 20);
@@ -151,4 +168,31 @@ TEST_F(TyndalScreenHost, TheKeyZoneIsDraggedByItsEdge)
     const int covered = Covered(kZoneY, kZoneH);
     EXPECT_GT(covered, kZoneW - 300 - 20) << "the zone's left part";
     EXPECT_LT(covered, kZoneW - 300 + 20) << "the zone's left part";
+    EXPECT_NEAR(SlotOneValue("PartialKBDEnvStart 1") * 127.0f, 40.0f, 3.0f) << "the first partial's zone";
+    EXPECT_EQ(SlotOneValue("PartialKBDEnvIn 1"), SlotOneValue("PartialKBDEnvStart 1")) << "the fade came along";
+    EXPECT_LT(Decibels(peakOf(36)), Decibels(lowBefore) - 6.0f) << "the low key lost its first partial";
+    EXPECT_NEAR(Decibels(peakOf(84)), Decibels(highBefore), 1.0f) << "a key inside the zone sounds as before";
+}
+
+// A click in the middle of the time-slice line adds a slice there: its point
+// is drawn under the click, and its time is the one the click's place stands for.
+TEST_F(TyndalScreenHost, AClickOnTheSliceLineAddsASliceWhereItWasClicked)
+{
+    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+    Settle();
+    ClickAt(kSlot1PageX, kPageY);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Count(kScreenFace, kSlotViewX, kSlotViewY, 1000, 20) > 1000 * 20 / 2; }, 5000, 100));
+    PumpFor(500);
+    ASSERT_EQ(SlotOneValue("FrameEnable 3"), 0.0f);
+    const int clickX = kLineX + kLineW / 2;
+    EXPECT_EQ(SlicePointsNear(clickX, 40), 0) << "no slice there before";
+    ClickAt(clickX, kLineY);
+    Settle();
+    PumpFor(300);
+    SaveEditorSnapshot("tyndal_screen_slice_added.png");
+    EXPECT_EQ(SlotOneValue("FrameEnable 3"), 1.0f) << "the slice after the last one";
+    EXPECT_GT(SlicePointsNear(clickX, 5), 20) << "the new slice's point is drawn under the click";
+    EXPECT_EQ(SlicePointsNear(clickX + 20, 10), 0) << "and not beside it";
 }

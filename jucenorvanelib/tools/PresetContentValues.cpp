@@ -2,6 +2,7 @@
 
 #include "NorvaneProcessor/ContentLoader.h"
 #include "Product/ProductTable.h"
+#include "TyndalPotardMapping.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,6 +13,9 @@ using namespace Norvane::WrapperLib;
 
 void LoadPresetContent(int32_t product, const std::string& path)
 {
+    // The knob curves the plug-in registers when it loads, named by content files.
+    static const bool curves = (Tyndal::RegisterTyndalPotardMappings(), true);
+    (void)curves;
     ContentLoader loader(static_cast<uint32_t>(product), {});
     const int32_t result = loader.Load(path, "");
     if (result != 0 && result != MultiThreadLoader::kAlreadyLoaded)

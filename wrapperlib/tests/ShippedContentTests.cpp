@@ -4,6 +4,7 @@
 #include "Product/ProductHeader.h"
 #include "Product/ProductTable.h"
 #include "TestSupport.h"
+#include "TyndalPotardMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,13 @@ TEST(ShippedContent, ProductFileReadsAndDescribesTheMixer)
 // The digital workstation's screen reads item indexes from its key-zone and
 // crossfade corners, its partial and slice selections and each slice's
 // switch: those parameters carry one item per value of the engine's row, so
-// a normalised value reads back as its key, partial or slice.
+// a normalised value reads back as its key, partial or slice. Its slices'
+// delays and splice times read in seconds, through the engine's time table.
 TEST(ShippedContent, TheWorkstationsSelectorsReadKeysPartialsAndSlices)
 {
     PvTest::LogCapture log;
+    // As the plug-in's library does when it loads.
+    Norvane::Tyndal::RegisterTyndalPotardMappings();
     const int32_t tyndal = GetProductIdFromName("Tyndal");
     ContentLoader loader(static_cast<uint32_t>(tyndal), {});
     ASSERT_EQ(loader.Load(std::string(PV_DATA_RESOURCES) + "/Tyndal Zorv.xml", ""), 0) << log.All();
@@ -132,4 +136,11 @@ TEST(ShippedContent, TheWorkstationsSelectorsReadKeysPartialsAndSlices)
     int32_t id = -1;
     ASSERT_TRUE(table->FindParamId("PartialKBDEnvStart 1", id));
     EXPECT_TRUE(table->GetDescriptor(static_cast<uint32_t>(id)).mValueNames.empty());
+    // A second at 0.6 of the way, 30 s at the end.
+    for (const char* time : {"FrameDelay", "FrameSpliceTime", "FrameDelay 0", "FrameSpliceTime 50"}) {
+        ASSERT_TRUE(table->FindParamId(time, id)) << time;
+        const auto& mapping = table->GetDescriptor(static_cast<uint32_t>(id)).mMapping;
+        EXPECT_FLOAT_EQ(mapping.PositionToValue(1.0f), 30.0f) << time;
+        EXPECT_NEAR(mapping.ValueToPosition(1.0f), 0.6f, 1e-5f) << time;
+    }
 }

@@ -481,6 +481,9 @@ void CTyndalWorker::UpdatePartialIndex(int partial, int index, float before)
     if (p.reportMask != 0) {
         p.changed = 1;
         mPartialsChanged = 1;
+        // The processor collects the partial's rows (a write through the
+        // selected partial's rows changes them there) and the mirror.
+        paramsChanged = true;
     }
 }
 
@@ -538,6 +541,7 @@ void CTyndalWorker::SetHarmonic(const TyndalParamRow& row, float value)
         p.header.version.fetch_add(1);
         p.frameChanged[0] = 1;
         p.anyFrameChanged = 1;
+        textsChanged = true;
         RaiseRender(kRenderFrames | kRenderParameters);
         RefreshMirrors();
         return;
@@ -573,6 +577,10 @@ void CTyndalWorker::SetHarmonic(const TyndalParamRow& row, float value)
         p.anyFrameChanged = 1;
         p.changed = 1;
     }
+    if (n > 0) {
+        paramsChanged = true;
+        textsChanged = true;
+    }
     RaiseRender(kRenderFrames | kRenderParameters);
 }
 
@@ -607,6 +615,8 @@ void CTyndalWorker::SetFrame(const TyndalParamRow& row, float value)
     p.frameChanged[frame] = 1;
     p.anyFrameChanged = 1;
     p.changed = 1;
+    // The frame's record goes back to the processor, which keeps it.
+    textsChanged = true;
     if (i <= 11) {
         if (i == 0)
             p.header.version.fetch_add(1);

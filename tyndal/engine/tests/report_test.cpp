@@ -163,3 +163,37 @@ TEST(Report, ALoadSendsItsNameAndFrameRecordsAsTexts)
     ASSERT_EQ(calls[2].size(), 1u);
     EXPECT_EQ(calls[2][0].row, b.e->FindParameter("Partial 6 Frame 0"));
 }
+
+// An edit through the selected partial's rows reaches the processor as that
+// partial's own rows: a key-zone corner with the corners it pushes, and a
+// slice's delay with the frame record that holds it.
+TEST(Report, AnEditOfTheSelectedPartialIsReportedAsItsOwnRowsAndFrameRecord)
+{
+    Engine a;
+    CTyndalWorker& e = *a.e;
+    e.SetParameterValue(e.FindParameter("PartialSelected"), 0.25f); // partial 3
+    Collect(e);
+    const char** data = nullptr;
+    int* ids = nullptr;
+    int* sizes = nullptr;
+    while (e.GetChangedTexts(&ids, &data, &sizes) > 0) {
+    }
+
+    e.SetParameterValue(e.FindParameter("PartialKBDEnvStart"), 0.5f);
+    std::set<int> rows;
+    for (const Report& call : Collect(e))
+        for (size_t i = 0; i < call.rows.size(); ++i)
+            if (call.values[i] == 0.5f)
+                rows.insert(call.rows[i]);
+    for (const char* own : {"PartialKBDEnvStart 3", "PartialKBDEnvIn 3"})
+        EXPECT_EQ(rows.count(e.FindParameter(own)), 1u) << own;
+    EXPECT_EQ(rows.count(e.FindParameter("PartialKBDEnvStart 1")), 0u);
+
+    e.SetParameterValue(e.FindParameter("FrameDelay 2"), 0.4f);
+    ASSERT_TRUE(e.textsChanged);
+    const int n = e.GetChangedTexts(&ids, &data, &sizes);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(ids[0], e.FindParameter("Partial 3 Frame 2"));
+    ASSERT_EQ(sizes[0], static_cast<int>(sizeof(TyndalFrame)));
+    EXPECT_EQ(reinterpret_cast<const TyndalFrame*>(data[0])->values[1], 0.4f);
+}

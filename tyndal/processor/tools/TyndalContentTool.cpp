@@ -148,6 +148,17 @@ int main(int argc, char** argv)
             return "OffOn";
         return nullptr;
     };
+    // Rows whose values the screen reads in seconds: each slice's delay and
+    // splice time (the selected slice's and every slice's own), through the
+    // engine's time table, so that a position of 0..1 reads 0..30 s.
+    auto curve = [&](uint32_t id) -> const char* {
+        if (id >= engineCount)
+            return nullptr;
+        const TyndalParamRow* row = processor.Engine()->GetParameterInfo(static_cast<int>(id));
+        if (row->family == kFamilyFrame && (row->index == 1 || row->index == 2))
+            return "TyndalTable(Tyndal30_000)";
+        return nullptr;
+    };
     const std::string control = " notsetmodified=\"1\" ignoreonload=\"1\"";
     std::string internal;
     for (uint32_t id = 0; id < count; ++id) {
@@ -167,6 +178,8 @@ int main(int argc, char** argv)
             processor.GetParameter(id, &value);
             out << "    <param name=\"" << name << "\" " << same << " defaultvalnorm=\"" << Number(value)
                 << "\" enginelistener=\"1\"" << (isControl(id) ? control : "");
+            if (const char* mapping = curve(id))
+                out << " mapping=\"" << mapping << "\"";
             if (const char* list = itemList(id))
                 out << "><item_list name=\"" << list << "\"/></param>\n";
             else
