@@ -121,19 +121,35 @@ void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
 
 bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
 {
+    if (!mProcessDataManager || !mPlugInsManager)
+        return false;
+    if (data.numSamples < 0) {
+        NV_AUDIO_LOG(mProcessDataManager->GetAudioLog(), "process", kLogError,
+                     "PlugInsMixer : the requested buffer period is negative : ", data.numSamples);
+        return false;
+    }
+    if (static_cast<uint32_t>(data.numSamples) <= kMaxFrames) {
+        ProcessPiece(data);
+        return true;
+    }
+    bool silent = true;
+    for (int32_t start = 0; start < data.numSamples; start += static_cast<int32_t>(kMaxFrames)) {
+        const int32_t length = std::min(data.numSamples - start, static_cast<int32_t>(kMaxFrames));
+        ProcessPiece(mPiece.Cut(data, start, length));
+        silent = silent && mOutputSilent;
+    }
+    mOutputSilent = silent;
+    return true;
+}
+
+void PlugInsMixer::ProcessPiece(const Vst::ProcessData& data) noexcept
+{
     // While every slot rests, a block costs what the last one timed did: one
     // in kRestTimedEvery reads the clock. A block that ends a rest is timed
     // from the block after it on.
     const bool timed = mRestingBlocks % kRestTimedEvery == 0;
     const int64_t t0 = timed ? Platform::MonotonicNanoseconds() : 0;
-    if (!mProcessDataManager || !mPlugInsManager)
-        return false;
     AudioThreadLog& log = mProcessDataManager->GetAudioLog();
-    if (data.numSamples < 0 || static_cast<uint32_t>(data.numSamples) > kMaxFrames) {
-        NV_AUDIO_LOG(log, "process", kLogError,
-                     "PlugInsMixer : the requested buffer period is too high : ", data.numSamples);
-        return false;
-    }
     const auto n = static_cast<uint32_t>(data.numSamples);
     mOutputSilent = false;
     // Every engine of the block, those processed directly included, runs with
@@ -277,7 +293,6 @@ bool PlugInsMixer::Process(const Vst::ProcessData& data) noexcept
             mProcessDataManager->AddParameterPacketOnOutputQueue(mLoadPacket, 0);
         }
     }
-    return true;
 }
 
 } // namespace Norvane::WrapperLib

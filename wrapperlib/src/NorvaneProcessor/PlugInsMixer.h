@@ -19,6 +19,13 @@
 // A slot whose engine rested for the whole block wrote zeros, which need no
 // guarding; when the engine writing the host outputs rested, the block tells
 // the host its first output bus is silent.
+//
+// A host block longer than the slots' 4096-frame records is played as
+// consecutive pieces of at most 4096 frames within the one call, each with
+// the events and parameter points of its own frames (HostBlockPiece): the
+// engines hear what they would in blocks of any other length.
+#include "NorvaneProcessor/HostBlockPiece.h"
+
 #include <Processor/IProcessor.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
@@ -54,8 +61,8 @@ class PlugInsMixer {
     bool SetSampleRate(float rate);
     float GetSampleRate() const { return mSampleRate; }
 
-    // Audio thread. False when a manager is missing or the block is longer
-    // than 4096 frames; the host outputs are then not written.
+    // Audio thread. False when a manager is missing or the frame count is
+    // negative; the host outputs are then not written.
     bool Process(const Steinberg::Vst::ProcessData& data) noexcept;
 
     float GetCpuLoad() const { return mCpuLoad; }
@@ -73,6 +80,8 @@ class PlugInsMixer {
     uint32_t GetGuardedBlocks(uint32_t slot) const;
 
   private:
+    // One block of at most kMaxFrames frames; the managers are there.
+    void ProcessPiece(const Steinberg::Vst::ProcessData& data) noexcept;
     // Fades the output of instrument slot j (0 or 1) towards its level.
     void ApplySlotLevel(uint32_t j, uint32_t frames) noexcept;
     // True when every sample of the channels is finite and within kRunawayLevel.
@@ -101,6 +110,7 @@ class PlugInsMixer {
     bool mGuarded[kInstrumentSlots + 1] = {};
     std::atomic<uint32_t> mGuardedBlocks[kInstrumentSlots + 1] = {};
     Processor::ParameterPacket mLoadPacket{kLoadParamId, 0, 0.0f};
+    HostBlockPiece mPiece;
 };
 
 } // namespace Norvane::WrapperLib

@@ -178,7 +178,10 @@ class EventList : public Vst::IEventList {
 // One host block: a stereo output bus, the parameter changes, the events
 // and the transport.
 struct HostBlock {
-    HostBlock() : mOut(2, std::vector<float>(NP::kMaxBlockFrames + 1024, 0.0f))
+    // Host blocks may be longer than an engine record.
+    static constexpr int32_t kMaxFrames = 4 * NP::kMaxBlockFrames;
+
+    HostBlock() : mOut(2, std::vector<float>(kMaxFrames + 1024, 0.0f))
     {
         mChannels[0] = mOut[0].data();
         mChannels[1] = mOut[1].data();
@@ -200,7 +203,8 @@ struct HostBlock {
         mData.processContext = withContext ? &mContext : nullptr;
         if (mMarkOutputs)
             for (auto& channel : mOut)
-                std::fill(channel.begin(), channel.begin() + NP::kMaxBlockFrames, -999.0f);
+                std::fill(channel.begin(),
+                          channel.begin() + std::clamp<int32_t>(frames, NP::kMaxBlockFrames, kMaxFrames), -999.0f);
         return mData;
     }
     void ClearInput()

@@ -292,21 +292,81 @@ TEST_F(MixerTest, RecordHeaderFollowsTheHostTransport)
     }
 }
 
-TEST_F(MixerTest, BlocksLongerThanTheBuffersAreRefused)
+TEST_F(MixerTest, ANegativeFrameCountIsRefused)
 {
     mRecorder.Clear();
-    EXPECT_FALSE(mRig.RunBlock(4097));
-    EXPECT_EQ(mRig.Host().mOut[0][0], -999.0f) << "nothing written";
+    EXPECT_FALSE(mRig.RunBlock(-1));
     EXPECT_TRUE(mRecorder.Events(Kind::ProcessBlock).empty());
     EXPECT_TRUE(mRecorder.Events(Kind::Process).empty());
     mRig.Data().FlushAudioLog();
-    EXPECT_TRUE(mLog.Has("process", "error", "PlugInsMixer : the requested buffer period is too high : 4097"));
-
-    EXPECT_TRUE(mRig.RunBlock(4096));
-    EXPECT_NE(mRig.Host().mOut[0][4095], -999.0f);
+    EXPECT_TRUE(mLog.Has("process", "error", "PlugInsMixer : the requested buffer period is negative : -1"));
 
     WL::PlugInsMixer unwired;
     EXPECT_FALSE(unwired.Process(mRig.Host().Prepare(64)));
+}
+
+// A host block longer than the engines' records plays: in pieces within the
+// call, each note and parameter point reaching its engine at its own frame,
+// so that the host hears what blocks of 512 frames give, to the sample.
+TEST(MixerLongBlocks, ABlockOfAnyLengthSoundsAsShortBlocksDo)
+{
+    enum class What { kOn, kOff, kValue };
+    struct Change {
+        int32_t mFrame;
+        What mWhat;
+        int16_t mPitch;
+        uint32_t mId;
+        double mValue;
+    };
+    // Notes on both sides of the pieces' edges (4096, 8192), a slot's gain
+    // inside a piece and the mixer engine's gain on an edge.
+    const Change schedule[] = {
+        {300, What::kOn, 60, 0, 0.0},    {4095, What::kOn, 62, 0, 0.0},
+        {4096, What::kOn, 64, 0, 0.0},   {6000, What::kValue, 0, VstId(1, kSlotGain), 0.25},
+        {8191, What::kOff, 60, 0, 0.0},  {8192, What::kValue, 0, VstId(0, kMixGain), 0.5},
+        {9001, What::kOff, 62, 0, 0.0},  {12000, What::kOn, 67, 0, 0.0},
+        {15000, What::kOff, 64, 0, 0.0}, {16500, What::kValue, 0, VstId(2, kSlotGain), 0.75},
+        {19000, What::kOff, 67, 0, 0.0},
+    };
+    constexpr int32_t kTotal = 3 * 10000;
+    auto render = [&](int32_t block) {
+        LogCapture log;
+        EngineTests::EngineRecorder recorder;
+        BridgeRig rig(RestingEngines(recorder));
+        EXPECT_TRUE(rig.Ok());
+        std::vector<float> left, right;
+        for (int32_t at = 0; at < kTotal; at += block) {
+            const int32_t frames = std::min(block, kTotal - at);
+            for (const Change& c : schedule) {
+                if (c.mFrame < at || c.mFrame >= at + frames)
+                    continue;
+                const int32_t offset = c.mFrame - at;
+                if (c.mWhat == What::kOn)
+                    rig.Host().mEvents.Add(EventList::NoteOn(c.mPitch, 1.0f, offset));
+                else if (c.mWhat == What::kOff)
+                    rig.Host().mEvents.Add(EventList::NoteOff(c.mPitch, 0.0f, offset));
+                else
+                    rig.Host().mChanges.Add(c.mId, offset, c.mValue);
+            }
+            EXPECT_TRUE(rig.RunBlock(frames)) << block << " at " << at;
+            left.insert(left.end(), rig.Host().mOut[0].begin(), rig.Host().mOut[0].begin() + frames);
+            right.insert(right.end(), rig.Host().mOut[1].begin(), rig.Host().mOut[1].begin() + frames);
+        }
+        return std::make_pair(left, right);
+    };
+    const auto expected = render(512);
+    bool sounded = false;
+    for (float v : expected.first)
+        sounded = sounded || v != 0.0f;
+    ASSERT_TRUE(sounded);
+    for (int32_t block : {4097, 10000, HostBlock::kMaxFrames}) {
+        const auto heard = render(block);
+        ASSERT_EQ(heard.first.size(), expected.first.size());
+        for (size_t h = 0; h < expected.first.size(); ++h) {
+            ASSERT_EQ(heard.first[h], expected.first[h]) << "blocks of " << block << ", frame " << h;
+            ASSERT_EQ(heard.second[h], expected.second[h]) << "blocks of " << block << ", frame " << h;
+        }
+    }
 }
 
 TEST_F(MixerTest, LoadIsReportedAboutTwicePerSecond)
