@@ -311,8 +311,14 @@ struct StrictHost::Impl {
     std::atomic<int64_t> mBlocks{0};
     std::atomic<float> mPeak{0.0f};
     std::mutex mPendingMutex; // the three lists below
-    std::vector<Event> mPendingEvents;
-    std::vector<std::pair<ParamID, ParamValue>> mPendingChanges;
+    // Each with the frame of the render it belongs at; -1: the next block's start.
+    struct PendingChange {
+        int64_t mFrame;
+        ParamID mId;
+        ParamValue mValue;
+    };
+    std::vector<std::pair<int64_t, Event>> mPendingEvents;
+    std::vector<PendingChange> mPendingChanges;
     std::vector<std::pair<ParamID, ParamValue>> mOutputChanges;
     std::vector<ParamID> mQueryIds;
     std::atomic<int64_t> mRenderLimit{INT64_MAX};
@@ -360,17 +366,32 @@ struct StrictHost::Impl {
             inChanges.Clear();
             outChanges.Clear();
             {
+                // What belongs in this block, at its offset; the rest waits.
+                const int64_t start = block * frames;
+                const auto offsetOf = [&](int64_t frame) -> int32 {
+                    return frame < start ? 0 : static_cast<int32>(frame - start);
+                };
+                const auto due = [&](int64_t frame) { return frame < start + frames; };
                 const std::lock_guard<std::mutex> lock(mPendingMutex);
-                for (Event& e : mPendingEvents)
-                    events.mEvents.push_back(e);
-                mPendingEvents.clear();
-                for (const auto& [id, value] : mPendingChanges) {
+                std::stable_sort(mPendingEvents.begin(), mPendingEvents.end(),
+                                 [&](const auto& a, const auto& b) { return offsetOf(a.first) < offsetOf(b.first); });
+                for (auto& [frame, e] : mPendingEvents)
+                    if (due(frame)) {
+                        e.sampleOffset = offsetOf(frame);
+                        events.mEvents.push_back(e);
+                    }
+                std::erase_if(mPendingEvents, [&](const auto& pending) { return due(pending.first); });
+                std::stable_sort(mPendingChanges.begin(), mPendingChanges.end(),
+                                 [&](const auto& a, const auto& b) { return offsetOf(a.mFrame) < offsetOf(b.mFrame); });
+                for (const PendingChange& change : mPendingChanges) {
                     int32 index = 0;
                     int32 point = 0;
-                    if (IParamValueQueue* queue = inChanges.addParameterData(id, index))
-                        queue->addPoint(0, value, point);
+                    if (!due(change.mFrame))
+                        continue;
+                    if (IParamValueQueue* queue = inChanges.addParameterData(change.mId, index))
+                        queue->addPoint(offsetOf(change.mFrame), change.mValue, point);
                 }
-                mPendingChanges.clear();
+                std::erase_if(mPendingChanges, [&](const PendingChange& change) { return due(change.mFrame); });
             }
             ProcessData data;
             data.processMode = mOptions.mOffline ? kOffline : kRealtime;
@@ -553,7 +574,7 @@ struct StrictHost::Impl {
             mImpl.Record("performEdit");
             const std::lock_guard<std::mutex> lock(mImpl.mProcessLock);
             const std::lock_guard<std::mutex> pending(mImpl.mPendingMutex);
-            mImpl.mPendingChanges.emplace_back(id, value);
+            mImpl.mPendingChanges.push_back({-1, id, value});
             return kResultOk;
         }
         tresult PLUGIN_API endEdit(ParamID) override
@@ -969,11 +990,16 @@ bool StrictHost::SetParameter(uint32_t id, double normalised)
         result = impl.mController->setParamNormalized(id, normalised);
     }
     const std::lock_guard<std::mutex> lock(impl.mPendingMutex);
-    impl.mPendingChanges.emplace_back(id, normalised);
+    impl.mPendingChanges.push_back({-1, id, normalised});
     return result == kResultOk;
 }
 
 void StrictHost::QueueNote(int pitch, float velocity, bool on)
+{
+    ScheduleNote(-1, pitch, velocity, on);
+}
+
+void StrictHost::ScheduleNote(int64_t frame, int pitch, float velocity, bool on)
 {
     Event e{};
     e.busIndex = 0;
@@ -992,10 +1018,15 @@ void StrictHost::QueueNote(int pitch, float velocity, bool on)
         e.noteOff.noteId = -1;
     }
     const std::lock_guard<std::mutex> lock(mImpl->mPendingMutex);
-    mImpl->mPendingEvents.push_back(e);
+    mImpl->mPendingEvents.emplace_back(frame, e);
 }
 
 void StrictHost::QueueProgramChange(int program)
+{
+    ScheduleProgramChange(-1, program);
+}
+
+void StrictHost::ScheduleProgramChange(int64_t frame, int program)
 {
     Event e{};
     e.busIndex = 0;
@@ -1005,13 +1036,18 @@ void StrictHost::QueueProgramChange(int program)
     e.midiCCOut.channel = 0;
     e.midiCCOut.value = static_cast<int8>(program & 0x7F);
     const std::lock_guard<std::mutex> lock(mImpl->mPendingMutex);
-    mImpl->mPendingEvents.push_back(e);
+    mImpl->mPendingEvents.emplace_back(frame, e);
 }
 
 void StrictHost::QueueProcessorParameter(uint32_t id, double normalised)
 {
+    ScheduleProcessorParameter(-1, id, normalised);
+}
+
+void StrictHost::ScheduleProcessorParameter(int64_t frame, uint32_t id, double normalised)
+{
     const std::lock_guard<std::mutex> lock(mImpl->mPendingMutex);
-    mImpl->mPendingChanges.emplace_back(id, normalised);
+    mImpl->mPendingChanges.push_back({frame, id, normalised});
 }
 
 void StrictHost::SetRenderLimit(int64_t blocks)

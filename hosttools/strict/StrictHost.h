@@ -97,6 +97,12 @@ class StrictHost {
     // A parameter change that reaches the processor's next block alone, as a
     // DAW's MIDI input mapped through the plug-in's MIDI mapping does.
     void QueueProcessorParameter(uint32_t id, double normalised);
+    // The same at a frame of the render (counted from its first block): in
+    // the block that holds the frame, at its offset there; a frame already
+    // rendered goes into the next block at offset 0.
+    void ScheduleNote(int64_t frame, int pitch, float velocity, bool on);
+    void ScheduleProgramChange(int64_t frame, int program);
+    void ScheduleProcessorParameter(int64_t frame, uint32_t id, double normalised);
     // Offline: the audio thread renders until it has processed this many
     // blocks in all, then waits for a higher limit.
     void SetRenderLimit(int64_t blocks);

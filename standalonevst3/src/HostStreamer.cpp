@@ -335,7 +335,9 @@ bool HostStreamer::Connect()
     mCollector.reset(rate);
 
     mProcessSetup = {kRealtime, kSample32, kMaxBlock, rate};
-    mProcessor->setupProcessing(mProcessSetup);
+    if (mProcessor->setupProcessing(mProcessSetup) != kResultOk)
+        NV_LOG("init", kLogError, "HOST the plug-in refused the processing set-up (", rate, " Hz, ", kMaxBlock,
+               " frames): it stays silent at this rate");
     mConnected = true;
 
     bool partial = true;

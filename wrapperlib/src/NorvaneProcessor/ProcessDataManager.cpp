@@ -121,6 +121,7 @@ void ProcessDataManager::ClearSlotQueues(uint32_t slot)
         FreePayload(q.mPendingRelease[i]);
     q.mPendingReleaseCount = 0;
     q.mParamInputQueue.reset();
+    mBacklogTotal.fetch_sub(q.mParamBacklog.size());
     q.mParamBacklog.clear();
     q.mMirrorInputQueue.reset();
     q.mMidiInputQueue.reset();

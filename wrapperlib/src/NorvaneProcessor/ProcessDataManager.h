@@ -172,6 +172,12 @@ class ProcessDataManager : public juce::Timer {
     size_t GetQueuedCount(uint32_t slot, Queue queue) const;
     // Message thread: values waiting behind the slot's full param-input ring.
     size_t GetBacklogCount(uint32_t slot) const;
+    // Any thread: some slot's backlog holds values, which only the timer
+    // moves on (into a ring that blocks drain) or direct delivery hands over.
+    bool HasBacklog() const { return mBacklogTotal.load(std::memory_order_acquire) != 0; }
+    // Any thread: values the controller has handed over for the engines so
+    // far; a load that goes on raises it.
+    uint64_t GetValuesReceived() const { return mValuesReceived.load(std::memory_order_acquire); }
     bool IsOutputOverflow(uint32_t slot) const;
     uint8_t GetSoundingNote(uint32_t slot, uint8_t note) const;
 
@@ -181,6 +187,9 @@ class ProcessDataManager : public juce::Timer {
     void MoveBacklogIntoRing(uint32_t slot);
 
     std::atomic<bool> mDirectDelivery{false};
+    // Values in every slot's backlog (message thread writes, any thread reads).
+    std::atomic<size_t> mBacklogTotal{0};
+    std::atomic<uint64_t> mValuesReceived{0};
     std::atomic<uint32_t> mProgramChangesQueued{0};
 
     struct OutputDataEntry {

@@ -34,6 +34,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
                    "");
         return false;
     }
+    mValuesReceived.fetch_add(1, std::memory_order_acq_rel);
     if (!desc->HasFlag(kFlagTransmittedToProcessor)) {
         NV_LOG_LOC("internal", kLogWarning, "this message should not be transmitted to the processor for param ",
                    desc->mName);
@@ -102,6 +103,7 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
             return false;
         }
         q.mParamBacklog.push_back(packet);
+        mBacklogTotal.fetch_add(1, std::memory_order_acq_rel);
         WakeTimerOnMessageThread();
         return true;
     }
@@ -164,6 +166,7 @@ void ProcessDataManager::DeliverQueuedValues(uint32_t slot, PlugInsManager& mana
     q.mParamInputQueue.consume_all(set);
     for (const ParameterPacket& p : q.mParamBacklog)
         set(p);
+    mBacklogTotal.fetch_sub(q.mParamBacklog.size(), std::memory_order_acq_rel);
     q.mParamBacklog.clear();
     q.mMirrorInputQueue.consume_all(set);
 }
@@ -172,8 +175,10 @@ void ProcessDataManager::MoveBacklogIntoRing(uint32_t slot)
 {
     std::deque<ParameterPacket>& backlog = mQueues->mSlots[slot].mParamBacklog;
     auto& ring = mQueues->mSlots[slot].mParamInputQueue;
-    while (!backlog.empty() && ring.push(backlog.front()))
+    while (!backlog.empty() && ring.push(backlog.front())) {
         backlog.pop_front();
+        mBacklogTotal.fetch_sub(1, std::memory_order_acq_rel);
+    }
 }
 
 size_t ProcessDataManager::GetBacklogCount(uint32_t slot) const

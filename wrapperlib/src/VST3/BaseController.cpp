@@ -422,6 +422,7 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
         mHeldChangesWatch.stopTimer();
         mHeldHostValues.clear();
         mHeldProgram.reset();
+        PublishHeldProgram();
         if (mHardwareDisplay) {
             mHardwareDisplay->Stop();
             mHardwareDisplay->SendText(std::string());

@@ -542,6 +542,9 @@ class BaseController : public IBaseController,
     bool IsBankSelectParam(uint32_t id) const;
     void HoldHostValue(uint32_t id, double value);
     void ApplyProgramFromProcessor(float value);
+    // Tells the linked processor whether a program or bank change waits here
+    // for the database.
+    void PublishHeldProgram();
 
     // Constructed first and destroyed last: the framework and the message
     // thread outlive everything below, which goes while the message thread is held.

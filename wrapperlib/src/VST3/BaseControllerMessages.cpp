@@ -46,6 +46,7 @@ bool BaseController::SendControllerLink()
     if (manager)
         mProcessorLink = ControllerLink::Publish(manager, static_cast<Steinberg::Vst::IConnectionPoint*>(this),
                                                  peerConnection.get());
+    PublishHeldProgram();
     if (HostCalls::Notify(this, peerConnection, message) != Steinberg::kResultOk)
         NV_LOG("message", kLogError, "BC::could not send steinberg ControllerToProcessor");
     return true;

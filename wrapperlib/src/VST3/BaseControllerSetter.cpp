@@ -1,6 +1,7 @@
 // The central parameter setter: every change of a parameter value ends here,
 // whatever its source, and is then told to the host or the processor.
 #include "VST3/BaseController.h"
+#include "VST3/ControllerLink.h"
 
 #include "CLog.h"
 #include "Params/ParamMappingMgr.h"
@@ -504,6 +505,18 @@ void BaseController::HoldHostValue(uint32_t id, double value)
         return;
     }
     mHeldHostValues.push_back({id, value});
+    PublishHeldProgram();
+}
+
+void BaseController::PublishHeldProgram()
+{
+    if (!mProcessorLink)
+        return;
+    const uint32_t programId = ProgramChangeParamId();
+    const bool held = std::any_of(mHeldHostValues.begin(), mHeldHostValues.end(), [&](const HeldHostValue& h) {
+        return h.mId == programId || IsBankSelectParam(h.mId);
+    });
+    mProcessorLink->SetProgramHeld(held);
 }
 
 bool BaseController::HoldForDatabase(uint32_t id, double value)
@@ -558,6 +571,7 @@ void BaseController::OnPresetLoadEnded()
         return;
     std::vector<HeldHostValue> held;
     held.swap(mHeldHostValues);
+
     const uint32_t programId = ProgramChangeParamId();
     const bool bankHeld = std::any_of(held.begin(), held.end(),
                                       [this](const HeldHostValue& h) { return IsBankSelectParam(h.mId); });
@@ -571,6 +585,9 @@ void BaseController::OnPresetLoadEnded()
         // A held program change may start another load: what follows waits for it.
         setParamNormalized(change.mId, change.mValue);
     }
+    // The loads the held changes started are under way now and the processor
+    // sees them as such; what is held again stays published.
+    PublishHeldProgram();
 }
 
 Steinberg::Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Steinberg::Vst::ParamID id)

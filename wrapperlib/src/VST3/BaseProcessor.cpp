@@ -120,6 +120,9 @@ void BaseProcessor::DropControllerLink()
         return;
     const void* self = static_cast<const void*>(static_cast<IConnectionPoint*>(this));
     ControllerLink::Leave(previous, self);
+    // A reader that took the link before it was withdrawn here is done in a moment.
+    for (int i = 0; i < kWaitSteps * kWaitStepMs && mLinkReaders.load() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // Left adopted when a block still runs: the record then outlives this processor.
     if (WaitForBlockEnd("controller link"))
         ControllerLink::LetGo(previous, self);
@@ -434,6 +437,14 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
 {
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("init", kLogNotice, "sample rate ", setup.sampleRate, " block ", setup.maxSamplesPerBlock);
+    // Outside this range some instrument would play out of tune, an octave
+    // off or not at all: the host hears of it instead of a wrong sound.
+    if (!(setup.sampleRate >= kLowestSampleRate && setup.sampleRate <= kHighestSampleRate)) {
+        NV_LOG("init", kLogError, "setupProcessing refused: the sample rate ", setup.sampleRate, " Hz is outside the ",
+               kLowestSampleRate, " to ", kHighestSampleRate, " Hz the instruments play");
+        mRateRefused.store(true);
+        return kResultFalse;
+    }
     const tresult result = AudioEffectBase::setupProcessing(setup);
     if (result != kResultOk)
         NV_LOG("init", kLogError, "AudioEffect::setupProcessing failed ");
@@ -442,6 +453,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
         AudioHold hold(*this);
         if (!hold.Ok())
             return kResultFalse;
+        mRateRefused.store(false);
         if (mMixer)
             mMixer->SetSampleRate(rate);
         else
@@ -545,7 +557,7 @@ void BaseProcessor::ProcessAudio(ProcessData& data)
         for (uint32_t slot = 1; slot < mManager->GetSlotCount(); ++slot)
             someEngine = someEngine || mManager->GetProcessorIdForSlot(slot) != -1;
     }
-    if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine) {
+    if (!ran || mPresetLoading.load() || !mReady.load() || !someEngine || mRateRefused.load()) {
         ClearOutputs(data);
         MarkOutputsSilent(data, data.numOutputs);
     } else {
@@ -573,16 +585,31 @@ void BaseProcessor::MarkOutputsSilent(ProcessData& data, int32 buses)
 bool BaseProcessor::IsLoadUnderWay() const
 {
     return mPresetLoading.load() || mEnginesToLoad.load() != 0 || mStateLoading.load() ||
-           (mDataManager && mDataManager->GetProgramChangesQueued() != mProgramChangesSent.load());
+           (mDataManager && mDataManager->GetProgramChangesQueued() != mProgramChangesSent.load()) ||
+           // Values of the load that the blocks have not taken yet, and a hold
+           // that would make the next block skip the engines.
+           (mDataManager && mDataManager->HasBacklog()) || mAudioHolds.load() != 0 || ControllerHoldsProgram();
+}
+
+bool BaseProcessor::ControllerHoldsProgram() const
+{
+    mLinkReaders.fetch_add(1);
+    const ControllerLink* link = mLink.load();
+    const bool held = link && link->IsProgramHeld();
+    mLinkReaders.fetch_sub(1);
+    return held;
 }
 
 // An export renders what the project asks for, however long a load it
 // started takes against the render: the block waits for the load, outside
-// any block, so the message thread's holds pass at once. Only while the
+// any block, so the message thread's holds pass at once, and what the load
+// queues for the engines reaches them straight from the message thread
+// (RunDeferredWork), more than the rings hold as well. Only while the
 // library's own thread runs the load: a host's run loop runs it on the
 // host's UI thread, whose calls into the host may wait for the very process
-// call that waits here. Once per load: one that never ends costs the render
-// a single wait.
+// call that waits here. The bound counts from the load's last sign of life
+// (a value it sent on), so a slow machine only makes it longer; a load that
+// stops costs the render one wait.
 void BaseProcessor::AwaitLoadOffline()
 {
     if (!IsLoadUnderWay()) {
@@ -591,8 +618,23 @@ void BaseProcessor::AwaitLoadOffline()
     }
     if (mOfflineWaitSpent || !PluginMessageThread::RunsOnOwnThread())
         return;
-    for (int i = 0; i < kOfflineLoadWaitMs && IsLoadUnderWay(); ++i)
+    const auto progress = [this] {
+        return (mDataManager ? mDataManager->GetValuesReceived() : 0) + mProgramChangesSent.load() +
+               mEnginesToLoad.load();
+    };
+    mOfflineWaiting.store(true);
+    WakeDataTimer();
+    uint64_t seen = progress();
+    for (int idle = 0;
+         idle < (ControllerHoldsProgram() ? kOfflineHeldProgramWaitMs : kOfflineLoadWaitMs) && IsLoadUnderWay();
+         ++idle) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (const uint64_t now = progress(); now != seen) {
+            seen = now;
+            idle = 0;
+        }
+    }
+    mOfflineWaiting.store(false);
     mOfflineWaitSpent = IsLoadUnderWay();
 }
 

@@ -62,8 +62,16 @@ class BaseProcessor : public AudioEffectBase,
     // The wait for the audio thread to leave a block.
     static constexpr int kWaitSteps = 20;
     static constexpr int kWaitStepMs = 10;
-    // Longest an offline block waits for a load before it renders as things are.
+    // Longest an offline block waits for a load that shows no progress before
+    // it renders as things are; for a program change the controller holds
+    // back while its database is brought up to date, as long as another
+    // instance may hold that update (its lock is taken over after 121 s).
     static constexpr int kOfflineLoadWaitMs = 10000;
+    static constexpr int kOfflineHeldProgramWaitMs = 125000;
+    // The sample rates every instrument plays right; setupProcessing refuses
+    // any other.
+    static constexpr double kLowestSampleRate = 22050.0;
+    static constexpr double kHighestSampleRate = 192000.0;
     static constexpr uint32_t kMidiLearnParamId = 0x80000004u;
 
     BaseProcessor();
@@ -132,7 +140,7 @@ class BaseProcessor : public AudioEffectBase,
     void SendEngineValueToController(uint32_t slot, uint32_t localId) override;
     // Lowers "PresetLoading" once the host's "VST_PresetLoading" = 0 came in a block.
     void RunDeferredWork() override;
-    bool HasDeferredWork() const override { return mPresetLoadingToLower.load(); }
+    bool HasDeferredWork() const override { return mPresetLoadingToLower.load() || mOfflineWaiting.load(); }
     void SendFeedbackStreamsToController(uint32_t slot);
     // "StateSynchronisation" = 0.4 to the controller: the processor's state is applied.
     void SendStateDone();
@@ -212,6 +220,9 @@ class BaseProcessor : public AudioEffectBase,
     // A load is under way: engines, values, a state, or a program change
     // from a block that the controller has not been handed yet.
     bool IsLoadUnderWay() const;
+    // The linked controller holds a program or bank change back for a while
+    // (its database is being brought up to date): its load is still to come.
+    bool ControllerHoldsProgram() const;
     // Offline, between two blocks: waits for the load under way (bounded).
     void AwaitLoadOffline();
 
@@ -238,6 +249,9 @@ class BaseProcessor : public AudioEffectBase,
     std::atomic<int64_t> mHostLatency{-1};
     // The audio thread's view of the initialised flag.
     std::atomic<bool> mReady{false};
+    // The host's last set-up asked for a rate outside the playable range:
+    // the blocks are silent until one within it.
+    std::atomic<bool> mRateRefused{false};
     bool mApplyingState = false;
     std::unique_ptr<PlugInsManager> mManager;
     std::unique_ptr<PlugInsMixer> mMixer;
@@ -248,6 +262,9 @@ class BaseProcessor : public AudioEffectBase,
     // the address received while not connected, and the manager of the block
     // that runs (audio thread only).
     std::atomic<ControllerLink*> mLink{nullptr};
+    // Readers of the link outside a block (the offline wait); the link is let
+    // go only once none is left.
+    mutable std::atomic<int32_t> mLinkReaders{0};
     uint64_t mPendingLink = 0;
     IParamMappingMgr* mBlockMapping = nullptr;
     std::atomic<uint64_t> mBlocksDone{0};
@@ -255,6 +272,9 @@ class BaseProcessor : public AudioEffectBase,
     std::atomic<uint32_t> mProgramChangesSent{0};
     // Audio thread: the offline wait gave up on the load under way.
     bool mOfflineWaitSpent = false;
+    // An offline block waits for a load outside any block: the message
+    // thread hands what the load queued straight to the engines.
+    std::atomic<bool> mOfflineWaiting{false};
     // Host events of the blocks that skip the engines or run them without
     // notes during a load (audio thread only), and whether such a block came
     // during a load, so that the held keys are struck again once it ends.

@@ -404,6 +404,12 @@ void BaseProcessor::WakeDataTimer() noexcept
 
 void BaseProcessor::RunDeferredWork()
 {
+    // The offline block waits outside any block: the hold passes at once and
+    // hands the engines what is queued for them, the backlog behind a full
+    // ring included, which no block would take meanwhile.
+    if (mOfflineWaiting.load() && mDataManager && mManager) {
+        const AudioHold hold(*this);
+    }
     if (!mPresetLoadingToLower.exchange(false))
         return;
     NV_LOG("audio_engine", kLogNotice, "[Processor] set VstPresetLoading status to ", mVstPresetLoading.load());

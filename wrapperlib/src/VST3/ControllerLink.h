@@ -86,12 +86,21 @@ class ControllerLink {
     // Links not yet freed, for the tests.
     static size_t GetLiveCount();
 
+    // Controller side (message thread): the controller holds a program or a
+    // bank change back (until its preset database is up to date, or until
+    // its state is in place) and will start the load it asks for later.
+    void SetProgramHeld(bool held) noexcept { mProgramHeld.store(held, std::memory_order_release); }
+    // Processor side, any thread, while it holds the link: an offline block
+    // waits for that load as for one under way.
+    bool IsProgramHeld() const noexcept { return mProgramHeld.load(std::memory_order_acquire); }
+
   private:
     friend struct ControllerLinkRegistry;
     ControllerLink() = default;
 
     std::atomic<IParamMappingMgr*> mManager{nullptr};
     std::atomic<int32_t> mReaders{0};
+    std::atomic<bool> mProgramHeld{false};
     // Under the registry's mutex.
     uint64_t mAddress = 0;
     Steinberg::Vst::IConnectionPoint* mController = nullptr;

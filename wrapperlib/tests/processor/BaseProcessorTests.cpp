@@ -7,6 +7,7 @@
 #include "VST3/BaseProcessor.h"
 #include "VST3/InternalParamMessage.h"
 
+#include <LogCapture.h>
 #include <RealTimeGuard.h>
 
 #include <gtest/gtest.h>
@@ -432,7 +433,7 @@ TEST_F(ProcessorTest, TheHostsEndOfALoadInABlockEndsTheLoad)
 TEST_F(ProcessorTest, BlocksNeitherAllocateNorLockNorThrow)
 {
     SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
-    std::vector<float> left(8192), right(8192);
+    std::vector<float> left(16384), right(16384);
     float* channels[2] = {left.data(), right.data()};
     Vst::AudioBusBuffers out;
     out.numChannels = 2;
@@ -445,10 +446,10 @@ TEST_F(ProcessorTest, BlocksNeitherAllocateNorLockNorThrow)
     context.tempo = 120.0;
     data.processContext = &context;
     // Warm-up: first blocks may prepare what later ones reuse.
-    for (int32_t frames : {64, 4096})
+    for (int32_t frames : {64, 4096, 16384})
         data.numSamples = frames, mProcessor->process(data);
 
-    for (int32_t frames : {1, 33, 64, 512, 4096, 4097}) {
+    for (int32_t frames : {1, 33, 64, 512, 4096, 4097, 16384}) {
         data.numSamples = frames;
         Norvane::Test::RealTimeGuard guard;
         EXPECT_EQ(mProcessor->process(data), kResultOk) << frames;
@@ -554,6 +555,46 @@ TEST_F(ProcessorTest, NotesAroundALoadSoundOnTheLoadedEngineAndNoneHangs)
 
 // The output bus is flagged silent when the block wrote only zeros, whatever
 // flags the host handed in, and never while the instrument sounds.
+// A rate outside what every instrument plays right is refused with a record
+// and plays nothing, never a wrong sound; the next rate within the range
+// plays again.
+TEST_F(ProcessorTest, RatesOutsideThePlayableRangeAreRefusedAndSilent)
+{
+    using BridgeTests::EventList;
+    SetFloat(Id("SlotChoice1"), SlotChoiceValue(kDovetail));
+    BridgeTests::HostBlock host;
+    auto peakOfNote = [&](double rate) {
+        host.mContext.sampleRate = rate;
+        float peak = 0.0f;
+        for (int b = 0; b < 40; ++b) {
+            host.ClearInput();
+            if (b == 0)
+                host.mEvents.Add(EventList::NoteOn(48, 0.8f));
+            Vst::ProcessData& data = host.Prepare(512);
+            EXPECT_EQ(mProcessor->process(data), kResultOk);
+            for (const auto& channel : host.mOut)
+                for (int32_t i = 0; i < 512; ++i)
+                    peak = std::max(peak, std::abs(channel[static_cast<size_t>(i)]));
+        }
+        host.ClearInput();
+        host.mEvents.Add(EventList::NoteOff(48));
+        mProcessor->process(host.Prepare(512));
+        return peak;
+    };
+    for (double rate : {8000.0, 22049.0, 192001.0, 384000.0, std::numeric_limits<double>::quiet_NaN()}) {
+        Norvane::Test::LogCapture log;
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
+        EXPECT_EQ(mProcessor->setupProcessing(setup), kResultFalse) << rate;
+        EXPECT_TRUE(log.Contains("setupProcessing refused: the sample rate")) << rate;
+        EXPECT_EQ(peakOfNote(rate), 0.0f) << rate;
+    }
+    for (double rate : {22050.0, 192000.0, 48000.0}) {
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, rate};
+        EXPECT_EQ(mProcessor->setupProcessing(setup), kResultOk) << rate;
+        EXPECT_GT(peakOfNote(rate), 0.0f) << rate;
+    }
+}
+
 TEST_F(ProcessorTest, OutputBusIsFlaggedSilentOnlyForABlockOfZeros)
 {
     using BridgeTests::EventList;
