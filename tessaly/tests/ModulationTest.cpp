@@ -44,7 +44,9 @@ TEST(TessalyVoiceFilter, DcGainPerOversampling)
         int32_t oversampling;
         float gain;
     };
-    for (const Case& k : {Case{192000.0f, 1, 3.642f}, Case{96000.0f, 2, 2.893f}, Case{44100.0f, 4, 2.893f}}) {
+    // The same at every rate: without oversampling the ladder plays at the
+    // level the anti-alias filters leave the others.
+    for (const Case& k : {Case{192000.0f, 1, 2.893f}, Case{96000.0f, 2, 2.893f}, Case{44100.0f, 4, 2.893f}}) {
         FilterRig r(k.rate);
         EXPECT_EQ(r.f.oversampling, k.oversampling);
         EXPECT_NEAR(r.Settle() / 0.001f, k.gain, 0.01f) << k.rate;

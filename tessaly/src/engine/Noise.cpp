@@ -1,5 +1,7 @@
 #include "engine/Noise.h"
 
+#include "NoiseDensity.h"
+
 #include <cstring>
 
 namespace Norvane::Tessaly {
@@ -26,11 +28,30 @@ int32_t NoiseSource::Init(const ModuleInit& init)
     for (float& s : k)
         s = 0.0f;
     previousIn = previousOut = 0.0f;
-    // A first-order high-pass at 70 pi rad/s by the bilinear transform.
-    const float twoPiF = 219.91148f;
-    gain = 0.25f * 44100.0f / (44100.0f + twoPiF);
-    pole = (44100.0f - twoPiF) / (44100.0f + twoPiF);
+    SetSampleRate(sampleRate);
     return 0;
+}
+
+void NoiseSource::SetSampleRate(float rate)
+{
+    if (!(rate > 0.0f))
+        return;
+    sampleRate = rate;
+    inverseRate = 1.0f / rate;
+    // A first-order high-pass at 70 pi rad/s by the bilinear transform at
+    // 44.1 kHz, played at 48 kHz: at another rate, the same corner in Hz.
+    const float twoPiF = 219.91148f;
+    const float design = 44100.0f * rate / Legacy::kNoiseTunedRate;
+    gain = 0.25f * design / (design + twoPiF);
+    pole = (design - twoPiF) / (design + twoPiF);
+    density = Legacy::NoiseDensityGain(rate);
+    static constexpr Legacy::OnePole kTuned[5] = {
+        {0.99886f, 0.0555179f}, {0.99332f, 0.0750759f}, {0.969f, 0.153852f}, {0.8665f, 0.3104856f}, {0.55f, 0.5329522f}};
+    for (int32_t i = 0; i < 5; ++i) {
+        const Legacy::OnePole section = Legacy::OnePoleAtRate(kTuned[i], Legacy::kNoiseTunedRate, rate);
+        pinkPole[i] = section.pole;
+        pinkGain[i] = section.gain;
+    }
 }
 
 void NoiseSource::Free()
@@ -55,16 +76,13 @@ void NoiseSource::Process()
     float* out = buffer + span;
     for (int32_t i = 0; i < block; ++i) {
         x = logistic * 4.0 * x * (1.0 - x);
-        const float w = static_cast<float>(2.0 * x - 1.0);
+        const float w = static_cast<float>(2.0 * x - 1.0) * density;
         float v;
         if (colour == kNoiseWhite) {
             v = w;
         } else {
-            k[0] = 0.99886f * k[0] + 0.0555179f * w;
-            k[1] = 0.99332f * k[1] + 0.0750759f * w;
-            k[2] = 0.969f * k[2] + 0.153852f * w;
-            k[3] = 0.8665f * k[3] + 0.3104856f * w;
-            k[4] = 0.55f * k[4] + 0.5329522f * w;
+            for (int32_t s = 0; s < 5; ++s)
+                k[s] = pinkPole[s] * k[s] + pinkGain[s] * w;
             k[5] = -0.7616f * k[5] - 0.016898f * w;
             v = (k[0] + k[1] + k[2] + k[3] + k[4] + k[5] + k[6]) * 0.25f + 0.13405f * w;
             k[6] = 0.115926f * w;

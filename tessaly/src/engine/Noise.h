@@ -1,6 +1,8 @@
 #pragma once
 // One white or pink noise stream for every voice, each voice hearing it
-// delayed by its index in samples, through a 35 Hz high-pass.
+// delayed by its index in samples, through a 35 Hz high-pass. Its power per
+// Hz, the pink filter's corners and the high-pass are those of 48 kHz at
+// every rate (NoiseDensity.h).
 #include "engine/SignalPort.h"
 
 namespace Norvane::Tessaly {
@@ -22,8 +24,11 @@ struct NoiseSource {
     float k[7] = {};
     float previousIn = 0.0f, previousOut = 0.0f;
     float gain = 0.0f, pole = 0.0f;
+    float density = 1.0f;
+    float pinkPole[5] = {}, pinkGain[5] = {};
 
     int32_t Init(const ModuleInit& init);
+    void SetSampleRate(float rate);
     void Process();
     void Free();
 };

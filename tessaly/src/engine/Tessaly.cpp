@@ -441,8 +441,7 @@ void CTessaly::SetSampleRate(float rate)
         r->SetSampleRate(rate);
     for (TessalyOscillator& o : oscillators)
         o.SetSampleRate(rate);
-    noise.sampleRate = rate;
-    noise.inverseRate = inverseRate;
+    noise.SetSampleRate(rate);
     for (EnvelopeBank& e : envelopes)
         e.SetSampleRate(rate);
     amplifier.SetSampleRate(rate);

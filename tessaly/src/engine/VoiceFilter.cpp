@@ -148,7 +148,14 @@ int32_t VoiceFilter::Command(const FilterCommand& r, int32_t code)
 void VoiceFilter::SetSampleRate(float rate)
 {
     if (rate >= 160000.0f) {
+        // The oversampled rates hear each anti-alias filter's passband
+        // (about 1 dB under unity, at its ripple's low point): the ladder
+        // alone plays at their level too, or every preset is 2 dB louder.
         oversampling = 1;
+        inputGain = 1.0f;
+        const float dcGain = (2.0f * 0.0029433426f + 2.0f * 0.01177337f + 0.017660055f) /
+                             (1.0f - 2.8833854f + 3.5197787f - 2.0924003f + 0.5088469f);
+        passbandGain = dcGain;
     } else if (rate >= 80000.0f) {
         oversampling = 2;
         inputGain = 2.0f;
@@ -360,7 +367,7 @@ void VoiceFilter::ProcessVoice(const float* in, float* out, int32_t v, float bas
 
         float y;
         if (oversampling == 1) {
-            y = Ladder(v, G, J, K, B, M, k, F);
+            y = Ladder(v, G * passbandGain, J, K, B, M, k, F) * passbandGain;
         } else {
             G *= inputGain;
             y = 0.0f;

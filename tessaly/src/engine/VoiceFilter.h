@@ -46,6 +46,9 @@ struct VoiceFilter {
     float driftAmount = 1.0f, driftRate = 0.000002f, driftX = 0.1f, drift = 0.0f;
     int32_t oversampling = 4;
     float inputGain = 4.0f;
+    // Without oversampling: the level the two anti-alias filters of the
+    // oversampled rates give the passband, before and after the ladder.
+    float passbandGain = 1.0f;
     float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0;
     float up[kVoices][4] = {};
     float down[kVoices][4] = {};
