@@ -417,10 +417,7 @@ const KnownFault kKnownFaults[] = {
     {"Corvell Zorv", "Auto Wah", "peak"},       {"Corvell Zorv", "Ballad Delay", "held"},
     {"Corvell Zorv", "Ballad Delay", "peak"},   {"Corvell Zorv", "Driven Amp", "held"},
     {"Corvell Zorv", "Driven Amp", "peak"},     {"Corvell Zorv", "Pedal Wah", "held"},
-    {"Corvell Zorv", "Pedal Wah", "peak"},      {"Orrery Zorv3", "Key Tracked Glass", "held"},
-    {"Orrery Zorv3", "Noise Sweep", "held"},    {"Orrery Zorv3", "Vector Pad", "held"},
-    {"Orrery Zorv3", "Vector Pad", "peak"},     {"Orrery Zorv3", "Wave Bell", "held"},
-    {"Orrery Zorv3", "Wave Bell", "peak"},      {"Pelloran Zorv3", "Comb Bank", "peak"},
+    {"Corvell Zorv", "Pedal Wah", "peak"},      {"Pelloran Zorv3", "Comb Bank", "peak"},
     {"Pelloran Zorv3", "Noise Hit", "held"},    {"Pelloran Zorv3", "Noise Hit", "peak"},
     {"Pelloran Zorv3", "Step Filter", "peak"},  {"Quillon Zorv2", "Chorus Ensemble", "held"},
     {"Quillon Zorv2", "Noise Snap", "held"},    {"Strumek Zorv", "Amp Clav", "held"},
@@ -428,7 +425,6 @@ const KnownFault kKnownFaults[] = {
     {"Strumek Zorv", "Funky Auto Wah", "peak"}, {"Strumek Zorv", "Half Pedal Wah", "peak"},
     {"Strumek Zorv", "Muted Strings", "held"},  {"Strumek Zorv", "Muted Strings", "peak"},
     {"Strumek Zorv", "Phased Clav", "held"},    {"Strumek Zorv", "Soft Felt", "peak"},
-    {"Tessaly Zorv3", "Noise Snap", "held"},
 };
 
 bool IsKnownFault(const std::string& preset, const char* measure)

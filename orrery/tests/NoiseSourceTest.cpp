@@ -13,10 +13,12 @@ using namespace Norvane::Orrery::Test;
 
 namespace {
 
+// At 48 kHz the outputs are the generator's values themselves.
 struct NoiseFixture {
+    explicit NoiseFixture(float rate = 48000.0f) : scope(rate) { noise.InitNoise(pool.get()); }
+    RateScope scope;
     std::unique_ptr<BufferPool> pool = std::make_unique<BufferPool>();
     CNoiseSource noise;
-    NoiseFixture() { noise.InitNoise(pool.get()); }
 };
 
 // The generator as an independent reference: x' = a x + c modulo 2^32.
@@ -57,14 +59,14 @@ TEST(NoiseSource, WhiteFollowsTheGeneratorFromItsSeed)
 TEST(NoiseSource, GainIsTheProductOfItsLists)
 {
     struct Case {
-        float main;     // NaN: no main entry
-        float voice;    // NaN: no voice entry
-        int32_t index;  // render index
+        float main;    // NaN: no main entry
+        float voice;   // NaN: no voice entry
+        int32_t index; // render index
         float expected;
     };
     const float none = std::nanf("");
     const Case cases[] = {
-        {none, none, -1, 1.0f}, {0.5f, none, -1, 0.5f}, {0.5f, 0.25f, 3, 0.125f},
+        {none, none, -1, 1.0f},  {0.5f, none, -1, 0.5f}, {0.5f, 0.25f, 3, 0.125f},
         {0.5f, 0.25f, -1, 0.5f}, {0.5f, 0.25f, 4, 0.5f}, {0.0f, none, -1, 0.0f},
     };
     for (const Case& c : cases) {
@@ -132,8 +134,8 @@ TEST(NoiseSource, PinkOnlyConnectionAndSpectralTilt)
     g.noise.RenderNoise(-1);
     uint32_t ref = 0;
     const float w = ReferenceWhite(ref);
-    const float s4 = 0.5329522f * w, s3 = 0.3104856f * w, s2 = 0.153852f * w, s1 = 0.0750759f * w,
-                s0 = 0.00555179f * w, s5 = -0.016898f * w;
+    const float s4 = 0.5329522f * w, s3 = 0.3104856f * w, s2 = 0.153852f * w, s1 = 0.0750759f * w, s0 = 0.00555179f * w,
+                s5 = -0.016898f * w;
     EXPECT_NEAR(first[0], (s0 + s1 + s2 + s3 + s4 + s5) * 0.25f + 0.13405f * w, 1e-6f);
 }
 
@@ -167,4 +169,32 @@ TEST(NoiseSource, ReleaseAndEmptyPool)
     f.noise.RenderNoise(-1);
     for (BlockBuffer* b : taken)
         f.pool->Give(b);
+}
+
+// Through a band of fixed Hz (a one-pole low-pass at 1 kHz) white and pink
+// noise sound as loud at every rate as at 48 kHz.
+TEST(NoiseSource, FilteredNoiseHasTheSameLevelAtEveryRate)
+{
+    for (const bool pink : {false, true}) {
+        double at48 = 0.0;
+        for (const float rate : {48000.0f, 44100.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f}) {
+            NoiseFixture f(rate);
+            f.noise.SetFirstOutputPink(pink);
+            const float* out = f.noise.AcquireNoiseOutput(CNoiseSource::kWhite)->buffer->s;
+            const double pole = std::exp(-2.0 * M_PI * 1000.0 / rate);
+            double y = 0.0, power = 0.0;
+            const int blocks = static_cast<int>(rate * 4.0 / kBlock);
+            for (int b = 0; b < blocks; ++b) {
+                f.noise.RenderNoise(-1);
+                for (int k = 0; k < kBlock; ++k) {
+                    y = pole * y + (1.0 - pole) * out[k];
+                    power += y * y;
+                }
+            }
+            const double level = 10.0 * std::log10(power / (blocks * kBlock));
+            if (rate == 48000.0f)
+                at48 = level;
+            EXPECT_NEAR(level, at48, 0.5) << (pink ? "pink " : "white ") << rate;
+        }
+    }
 }

@@ -99,13 +99,14 @@ TEST(VoiceFilter, CutoffModulationAndClamps)
         int32_t kind = kSourceControl;
     };
     // An audio-rate source (here holding 0) moves the analogue ladder's
-    // ceiling to 19 kHz, 30 kHz at 96 kHz; the vector ladder keeps its own.
+    // ceiling to 19 kHz at every rate; the vector ladder keeps its own.
     const Case cases[] = {
         {44100.0f, 4, 1000.0, 12.0f, 2000.0},   {44100.0f, 4, 1000.0, -200.0f, 10.0},
-        {96000.0f, 4, 40000.0, 0.0f, 30000.0},  {96000.0f, 5, 40000.0, 0.0f, 33000.0},
+        {96000.0f, 4, 50000.0, 0.0f, 43200.0},  {96000.0f, 5, 50000.0, 0.0f, 43200.0},
         {48000.0f, 4, 40000.0, 0.0f, 21600.0},  {44100.0f, 5, 30000.0, 0.0f, 19845.0},
         {44100.0f, 4, 40000.0, 0.0f, 19000.0, kSourceAudio}, {48000.0f, 4, 40000.0, 0.0f, 19000.0, kSourceAudio},
-        {96000.0f, 4, 40000.0, 0.0f, 30000.0, kSourceAudio}, {48000.0f, 5, 40000.0, 0.0f, 21600.0, kSourceAudio},
+        {96000.0f, 4, 40000.0, 0.0f, 19000.0, kSourceAudio}, {48000.0f, 5, 40000.0, 0.0f, 21600.0, kSourceAudio},
+        {192000.0f, 4, 90000.0, 0.0f, 86400.0},
     };
     for (const Case& c : cases) {
         FilterFixture f(c.rate, c.variant, CVoiceFilter::kLowpass, true);
@@ -129,11 +130,13 @@ TEST(VoiceFilter, CutoffModulationAndClamps)
     }
 }
 
-// A 1 kHz ladder takes a 4 kHz sine at least 24 dB below a 100 Hz sine, at
-// 44.1, 48 and 96 kHz; the high-pass does the opposite.
+// A 1 kHz ladder takes a 4 kHz sine at least 24 dB below a 100 Hz sine, and
+// the 100 Hz sine within 1 dB of what it gives at 48 kHz, at every rate from
+// 44.1 to 192 kHz; the high-pass does the opposite.
 TEST(VoiceFilter, LadderAndHighPassResponse)
 {
-    for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
+    double at48[6] = {};
+    for (const float rate : {48000.0f, 44100.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f}) {
         for (const int32_t variant : {4, 5}) {
             double gains[2];
             for (int i = 0; i < 2; ++i) {
@@ -142,8 +145,20 @@ TEST(VoiceFilter, LadderAndHighPassResponse)
                 f.filter.SetResonance(1.0);
                 gains[i] = f.SineGain(i == 0 ? 100.0 : 4000.0, rate);
             }
-            EXPECT_GT(gains[0], 0.05) << rate;
+            if (rate == 48000.0f)
+                at48[variant] = gains[0];
+            EXPECT_NEAR(20.0 * std::log10(gains[0] / at48[variant]), 0.0, 1.0) << rate << " " << variant;
             EXPECT_LT(20.0 * std::log10(gains[1] / gains[0]), -24.0) << rate << " " << variant;
+        }
+        // Wide open, the ladder passes the low sine as it does at 48 kHz.
+        for (const int32_t variant : {4, 5}) {
+            FilterFixture f(rate, variant, CVoiceFilter::kLowpass, true);
+            f.filter.SetCutoff(40000.0);
+            f.filter.SetResonance(1.0);
+            const double open = f.SineGain(100.0, rate);
+            if (rate == 48000.0f)
+                at48[variant - 2] = open;
+            EXPECT_NEAR(20.0 * std::log10(open / at48[variant - 2]), 0.0, 1.0) << "open, " << rate << " " << variant;
         }
         double hp[2];
         for (int i = 0; i < 2; ++i) {

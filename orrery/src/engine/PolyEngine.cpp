@@ -27,6 +27,7 @@ void CSynthCore::InitCore()
         lfo.BindRate(&mRate);
         lfo.InitLfo(&mPool);
     }
+    mNoise.BindRate(&mRate);
     mNoise.InitNoise(&mPool);
     mLfoCount = 0;
     mNoiseOn = 0;

@@ -44,6 +44,7 @@ void CPolyVoice::InitVoice(int32_t index, float spread, CSynthCore* core)
         filter.BindRate(rate);
     mMixer.BindRate(rate);
     mPan.BindRate(rate);
+    mNoise.BindRate(rate);
 
     for (int i = 0; i < kAnalogOscs; ++i)
         mAnalogOsc[i].InitAnalogOsc(index, i + 1, pool);

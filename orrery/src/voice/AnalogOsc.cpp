@@ -71,6 +71,7 @@ void CAnalogOsc::InitAnalogOsc(int32_t voiceIndex, int32_t oscIndex, BufferPool*
     mPulseScale = -1.0f;
     mSeed = 10000000u;
     mDrift = 0.0f;
+    mDriftPace.Reset();
     mDriftDepth = 1.0f;
     mDriftSmoothing = 2e-6f;
     for (int32_t& s : mLowFrequency)
@@ -302,11 +303,13 @@ void CAnalogOsc::RenderAnalogOsc()
 
     // Width, drift, start-phase chaos, frequency.
     mWidth = std::clamp(mBaseWidth + mPwmList.Sum(), kMinWidth, kMaxWidth);
-    mSeed = mSeed * 296314169u + 970633518u;
-    const float noise = -static_cast<float>(static_cast<int32_t>(mSeed)) * 4.656613e-10f;
-    mDrift += (noise - mDrift) * mDriftSmoothing;
+    for (int step = mDriftPace.Steps(EngineRate().sampleRate); step > 0; --step) {
+        mSeed = mSeed * 296314169u + 970633518u;
+        const float noise = -static_cast<float>(static_cast<int32_t>(mSeed)) * 4.656613e-10f;
+        mDrift += (noise - mDrift) * mDriftSmoothing;
+        mChaos = std::clamp(0.9999 * 4.0 * mChaos * (1.0 - mChaos), 1e-6, 0.999999);
+    }
     const float driftFactor = 1.0f + 2.0f * mDriftDepth * mDrift;
-    mChaos = std::clamp(0.9999 * 4.0 * mChaos * (1.0 - mChaos), 1e-6, 0.999999);
     mSmoothed += (mTarget - mSmoothed) * 0.3f;
     if (std::fabs(mTarget - mSmoothed) < 1e-3f)
         mSmoothed = mTarget;

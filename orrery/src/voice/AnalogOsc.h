@@ -185,6 +185,7 @@ class CAnalogOsc : public RateUser {
     bool mSync = false;
     float mLevelProduct = 0.0f;
     uint32_t mSeed = 10000000u;
+    DriftPace mDriftPace;
     float mJitter = 0.0f;
     double mChaos = 0.0;
     float mSpread = 0.0f;

@@ -1,11 +1,14 @@
 #include "voice/NoiseSource.h"
 
+#include "NoiseDensity.h"
+
 namespace Norvane::Orrery {
 
 void CNoiseSource::InitNoise(BufferPool* pool)
 {
     mPool = pool;
     mSeed = 0;
+    mRate = 0.0f;
     mGain = 1.0f;
     for (float& s : mPink)
         s = 0.0f;
@@ -73,16 +76,29 @@ void CNoiseSource::SetGainAmount(int32_t id, float amount, int32_t index)
         list->SetAmountAll(id, amount);
 }
 
+void CNoiseSource::FollowRate()
+{
+    const float rate = EngineRate().sampleRate;
+    if (rate == mRate)
+        return;
+    mRate = rate;
+    mDensity = Legacy::NoiseDensityGain(rate);
+    static constexpr Legacy::OnePole kTuned[5] = {
+        {0.99886f, 0.00555179f}, {0.99332f, 0.0750759f}, {0.969f, 0.153852f}, {0.8665f, 0.3104856f}, {0.55f, 0.5329522f}};
+    for (int i = 0; i < 5; ++i) {
+        const Legacy::OnePole section = Legacy::OnePoleAtRate(kTuned[i], Legacy::kNoiseTunedRate, rate);
+        mPinkPole[i] = section.pole;
+        mPinkGain[i] = section.gain;
+    }
+}
+
 void CNoiseSource::RenderPink(float* out)
 {
     float* s = mPink;
     for (int k = 0; k < kBlock; ++k) {
-        const float w = NextWhite();
-        s[0] = 0.99886f * s[0] + 0.00555179f * w;
-        s[1] = 0.99332f * s[1] + 0.0750759f * w;
-        s[2] = 0.969f * s[2] + 0.153852f * w;
-        s[3] = 0.8665f * s[3] + 0.3104856f * w;
-        s[4] = 0.55f * s[4] + 0.5329522f * w;
+        const float w = NextWhite() * mDensity;
+        for (int i = 0; i < 5; ++i)
+            s[i] = mPinkPole[i] * s[i] + mPinkGain[i] * w;
         s[5] = -0.7616f * s[5] - 0.016898f * w;
         out[k] = ((s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6]) * 0.25f + 0.13405f * w) * mGain;
         s[6] = 0.115926f * w;
@@ -101,6 +117,7 @@ void CNoiseSource::RenderNoise(int32_t index)
         product(mVoiceList[index]);
     mGain = gain;
 
+    FollowRate();
     if (!mActive) {
         if (mNeedsClear) {
             mNeedsClear = false;
@@ -115,8 +132,9 @@ void CNoiseSource::RenderNoise(int32_t index)
         if (mFirstPink) {
             RenderPink(out);
         } else {
+            const float gain = mGain * mDensity;
             for (int k = 0; k < kBlock; ++k)
-                out[k] = NextWhite() * mGain;
+                out[k] = NextWhite() * gain;
         }
     }
     if (mPinkOut.refCount > 0 && mPinkOut.signal.buffer)

@@ -2,11 +2,13 @@
 // The voice's noise source: white and pink noise from one 32-bit linear
 // congruential generator, scaled by the product of its gain inputs. The
 // engine-wide instance can also scale by the list of the voice it renders for.
+// Its power per Hz and the pink filter's corners are those of 48 kHz at
+// every rate (NoiseDensity.h).
 #include "voice/VoiceModule.h"
 
 namespace Norvane::Orrery {
 
-class CNoiseSource {
+class CNoiseSource : public RateUser {
   public:
     static constexpr int32_t kWhite = 2;
     static constexpr int32_t kPink = 3;
@@ -50,11 +52,17 @@ class CNoiseSource {
         return static_cast<float>(static_cast<int32_t>(mSeed)) * 4.656613e-10f;
     }
     void RenderPink(float* out);
+    // The density gain and the pink sections for the engine's rate.
+    void FollowRate();
 
     BufferPool* mPool = nullptr;
     uint32_t mSeed = 0;
     float mGain = 1.0f;
     float mPink[7] = {};
+    float mRate = 0.0f;
+    float mDensity = 1.0f;
+    float mPinkPole[5] = {};
+    float mPinkGain[5] = {};
     OutputPort mWhite;
     OutputPort mPinkOut;
     bool mFirstPink = false;

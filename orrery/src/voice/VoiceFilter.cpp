@@ -115,16 +115,28 @@ void CVoiceFilter::RemoveFilterInput(int32_t list, int32_t id)
         mAudio.Remove(id);
 }
 
+namespace {
+
+// The resonance compensation was fitted at 44.1 and 48 kHz, and at 96 kHz
+// (where the ladder's passband came out 2 dB under the one at 48 kHz with the
+// filter open, and the 44.1 kHz fit, read far beyond the cutoffs it was
+// fitted on at 88.2 to 192 kHz, turned the feedback over and silenced the
+// filter). Above 48 kHz the ladder takes the feedback it has at 48 kHz for
+// the same cutoff, up to where the cutoff stops there: its passband level
+// and its resonance stay those of the presets' own rate, while the cutoff
+// goes on up to its own ceiling.
+constexpr float kFittedRate = 48000.0f;
+constexpr double kFittedCeiling = 0.45 * kFittedRate;
+
+} // namespace
+
 void CVoiceFilter::LadderCoefficients(double f)
 {
-    const bool at96 = mRate == 96000.0f;
+    const double F = mRate > kFittedRate ? std::min(f, kFittedCeiling) : f;
     if (mVariant == 5) {
-        mK = at96 ? 1.6574e-20 * f * f * f * f - 3.5894e-15 * f * f * f - 1.9982e-10 * f * f + 1.4763e-5 * f + 1.0201
-                  : 1.2845e-13 * f * f * f - 4.3912e-18 * f * f * f * f - 3.0724e-9 * f * f + 3.931e-5 * f + 0.99808;
+        mK = 1.2845e-13 * F * F * F - 4.3912e-18 * F * F * F * F - 3.0724e-9 * F * F + 3.931e-5 * F + 0.99808;
     } else {
-        const double a3 = at96 ? 9.5031e-15 : 2.0765e-14, a4 = at96 ? 2.7246e-19 : 1.2589e-18,
-                     a2 = at96 ? 4.3173e-10 : 1.9622e-9, a1 = at96 ? 1.8039e-5 : 4.1825e-5, a0 = at96 ? 0.9995 : 1.0003;
-        mK = a3 * f * f * f - a4 * f * f * f * f - a2 * f * f + a1 * f + a0;
+        mK = 2.0765e-14 * F * F * F - 1.2589e-18 * F * F * F * F - 1.9622e-9 * F * F + 4.1825e-5 * F + 1.0003;
     }
     const double w = f / mRate;
     const double h = 1.873 * w * w * w + 0.4955 * w * w - 0.649 * w + 0.9988;
@@ -204,12 +216,14 @@ void CVoiceFilter::ProcessFilter(float* input, float* mod)
     }
 
     mSmoothedCutoff += (mBaseCutoff * mMultiplier - mSmoothedCutoff) * mCutoffCoef;
-    mJitter = mJitterRate * 4.0 * mJitter * (1.0 - mJitter);
-    if (mJitter <= 0.0)
-        mJitter = 1e-6;
-    if (mJitter >= 1.0)
-        mJitter = 0.999999;
-    mSmoothedJitter += ((1.0 - 2.0 * mJitter) - mSmoothedJitter) * mJitterSmoothing;
+    for (int step = mJitterPace.Steps(mRate); step > 0; --step) {
+        mJitter = mJitterRate * 4.0 * mJitter * (1.0 - mJitter);
+        if (mJitter <= 0.0)
+            mJitter = 1e-6;
+        if (mJitter >= 1.0)
+            mJitter = 0.999999;
+        mSmoothedJitter += ((1.0 - 2.0 * mJitter) - mSmoothedJitter) * mJitterSmoothing;
+    }
     mEffectiveCutoff = (mSmoothedJitter * mJitterDepth + 1.0) * mSmoothedCutoff;
 
     // Cutoff modulation in semitones: control entries once per block (an
@@ -273,12 +287,10 @@ void CVoiceFilter::ProcessFilter(float* input, float* mod)
     if (mType == kLowpass) {
         const double r = std::max(mResonance + 4.0 * resonanceSum, 0.4);
         const double seed = r >= 3.0 ? 5e-5 * r * r * r * r : 0.0;
-        const bool at96 = mRate == 96000.0f;
         // The analogue section's ladder follows an audio-rate cutoff per
         // sample, below a ceiling of its own.
         const bool perSample = audio && mVariant != 5;
-        const double high = mVariant == 5 ? (at96 ? 33000.0 : 0.45 * mRate)
-                                          : (at96 ? 30000.0 : (perSample ? 19000.0 : 0.45 * mRate));
+        const double high = mVariant != 5 && perSample ? 19000.0 : 0.45 * mRate;
         if (perSample) {
             for (int k = 0; k < kBlock; ++k) {
                 mCutoffHz = std::clamp(PitchRatioCutoff(mod[k]) * mEffectiveCutoff, 10.0, high);

@@ -80,6 +80,7 @@ class CVoiceFilter : public RateUser {
     double mSmoothedCutoff = 10000.0;
     double mResonance = 1.0;
     double mJitter = 0.1, mJitterRate = 1.0, mJitterSmoothing = 2e-6, mJitterDepth = 0.1, mSmoothedJitter = 0.0;
+    DriftPace mJitterPace;
     double mEffectiveCutoff = 10000.0;
     double mCutoffHz = 10000.0;
     float mCutoffCoef = 0.0f, mGainCoef = 0.0f;

@@ -258,6 +258,30 @@ class RateUser {
     const RateValues* mRateValues = nullptr;
 };
 
+// The slow drifts and chaotic sequences of the oscillators and filters take
+// one step per 32-frame block at 48 kHz, the rate their constants were tuned
+// at. At another rate they take as many steps per second as there (every
+// fourth block at 192 kHz), so that they move alike in time: stepped every
+// block, they drifted four times faster at 192 kHz, and the vector
+// section's four waves at one pitch drifted apart within a held note.
+class DriftPace {
+  public:
+    static constexpr float kTunedRate = 48000.0f;
+    // The steps this block takes.
+    int Steps(float sampleRate)
+    {
+        mDue += sampleRate > 0.0f ? kTunedRate / sampleRate : 1.0f;
+        const int steps = static_cast<int>(mDue);
+        mDue -= static_cast<float>(steps);
+        return steps;
+    }
+    // The first block takes a step at every rate.
+    void Reset() { mDue = 1.0f - 1e-3f; }
+
+  private:
+    float mDue = 1.0f - 1e-3f;
+};
+
 // Pitch ratio 2^(n/12) from the shared 313-entry table (n = -120..192).
 // Cutoff form: clamped to the table at both ends.
 float PitchRatioCutoff(float semitones);

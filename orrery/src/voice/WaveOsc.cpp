@@ -74,6 +74,7 @@ void CWaveOsc::InitWaveOsc(int32_t index, BufferPool* pool)
     mChaos = std::clamp(0.1 * index, 1e-6, 0.999999);
     mChaosRate = 1.0;
     mJitter = 0.0;
+    mDriftPace.Reset();
     mJitterSmoothing = 2e-6;
     mJitterDepth = 0.1;
     mSeed = 10000000u;
@@ -129,12 +130,14 @@ void CWaveOsc::RenderWaveOsc()
     const float sum = mPitch.Sum();
     mTarget = sum != 0.0f ? PitchRatioRate(sum) * mBase : mBase;
     mSmoothed += (mTarget - mSmoothed) * mCoef;
-    mChaos = mChaosRate * 4.0 * mChaos * (1.0 - mChaos);
-    if (mChaos < 1e-7)
-        mChaos = 1e-6;
-    if (mChaos > 0.9999999)
-        mChaos = 0.999999;
-    mJitter += ((1.0 - 2.0 * mChaos) - mJitter) * mJitterSmoothing;
+    for (int step = mDriftPace.Steps(EngineRate().sampleRate); step > 0; --step) {
+        mChaos = mChaosRate * 4.0 * mChaos * (1.0 - mChaos);
+        if (mChaos < 1e-7)
+            mChaos = 1e-6;
+        if (mChaos > 0.9999999)
+            mChaos = 0.999999;
+        mJitter += ((1.0 - 2.0 * mChaos) - mJitter) * mJitterSmoothing;
+    }
     mPrevPosition = mPosition;
     const int32_t wave = WaveNumber(mPosition);
     mPlaying = static_cast<float>((mJitter * mJitterDepth + 1.0) * mSmoothed);

@@ -65,6 +65,7 @@ class CWaveOsc : public RateUser {
     double mChaos = 0.1, mChaosRate = 1.0;
     double mJitter = 0.0, mJitterSmoothing = 2e-6, mJitterDepth = 0.1;
     uint32_t mSeed = 10000000u;
+    DriftPace mDriftPace;
     InputList<12> mPitch;
     InputList<10> mSecond;
 };
