@@ -108,14 +108,16 @@ TEST(PhaserRevision, StereoRunsEightSectionsOnTheSumAndFourOtherwise)
         phaser.Run(l, r, ol, orr, fs);
         for (int ch = 0; ch < 2; ++ch) {
             const int sections = ch == 0 ? c.sectionsLeft : c.sectionsRight;
-            // Expected: the input (L + R on the sum, else the channel) through the sections.
+            // Expected: the input (half of L + R on the sum, so the sections in
+            // series start at the level of one channel; else the channel)
+            // through the sections.
             const std::complex<double> h = std::pow(section, sections);
             double maxError = 0.0;
             for (size_t i = n / 2; i < n; ++i) {
                 const double w = 2.0 * 3.14159265358979 * hz * i / fs;
                 std::complex<double> x;
                 if (c.sumOfInputs)
-                    x = 0.25 * (std::polar(1.0, w - 1.5707963267949) + std::polar(1.0, w));
+                    x = 0.125 * (std::polar(1.0, w - 1.5707963267949) + std::polar(1.0, w));
                 else
                     x = 0.25 * (ch == 0 ? std::polar(1.0, w - 1.5707963267949) : std::polar(1.0, w));
                 const double expected = (h * x).real();
