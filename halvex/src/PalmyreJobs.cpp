@@ -77,6 +77,9 @@ void Palmyre::DispatchJobs()
             if (mPreviewArmed && mPreviewTriggered && mPendingWork[kPreviewVoice] == 0)
                 PlayPreview();
         }
+    } else if (!IsGated() && mPreviewTriggered && PreviewMayPlay(true)) {
+        // A preview asked for while its sound file was loading plays once the file is in.
+        PlayPreview();
     }
     if (!skipped && !StartEffectsJob() && !StartPolyVoiceJob())
         StartNextJob();

@@ -61,7 +61,11 @@ TEST(HalvexContent, EveryDeclaredNameIsAnEngineParameter)
         // The shared function generator starts with its full randomness;
         // the plug-in's default reaches it with the first preset.
         const bool generatorRandomness = d.mProcessorParamName.ends_with("_FunctionGenerator_RandomAmount");
-        if (id != 19532 && !generatorRandomness) {
+        // The preview starts where a sound file plays as it is (its filter
+        // open, its levels at 0 dB); the plug-in's defaults reach it when the
+        // instrument is created.
+        const bool preview = d.mProcessorParamName.starts_with("Voice99_") || d.mProcessorParamName == "PreviewVolume";
+        if (id != 19532 && !generatorRandomness && !preview) {
             EXPECT_NEAR(d.mData.GetFloat(), start, 1e-6f) << "the default is the engine's start: " << d.mName;
         }
     };

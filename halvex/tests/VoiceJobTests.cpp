@@ -504,3 +504,37 @@ TEST_F(VoiceJobs, AFinishedJobIsTakenOnce)
     EXPECT_NEAR(Peak(vp.GetLeftSample().data(), vp.GetLeftSample().size()), 0.5f, 1e-3f);
     EXPECT_FALSE(engine->IsJobPending());
 }
+
+// The preview's trigger comes in the block that names its new sound file (as
+// the keyboard picture's keys send them): the preview waits for the file and
+// then plays it, in the middle at its level.
+TEST_F(VoiceJobs, APreviewAskedForWithANewFilePlaysItOnceLoaded)
+{
+    const std::string path = folder + "/preview.bin";
+    ASSERT_TRUE(halvextest::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1,
+                                       halvextest::Sine(441.0f, kRate, 20000)));
+    const uint32_t p = kPreviewVoice;
+    Send({{VoiceParamId(p, VoiceSlot::kFs), 1.0f},
+          {VoiceParamId(p, VoiceSlot::kRootNote), 60.0f / 127.0f},
+          {VoiceParamId(p, VoiceSlot::kHighNote), 1.0f},
+          {VoiceParamId(p, VoiceSlot::kFilterCutoff), 1.0f},
+          {VoiceParamId(p, VoiceSlot::kSampleLength), 1.0f},
+          {VoiceParamId(p, VoiceSlot::kLevel), kLevelCentre},
+          {Id::kPreviewLevel, kLevelCentre},
+          {Id::kPreviewPan, 0.5f},
+          {Id::kPreviewVolume, 1.0f},
+          {Id::kMasterVolume, kLevelCentre}});
+    for (int i = 0; i < 300; ++i)
+        Block();
+    SetPath(p, path);
+    Send({{VoiceParamId(p, VoiceSlot::kTrig), 1.0f}});
+    float left = 0.0f, right = 0.0f;
+    for (int i = 0; i < 2000 && left == 0.0f; ++i) {
+        RunJobs();
+        Block();
+        left = Peak(block.left.data(), block.left.size());
+        right = Peak(block.right.data(), block.right.size());
+    }
+    EXPECT_GT(left, 0.1f) << "the preview did not play its file";
+    EXPECT_NEAR(right, left, 0.01f) << "the preview sits in the middle";
+}

@@ -29,6 +29,15 @@ VOICE_NAMES = [
 VOICE_COMMANDS = {"Trig", "Analyse", "HarmonicProfileUpdateNeeded"}
 VOICE_REPORTED = {"CurrentSegment", "IsPlaying"}
 VOICE_DEFAULTS = {"Speed": "1"}  # kept inverted: the stored 0 reads as 1
+# The preview voice plays a sound file as it is (the keyboard picture's keys,
+# a previewed instrument sets its own): the whole sample at its root note,
+# the filter open, the levels at 0 dB, a short attack and damping. Presets
+# hold these values as the content gives them.
+PREVIEW_DEFAULTS = dict(VOICE_DEFAULTS, **{
+    "Fs": "1", "BitDepth": "1", "Gain": "0.625", "HighNote": "1", "RootNote": "0.47244094",
+    "KeyboardRoot": "0.043307087", "KeyboardBaseInt": "0.16666667", "Tuning": "0.5", "PitchBend": "0.5",
+    "Octave": "0.5", "Semitone": "0.5", "Fine": "0.5", "SampleLength": "1", "LoopLength": "1",
+    "FilterCutoff": "1", "AttackTime": "0.0203", "Damping1": "0.1168", "Level": "0.85"})
 
 GENERATOR_NAMES = (["OnOff", "Mode", "MidiSync", "RateUnSynced", "RateSynced", "IsRunning", "Cntrl", "CntrlSrc"]
                    + ["PointX%d" % i for i in range(1, 17)] + ["PointY%d" % i for i in range(1, 17)]
@@ -120,9 +129,15 @@ def fx_params(depth, ranges, with_dry_wet):
         param(depth, "Fx_Dry/Wet")
 
 
-def voice_block_open(depth):
-    # Voice1 to Voice10, then the preview voice Voice99.
-    out(depth, '<block name="Voice" nbblock="11" block11_name="Voice99">')
+def voice_blocks(depth, write):
+    # Voice1 to Voice10, then the preview voice Voice99 (the same parameters, in
+    # the same order, with its own defaults and flags).
+    out(depth, '<block name="Voice" nbblock="10">')
+    write(False)
+    out(depth, "</block>")
+    out(depth, '<block name="Voice99" nbblock="1">')
+    write(True)
+    out(depth, "</block>")
 
 
 out(0, '<?xml version="1.0" encoding="UTF-8"?>')
@@ -136,27 +151,30 @@ out(1, '<item_list name="MidiChannels"><item text="All"/><item from="1" to="16"/
 
 # ---------------------------------------------------------------- host parameters
 out(1, "<vst>")
-voice_block_open(2)
-for name in VOICE_NAMES:
-    if name not in VOICE_COMMANDS and name not in VOICE_REPORTED:
-        param(3, "Palmyre_Voice_" + name, VOICE_DEFAULTS.get(name, "0"))
-out(3, '<block name="Function" nbblock="6">')
-param(4, "Poly")
-for n in GENERATOR_NAMES:
-    if n not in GENERATOR_REPORTED:
-        param(4, "FunctionGenerator_" + n)
-out(3, "</block>")
-out(3, '<block name="Palmyre_Voice_Dst" nbblock="25"><block name="Src" nbblock="24">')
-param(4, "MapAmount", "0.5")
-out(3, "</block></block>")
-out(3, '<block name="Palmyre_Voice_OnOffDst" nbblock="9"><block name="Src" nbblock="24">')
-param(4, "MapOverride")
-out(3, "</block></block>")
-out(3, '<block name="Palmyre_Voice_AddSynthLastActivePoint_Harmonic" nbblock="32">')
-param(4, "")
-out(3, "</block>")
-fx_params(3, BASE_FX + INSERT_FX, True)
-out(2, "</block>")
+def voice_settings(preview):
+    defaults = PREVIEW_DEFAULTS if preview else VOICE_DEFAULTS
+    for name in VOICE_NAMES:
+        if name not in VOICE_COMMANDS and name not in VOICE_REPORTED:
+            param(3, "Palmyre_Voice_" + name, defaults.get(name, "0"))
+    out(3, '<block name="Function" nbblock="6">')
+    param(4, "Poly")
+    for n in GENERATOR_NAMES:
+        if n not in GENERATOR_REPORTED:
+            param(4, "FunctionGenerator_" + n)
+    out(3, "</block>")
+    out(3, '<block name="Palmyre_Voice_Dst" nbblock="25"><block name="Src" nbblock="24">')
+    param(4, "MapAmount", "0.5")
+    out(3, "</block></block>")
+    out(3, '<block name="Palmyre_Voice_OnOffDst" nbblock="9"><block name="Src" nbblock="24">')
+    param(4, "MapOverride")
+    out(3, "</block></block>")
+    out(3, '<block name="Palmyre_Voice_AddSynthLastActivePoint_Harmonic" nbblock="32">')
+    param(4, "")
+    out(3, "</block>")
+    fx_params(3, BASE_FX + INSERT_FX, True)
+
+
+voice_blocks(2, voice_settings)
 out(2, '<block name="Voice" nbblock="2" firstblock="11">')
 fx_params(3, BASE_FX + INSERT_FX, True)
 out(2, "</block>")
@@ -167,8 +185,9 @@ out(2, '<block name="Voice" nbblock="11">')
 for kind, default in [("MainLevel", "0"), ("AuxLevel", "0.92105263"), ("Paning", "0"), ("Mute", "0"), ("Solo", "0")]:
     param(3, "Mixer_" + kind, default)
 out(2, "</block>")
-param(2, "Voice99_Mixer_MainLevel")
-param(2, "Voice99_Mixer_Paning")
+# The preview's channel at 0 dB, in the middle.
+param(2, "Voice99_Mixer_MainLevel", "0.92105263")
+param(2, "Voice99_Mixer_Paning", "0.5")
 out(2, '<block name="Chain" nbblock="1">')
 # The chain and its patterns start switched on. The edited and the next
 # pattern are one of eight. "State", the chain layout, is a data block among
@@ -190,7 +209,11 @@ for n in PATTERN_FLOATS:
     param(3, n, "1" if n == "OnOff" else "0")
 out(2, "</block></block>")
 for n in GLOBAL_VST:
-    param(2, n, GLOBAL_DEFAULTS.get(n, "0"))
+    if n == "PreviewVolume":
+        # The preview's own gain, no part of a sound: a preset neither holds it nor is changed by it.
+        param(2, n, "1", ' notsetmodified="1"')
+    else:
+        param(2, n, GLOBAL_DEFAULTS.get(n, "0"))
 out(1, "</vst>")
 
 # ---------------------------------------------------------------- internal parameters
@@ -210,30 +233,35 @@ out(2, '<param name="CPU" processor_instance="Halvex" processor_paramname="DONT_
        'defaultvalnorm="0" notsetmodified="1" ignoreonload="1"/>')
 
 out(2, "<!-- Per voice: harmonic point buffers, paths, segment counts, commands and reported values. -->")
-voice_block_open(2)
-out(3, '<block name="Harmonic" nbblock="32">')
-data(4, "Points", 1024)
-out(3, "</block>")
-data(3, "AudioSamplePath", 260)
-data(3, "WavetableVoicePath", 260)
-param(3, "AddSynthNbSegments", "0.012190476", COMMAND)
-for name in VOICE_NAMES:
-    if name in VOICE_COMMANDS:
-        param(3, "Palmyre_Voice_" + name, "0", COMMAND)
-    elif name in VOICE_REPORTED:
-        param(3, "Palmyre_Voice_" + name, "0", LISTENER)
-out(3, '<block name="Palmyre_Voice_Dst" nbblock="25">')
-param(4, "MapFeedback", "0", LISTENER)
-out(3, "</block>")
-out(3, '<block name="Palmyre_Voice_OnOffDst" nbblock="9">')
-param(4, "MapFeedback", "0", LISTENER)
-out(3, "</block>")
-out(3, '<block name="Function" nbblock="6">')
-for n in GENERATOR_NAMES:
-    if n in GENERATOR_REPORTED:
-        param(4, "FunctionGenerator_" + n, "0", LISTENER)
-out(3, "</block>")
-out(2, "</block>")
+def voice_internals(preview):
+    out(3, '<block name="Harmonic" nbblock="32">')
+    data(4, "Points", 1024)
+    out(3, "</block>")
+    # The keyboard picture's keys write the preview's sound file: a key
+    # played leaves the preset as it was. A previewed instrument's sample
+    # still comes with it (its presets hold the path).
+    data(3, "AudioSamplePath", 260, ' notsetmodified="1" savedinpreset="1"' if preview else "")
+    data(3, "WavetableVoicePath", 260)
+    param(3, "AddSynthNbSegments", "0.012190476", COMMAND)
+    for name in VOICE_NAMES:
+        if name in VOICE_COMMANDS:
+            param(3, "Palmyre_Voice_" + name, "0", COMMAND)
+        elif name in VOICE_REPORTED:
+            param(3, "Palmyre_Voice_" + name, "0", LISTENER)
+    out(3, '<block name="Palmyre_Voice_Dst" nbblock="25">')
+    param(4, "MapFeedback", "0", LISTENER)
+    out(3, "</block>")
+    out(3, '<block name="Palmyre_Voice_OnOffDst" nbblock="9">')
+    param(4, "MapFeedback", "0", LISTENER)
+    out(3, "</block>")
+    out(3, '<block name="Function" nbblock="6">')
+    for n in GENERATOR_NAMES:
+        if n in GENERATOR_REPORTED:
+            param(4, "FunctionGenerator_" + n, "0", LISTENER)
+    out(3, "</block>")
+
+
+voice_blocks(2, voice_internals)
 out(2, '<block name="Voice" nbblock="11">')
 for kind in ("VuMeterL", "VuMeterR"):
     param(3, "Mixer_" + kind, "0", LISTENER)

@@ -4,7 +4,8 @@
 // screen built from "Halvex Zorv_gui.xml" (its sample panel and its keyboard
 // picture, the sample's markers and the OpenGL views of its waveform), and
 // the first voice's level knob and the sample's start marker dragged with the
-// X server's mouse move the processor's values.
+// X server's mouse move the processor's values; its letter keys play their
+// sounds.
 #include "BrowserHostSupport.h"
 
 #include <algorithm>
@@ -158,4 +159,39 @@ TEST_F(HalvexScreen, TheSlotPageShowsTheSampleAndItsKnobAndStartMarkerDraggedThr
     PumpFor(300);
     EXPECT_GT(VoiceValue("StartSeg"), start + 0.05f) << "the engine's sample start did not move";
     SaveEditorSnapshot("halvex_screen_hosted_start.png");
+}
+
+// The letter keys of the keyboard picture play their short sounds through
+// the engine's preview, one press after the other, and leave the preset as
+// it was (its name unmarked).
+TEST_F(HalvexScreen, TheKeyboardPicturesLetterKeysSoundAndLeaveThePresetUnmodified)
+{
+    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+    Settle();
+    ClickAt(kSlot1PageX, kPageY);
+    ASSERT_TRUE(
+        PumpUntil([&] { return Count(kPanelFace, kPanelX, kPanelY + 2, kPanelW, 20) > kPanelW * 20 / 2; }, 5000, 100));
+    Settle();
+    ASSERT_FALSE(MarkedModified());
+    ASSERT_LT(PvHost::PluginHost::Peak(mHost->Render({}, 22050, 512)), 1e-4f) << "silent before a key";
+    // E and A, where the picture shows them.
+    const struct {
+        const char* mLetter;
+        int mX, mY;
+    } keys[] = {{"E", kKeysX + 102, kKeysY + 32}, {"A", kKeysX + 36, kKeysY + 84}};
+    for (const auto& key : keys) {
+        ClickAt(key.mX, key.mY);
+        float peak = 0.0f;
+        for (int block = 0; block < 60; ++block) {
+            peak = std::max(peak, PvHost::PluginHost::Peak(mHost->Render({}, 512, 512)));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        EXPECT_GT(20.0f * std::log10(std::max(peak, 1e-9f)), -40.0f) << key.mLetter << " sounds";
+        EXPECT_FALSE(MarkedModified()) << key.mLetter << " left the preset unmodified";
+        // The next key is measured once this one's sound has ended.
+        for (int block = 0; block < 500 && PvHost::PluginHost::Peak(mHost->Render({}, 512, 512)) > 1e-4f; ++block) {
+        }
+    }
+    SaveEditorSnapshot("halvex_screen_keys_played.png");
 }
