@@ -28,6 +28,57 @@ juce::File PreferencesFile()
 
 class BrowserHostSizes : public BrowserHostScreen {
   protected:
+    // The settings menu's "Resize Window" entry and the size's entry of its
+    // submenu, as a hand takes them (the pointer rests on the entry that
+    // opens the submenu); the points scaled to the window's present size.
+    void ResizeFromTheMenu(double now, int sizeEntry)
+    {
+        using namespace pvtest;
+        const auto scaled = [&](int x, int y) {
+            return OnScreen(static_cast<int>(x * now), static_cast<int>(y * now));
+        };
+        ClickAt(static_cast<int>(kSettingsX * now), static_cast<int>(kSettingsY * now));
+        PumpFor(800);
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const auto move = [&](juce::Point<int> at) {
+            XTestFakeMotionEvent(display, -1, at.x, at.y, 30);
+            XFlush(display);
+            PumpFor(500);
+        };
+        const juce::Point<int> entry = scaled(kMenuX, kResizeEntryY);
+        move(entry);
+        move(entry.translated(static_cast<int>(160 * now), 0));
+        move(entry.translated(static_cast<int>(160 * now), static_cast<int>(sizeEntry * kMenuRowH * now)));
+        XTestFakeButtonEvent(display, 1, True, 50);
+        XTestFakeButtonEvent(display, 1, False, 150);
+        XFlush(display);
+        XCloseDisplay(display);
+        PumpFor(2500);
+    }
+    // The first row of the playlists pane ("+ New playlist" on a fresh data
+    // root) down the column's left edge at the window's scale: its top and height.
+    std::pair<int, int> PlaylistRow(double scale) const
+    {
+        const int x = static_cast<int>(kScanX * scale);
+        const auto at = OnScreen(x, 0);
+        const int height = static_cast<int>(pvtest::kEditorHeight * scale);
+        const std::vector<unsigned long> column = mProbe.Grab(at.x, at.y, 1, height);
+        std::vector<std::pair<int, int>> runs;
+        int start = -1;
+        for (int y = static_cast<int>(kColumnTop * scale); y <= static_cast<int>(column.size()); ++y) {
+            const bool face = y < static_cast<int>(column.size()) && column[static_cast<size_t>(y)] != kColumnFace;
+            if (face && start < 0)
+                start = y;
+            if (!face && start >= 0) {
+                if (y - start >= 10)
+                    runs.emplace_back(start, y - start);
+                start = -1;
+            }
+        }
+        // The banks' pane, then the playlists'.
+        return runs.size() >= 2 ? runs[1] : std::pair<int, int>{0, 0};
+    }
     // A new instance whose window opens at the top left of the screen, the
     // preferences file written once the one before has gone (it writes its own).
     void Reload(const juce::File& preferences, const juce::String& text)
@@ -49,6 +100,29 @@ class BrowserHostSizes : public BrowserHostScreen {
 };
 
 } // namespace
+
+// The window taken from 100 % to 125 % and then to 150 % through the settings
+// menu, as a user does: the playlists pane follows each size as the others
+// do, its row 1.5 times as high at 150 % as at 100 %.
+TEST_F(BrowserHostSizes, ThePlaylistsPaneFollowsTheWindowSize)
+{
+    using namespace pvtest;
+    ASSERT_NE(mHost->OpenEditor(0, 0), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return LightPixels(kRowX - 138, kFirstRowY + kRowH - 11, 300, kRowH) > 20; }, 30000, 100));
+    PumpFor(1500);
+    const auto atHundred = PlaylistRow(1.0);
+    ASSERT_GT(atHundred.second, 0) << "the playlists pane's row";
+    ResizeFromTheMenu(1.0, kSize125Entry);
+    ASSERT_EQ(mHost->Editor()->getWidth(), 1250);
+    ResizeFromTheMenu(1.25, kSize150Entry);
+    ASSERT_EQ(mHost->Editor()->getWidth(), 1500);
+    SaveSnapshot("browser_size_150_from_the_menu.png", 0, 0, 1500, 1026);
+    const auto atHundredFifty = PlaylistRow(1.5);
+    EXPECT_NEAR(atHundredFifty.second, atHundred.second * 1.5, 1.5) << "the row's height";
+    EXPECT_NEAR(atHundredFifty.first, atHundred.first * 1.5, 3.0) << "the row's place";
+}
 
 TEST_F(BrowserHostSizes, EverySizeOpensAtItsSizeAndTheHostCannotResizeTheView)
 {

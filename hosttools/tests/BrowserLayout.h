@@ -27,6 +27,9 @@ constexpr int kSearchX = 10 + 100, kSearchY = 44 + 10 + 13;
 // submenu to the right of its entry).
 constexpr int kMenuX = 640, kSubmenuX = 800, kBankX = 960;
 constexpr int kImportY = 91, kExportY = 112;
+// The "Resize Window" entry, the rows of its submenu (70, 85, 100, 125, 150 %
+// from its top, the first beside the entry).
+constexpr int kResizeEntryY = 142, kMenuRowH = 21, kSize125Entry = 3, kSize150Entry = 4;
 constexpr int kExportPresetY = 112, kExportPlaylistsY = 133, kExportBankY = 154;
 // JUCE's file dialog: its file-name field, from the dialog's bottom-left corner.
 constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;

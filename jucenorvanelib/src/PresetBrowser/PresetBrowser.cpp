@@ -324,7 +324,7 @@ void PresetBrowser::CollectFilterColumn()
     for (juce::Component* child : mFilterColumn->getChildren())
         if (auto* smart = dynamic_cast<SmartComponent*>(child)) {
             const bool list = dynamic_cast<SmartFilledComponent*>(smart) != nullptr;
-            children.push_back({smart->getY(), {smart, smart->getHeight(), list}});
+            children.push_back({smart->getY(), {smart, smart->getX(), smart->getWidth(), smart->getHeight(), list}});
             if (std::find(mListenedChildren.begin(), mListenedChildren.end(), smart) == mListenedChildren.end()) {
                 smart->AddListener(this);
                 mListenedChildren.push_back(smart);
@@ -348,10 +348,13 @@ void PresetBrowser::StackFilterColumn()
     const auto scaled = [scale](int units) { return static_cast<int>(static_cast<float>(units) * scale + 0.5f); };
     std::vector<juce::Rectangle<int>> places;
     int y = scaled(mColumnTop);
+    // Across, every child takes its skin place at the column's scale: this
+    // may run while the column resizes its children, before it reached them
+    // (a list that resized first asks for it).
     for (const SColumnEntry& entry : mColumnEntries) {
         SmartComponent* child = entry.mChild;
         const int height = entry.mList ? child->getHeight() : scaled(entry.mHeight);
-        places.emplace_back(child->getX(), y, child->getWidth(), height);
+        places.emplace_back(scaled(entry.mX), y, scaled(entry.mWidth), height);
         if (child->isVisible())
             y += height + scaled(entry.mList ? kListGap : kTitleGap);
     }

@@ -214,8 +214,11 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     std::vector<std::pair<DeclarativeUI::SmartComponent*, DeclarativeUI::SmartComponent*>> mPaneTitles;
     // The filter column's children in skin order, with their skin height
     // (a list sets its own) and whether they are lists.
+    // A child of the filter column as the skin placed it (at the column's reference width).
     struct SColumnEntry {
         DeclarativeUI::SmartComponent* mChild = nullptr;
+        int mX = 0;
+        int mWidth = 0;
         int mHeight = 0;
         bool mList = false;
     };

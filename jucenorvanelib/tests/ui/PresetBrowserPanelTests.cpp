@@ -676,3 +676,29 @@ TEST_F(PanelFixture, HardwareFocusOnTheScreensButtonsAndPanes)
     mBrowser->ClearHardwareFocus();
     EXPECT_FALSE(clear->IsHovered());
 }
+
+// The panel resized step by step, as a window taken to one size after the
+// other: every pane of the filter column takes the column's width at each
+// size, and the panes stand in their order one below the other.
+TEST_F(PanelFixture, TheFilterColumnsPanesFollowEverySize)
+{
+    ASSERT_TRUE(Build()) << mBuilder->GetErrorText();
+    Show();
+    const char* const panes[] = {"Packs Filter", "Playlists Filter", "Types Filter", "Characteristics Filter"};
+    for (const double scale : {1.25, 1.5, 0.85, 1.0}) {
+        SCOPED_TRACE(scale);
+        mPanel->setSize(static_cast<int>(740 * scale), static_cast<int>(540 * scale));
+        RunDispatchLoopFor(20);
+        int bottom = 0;
+        for (const char* name : panes) {
+            juce::Component* pane = mBuilder->FindComponent(name);
+            ASSERT_NE(pane, nullptr) << name;
+            EXPECT_NEAR(pane->getX(), 10 * scale, 1.0) << name;
+            EXPECT_NEAR(pane->getWidth(), 240 * scale, 1.0) << name;
+            if (pane->isVisible()) {
+                EXPECT_GE(pane->getY(), bottom) << name;
+                bottom = pane->getBottom();
+            }
+        }
+    }
+}
