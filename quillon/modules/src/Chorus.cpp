@@ -1,6 +1,8 @@
 // Chorus (kind 25): four modulated delay lines, two fed from each side,
 // modulated by two related sines or by filtered noise, with feedback and
-// four-point cubic reads.
+// four-point cubic reads. Its delays, depth and smoothing are counted in
+// samples and blocks of 48 kHz, the rate they were set at: at another rate
+// they keep their times (the lines hold up to 8000 samples).
 
 #include "EffectMath.h"
 #include "ModuleCommon.h"
@@ -27,6 +29,8 @@ struct ChorusLine {
 // filtered noise value.
 struct TargetInputs {
     uint32_t noise;
+    // Samples at this rate per sample at 48 kHz.
+    float scale;
     float D, spread, depth;
     float slowPhase[4], fastPhase[4], y[4];
 };
@@ -45,6 +49,8 @@ struct ChorusState {
     // up to a line's length): at the length every line holds only zeros.
     uint32_t zeroWritten;
 };
+
+constexpr float kTunedRate = 48000.0f;
 
 // A switched-off chorus clears its 32 KB lines over four blocks.
 constexpr uint32_t kClearChunk = kLineLength / 4;
@@ -80,8 +86,12 @@ void BlockStep(QuillonModule& m, ChorusState& s, TargetInputs& in)
 {
     const float fs = SampleRate(m);
     const float rate = ChorusRate(WordI(m, 15) != 0, Tempo(m), WordF(m, 6), WordF(m, 7));
-    s.smoothedDelay += 0.005f * (WordF(m, 14) - s.smoothedDelay);
-    in.D = s.smoothedDelay;
+    const float blocks = fs > 0.0f ? kTunedRate / fs : 1.0f;
+    in.scale = 1.0f / blocks;
+    // 0.005 of the way per block at 48 kHz: the same glide per second.
+    const float glide = blocks == 1.0f ? 0.005f : 1.0f - std::pow(0.995f, blocks);
+    s.smoothedDelay += glide * (WordF(m, 14) - s.smoothedDelay);
+    in.D = s.smoothedDelay * in.scale;
     in.spread = 0.85f * WordF(m, 12);
     in.depth = WordF(m, 8);
     in.noise = WordI(m, 9) != 0 ? 1u : 0u;
@@ -97,8 +107,8 @@ void BlockStep(QuillonModule& m, ChorusState& s, TargetInputs& in)
             l.fastPhase -= std::floor(l.fastPhase / 6.2831853f) * 6.2831853f;
         }
     } else {
-        // The noise is always filtered at g = 0.01.
-        const float h = 1.0f / std::tan(0.01f);
+        // The noise is always filtered at g = 0.01 per block at 48 kHz.
+        const float h = 1.0f / std::tan(0.01f * blocks);
         const float lnorm = 1.0f / (h * h + 8.0f * h + 1.0f);
         const float b0 = lnorm, b1 = 2.0f * lnorm, b2 = lnorm;
         const float a1 = 2.0f * (1.0f - h * h) * lnorm, a2 = (h * h - 8.0f * h + 1.0f) * lnorm;
@@ -118,20 +128,20 @@ void BlockStep(QuillonModule& m, ChorusState& s, TargetInputs& in)
 // The four lines' delay targets for a block's end.
 void Targets(const TargetInputs& in, float target[4])
 {
-    const float D = in.D, spread = in.spread, depth = in.depth;
+    const float D = in.D, spread = in.spread, depth = in.depth, k = in.scale;
     if (!in.noise) {
         const float offsets[4] = {0.0f, 3.14159265f * spread, 1.5707963f, 1.5707963f + 3.14159265f * spread};
         for (int i = 0; i < 4; ++i) {
             const float mod = std::sin(offsets[i] + in.slowPhase[i]) + 0.1f * std::sin(offsets[i] + in.fastPhase[i]);
-            target[i] = std::max(D + 140.0f * depth * mod, 40.0f);
+            target[i] = std::max(D + 140.0f * k * depth * mod, 40.0f * k);
         }
     } else {
         float v[4];
         for (int i = 0; i < 4; ++i)
-            v[i] = D + 140.0f * std::tanh(100.0f * depth * in.y[i]);
-        target[0] = std::max(v[0], 30.0f);
+            v[i] = D + 140.0f * k * std::tanh(100.0f * depth * in.y[i]);
+        target[0] = std::max(v[0], 30.0f * k);
         for (int i = 1; i < 4; ++i)
-            target[i] = std::max(spread * v[i] + (1.0f - spread) * target[0], 30.0f);
+            target[i] = std::max(spread * v[i] + (1.0f - spread) * target[0], 30.0f * k);
     }
 }
 

@@ -309,10 +309,14 @@ int32_t ProcessOscillator(QuillonModule& m, const ModuleInputs& in)
         for (int k = 0; k < 32; ++k)
             y[k] = s.sine[k] * gain[k];
         break;
-    case kNoise:
+    case kNoise: {
+        // The power per Hz of 48 kHz at every rate: filtered, the noise
+        // sounds alike (it would lose 3 dB at each doubling of the rate).
+        const float level = 0.2f * std::sqrt(SampleRate(m) / 48000.0f);
         for (int k = 0; k < 32; ++k)
-            y[k] = 0.2f * NoiseValue(s.noise) * gain[k];
+            y[k] = level * NoiseValue(s.noise) * gain[k];
         break;
+    }
     }
     s.amplitude = targetAmp;
     if (SignalItem* o1 = Out(m, 1))
