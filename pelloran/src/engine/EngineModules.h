@@ -408,6 +408,11 @@ struct NoiseModule : ModuleBase {
     float lowPassCurrent = 1.0f, lowPassTarget = 1.0f, highPassCurrent = 1.0f, highPassTarget = 1.0f;
     double lowPassState[kVoices] = {}, highPassState[kVoices] = {}, highPassLastInput[kVoices] = {};
     double pink1State[7][kVoices] = {}, pink2State[7][kVoices] = {};
+    // The white noise's power per Hz and the pink sections' corners of
+    // 48 kHz at the module's rate.
+    double density = 1.0;
+    double pinkPole[5] = {0.99886, 0.99332, 0.969, 0.8665, 0.55};
+    double pinkGain[5] = {0.0555179, 0.0750759, 0.153852, 0.3104856, 0.5329522};
 };
 void NoiseSetSampleRate(NoiseModule* module, float sampleRate);
 

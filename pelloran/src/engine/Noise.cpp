@@ -71,7 +71,7 @@ template <int32_t W> struct LaneVector {
     using Type = std::conditional_t<(W > 2), Lanes4, Lanes2>;
 };
 
-template <int32_t W> [[gnu::always_inline]] inline void WhiteLanes(const WhiteChain* c, int32_t n)
+template <int32_t W> [[gnu::always_inline]] inline void WhiteLanes(const WhiteChain* c, int32_t n, double density)
 {
     using V = typename LaneVector<W>::Type;
     V s{}, r{};
@@ -81,7 +81,7 @@ template <int32_t W> [[gnu::always_inline]] inline void WhiteLanes(const WhiteCh
     }
     for (int32_t i = 0; i < n; ++i) {
         s = r * s * (1.0 - s);
-        const V out = 2.0 * s - 1.0;
+        const V out = (2.0 * s - 1.0) * density;
         for (int32_t k = 0; k < W; ++k)
             c[k].out[i] = static_cast<float>(out[k]);
     }
@@ -89,8 +89,11 @@ template <int32_t W> [[gnu::always_inline]] inline void WhiteLanes(const WhiteCh
         *c[k].state = s[k];
 }
 
-template <int32_t W> [[gnu::always_inline]] inline void PinkLanes(const PinkChain* c, int32_t n)
+template <int32_t W>
+[[gnu::always_inline]] inline void PinkLanes(const NoiseModule* m, const PinkChain* c, int32_t n)
 {
+    const double* a = m->pinkPole;
+    const double* b = m->pinkGain;
     using V = typename LaneVector<W>::Type;
     V p[7];
     for (int32_t j = 0; j < 7; ++j) {
@@ -103,11 +106,11 @@ template <int32_t W> [[gnu::always_inline]] inline void PinkLanes(const PinkChai
         V x{};
         for (int32_t k = 0; k < W; ++k)
             x[k] = c[k].white[i];
-        p[1] = 0.99332 * p[1] + 0.0750759 * x;
-        p[0] = 0.99886 * p[0] + 0.0555179 * x;
-        p[2] = 0.969 * p[2] + 0.153852 * x;
-        p[3] = 0.8665 * p[3] + 0.3104856 * x;
-        p[4] = 0.55 * p[4] + 0.5329522 * x;
+        p[1] = a[1] * p[1] + b[1] * x;
+        p[0] = a[0] * p[0] + b[0] * x;
+        p[2] = a[2] * p[2] + b[2] * x;
+        p[3] = a[3] * p[3] + b[3] * x;
+        p[4] = a[4] * p[4] + b[4] * x;
         p[5] = -0.7616 * p[5] - 0.016898 * x;
         const V out = 0.25 * (p[0] + p[1] + p[2] + p[3] + p[4] + p[5] + p[6] + 0.5362 * x);
         for (int32_t k = 0; k < W; ++k)
@@ -189,8 +192,9 @@ __attribute__((target_clones("avx", "default")))
 void RunChains(NoiseModule* m, int32_t n, WhiteChain* white, int32_t whites, PinkChain* pink, int32_t pinks,
                FilterChain* lowPass, int32_t lowPasses, FilterChain* highPass, int32_t highPasses)
 {
-    InGroups(white, whites, [n](auto w, const WhiteChain* c) { WhiteLanes<decltype(w)::value>(c, n); });
-    InGroups(pink, pinks, [n](auto w, const PinkChain* c) { PinkLanes<decltype(w)::value>(c, n); });
+    InGroups(white, whites,
+             [m, n](auto w, const WhiteChain* c) { WhiteLanes<decltype(w)::value>(c, n, m->density); });
+    InGroups(pink, pinks, [m, n](auto w, const PinkChain* c) { PinkLanes<decltype(w)::value>(m, c, n); });
     // A filter's output history moves on only now, after the generators
     // (its input may be its own output or the other filter's).
     for (int32_t k = 0; k < lowPasses; ++k)
@@ -214,6 +218,17 @@ void NoiseConstruct(NoiseModule* m)
 void NoiseSetSampleRate(NoiseModule* m, float rate)
 {
     m->sampleTime = 1.0f / rate;
+    // Filtered, white noise would lose 3 dB at each doubling of the rate:
+    // it keeps the power per Hz of 48 kHz, and the pink sections their
+    // corners and their levels at DC.
+    const double ratio = 48000.0 / rate;
+    m->density = std::sqrt(1.0 / ratio);
+    constexpr double kPole[5] = {0.99886, 0.99332, 0.969, 0.8665, 0.55};
+    constexpr double kGain[5] = {0.0555179, 0.0750759, 0.153852, 0.3104856, 0.5329522};
+    for (int32_t i = 0; i < 5; ++i) {
+        m->pinkPole[i] = std::pow(kPole[i], ratio);
+        m->pinkGain[i] = kGain[i] * (1.0 - m->pinkPole[i]) / (1.0 - kPole[i]);
+    }
     m->smoothing = 1.0f - std::exp(-200.0f * static_cast<float>(m->blockSize > 0 ? m->blockSize : kBlock) / rate);
 }
 
