@@ -135,6 +135,9 @@ void EffectRack::SlotSampleRate(uint32_t slot)
         return;
     RackModules::Modules& m = mModules.Instances();
     switch (slot) {
+    case 2:
+        m.plate.SetSampleRate(mGlobals);
+        break;
     case 16:
         m.rotary.SetSampleRate(mGlobals);
         break;

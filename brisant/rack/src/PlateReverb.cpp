@@ -94,30 +94,75 @@ int32_t PlateReverb::PreDelayLength(float time)
     return std::min(static_cast<int32_t>(time * 32768.0f) & ~3, kMaxPreDelay);
 }
 
-bool PlateReverb::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals)
+namespace {
+
+constexpr float kTunedRate = 48000.0f;
+
+float ScaleOf(const KernelGlobals* globals)
 {
-    if (!InitialiseCommon(kType, parameterBlock, row, globals))
-        return preDelay.memory != nullptr;
+    return globals && globals->sampleRate > 0.0f ? globals->sampleRate / kTunedRate : 1.0f;
+}
+
+// The one-pole coefficient c of y = (1 - c) x + c y (or its complement)
+// that keeps its corner at a rate `scale` times 48 kHz.
+float PoleAtScale(float pole, float scale)
+{
+    return scale == 1.0f || !(pole > 0.0f && pole < 1.0f) ? pole : std::pow(pole, 1.0f / scale);
+}
+
+} // namespace
+
+int32_t PlateReverb::Scaled(int32_t samples) const
+{
+    return scale == 1.0f ? samples : std::max(static_cast<int32_t>(static_cast<float>(samples) * scale) & ~3, 4);
+}
+
+int32_t PlateReverb::ScaledTap(int32_t samples) const
+{
+    return scale == 1.0f ? samples : static_cast<int32_t>(static_cast<float>(samples) * scale);
+}
+
+bool PlateReverb::TakeRings()
+{
     Release();
-    DelayMemory* memory = globals ? globals->delayMemory : nullptr;
+    DelayMemory* memory = owner ? owner->delayMemory : nullptr;
     bool ok = true;
     for (int e = 0; e < kElements; ++e) {
-        elements[e].length = ElementLength(kElementTable[e]);
+        elements[e].length = Scaled(ElementLength(kElementTable[e]));
         elements[e].gain = kElementGain[e];
         ok = Take(memory, elements[e], elements[e].length) && ok;
     }
     for (int c = 0; c < kCombs; ++c) {
-        combs[c].length = CombLength(kCombTable[c]);
+        combs[c].length = Scaled(CombLength(kCombTable[c]));
         combs[c].gain = kCombGain[c];
         ok = Take(memory, combs[c], combs[c].length) && ok;
     }
-    ok = Take(memory, preDelay, kMaxPreDelay) && ok;
-    preDelay.length = PreDelayLength(BlockFloat(block, 11));
+    ok = Take(memory, preDelay, Scaled(kMaxPreDelay)) && ok;
+    preDelay.length = Scaled(PreDelayLength(BlockFloat(block, 11)));
     if (!ok)
         Release();
     inputState = damping[0] = damping[1] = level = 0.0f;
     std::fill(std::begin(element10Written), std::end(element10Written), 0.0f);
     return ok;
+}
+
+bool PlateReverb::Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals)
+{
+    if (!InitialiseCommon(kType, parameterBlock, row, globals))
+        return preDelay.memory != nullptr;
+    scale = ScaleOf(globals);
+    return TakeRings();
+}
+
+void PlateReverb::SetSampleRate(KernelGlobals* globals)
+{
+    const float next = ScaleOf(globals);
+    if (next == scale)
+        return;
+    scale = next;
+    bandwidthSet = dampingSet = -1.0f;
+    if (preDelay.memory)
+        TakeRings();
 }
 
 void PlateReverb::Release()
@@ -144,18 +189,32 @@ void PlateReverb::Process(const float* inL, const float* inR, float* outL, float
         std::fill(outR, outR + kRackFrames, 0.0f);
         return;
     }
-    const float bandwidth = BlockFloat(block, 6);
-    const float damp = BlockFloat(block, 5);
+    if (BlockFloat(block, 6) != bandwidthSet) {
+        bandwidthSet = BlockFloat(block, 6);
+        bandwidthAtRate = 1.0f - PoleAtScale(1.0f - bandwidthSet, scale);
+    }
+    if (BlockFloat(block, 5) != dampingSet) {
+        dampingSet = BlockFloat(block, 5);
+        dampingAtRate = PoleAtScale(dampingSet, scale);
+    }
+    const float bandwidth = bandwidthAtRate;
+    const float damp = dampingAtRate;
     const float decay = BlockFloat(block, 7);
     const float fb = BlockFloat(block, 9);
     const float ff = BlockFloat(block, 10);
     Smooth(level, BlockFloat(block, 4), Glide(0.05f));
-    const int32_t p = PreDelayLength(BlockFloat(block, 11));
+    const int32_t p = Scaled(PreDelayLength(BlockFloat(block, 11)));
     if (p > preDelay.length)
         std::fill(preDelay.memory + preDelay.length, preDelay.memory + p, 0.0f);
     preDelay.length = p;
     if (preDelay.position >= std::max(p, 1))
         preDelay.position = 0;
+
+    int32_t leftTaps[std::size(kLeftTaps)], rightTaps[std::size(kRightTaps)];
+    for (size_t t = 0; t < std::size(kLeftTaps); ++t)
+        leftTaps[t] = ScaledTap(kLeftTaps[t].k);
+    for (size_t t = 0; t < std::size(kRightTaps); ++t)
+        rightTaps[t] = ScaledTap(kRightTaps[t].k);
 
     for (int n = 0; n < kRackFrames; n += 4) {
         // Input low-pass, one frame late.
@@ -223,10 +282,10 @@ void PlateReverb::Process(const float* inL, const float* inR, float* outL, float
         // Output taps.
         for (int f = 0; f < 4; ++f) {
             float left = 0.0f, right = 0.0f;
-            for (const Tap& t : kLeftTaps)
-                left += t.sign * TapValue(elements[t.element], f, t.k);
-            for (const Tap& t : kRightTaps)
-                right += t.sign * TapValue(elements[t.element], f, t.k);
+            for (size_t t = 0; t < std::size(kLeftTaps); ++t)
+                left += kLeftTaps[t].sign * TapValue(elements[kLeftTaps[t].element], f, leftTaps[t]);
+            for (size_t t = 0; t < std::size(kRightTaps); ++t)
+                right += kRightTaps[t].sign * TapValue(elements[kRightTaps[t].element], f, rightTaps[t]);
             outL[n + f] = left * level;
             outR[n + f] = right * level;
         }

@@ -4,6 +4,10 @@
 // combs, run four frames at a time. It gives the wet signal only.
 // Parameter words: 4 level, 5 damping, 6 bandwidth, 7 decay, 8 unread,
 // 9 pre-delay feedback, 10 pre-delay feed-forward, 11 pre-delay time (0-1).
+// Its lengths, taps and one-pole filters are those of 48 kHz, the rate the
+// presets were set at: at another rate they keep their times and corners
+// (fixed sample counts moved the plate's modes against the notes, and a
+// preset's level by up to 10 dB).
 
 #include "RackModule.h"
 
@@ -32,10 +36,17 @@ struct PlateReverb : RackModule {
     float damping[2] = {};
     float level = 0.0f;
     float element10Written[4] = {};
+    // Samples at the module's rate per sample at 48 kHz, and the one-pole
+    // coefficients of the last block's parameters at it.
+    float scale = 1.0f;
+    float bandwidthSet = -1.0f, bandwidthAtRate = 0.0f;
+    float dampingSet = -1.0f, dampingAtRate = 0.0f;
 
     // Takes every ring from the delay memory; false when one is missing.
     bool Initialise(uint8_t* parameterBlock, uint32_t row, KernelGlobals* globals);
     void Release();
+    // Control thread, no block running: a new rate takes its rings anew.
+    void SetSampleRate(KernelGlobals* globals);
     void Process(const float* inL, const float* inR, float* outL, float* outR);
     void Idle() { Smooth(level, BlockFloat(block, 4), Glide(0.05f)), settle = false; }
     // Every ring in turn: the tank's loop and the pre-delay.
@@ -48,6 +59,12 @@ struct PlateReverb : RackModule {
     static int32_t ElementLength(int32_t table) { return table > 8191 ? 8192 : table & ~3; }
     static int32_t CombLength(int32_t table) { return table > 8191 ? 16284 : table & ~3; }
     static int32_t PreDelayLength(float time);
+
+  private:
+    bool TakeRings();
+    // A ring's length (a multiple of 4) and a tap's offset at the rate.
+    int32_t Scaled(int32_t samples) const;
+    int32_t ScaledTap(int32_t samples) const;
 };
 
 } // namespace Norvane::Reed

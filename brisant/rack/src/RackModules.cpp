@@ -70,6 +70,7 @@ void RackModules::Release()
 void RackModules::SetSampleRate(KernelGlobals* globals)
 {
     Modules& m = *mModules;
+    m.plate.SetSampleRate(globals);
     m.rotary.SetSampleRate(globals);
     m.equaliser.SetSampleRate(globals);
     m.vocal.SetSampleRate(globals);

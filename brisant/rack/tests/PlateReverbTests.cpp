@@ -14,11 +14,13 @@ using namespace Testing;
 
 constexpr int kReverbSlot = 2;
 
+// At 48 kHz, the rate the plate's lengths are counted at.
 struct PlateRig : RackFixture {
     PlateReverb plate;
     uint32_t before = 0;
-    explicit PlateRig(float preDelayPosition, float decayPosition = 0.5f)
+    explicit PlateRig(float preDelayPosition, float decayPosition = 0.5f, float rate = 48000.0f)
     {
+        Globals().sampleRate = rate;
         Host(71, 1.0f); // level 1
         Host(72, 0.3f); // damping
         Host(73, 1.0f); // bandwidth 1: no input filtering
@@ -61,6 +63,15 @@ TEST(RackPlateReverb, ImpulseArrivals)
         const auto [left, right] = rig.FirstArrivals();
         EXPECT_EQ(left, 1 + c.delay + 390) << c.position;
         EXPECT_EQ(right, 1 + c.delay + 519) << c.position;
+    }
+    // At twice the rate every length and tap is twice as long: the same times.
+    {
+        PlateRig rig(0.01f, 0.5f, 96000.0f);
+        EXPECT_EQ(rig.plate.preDelay.length, 648);
+        EXPECT_EQ(rig.plate.elements[5].length, 2 * 6596);
+        const auto [left, right] = rig.FirstArrivals();
+        EXPECT_EQ(left, 1 + 648 + 780);
+        EXPECT_EQ(right, 1 + 648 + 1038);
     }
     EXPECT_EQ(PlateReverb::PreDelayLength(1.0f), 32768);
     EXPECT_EQ(PlateReverb::PreDelayLength(-0.5f), 32768);

@@ -16,6 +16,8 @@ TEST(RackModules, ServesItsSlotsAndTheRateUpdate)
 {
     RackFixture rig;
     RackModules rack;
+    // The plate's rings are counted at 48 kHz.
+    rig.Globals().sampleRate = 48000.0f;
     const uint32_t before = rig.Globals().delayMemory->BlocksInUse();
     ASSERT_TRUE(rack.Initialise(&rig.Globals()));
     EXPECT_EQ(rig.Globals().delayMemory->BlocksInUse(),
