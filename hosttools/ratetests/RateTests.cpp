@@ -410,7 +410,6 @@ struct KnownFault {
     const char* mMeasure;
 };
 const KnownFault kKnownFaults[] = {
-    {"Brisant Zorv2", "Driven Amp", "held"},    {"Brisant Zorv2", "Driven Amp", "peak"},
     {"Corvell Zorv", "Amp Tremolo", "held"},    {"Corvell Zorv", "Amp Tremolo", "peak"},
     {"Corvell Zorv", "Auto Wah", "held"},       {"Corvell Zorv", "Auto Wah", "peak"},
     {"Corvell Zorv", "Ballad Delay", "held"},   {"Corvell Zorv", "Ballad Delay", "peak"},

@@ -146,7 +146,9 @@ TEST(CImpulseDSP, SelectImpulseClampsAndSetsGainsPerRateClass)
         // From 76 kHz on the double-rate set; the gain halves only above it.
         {76000.0f, 1, 1, 1024, true, 0.1f / 1024},
         {96000.0f, 1, 1, 1024, true, 0.1f / 1024 * 0.5f},
-        {192000.0f, 0, 0, 1024, true, 0.08f / 1024 * 0.5f},
+        // From 152 kHz on the quadruple-rate set, at a quarter of the gain.
+        {176400.0f, 0, 0, 2048, false, 0.08f / 2048 * 0.25f},
+        {192000.0f, 0, 0, 2048, false, 0.08f / 2048 * 0.25f},
         {11025.0f, 14, 14, 512, false, 0.12f / 512},
     };
     for (const Case& c : cases) {
@@ -156,7 +158,7 @@ TEST(CImpulseDSP, SelectImpulseClampsAndSetsGainsPerRateClass)
         EXPECT_EQ(dsp.GetCurrentIndex(), c.selected);
         EXPECT_EQ(dsp.GetFftSize(), c.fftSize);
         EXPECT_EQ(dsp.UsesDoubleRateSet(), c.doubleRate);
-        EXPECT_EQ(dsp.GetImpulseLength(c.selected), c.doubleRate ? 741 : 371);
+        EXPECT_EQ(dsp.GetImpulseLength(c.selected), c.fftSize == 2048 ? 1482 : c.doubleRate ? 741 : 371);
         EXPECT_FLOAT_EQ(dsp.GetImpulseGain(), c.gain);
     }
 }

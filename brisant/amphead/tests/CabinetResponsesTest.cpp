@@ -83,6 +83,12 @@ TEST(CabinetResponses, TellingRowsOfPeakPositionAndEnergy)
         EXPECT_NEAR(b.energy, row.baseEnergy, 0.005);
         EXPECT_EQ(d.peakAt, row.doublePeak);
         EXPECT_NEAR(d.energy, row.doubleEnergy, 0.005);
+        // The quadruple-rate response: the double-rate one at twice its samples.
+        const Stats q = Measure(kQuadRateResponses[row.index]);
+        EXPECT_EQ(kQuadRateResponses[row.index].length, 1482);
+        EXPECT_FLOAT_EQ(q.peak, 0.966f);
+        EXPECT_EQ(q.peakAt, 2 * row.doublePeak);
+        EXPECT_NEAR(q.energy, 2.0 * row.doubleEnergy, 0.01);
     }
 }
 

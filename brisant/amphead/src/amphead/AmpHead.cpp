@@ -137,7 +137,7 @@ void AmpHead::Idle()
 int32_t AmpHead::MemoryFrames() const
 {
     // The cabinet's partitions and the reverb's combs, twice over.
-    return 2 * (CImpulseDSP::kDoubleRateFftSize + CSVerb::kCombBufferSize) + 2 * kBlockSize;
+    return 2 * (CImpulseDSP::kQuadRateFftSize + CSVerb::kCombBufferSize) + 2 * kBlockSize;
 }
 
 void AmpHead::Process(float* in[2], float* out[2])

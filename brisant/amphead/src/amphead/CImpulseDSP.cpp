@@ -81,37 +81,43 @@ SpectrumSet MakeSet(const CabinetResponse* responses)
     return set;
 }
 
-const SpectrumSet& Spectra(bool doubleRate)
+const SpectrumSet& Spectra(int rateClass)
 {
     static const SpectrumSet base = MakeSet(kBaseRateResponses);
     static const SpectrumSet doubled = MakeSet(kDoubleRateResponses);
-    return doubleRate ? doubled : base;
+    static const SpectrumSet quadrupled = MakeSet(kQuadRateResponses);
+    return rateClass >= 2 ? quadrupled : rateClass == 1 ? doubled : base;
 }
 
-constexpr int kMaxFftSize = CImpulseDSP::kDoubleRateFftSize;
+constexpr int kMaxFftSize = CImpulseDSP::kQuadRateFftSize;
+constexpr int kFftSizes[CImpulseDSP::kRateClasses] = {CImpulseDSP::kBaseFftSize, CImpulseDSP::kDoubleRateFftSize,
+                                                      CImpulseDSP::kQuadRateFftSize};
 
 } // namespace
 
 CImpulseDSP::CImpulseDSP() : mPresenceCoefficient(static_cast<float>(1.0 - std::exp(-10000.0 / 44100.0)))
 {
-    static_assert(kBaseFftSize == 512 && kDoubleRateFftSize == 1024);
-    // Both rate classes' spectra exist before any block runs.
-    Spectra(false);
-    Spectra(true);
-    if (Spectra(false).fftSize != kBaseFftSize || Spectra(true).fftSize != kDoubleRateFftSize)
-        throw std::logic_error("cabinet responses do not fit their transform sizes");
+    static_assert(kBaseFftSize == 512 && kDoubleRateFftSize == 1024 && kQuadRateFftSize == 2048);
+    // Every rate class's spectra exist before any block runs.
+    for (int c = 0; c < kRateClasses; ++c)
+        if (Spectra(c).fftSize != kFftSizes[c])
+            throw std::logic_error("cabinet responses do not fit their transform sizes");
 
     mInputBlock = new double[kMaxFftSize]();
     mWorkSpectrum = new double[kMaxFftSize]();
     mResult = new double[kMaxFftSize]();
     mTail = new float[kMaxFftSize - kBlockSize]();
-    mForward[0] = MakePlan(kBaseFftSize, FFTW_REAL_TO_COMPLEX);
-    mInverse[0] = MakePlan(kBaseFftSize, FFTW_COMPLEX_TO_REAL);
-    mForward[1] = MakePlan(kDoubleRateFftSize, FFTW_REAL_TO_COMPLEX);
-    mInverse[1] = MakePlan(kDoubleRateFftSize, FFTW_COMPLEX_TO_REAL);
-    if (!mForward[0] || !mInverse[0] || !mForward[1] || !mInverse[1]) {
-        for (Plan p : {mForward[0], mInverse[0], mForward[1], mInverse[1]})
-            DestroyPlan(p);
+    bool planned = true;
+    for (int c = 0; c < kRateClasses; ++c) {
+        mForward[c] = MakePlan(kFftSizes[c], FFTW_REAL_TO_COMPLEX);
+        mInverse[c] = MakePlan(kFftSizes[c], FFTW_COMPLEX_TO_REAL);
+        planned = planned && mForward[c] && mInverse[c];
+    }
+    if (!planned) {
+        for (int c = 0; c < kRateClasses; ++c) {
+            DestroyPlan(mForward[c]);
+            DestroyPlan(mInverse[c]);
+        }
         delete[] mInputBlock;
         delete[] mWorkSpectrum;
         delete[] mResult;
@@ -123,8 +129,10 @@ CImpulseDSP::CImpulseDSP() : mPresenceCoefficient(static_cast<float>(1.0 - std::
 
 CImpulseDSP::~CImpulseDSP()
 {
-    for (Plan p : {mForward[0], mInverse[0], mForward[1], mInverse[1]})
-        DestroyPlan(p);
+    for (int c = 0; c < kRateClasses; ++c) {
+        DestroyPlan(mForward[c]);
+        DestroyPlan(mInverse[c]);
+    }
     delete[] mInputBlock;
     delete[] mWorkSpectrum;
     delete[] mResult;
@@ -139,13 +147,13 @@ void CImpulseDSP::SetSampleRate(float rate)
 
 void CImpulseDSP::LoadImpulses()
 {
-    mDoubleRate = !(mSampleRate < kDoubleRateThreshold);
-    const SpectrumSet& set = Spectra(mDoubleRate);
+    mRateClass = mSampleRate < kDoubleRateThreshold ? 0 : mSampleRate < kQuadRateThreshold ? 1 : 2;
+    const SpectrumSet& set = Spectra(mRateClass);
     const int previousSize = mFftSize;
     mFftSize = set.fftSize;
     mSpectra = set.spectra;
-    mCurrentForward = mForward[mDoubleRate ? 1 : 0];
-    mCurrentInverse = mInverse[mDoubleRate ? 1 : 0];
+    mCurrentForward = mForward[mRateClass];
+    mCurrentInverse = mInverse[mRateClass];
     // The overlap beyond the new size would otherwise come back as stale
     // sound the next time the size grows.
     if (mFftSize < previousSize)
@@ -164,19 +172,23 @@ void CImpulseDSP::SelectImpulse(int index)
     else if (index >= 13)
         gain = 0.12f;
     gain /= static_cast<float>(mFftSize);
-    if (mSampleRate > kDoubleRateThreshold)
+    // A response of twice (four times) the samples gives twice (four times)
+    // the output.
+    if (mRateClass == 2)
+        gain *= 0.25f;
+    else if (mSampleRate > kDoubleRateThreshold)
         gain *= 0.5f;
     mImpulseGain = gain;
 }
 
 int CImpulseDSP::GetImpulseLength(int index) const
 {
-    return Spectra(mDoubleRate).responses[std::clamp(index, 0, kResponseCount - 1)].length;
+    return Spectra(mRateClass).responses[std::clamp(index, 0, kResponseCount - 1)].length;
 }
 
 const float* CImpulseDSP::GetImpulse(int index) const
 {
-    return Spectra(mDoubleRate).responses[std::clamp(index, 0, kResponseCount - 1)].samples;
+    return Spectra(mRateClass).responses[std::clamp(index, 0, kResponseCount - 1)].samples;
 }
 
 void CImpulseDSP::Process(float* in, float* out)

@@ -19,10 +19,16 @@ class CImpulseDSP {
   public:
     static constexpr int kBlockSize = 32;
     static constexpr int kResponseCount = 16;
-    // Rates from here on use the double-rate responses.
+    // Rates from here on use the double-rate responses, and from the next
+    // one on the quadruple-rate ones: the cabinet keeps its response in Hz
+    // (the double-rate set at 176.4 and 192 kHz squeezed it an octave up
+    // and took 8 to 10 dB off an amp preset).
     static constexpr float kDoubleRateThreshold = 76000.0f;
+    static constexpr float kQuadRateThreshold = 152000.0f;
     static constexpr int kBaseFftSize = 512;
     static constexpr int kDoubleRateFftSize = 1024;
+    static constexpr int kQuadRateFftSize = 2048;
+    static constexpr int kRateClasses = 3;
 
     CImpulseDSP();
     virtual ~CImpulseDSP();
@@ -57,7 +63,9 @@ class CImpulseDSP {
     int GetCurrentIndex() const { return mCurrentIndex; }
     float GetImpulseGain() const { return mImpulseGain; }
     int GetFftSize() const { return mFftSize; }
-    bool UsesDoubleRateSet() const { return mDoubleRate; }
+    // 0 base, 1 double rate, 2 quadruple rate.
+    int RateClass() const { return mRateClass; }
+    bool UsesDoubleRateSet() const { return mRateClass == 1; }
     // Length of the current set's response at index (clamped).
     int GetImpulseLength(int index) const;
     // The current set's response at index (clamped), length GetImpulseLength.
@@ -73,7 +81,7 @@ class CImpulseDSP {
 
     float mSampleRate = 44100.0f;
     float mInverseRate = 1.0f / 44100.0f;
-    bool mDoubleRate = false;
+    int mRateClass = 0;
     int mFftSize = kBaseFftSize;
     // Spectra of the current rate class, shared read-only by every instance.
     const double* const* mSpectra = nullptr;
@@ -81,16 +89,16 @@ class CImpulseDSP {
     int mCurrentIndex = 0;
     float mImpulseGain = 0.0f;
 
-    // Plans for both sizes, made once at construction: [0] base, [1] double rate.
-    Plan mForward[2] = {nullptr, nullptr};
-    Plan mInverse[2] = {nullptr, nullptr};
+    // Plans for every size, made once at construction, by rate class.
+    Plan mForward[kRateClasses] = {};
+    Plan mInverse[kRateClasses] = {};
     Plan mCurrentForward = nullptr;
     Plan mCurrentInverse = nullptr;
 
-    double* mInputBlock = nullptr; // kDoubleRateFftSize; samples 0..31 used, the rest zero
+    double* mInputBlock = nullptr; // kQuadRateFftSize; samples 0..31 used, the rest zero
     double* mWorkSpectrum = nullptr;
     double* mResult = nullptr;
-    float* mTail = nullptr; // kDoubleRateFftSize - 32
+    float* mTail = nullptr; // kQuadRateFftSize - 32
     float mOutputBlock[kBlockSize] = {};
     int mInputCount = 0;
     int mReadPosition = 0;

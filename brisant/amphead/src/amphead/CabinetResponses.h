@@ -17,5 +17,7 @@ inline constexpr int kCabinetResponseCount = 16;
 extern const CabinetResponse kBaseRateResponses[kCabinetResponseCount];
 // For 76000 Hz and above: 741 samples.
 extern const CabinetResponse kDoubleRateResponses[kCabinetResponseCount];
+// For 152000 Hz and above: 1482 samples.
+extern const CabinetResponse kQuadRateResponses[kCabinetResponseCount];
 
 } // namespace Norvane::Brisant
