@@ -29,7 +29,7 @@ constexpr Scale kScales[] = {{150, "0.600000"}, {70, "0.000000"}};
 using Cells = std::vector<double>;
 constexpr int kCell = 20;
 
-class InstrumentScreenScale : public BrowserHostScreen {
+class BrowserHostInstrumentScale : public BrowserHostScreen {
   protected:
     // A new instance opened with the preferences' window size, at the top left
     // of the screen, on the library.
@@ -135,7 +135,7 @@ class InstrumentScreenScale : public BrowserHostScreen {
 
 } // namespace
 
-TEST_F(InstrumentScreenScale, APageBuiltAtAnotherSizeIsDrawnScaledAndWhole)
+TEST_F(BrowserHostInstrumentScale, APageBuiltAtAnotherSizeIsDrawnScaledAndWhole)
 {
     OpenOnTheLibrary();
     std::map<int, std::string> presets;
