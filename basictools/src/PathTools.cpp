@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -308,9 +309,49 @@ int RemoveStaleTemporaryFiles(const std::string& folder, int64_t maxAgeSeconds, 
     return removed;
 }
 
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& errorText)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            errorText = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        target = path; // nothing there: created
+        return true;
+    }
+    target = path;
+    if (S_ISLNK(info.st_mode)) {
+        // The user's link stays a link: what is written replaces the file it leads to.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved) {
+            errorText = "cannot write " + path + ": a link that leads to no file (" + std::strerror(errno) + ")";
+            return false;
+        }
+        target = resolved;
+        std::free(resolved);
+        if (::stat(target.c_str(), &info) != 0) {
+            errorText = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!S_ISREG(info.st_mode)) {
+        errorText = "cannot write " + path + ": " +
+                    (S_ISDIR(info.st_mode)    ? "a folder"
+                     : S_ISFIFO(info.st_mode) ? "a FIFO"
+                                              : "not a regular file") +
+                    " is there";
+        return false;
+    }
+    return true;
+}
+
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText)
 {
-    const std::string temporary = TemporaryPathBeside(path);
+    std::string target;
+    if (!ResolveWriteTarget(path, target, errorText))
+        return false;
+    const std::string temporary = TemporaryPathBeside(target);
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out.is_open()) {
@@ -326,8 +367,8 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
             return false;
         }
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        errorText = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        errorText = "cannot rename " + temporary + " to " + target + ": " + std::strerror(errno);
         std::remove(temporary.c_str());
         return false;
     }
@@ -342,16 +383,32 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, std::stri
     return WriteFileReplacing(to, bytes, errorText);
 }
 
-std::string KeepUnreadableFile(const std::string& path, std::string& errorText)
+std::string KeepFileAside(const std::string& path, const std::string& copyPath, std::string& errorText)
 {
+    const auto copyName = [&](int n) { return copyPath + (n == 0 ? std::string() : "-" + std::to_string(n)); };
     // The copy is read with the largest cap of the user's files: a file past
     // its own kind's cap is kept aside as well.
     std::string bytes;
-    if (ReadRegularFile(path, kMaxPlaylistFileBytes, bytes, errorText) != FileReadStatus::kRead)
+    const FileReadStatus status = ReadRegularFile(path, kMaxPlaylistFileBytes, bytes, errorText);
+    struct stat info {};
+    if (status == FileReadStatus::kTooLarge && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        // Too large to copy: the file itself moves to the first free name,
+        // unread, and what replaces it is created anew.
+        for (int n = 0; n < 1000; ++n) {
+            const std::string copy = copyName(n);
+            struct stat taken {};
+            if (::lstat(copy.c_str(), &taken) == 0)
+                continue;
+            if (std::rename(path.c_str(), copy.c_str()) == 0)
+                return copy;
+            errorText = "cannot move " + path + " to " + copy + ": " + std::strerror(errno);
+            return {};
+        }
+    }
+    if (status != FileReadStatus::kRead)
         return {};
     for (int n = 0; n < 1000; ++n) {
-        const std::string copy = path + ".bad" + (n == 0 ? std::string() : "-" + std::to_string(n));
-        struct stat info {};
+        const std::string copy = copyName(n);
         if (::lstat(copy.c_str(), &info) == 0) {
             std::string held, ignored;
             if (ReadRegularFile(copy, bytes.size(), held, ignored) == FileReadStatus::kRead && held == bytes)
@@ -362,8 +419,14 @@ std::string KeepUnreadableFile(const std::string& path, std::string& errorText)
             return copy;
         return {};
     }
-    errorText = "cannot keep a copy of " + path + ": every name from .bad to .bad-999 is taken";
+    errorText = "cannot keep a copy of " + path + ": every name from " + GetFileName(copyPath) + " to " +
+                GetFileName(copyName(999)) + " is taken";
     return {};
+}
+
+std::string KeepUnreadableFile(const std::string& path, std::string& errorText)
+{
+    return KeepFileAside(path, path + ".bad", errorText);
 }
 
 std::string RemoveExtension(const std::string& path)

@@ -52,10 +52,15 @@ enum class FileReadStatus { kRead, kMissing, kNotRegular, kTooLarge, kFailed };
 // device, socket or folder is refused at once, and a file that grows past the
 // cap while it is read is refused as well. errorText says why otherwise.
 FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes, std::string& errorText);
+// Where a write to path lands: the path itself when nothing or a regular file
+// is there, the regular file a link there leads to (the link stays a link).
+// False with the reason when a folder, a FIFO, a device or a socket is there,
+// or a link that leads to no file (dangling, or a loop): nothing replaces those.
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& errorText);
 // Writes a file the way an installer does: into a temporary file beside the
-// target, renamed onto it once complete, so a reader sees the old file or the
-// new one and a failure leaves the old one. The target's folder must exist.
-// False with the reason in errorText on failure.
+// target (see ResolveWriteTarget), renamed onto it once complete, so a reader
+// sees the old file or the new one and a failure leaves the old one. The
+// target's folder must exist. False with the reason in errorText on failure.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& errorText);
 // Copies a regular file of at most maxBytes (see ReadRegularFile) onto the
 // target the way WriteFileReplacing writes it.
@@ -63,9 +68,15 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, std::stri
                        uint64_t maxBytes = kMaxReadFileBytes);
 // Keeps a copy of an unreadable user file beside it before anything replaces
 // it: "<file>.bad", or the first free "<file>.bad-<n>" when an older copy holds
-// other bytes; an older copy with the same bytes is reused. The copy's path, or
-// empty (errorText says why) when the file is missing or no copy could be made.
+// other bytes; an older copy with the same bytes is reused. A regular file too
+// large to copy (above kMaxPlaylistFileBytes) is moved to the first free name
+// instead, unread. The copy's path, or empty (errorText says why) when the
+// file is missing, cannot be read (a FIFO, a device, no permission) or no copy
+// could be made.
 std::string KeepUnreadableFile(const std::string& path, std::string& errorText);
+// The same keeping under another name: copyPath, else the first free
+// "<copyPath>-<n>".
+std::string KeepFileAside(const std::string& path, const std::string& copyPath, std::string& errorText);
 // A name beside the target that no other writer, in this or another process,
 // uses at the same time: "<folder>/.<name>.part-<process>-<number>".
 std::string TemporaryPathBeside(const std::string& path);

@@ -6,10 +6,14 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace Norvane {
 
@@ -277,7 +281,8 @@ std::string Resources::FindUserFile(UserData what)
     const UserDataPlace& place = PlaceOf(what);
     const std::string bundle = GetBundleFolder();
     if (!path.empty() && place.mOldNameInBundle && !bundle.empty())
-        MigrateOnce(bundle + "/" + place.mOldNameInBundle, path);
+        MigrateOnce(bundle + "/" + place.mOldNameInBundle, path,
+                    what == UserData::kPlaylists ? kMaxPlaylistFileBytes : kMaxSettingsFileBytes);
     return path;
 }
 
@@ -349,36 +354,81 @@ std::string Resources::GetFactoryPresetsFolder() const
     return bundle.empty() ? std::string() : bundle + "/preset";
 }
 
-bool Resources::IsMigrated(const std::string& oldPath) const
+bool Resources::LeadsOutOfUserDataFolder(const std::string& path) const
 {
-    std::ifstream record(GetProductDataFolder() + kMigrationRecord);
-    std::string line;
-    while (std::getline(record, line))
-        if (line == oldPath)
-            return true;
-    return false;
+    struct stat info {};
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return false; // a link to nothing leads nowhere: no file to read, none to write through
+    const std::string target = resolved;
+    std::free(resolved);
+    return !IsInUserDataFolder(target);
 }
 
-bool Resources::MigrateOnce(const std::string& oldPath, const std::string& newPath)
+FileReadStatus Resources::ReadOwnFile(const std::string& path, uint64_t maxBytes, std::string& bytes,
+                                      std::string& errorText) const
 {
+    bytes.clear();
+    if (LeadsOutOfUserDataFolder(path)) {
+        errorText = "cannot read " + path + ": a link out of the data folder, left as it is";
+        return FileReadStatus::kNotRegular;
+    }
+    return ReadRegularFile(path, maxBytes, bytes, errorText);
+}
+
+bool Resources::ReadMigrationRecord(std::vector<std::string>& lines) const
+{
+    lines.clear();
+    const std::string path = GetProductDataFolder() + kMigrationRecord;
+    std::string bytes, errorText;
+    const FileReadStatus status = ReadOwnFile(path, kMaxSettingsFileBytes, bytes, errorText);
+    if (status == FileReadStatus::kMissing)
+        return true;
+    if (status != FileReadStatus::kRead) {
+        // Without the record nothing says which old files came over already:
+        // none is copied, so that none the user removed comes back.
+        NV_LOG("description", kLogError, "[CONF] The record of the files brought over from the bundle is not read (",
+               errorText, "): no old file is copied");
+        return false;
+    }
+    std::istringstream text(bytes);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return true;
+}
+
+bool Resources::MigrateOnce(const std::string& oldPath, const std::string& newPath, uint64_t maxBytes)
+{
+    // Anything at the new place (a file, a folder, a FIFO, a link, even one to
+    // nothing) is the user's: the old file only fills an empty place.
+    const auto occupied = [](const std::string& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+    };
     boost::system::error_code ec;
-    if (oldPath.empty() || newPath.empty() || boost::filesystem::exists(newPath, ec) ||
-        !boost::filesystem::is_regular_file(oldPath, ec))
+    if (oldPath.empty() || newPath.empty() || occupied(newPath) || !boost::filesystem::is_regular_file(oldPath, ec))
         return false;
     std::lock_guard<std::mutex> lock(mMigrationMutex);
-    if (boost::filesystem::exists(newPath, ec) || IsMigrated(oldPath) || !IsUserDataWritable())
+    if (occupied(newPath) || !IsUserDataWritable())
+        return false;
+    std::vector<std::string> record;
+    if (!ReadMigrationRecord(record) || std::find(record.begin(), record.end(), oldPath) != record.end())
         return false;
     std::string error;
     boost::filesystem::create_directories(GetParentFolder(newPath), ec);
     boost::filesystem::create_directories(GetProductDataFolder(), ec);
-    if (!CopyFileReplacing(oldPath, newPath, error)) {
+    if (!CopyFileReplacing(oldPath, newPath, error, maxBytes)) {
         NV_LOG("description", kLogError, "[CONF] Could not copy ", oldPath, " to ", newPath, ": ", error);
         return false;
     }
-    std::ofstream record(GetProductDataFolder() + kMigrationRecord, std::ios::app);
-    record << oldPath << "\n";
-    if (!record.flush())
-        NV_LOG("description", kLogWarning, "[CONF] Could not record the copy of ", oldPath);
+    std::string text;
+    for (const std::string& line : record)
+        text += line + "\n";
+    text += oldPath + "\n";
+    if (!WriteFileReplacing(GetProductDataFolder() + kMigrationRecord, text, error))
+        NV_LOG("description", kLogWarning, "[CONF] Could not record the copy of ", oldPath, ": ", error);
     NV_LOG("description", kLogNotice, "[CONF] Copied ", oldPath, " to ", newPath, "; the old file is left as it is");
     return true;
 }

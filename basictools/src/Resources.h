@@ -20,9 +20,12 @@
 // resources folder; such a file is copied once into its new place.
 #include "CSingleton.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+enum class FileReadStatus; // PathTools.h
 
 namespace Norvane {
 
@@ -98,15 +101,27 @@ class Resources : public CSingleton<Resources> {
     std::string GetBundleFolder() const;
     // The factory presets shipped in the bundle: <bundle folder>/preset.
     std::string GetFactoryPresetsFolder() const;
-    // Copies a user file from its old place to its new one, once: only when the
-    // new place has none and this old file was never copied before. The old
-    // file is left as it is. True when a copy was made.
-    bool MigrateOnce(const std::string& oldPath, const std::string& newPath);
+    // Copies a user file of at most maxBytes from its old place to its new one,
+    // once: only when nothing at all is at the new place and the record of
+    // copies (read like every file of the product's, see ReadOwnFile) says
+    // this old file was never copied before. A record that cannot be read
+    // copies nothing. The old file is left as it is. True when a copy was made.
+    bool MigrateOnce(const std::string& oldPath, const std::string& newPath, uint64_t maxBytes);
+
+    // True when path, inside the data folder, is a link that leads out of it.
+    bool LeadsOutOfUserDataFolder(const std::string& path) const;
+    // Reads one of the product's own files in the data folder (its settings,
+    // lists and records) as ReadRegularFile does; a link there that leads out
+    // of the data folder is no file of the product's and is not read
+    // (kNotRegular).
+    FileReadStatus ReadOwnFile(const std::string& path, uint64_t maxBytes, std::string& bytes,
+                               std::string& errorText) const;
 
   private:
     std::vector<std::string> ResourcesThenSearchFolders();
     bool ProbeUserDataFolder() const;
-    bool IsMigrated(const std::string& oldPath) const;
+    // The old paths copied before; false when the record cannot be read.
+    bool ReadMigrationRecord(std::vector<std::string>& lines) const;
 
     std::string mProgramDataFolder;
     std::string mProductName;

@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <fstream>
@@ -419,4 +420,62 @@ TEST(PathTools, UnreadableFilesAreKeptBesideThemselves)
     EXPECT_EQ(kept, "<rootnode><midiconfig name=\"My Set");
     EXPECT_EQ(KeepUnreadableFile(tmp / "missing", errorText), "");
     EXPECT_FALSE(errorText.empty());
+}
+
+// A write lands on the regular file at the path, or on the one a link there
+// leads to (the link stays a link); what is no regular file (a folder, a FIFO,
+// a link to nothing or a loop) is never replaced and never opened.
+TEST(PathTools, WritesGoThroughLinksAndNeverReplaceWhatIsNoFile)
+{
+    ResTest::TempDir tmp;
+    ResTest::WriteFile(tmp / "target", "old");
+    boost::filesystem::create_symlink(tmp / "target", tmp / "link");
+    boost::filesystem::create_directories(tmp / "folder");
+    ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
+    boost::filesystem::create_symlink(tmp / "nothing", tmp / "dangling");
+    boost::filesystem::create_symlink(tmp / "loop", tmp / "loop");
+    const struct {
+        const char* name;
+        bool written;
+        const char* landsOn;
+    } cases[] = {
+        {"new", true, "new"}, {"target", true, "target"}, {"link", true, "target"}, {"folder", false, ""},
+        {"fifo", false, ""},  {"dangling", false, ""},    {"loop", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp / c.name;
+        const auto before = boost::filesystem::symlink_status(path).type();
+        std::string errorText;
+        EXPECT_EQ(WriteFileReplacing(path, "new bytes", errorText), c.written) << errorText;
+        EXPECT_EQ(errorText.empty(), c.written) << errorText;
+        if (c.written) {
+            std::string bytes;
+            ASSERT_EQ(ReadRegularFile(tmp / c.landsOn, 64, bytes, errorText), FileReadStatus::kRead);
+            EXPECT_EQ(bytes, "new bytes");
+        }
+        if (before != boost::filesystem::file_not_found)
+            EXPECT_EQ(boost::filesystem::symlink_status(path).type(), before);
+        ResTest::WriteFile(tmp / "target", "old");
+    }
+    for (const auto& entry : boost::filesystem::directory_iterator(tmp.Str()))
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+// A file too large to copy is moved aside unread (a sparse file of 2 GB costs
+// no read), and the name is free for what replaces it.
+TEST(PathTools, AFileTooLargeToCopyIsMovedAsideUnread)
+{
+    ResTest::TempDir tmp;
+    const std::string file = tmp / "lastpresetp.pref";
+    ResTest::WriteFile(file, "");
+    ASSERT_EQ(::truncate(file.c_str(), off_t(2) << 30), 0);
+    ResTest::WriteFile(file + ".bad", "an older copy");
+    std::string errorText;
+    EXPECT_EQ(KeepUnreadableFile(file, errorText), file + ".bad-1") << errorText;
+    EXPECT_FALSE(boost::filesystem::exists(file));
+    EXPECT_EQ(boost::filesystem::file_size(file + ".bad-1"), uintmax_t(2) << 30);
+    std::string kept;
+    EXPECT_EQ(ReadRegularFile(file + ".bad", 64, kept, errorText), FileReadStatus::kRead);
+    EXPECT_EQ(kept, "an older copy");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -88,7 +90,7 @@ TEST(UserData, AFileLeftInTheBundleIsCopiedOnceAndLeftAsItIs)
     fs::remove(preferences);
     resources.FindUserFile(UserData::kPreferences);
     EXPECT_FALSE(fs::exists(preferences));
-    EXPECT_FALSE(resources.MigrateOnce(oldPreferences, preferences));
+    EXPECT_FALSE(resources.MigrateOnce(oldPreferences, preferences, kMaxSettingsFileBytes));
 
     // A file already in its new place is never replaced by the old one.
     const std::string playlists = resources.GetUserDataPath(UserData::kPlaylists);
@@ -133,4 +135,67 @@ TEST(UserData, AnUnwritableDataFolderIsOneErrorAndWritersGetNoPath)
         EXPECT_EQ(resources.GetUserDataPath(UserData::kPreferences), "");
         EXPECT_TRUE(log.Contains("[CONF] The data folder (none) cannot be written"));
     }
+}
+
+// The record of the files brought over from the bundle is read like every file
+// of the product's: a FIFO or a link to a device there is neither waited on nor
+// read without end, and with no record to go by nothing is copied, so no
+// file the user removed comes back. Something already at the new place (a
+// link to nothing included) is the user's and is never replaced.
+TEST(UserData, AnUnreadableMigrationRecordCopiesNothingAndIsNeverWaitedOn)
+{
+    ResTest::TempDir dir;
+    ResTest::EnvGuard root("POLYVAULT_PROGRAMDATA", (dir / "root").c_str());
+    Resources resources;
+    resources.SetResourcesFolder(dir / "bundle/x86_64-linux");
+    const std::string oldPreferences = dir / "bundle/tmp/plugin.pref.xml";
+    ResTest::WriteFile(oldPreferences, "<rootnode>old</rootnode>");
+    const std::string preferences = resources.GetUserDataPath(UserData::kPreferences);
+    const std::string record = resources.GetProductDataFolder() + "migrated.txt";
+    fs::create_directories(resources.GetProductDataFolder());
+    ResTest::WriteFile(dir / "outside/migrated.txt", "");
+    for (const std::string kind : {"fifo", "zero", "outside"}) {
+        SCOPED_TRACE(kind);
+        fs::remove(record);
+        if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+        else
+            fs::create_symlink(kind == "zero" ? std::string("/dev/zero") : dir / "outside/migrated.txt", record);
+        EXPECT_FALSE(resources.MigrateOnce(oldPreferences, preferences, kMaxSettingsFileBytes));
+        EXPECT_FALSE(fs::exists(preferences));
+        EXPECT_EQ(fs::symlink_status(record).type(), kind == "fifo" ? fs::fifo_file : fs::symlink_file);
+    }
+    EXPECT_EQ(Read(dir / "outside/migrated.txt"), "");
+
+    fs::remove(record);
+    fs::create_directories(GetParentFolder(preferences));
+    fs::create_symlink(dir / "nothing", preferences);
+    EXPECT_FALSE(resources.MigrateOnce(oldPreferences, preferences, kMaxSettingsFileBytes));
+    EXPECT_TRUE(fs::is_symlink(preferences));
+    fs::remove(preferences);
+    EXPECT_TRUE(resources.MigrateOnce(oldPreferences, preferences, kMaxSettingsFileBytes));
+    EXPECT_EQ(Read(preferences), "<rootnode>old</rootnode>");
+    EXPECT_EQ(Read(record), oldPreferences + "\n");
+}
+
+// The product's own files are read through a link that stays in the data
+// folder, never through one that leads out of it.
+TEST(UserData, ALinkOutOfTheDataFolderIsNoFileOfTheProducts)
+{
+    ResTest::TempDir dir;
+    ResTest::EnvGuard root("POLYVAULT_PROGRAMDATA", (dir / "root").c_str());
+    Resources resources;
+    const std::string folder = resources.GetProductDataFolder() + "tmp/";
+    ResTest::WriteFile(folder + "mine.xml", "<rootnode/>");
+    ResTest::WriteFile(dir / "elsewhere.xml", "<rootnode>secret</rootnode>");
+    fs::create_symlink(folder + "mine.xml", folder + "inside");
+    fs::create_symlink(dir / "elsewhere.xml", folder + "outside");
+    std::string bytes, errorText;
+    EXPECT_FALSE(resources.LeadsOutOfUserDataFolder(folder + "inside"));
+    EXPECT_EQ(resources.ReadOwnFile(folder + "inside", 64, bytes, errorText), FileReadStatus::kRead);
+    EXPECT_EQ(bytes, "<rootnode/>");
+    EXPECT_TRUE(resources.LeadsOutOfUserDataFolder(folder + "outside"));
+    EXPECT_EQ(resources.ReadOwnFile(folder + "outside", 64, bytes, errorText), FileReadStatus::kNotRegular);
+    EXPECT_EQ(bytes, "");
+    EXPECT_NE(errorText.find("a link out of the data folder"), std::string::npos) << errorText;
 }

@@ -293,7 +293,7 @@ int MigrateBundleUserPresets(const std::string& bundlePresets, const std::string
     for (const std::string& relative : RelativeFiles(bundlePresets)) {
         const std::vector<std::string> parts = Components(relative);
         if (IsUserData(parts) && parts.front() != "tmp" && parts.back().front() != '.' &&
-            resources.MigrateOnce(bundlePresets + "/" + relative, presetsRoot + "/" + relative))
+            resources.MigrateOnce(bundlePresets + "/" + relative, presetsRoot + "/" + relative, kMaxPresetFileBytes))
             ++copied;
     }
     return copied;
