@@ -146,7 +146,7 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool controller
     try {
         Document document;
         std::string text;
-        const bool read = ReadFileToString(path, document, text, false);
+        const bool read = ReadFileToString(path, document, text, false, kMaxSettingsFileBytes);
         Node* root = read ? document.first_node("rootnode") : nullptr;
         if (root == nullptr) {
             NV_LOG_LOC(kMidiCategory, kLogError, " Error on opening XML file : filename_plug_prefmidi = ", path);

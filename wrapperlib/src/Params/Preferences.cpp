@@ -148,10 +148,19 @@ void Preferences::SetValue(const std::string& name, float value)
 {
     for (auto& entry : mValues)
         if (entry.first == name) {
+            mChanged = mChanged || entry.second != value;
             entry.second = value;
             return;
         }
     mValues.emplace_back(name, value);
+    mChanged = true;
+}
+
+void Preferences::SetGuiValue(const std::string& name, float value)
+{
+    const auto [entry, added] = mGuiValues.try_emplace(name, value);
+    mChanged = mChanged || added || entry->second != value;
+    entry->second = value;
 }
 
 void Preferences::SetData(const std::string& name, const void* bytes, uint64_t count)
@@ -162,10 +171,12 @@ void Preferences::SetData(const std::string& name, const void* bytes, uint64_t c
         copy.assign(begin, begin + count);
     for (auto& entry : mDatas)
         if (entry.first == name) {
+            mChanged = mChanged || entry.second != copy;
             entry.second = std::move(copy);
             return;
         }
     mDatas.emplace_back(name, std::move(copy));
+    mChanged = true;
 }
 
 bool Preferences::GetGuiValue(const std::string& name, float& outValue) const
@@ -179,6 +190,7 @@ bool Preferences::GetGuiValue(const std::string& name, float& outValue) const
 
 void Preferences::Clear()
 {
+    mChanged = mChanged || !mValues.empty() || !mGuiValues.empty() || !mDatas.empty();
     mValues.clear();
     mGuiValues.clear();
     mDatas.clear();
@@ -188,7 +200,15 @@ bool Preferences::Load()
 {
     Clear();
     mUnreadableFile = false;
+    mChanged = false;
     const std::string path = GetFilePath();
+    if (Resources::GetInstance().LeadsOutOfUserDataFolder(path)) {
+        // Someone else's file: neither read nor replaced.
+        mUnreadableFile = true;
+        NV_LOG_LOC("gui", kLogError, " The preferences file ", path,
+                   " is a link out of the data folder: it is not read and not replaced");
+        return false;
+    }
     if (!CanOpenForReading(path) && !HasContent(path)) {
         // The first start has no file yet; the first save writes it.
         NV_LOG_LOC("gui", kLogInfo, " No preferences file yet: ", path);
@@ -202,6 +222,7 @@ bool Preferences::Load()
         if (!kept.empty()) {
             NV_LOG_LOC("gui", kLogError, " The preferences file ", path, " cannot be read (", why, "): kept as ", kept,
                        "; the preferences in use are written to ", path);
+            mChanged = true;
         } else if (HasContent(path)) {
             mUnreadableFile = true;
             NV_LOG_LOC("gui", kLogError, " The preferences file ", path, " cannot be read (", why,
@@ -261,6 +282,9 @@ bool Preferences::Save()
         NV_LOG("gui", kLogInfo, "Preferences not saved: the data folder cannot be written");
         return false;
     }
+    // Written once per change: a save that changes nothing leaves the file.
+    if (!mChanged)
+        return true;
     const std::string path = GetFilePath();
     try {
         boost::system::error_code folderError;
@@ -304,6 +328,7 @@ bool Preferences::Save()
         return false;
     }
     mUnreadableFile = false;
+    mChanged = false;
     return true;
 }
 

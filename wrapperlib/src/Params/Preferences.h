@@ -24,14 +24,16 @@ class Preferences {
     // "<file>.bad" (see KeepUnreadableFile) and the content stays empty, so the
     // next Save writes the preferences in use beside the kept copy.
     bool Load();
-    // Writes the whole content to the file. Refuses to replace a file that the
-    // last Load could neither read nor keep a copy of, so that no bad or
-    // half-read file is lost.
+    // Writes the whole content to the file when it changed since the last
+    // Load or Save (true without writing otherwise). Refuses to replace a file
+    // that the last Load could neither read nor keep a copy of (or that is a
+    // link out of the data folder), so that no bad, half-read or foreign file
+    // is lost.
     bool Save();
     void SetValue(const std::string& name, float value);
     void SetData(const std::string& name, const void* bytes, uint64_t count);
     bool GetGuiValue(const std::string& name, float& outValue) const;
-    void SetGuiValue(const std::string& name, float value) { mGuiValues[name] = value; }
+    void SetGuiValue(const std::string& name, float value);
     void Clear();
     virtual std::string GetFilePath() const;
 
@@ -50,6 +52,7 @@ class Preferences {
     std::vector<DataEntry> mDatas;
     std::map<std::string, float> mGuiValues;
     bool mUnreadableFile = false;
+    bool mChanged = true; // the content may differ from what the file holds
 };
 
 } // namespace Norvane::WrapperLib

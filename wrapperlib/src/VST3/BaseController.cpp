@@ -41,6 +41,11 @@ bool UserMidiFileMayBeReplaced(IMidiAssignmentTable& table, const std::string& p
 {
     if (path.empty())
         return true;
+    if (Resources::GetInstance().LeadsOutOfUserDataFolder(path)) {
+        NV_LOG("midi", kLogError, "The MIDI configurations file ", path,
+               " is a link out of the data folder: it is not read and not replaced at close");
+        return false;
+    }
     boost::system::error_code error;
     const auto status = boost::filesystem::status(path, error);
     if (!boost::filesystem::exists(status))

@@ -114,13 +114,39 @@ bool IsDamagedPreset(const std::string& target, const std::string& source)
     return !ReadsAsPreset(target) && ReadsAsPreset(source);
 }
 
-// Keeps the damaged target's bytes hidden beside it (".<name>.damaged"), so
-// that the bundle's copy can replace it. False (logged) when they cannot be kept.
+// What stands at a factory path of the presets root, looked at before any
+// of its bytes are read.
+enum class Target { kAbsent, kNotOurs, kFile, kOversized };
+
+Target LookAt(const std::string& target)
+{
+    boost::system::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (!fs::exists(status))
+        return Target::kAbsent;
+    // A folder, a FIFO or a device put in place of a file, or a link out of
+    // the data folder, is no copy of the product's: never read, never replaced.
+    if (!fs::is_regular_file(target, ec) || Resources::GetInstance().LeadsOutOfUserDataFolder(target))
+        return Target::kNotOurs;
+    // No factory file is larger than a preset may be: a larger one is damage,
+    // known without reading (hashing) it.
+    const uintmax_t size = fs::file_size(target, ec);
+    return !ec && size > kMaxPresetFileBytes ? Target::kOversized : Target::kFile;
+}
+
+// The digest of a target within the cap; empty (no digest) for an oversized one.
+std::string DigestOf(const std::string& target, Target state)
+{
+    return state == Target::kFile ? SamplesManager::FileMd5(target) : std::string();
+}
+
+// Keeps the damaged target's bytes hidden beside it (".<name>.damaged", or
+// the first free ".<name>.damaged-<n>"), so that the bundle's copy can
+// replace it. False (logged) when they cannot be kept.
 bool KeepDamagedBytes(const std::string& target)
 {
     std::string error;
-    const std::string kept = GetParentFolder(target) + "/." + GetFileName(target) + ".damaged";
-    if (CopyFileReplacing(target, kept, error, kMaxPresetFileBytes))
+    if (!KeepFileAside(target, GetParentFolder(target) + "/." + GetFileName(target) + ".damaged", error).empty())
         return true;
     NV_LOG(kLogCategory, kLogError, "Factory presets: the damaged ", target,
            " cannot be kept aside and stays: ", error);
@@ -128,8 +154,9 @@ bool KeepDamagedBytes(const std::string& target)
 }
 
 // With the installed library current, the stamped factory presets that no
-// longer read while the bundle's copy does are repaired; files the user
-// changed into other presets, removed or replaced by something else stay.
+// longer read while the bundle's copy does are repaired, and so is any
+// stamped file grown past every factory file's size; files the user changed
+// into other presets, removed or replaced by something else stay.
 void RepairStampedPresets(const std::string& bundlePresets, const std::string& presetsRoot, const FactoryStamp& stamp,
                           FactoryInstallReport& report)
 {
@@ -139,8 +166,10 @@ void RepairStampedPresets(const std::string& bundlePresets, const std::string& p
             continue;
         const std::string source = bundlePresets + "/" + relative;
         const std::string target = presetsRoot + "/" + relative;
-        if (!fs::is_regular_file(target, ec) || !fs::is_regular_file(source, ec) ||
-            SamplesManager::FileMd5(target) == digest || !IsDamagedPreset(target, source))
+        const Target state = LookAt(target);
+        if (state == Target::kAbsent || state == Target::kNotOurs || !fs::is_regular_file(source, ec))
+            continue;
+        if (state == Target::kFile && (DigestOf(target, state) == digest || !IsDamagedPreset(target, source)))
             continue;
         if (!KeepDamagedBytes(target)) {
             ++report.mFailed;
@@ -153,7 +182,8 @@ void RepairStampedPresets(const std::string& bundlePresets, const std::string& p
             continue;
         }
         NV_LOG(kLogCategory, kLogWarning, "Factory presets: ", target,
-               " cannot be read and is replaced by the bundle's copy");
+               state == Target::kOversized ? " is larger than any factory file and is replaced by the bundle's copy"
+                                           : " cannot be read and is replaced by the bundle's copy");
         ++report.mRepaired;
     }
 }
@@ -164,7 +194,10 @@ bool WriteFactoryStamp(const std::string& presetsRoot, const FactoryStamp& stamp
     for (const auto& [path, digest] : stamp.mDigests)
         text += digest + "\t" + path + "\n";
     std::string error;
-    if (WriteFileReplacing(presetsRoot + "/" + kFactoryStampFileName, text, error))
+    const std::string path = presetsRoot + "/" + kFactoryStampFileName;
+    if (Resources::GetInstance().LeadsOutOfUserDataFolder(path))
+        error = "a link out of the data folder is there";
+    else if (WriteFileReplacing(path, text, error))
         return true;
     NV_LOG(kLogCategory, kLogError, "Factory presets: the stamp file could not be written: ", error);
     return false;
@@ -188,7 +221,7 @@ FactoryStamp ReadFactoryStamp(const std::string& presetsRoot)
     FactoryStamp stamp;
     const std::string path = presetsRoot + "/" + kFactoryStampFileName;
     std::string bytes, errorText;
-    const FileReadStatus status = ReadRegularFile(path, kMaxSettingsFileBytes, bytes, errorText);
+    const FileReadStatus status = Resources::GetInstance().ReadOwnFile(path, kMaxSettingsFileBytes, bytes, errorText);
     if (status != FileReadStatus::kRead) {
         // Without a stamp the library installs again, keeping every file that differs.
         if (status != FileReadStatus::kMissing)
@@ -229,19 +262,21 @@ FactoryInstallReport InstallFactoryPresets(const std::string& bundlePresets, con
         const std::string target = presetsRoot + "/" + relative;
         const std::string digest = SamplesManager::FileMd5(source);
         const auto installed = stamp.mDigests.find(relative);
-        if (fs::exists(fs::symlink_status(target, ec)) && !fs::is_regular_file(target, ec)) {
-            NV_LOG(kLogCategory, kLogNotice, "Factory presets: ", target, " is not a regular file and is kept");
+        const Target state = LookAt(target);
+        if (state == Target::kNotOurs) {
+            NV_LOG(kLogCategory, kLogNotice, "Factory presets: ", target,
+                   " is not a regular file of the data folder and is kept");
             ++report.mKept;
             continue;
         }
-        if (fs::exists(target, ec)) {
-            const std::string current = SamplesManager::FileMd5(target);
+        if (state != Target::kAbsent) {
+            const std::string current = DigestOf(target, state);
             if (current == digest) {
                 stamp.mDigests[relative] = digest;
                 continue;
             }
-            if ((installed == stamp.mDigests.end() || installed->second != current) &&
-                !IsDamagedPreset(target, source)) {
+            const bool damaged = state == Target::kOversized || IsDamagedPreset(target, source);
+            if ((installed == stamp.mDigests.end() || installed->second != current) && !damaged) {
                 NV_LOG(kLogCategory, kLogNotice, "Factory presets: ", target, " was changed here and is kept");
                 ++report.mKept;
                 continue;

@@ -58,6 +58,10 @@ std::vector<std::string> FeaturedItems(const std::string& productLabel, const st
     std::vector<std::string> items;
     if (!CanOpenForReading(path))
         return items;
+    if (Resources::GetInstance().LeadsOutOfUserDataFolder(path)) {
+        NV_LOG("init", kLogError, "featured presets list ignored: a link out of the data folder: ", path);
+        return items;
+    }
     boost::system::error_code error;
     const auto size = fs::file_size(path, error);
     if (error || size > kMaxSettingsFileBytes) {
@@ -91,6 +95,9 @@ std::vector<std::string> FeaturedItems(const std::string& productLabel, const st
 void RefreshRootList(const std::string& productCopy, const std::string& rootCopy)
 {
     boost::system::error_code error;
+    // Someone else's file behind a link is never written through.
+    if (Resources::GetInstance().LeadsOutOfUserDataFolder(rootCopy))
+        return;
     try {
         if (!fs::exists(rootCopy, error)) {
             std::string errorText;
@@ -164,13 +171,13 @@ bool RepairFromBundle(const std::string& presetsFolder, const std::string& bundl
     if (fs::exists(fs::symlink_status(target, error))) {
         // What the user put there in place of a file (a folder, a FIFO, a link
         // to a device) is no damaged preset: it stays, and the next item plays.
-        if (!fs::is_regular_file(target, error)) {
+        if (!fs::is_regular_file(target, error) || Resources::GetInstance().LeadsOutOfUserDataFolder(target)) {
             NV_LOG("init", kLogError, "the initial preset ", target,
-                   " is not a regular file: left as it is, not replaced from the bundle");
+                   " is not a regular file of the data folder: left as it is, not replaced from the bundle");
             return false;
         }
-        const std::string kept = GetParentFolder(target) + "/." + GetFileName(target) + ".damaged";
-        if (!CopyFileReplacing(target, kept, errorText, kMaxPresetFileBytes)) {
+        if (KeepFileAside(target, GetParentFolder(target) + "/." + GetFileName(target) + ".damaged", errorText)
+                .empty()) {
             NV_LOG("init", kLogError, "the damaged initial preset ", target, " cannot be kept aside: ", errorText);
             return false;
         }

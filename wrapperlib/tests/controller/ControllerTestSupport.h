@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -59,6 +61,13 @@ class LogCapture : public CLog::Output {
     mutable std::mutex mMutex;
     std::vector<std::string> mLines;
 };
+
+// The inode of a file: a file written anew (beside it and renamed) changes it.
+inline uint64_t InodeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_ino) : 0;
+}
 
 inline std::string TestRoot()
 {

@@ -602,6 +602,21 @@ TEST_F(ControllerFixture, PreferencesAreSavedOnChangeAndAppliedAtStartUp)
     EXPECT_EQ(next->terminate(), Steinberg::kResultOk);
 }
 
+// A start and a close that change no preference leave the preferences file
+// as it is: it is written once per change, not once per value set at start.
+TEST_F(ControllerFixture, AStartThatChangesNoPreferenceLeavesTheirFile)
+{
+    const std::string path = mController->GetPreferences().GetFilePath();
+    EXPECT_EQ(mController->terminate(), Steinberg::kResultOk);
+    mController = nullptr;
+    ASSERT_TRUE(boost::filesystem::is_regular_file(path));
+    const uint64_t written = CtrlTest::InodeOf(path);
+    auto next = Steinberg::owned(new TestController());
+    ASSERT_EQ(next->initialize(mHost.get()), Steinberg::kResultOk);
+    EXPECT_EQ(next->terminate(), Steinberg::kResultOk);
+    EXPECT_EQ(CtrlTest::InodeOf(path), written);
+}
+
 TEST_F(ControllerFixture, StartUpWiresTheServices)
 {
     auto* presets = mController->mPresets;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 
 using namespace CtrlTest;
@@ -34,6 +37,18 @@ class FactoryPresetsTest : public ::testing::Test {
     LogCapture mLog;
     std::string mFolder, mBundle, mRoot;
 };
+
+// The bytes of a preset file of the bank "Bank" with that name.
+std::string PresetBytes(const std::string& name)
+{
+    Norvane::JuceNorvaneLib::PresetData preset;
+    preset.mId.mName = name;
+    preset.mId.mPack = "Bank";
+    preset.mId.mInstrumentId = 1;
+    std::ostringstream text;
+    Norvane::JuceNorvaneLib::SavePresetDataToStream(text, preset);
+    return text.str();
+}
 
 } // namespace
 
@@ -199,22 +214,13 @@ TEST_F(FactoryPresetsTest, ADamagedFactoryPresetIsReplacedAnEditedOneIsKept)
 // kept hidden beside it), an edited, a removed one or what is no file stays.
 TEST_F(FactoryPresetsTest, WithTheLibraryCurrentEveryDamagedStampedPresetIsRepaired)
 {
-    auto bytesOf = [](const std::string& name) {
-        Norvane::JuceNorvaneLib::PresetData preset;
-        preset.mId.mName = name;
-        preset.mId.mPack = "Bank";
-        preset.mId.mInstrumentId = 1;
-        std::ostringstream text;
-        Norvane::JuceNorvaneLib::SavePresetDataToStream(text, preset);
-        return text.str();
-    };
     for (const char* name : {"A", "Damaged", "Edited", "Removed", "Special"})
-        Bundle(std::string("Prod/Factory/Bank/") + name, bytesOf(name));
+        Bundle(std::string("Prod/Factory/Bank/") + name, PresetBytes(name));
     ASSERT_EQ(InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509").mCopied, 5);
 
     const std::string whole = RootText("Prod/Factory/Bank/Damaged");
     Root("Prod/Factory/Bank/Damaged", whole.substr(0, whole.size() / 3));
-    Root("Prod/Factory/Bank/Edited", bytesOf("Edited by me"));
+    Root("Prod/Factory/Bank/Edited", PresetBytes("Edited by me"));
     fs::remove(mRoot + "/Prod/Factory/Bank/Removed");
     fs::remove(mRoot + "/Prod/Factory/Bank/Special");
     fs::create_directories(mRoot + "/Prod/Factory/Bank/Special");
@@ -224,8 +230,44 @@ TEST_F(FactoryPresetsTest, WithTheLibraryCurrentEveryDamagedStampedPresetIsRepai
     EXPECT_EQ(report.mFailed, 0);
     EXPECT_EQ(RootText("Prod/Factory/Bank/Damaged"), whole);
     EXPECT_EQ(RootText("Prod/Factory/Bank/.Damaged.damaged"), whole.substr(0, whole.size() / 3));
-    EXPECT_EQ(RootText("Prod/Factory/Bank/Edited"), bytesOf("Edited by me"));
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Edited"), PresetBytes("Edited by me"));
     EXPECT_FALSE(InRoot("Prod/Factory/Bank/Removed"));
     EXPECT_TRUE(fs::is_directory(mRoot + "/Prod/Factory/Bank/Special"));
     EXPECT_EQ(InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509").mRepaired, 0) << "repaired once";
+}
+
+// A stamped factory file grown past every factory file's size is damage known
+// from its size alone: it is moved aside unread (never hashed), on a start of
+// the current library as on an update, and the bundle's copy takes its place.
+TEST_F(FactoryPresetsTest, AStampedFileLargerThanAnyFactoryFileIsRepairedWithoutBeingRead)
+{
+    // The bytes this process has read so far, through any call.
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:")
+                return value;
+        return uint64_t(0);
+    };
+    Bundle("Prod/Factory/Bank/Start", PresetBytes("Start"));
+    Bundle("presets.featured.xml", "<rootnode version=\"1\"><item path=\"Prod/Factory/Bank/Start\"/></rootnode>");
+    ASSERT_EQ(InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509").mCopied, 2);
+    for (const char* version : {"3.2.0.1509", "3.2.1.1600"}) {
+        SCOPED_TRACE(version);
+        for (const char* relative : {"Prod/Factory/Bank/Start", "presets.featured.xml"})
+            ASSERT_EQ(::truncate((mRoot + "/" + relative).c_str(), off_t(2) << 30), 0);
+        const uint64_t before = bytesRead();
+        const FactoryInstallReport report = InstallFactoryPresets(mBundle, mRoot, version);
+        EXPECT_LT(bytesRead() - before, uint64_t(1) << 20);
+        EXPECT_EQ(report.mRepaired, 2);
+        EXPECT_EQ(report.mFailed, 0);
+        EXPECT_EQ(RootText("Prod/Factory/Bank/Start"), PresetBytes("Start"));
+        EXPECT_EQ(RootText("presets.featured.xml"), ReadText(mBundle + "/presets.featured.xml"));
+        for (const char* relative : {"Prod/Factory/Bank/.Start.damaged", ".presets.featured.xml.damaged"}) {
+            EXPECT_EQ(fs::file_size(mRoot + "/" + relative), uintmax_t(2) << 30) << relative;
+            fs::remove(mRoot + "/" + relative);
+        }
+    }
 }

@@ -211,3 +211,59 @@ TEST(MidiConfigRoundTrip, AnUnreadableFileIsKeptAsideBeforeTheCloseWritesInItsPl
     for (const std::string& file : {midi + ".bad", preferences + ".bad"})
         boost::filesystem::remove(file);
 }
+
+// The user's files are read within the settings cap (a MIDI configurations
+// file past it is kept aside, not read whole); a link of the user's to a file
+// in the data folder stays a link, the file it leads to takes what the close
+// writes; a link out of the data folder is neither read nor replaced.
+TEST(MidiConfigRoundTrip, TheUsersFilesAreReadWithinTheirCapAndTheirLinksStayLinks)
+{
+    CtrlTest::PrepareProduct();
+    CtrlTest::RemoveUserFiles();
+    Norvane::Resources& resources = Norvane::Resources::GetInstance();
+    const std::string midi = resources.GetUserDataPath(Norvane::UserData::kMidiConfigurations);
+    const std::string preferences = resources.GetUserDataPath(Norvane::UserData::kPreferences);
+    {
+        Instance first;
+        ASSERT_TRUE(first.mOk);
+        SaveAs(first.Model(), "Live Rig");
+    }
+    const std::string oversized = CtrlTest::ReadText(midi) + std::string(kMaxSettingsFileBytes, ' ');
+    boost::system::error_code ec;
+    boost::filesystem::remove(midi + ".bad", ec);
+    CtrlTest::WriteText(midi, oversized);
+    {
+        Instance second;
+        ASSERT_TRUE(second.mOk);
+        EXPECT_FALSE(second.Model().HasMIDIConfig("Live Rig"));
+    }
+    EXPECT_EQ(CtrlTest::ReadText(midi + ".bad"), oversized);
+    boost::filesystem::remove(midi + ".bad", ec);
+
+    // The preferences through a link in the data folder, the configurations
+    // through one that leads out of it.
+    const std::string kept = GetParentFolder(preferences) + "/my-preferences.xml";
+    const std::string outside = CtrlTest::TestRoot() + "/outside/plugin.prefmidi.xml";
+    const std::string theirs = "<rootnode><midiconfig name=\"Not Mine\"/></rootnode>";
+    CtrlTest::WriteText(kept, "<rootnode/>");
+    CtrlTest::WriteText(outside, theirs);
+    for (const std::string& file : {preferences, midi})
+        boost::filesystem::remove(file, ec);
+    boost::filesystem::create_symlink(kept, preferences);
+    boost::filesystem::create_symlink(outside, midi);
+    CtrlTest::LogCapture log;
+    {
+        Instance third;
+        ASSERT_TRUE(third.mOk);
+        EXPECT_FALSE(third.Model().HasMIDIConfig("Not Mine"));
+        SaveAs(third.Model(), "Mine");
+    }
+    EXPECT_TRUE(boost::filesystem::is_symlink(preferences));
+    EXPECT_NE(CtrlTest::ReadText(kept).find("<param name="), std::string::npos) << CtrlTest::ReadText(kept);
+    EXPECT_TRUE(boost::filesystem::is_symlink(midi));
+    EXPECT_EQ(CtrlTest::ReadText(outside), theirs);
+    EXPECT_FALSE(boost::filesystem::exists(midi + ".bad"));
+    EXPECT_TRUE(log.Contains("is a link out of the data folder"));
+    for (const std::string& file : {preferences, midi, kept})
+        boost::filesystem::remove(file, ec);
+}

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 using namespace Norvane::WrapperLib;
 using CtrlTest::LogCapture;
 using CtrlTest::ReadText;
@@ -154,18 +158,25 @@ TEST_F(PreferencesTest, AFileThatCouldNotBeReadIsKeptBesideWhatReplacesIt)
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.GetValues(), (std::vector<Preferences::ValueEntry>{{"GUI Size", 0.5f}}));
 
-    // A file of which no copy can be made (past the largest cap of a kept
-    // copy; sparse, so it costs no disk) is never replaced.
+    // A file too large to copy (past the largest cap of a kept copy; sparse,
+    // so it costs no disk) is moved aside unread before the save replaces it.
     boost::filesystem::remove(mPath + ".bad");
     WriteText(mPath, "<rootnode>");
     boost::filesystem::resize_file(mPath, kMaxPlaylistFileBytes + 1);
     EXPECT_FALSE(mPrefs.Load());
-    EXPECT_TRUE(mLog.Contains("no copy of it can be kept"));
+    EXPECT_EQ(boost::filesystem::file_size(mPath + ".bad"), kMaxPlaylistFileBytes + 1);
     mPrefs.SetValue("GUI Size", 0.5f);
+    EXPECT_TRUE(mPrefs.Save());
+    boost::filesystem::remove(mPath + ".bad");
+
+    // What is no file (a FIFO) is never waited on, and never replaced.
+    boost::filesystem::remove(mPath);
+    ASSERT_EQ(::mkfifo(mPath.c_str(), 0600), 0);
+    EXPECT_FALSE(mPrefs.Load());
+    mPrefs.SetValue("GUI Size", 0.25f);
     EXPECT_FALSE(mPrefs.Save());
     EXPECT_TRUE(mLog.Contains(" Failed to save preferences on file "));
-    EXPECT_EQ(boost::filesystem::file_size(mPath), kMaxPlaylistFileBytes + 1);
-    EXPECT_FALSE(boost::filesystem::exists(mPath + ".bad"));
+    EXPECT_EQ(boost::filesystem::status(mPath).type(), boost::filesystem::fifo_file);
 
     // A missing file is no reason to refuse.
     boost::filesystem::remove(mPath);
@@ -200,9 +211,43 @@ TEST_F(PreferencesTest, SaveMakesTheTmpFolderAndReportsAFailedWrite)
     // A file where the folder should be: nothing can be written.
     boost::filesystem::remove_all(tmp);
     WriteText(tmp, "not a folder");
+    mPrefs.SetValue("GUI Size", 0.5f);
     EXPECT_FALSE(mPrefs.Save());
     EXPECT_TRUE(mLog.Contains(" Failed to save preferences on file " + mPath));
     boost::filesystem::remove(tmp);
+}
+
+// The file is written once per change: a save that changes nothing (the
+// same value set again, a value set back) leaves the file as it is.
+TEST_F(PreferencesTest, TheFileIsWrittenOncePerChange)
+{
+    const auto inode = [&] { return boost::filesystem::exists(mPath) ? CtrlTest::InodeOf(mPath) : 0; };
+    mPrefs.SetValue("GUI Size", 0.5f);
+    mPrefs.SetGuiValue("Pref_presetbrowserresultlist_favorites", 1.0f);
+    ASSERT_TRUE(mPrefs.Save());
+    const auto written = inode();
+    Preferences again;
+    ASSERT_TRUE(again.Load());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool writes;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        {"the same value", [&] { again.SetValue("GUI Size", 0.5f); }, false},
+        {"the same interface value", [&] { again.SetGuiValue("Pref_presetbrowserresultlist_favorites", 1.0f); }, false},
+        {"a new value", [&] { again.SetValue("GUI Size", 0.75f); }, true},
+        {"that value again", [&] { again.SetValue("GUI Size", 0.75f); }, false},
+        {"new data", [&] { again.SetData("Palette", "ab", 2); }, true},
+    };
+    auto last = written;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_TRUE(again.Save());
+        EXPECT_EQ(inode() != last, step.writes);
+        last = inode();
+    }
 }
 
 // ---------------------------------------------------------------------------
