@@ -21,10 +21,12 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 namespace Norvane::Standalone {
 
@@ -67,32 +69,56 @@ Vst3Host::~Vst3Host()
 
 namespace {
 
-// The settings file at start: true when the settings of this session may be
-// written over it (it reads as settings, is empty or missing, or a copy of
-// its unreadable bytes is kept beside it).
-bool SettingsFileMayBeReplaced(const std::string& path)
+// The settings file at start, looked at without waiting on what is there:
+// the file the settings of this session are read from and written to (a link
+// there leads to it and stays a link), or none when nothing may replace what
+// is at the path: a FIFO, a folder or a device, a link to nothing or out of
+// the data folder, or a file that cannot be read and of which no copy can be
+// kept. Only a regular file within the cap is handed on to be read.
+juce::File SettingsFileToUse(const std::string& path)
 {
-    std::string bytes, errorText;
-    const FileReadStatus status = ReadRegularFile(path, kMaxSettingsFileBytes, bytes, errorText);
+    std::string target, errorText;
+    if (Resources::GetInstance().LeadsOutOfUserDataFolder(path)) {
+        NV_LOG_LOC("init", kLogError, "[STANDALONE] the settings file ", path,
+                   " is a link out of the data folder: it is not read and the settings are not saved");
+        return {};
+    }
+    if (!ResolveWriteTarget(path, target, errorText)) {
+        NV_LOG_LOC("init", kLogError, "[STANDALONE] ", errorText, ": the settings are not read and not saved");
+        return {};
+    }
+    std::string bytes;
+    const FileReadStatus status = ReadRegularFile(target, kMaxSettingsFileBytes, bytes, errorText);
     if (status == FileReadStatus::kMissing)
-        return true;
+        return juce::File(target);
     if (status == FileReadStatus::kRead) {
         if (bytes.find_first_not_of(" \t\r\n") == std::string::npos)
-            return true;
+            return juce::File(target);
         const std::unique_ptr<juce::XmlElement> xml =
             juce::parseXML(juce::String::fromUTF8(bytes.data(), int(bytes.size())));
         if (xml && xml->hasTagName("PROPERTIES"))
-            return true;
+            return juce::File(target);
     }
     const std::string kept = KeepUnreadableFile(path, errorText);
     if (kept.empty()) {
         NV_LOG_LOC("init", kLogError, "[STANDALONE] the settings file ", path,
                    " cannot be read and no copy of it can be kept (", errorText, "): the settings are not saved");
-        return false;
+        return {};
     }
     NV_LOG_LOC("init", kLogError, "[STANDALONE] the settings file ", path, " cannot be read: kept as ", kept,
                "; the settings of this session are written to ", path);
-    return true;
+    // A copy is kept (a file past the cap was moved there, unread): what the
+    // session sets replaces the file.
+    return juce::File(target);
+}
+
+// Creates an empty file where nothing at all is (never through a link, never
+// opening what is there).
+void CreateEmptyWhereNothingIs(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 } // namespace
@@ -136,7 +162,7 @@ int Vst3Host::run()
         NV_LOG_LOC("init", kLogError, "[STANDALONE]", "FIRST START - Cannot find Standalone pref file - ",
                    mSettingsPath);
         if (!folder.empty())
-            std::ofstream(mSettingsPath, std::ios::out | std::ios::trunc);
+            CreateEmptyWhereNothingIs(mSettingsPath);
         mFirstStart = true;
     }
     juce::PropertiesFile::Options options;
@@ -146,11 +172,12 @@ int Vst3Host::run()
     options.osxLibrarySubFolder = {};
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = folder.empty() || !SettingsFileMayBeReplaced(mSettingsPath);
+    const juce::File file = folder.empty() ? juce::File() : SettingsFileToUse(mSettingsPath);
+    options.doNotSave = file == juce::File();
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
-    mSettings = std::make_unique<juce::PropertiesFile>(juce::File(mSettingsPath), options);
+    mSettings = std::make_unique<juce::PropertiesFile>(file, options);
 
     if (startup() != 0) {
         NV_LOG_LOC("init", kLogError, "HOST returning -1...");

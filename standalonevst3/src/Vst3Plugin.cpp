@@ -37,7 +37,7 @@ constexpr uint64_t kMaxStateFileBytes = 64ull << 20;
 bool ReadFileToStream(const std::string& path, MemoryStream& stream)
 {
     std::string bytes, errorText;
-    if (ReadRegularFile(path, kMaxStateFileBytes, bytes, errorText) != FileReadStatus::kRead) {
+    if (Resources::GetInstance().ReadOwnFile(path, kMaxStateFileBytes, bytes, errorText) != FileReadStatus::kRead) {
         NV_LOG_LOC("init", kLogError, "The state file is not read: ", errorText);
         return false;
     }
@@ -51,18 +51,41 @@ bool ReadFileToStream(const std::string& path, MemoryStream& stream)
 
 // A state file the plug-in refused is kept beside itself before the states of
 // this session replace it at close; false (logged) when no copy can be made.
-bool KeepRefusedState(const std::string& path)
+bool KeepRefusedState(const std::string& path, const char* why = "was refused")
 {
     std::string errorText;
     const std::string kept = KeepUnreadableFile(path, errorText);
     if (kept.empty()) {
-        NV_LOG_LOC("init", kLogError, "The state file ", path, " was refused and no copy of it can be kept (",
-                   errorText, "): the states are not written at close");
+        NV_LOG_LOC("init", kLogError, "The state file ", path, " ", why, " and no copy of it can be kept (", errorText,
+                   "): the states are not written at close");
         return false;
     }
-    NV_LOG_LOC("init", kLogError, "The state file ", path, " was refused: kept as ", kept,
+    NV_LOG_LOC("init", kLogError, "The state file ", path, " ", why, ": kept as ", kept,
                "; the states of this session are written to ", path, " at close");
     return true;
+}
+
+// A state file at start that the states of this session may replace at
+// close: nothing is there, or a regular file that reads, or one whose bytes
+// are kept beside it (a file past the cap is moved there unread). A FIFO, a
+// folder or a device, a link to nothing or out of the data folder, and a file
+// that neither reads nor can be kept stay as they are (logged).
+bool StateFileMayBeReplaced(const std::string& path)
+{
+    std::string target, errorText;
+    if (Resources::GetInstance().LeadsOutOfUserDataFolder(path)) {
+        NV_LOG_LOC("init", kLogError, "The state file ", path,
+                   " is a link out of the data folder: the states are not written at close");
+        return false;
+    }
+    if (!ResolveWriteTarget(path, target, errorText)) {
+        NV_LOG_LOC("init", kLogError, errorText, ": the states are not written at close");
+        return false;
+    }
+    std::string bytes;
+    const FileReadStatus status = ReadRegularFile(target, kMaxStateFileBytes, bytes, errorText);
+    return status == FileReadStatus::kMissing || status == FileReadStatus::kRead ||
+           KeepRefusedState(path, "cannot be read");
 }
 
 std::string StreamBytes(MemoryStream& stream)
@@ -249,6 +272,8 @@ bool Vst3Plugin::ConnectAndRestore()
     const std::string folder = StateFolder();
     const std::string controllerFile = folder + kControllerStateFile;
     const std::string processorFile = folder + kProcessorStateFile;
+    if (!folder.empty() && (!StateFileMayBeReplaced(processorFile) || !StateFileMayBeReplaced(controllerFile)))
+        mStatesReplaceable = false;
     const bool haveController = !folder.empty() && CanOpenForReading(controllerFile);
     const bool haveProcessor = !folder.empty() && CanOpenForReading(processorFile);
     if (!haveController)
@@ -293,8 +318,17 @@ bool Vst3Plugin::SaveStates()
         return false;
     // Both new files are complete before either replaces its old one, so a
     // failure keeps the previous pair as it was.
-    const std::string targets[2] = {folder + kProcessorStateFile, folder + kControllerStateFile};
+    const std::string paths[2] = {folder + kProcessorStateFile, folder + kControllerStateFile};
     const std::string bytes[2] = {StreamBytes(streamP), StreamBytes(streamC)};
+    // A link of the user's stays a link: the file it leads to is replaced.
+    std::string targets[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string error;
+        if (!ResolveWriteTarget(paths[i], targets[i], error)) {
+            NV_LOG_LOC("exit", kLogError, error);
+            return false;
+        }
+    }
     std::string temps[2];
     for (int i = 0; i < 2; ++i) {
         temps[i] = TemporaryPathBeside(targets[i]);

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using StandaloneTest::Hex;
@@ -190,4 +192,45 @@ TEST_F(ProgramFixture, ASecondInstanceRunsBesideTheFirst)
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << ReadFile((mRoot / "work" / "first.txt").string()) << ReadFile((mRoot / "work" / "second.txt").string());
+}
+
+// What the program finds at its settings path is looked at before anything is
+// opened or created there: a FIFO is never waited on (the program starts and
+// quits within its dead-line) and stays a FIFO; a settings file that cannot be
+// read (mode 0200, read by a user who is no root) keeps its bytes and its mode.
+// A state file past its cap is moved aside, unread, before the close writes
+// the session's states.
+TEST_F(ProgramFixture, WhatCannotBeReadAtTheSettingsAndStatePathsIsLeftOrKept)
+{
+    fs::create_directories(TmpFolder());
+    const std::string settings = (TmpFolder() / "standalone.pref").string();
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    const ProgramRun fifo = Run("--dead-line 2 " + Fixture());
+    EXPECT_EQ(fifo.mExitCode, 0) << fifo.mOutput;
+    EXPECT_EQ(fs::status(settings).type(), fs::fifo_file);
+    EXPECT_NE(FixtureLog().find("component terminate"), std::string::npos) << "it quit through its tear-down";
+
+    fs::remove(settings);
+    const std::string bytes = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"MidiDevice_1\" val=\"Keys\"/>"
+                              "</PROPERTIES>\n";
+    std::ofstream(settings) << bytes;
+    fs::permissions(settings, fs::owner_write);
+    const fs::path processorState = TmpFolder() / "lastpresetp.pref";
+    std::ofstream(processorState.string()) << "";
+    fs::resize_file(processorState, (64u << 20) + 1);
+    // Root reads any file: the program then runs as an ordinary user, whose
+    // files these are (a user namespace maps the test's own user to it).
+    std::string asUser;
+    if (::geteuid() == 0) {
+        if (std::system("unshare --user --map-user=1000 --map-group=1000 true > /dev/null 2>&1") != 0)
+            GTEST_SKIP() << "run as root, and no user namespace can run the program as an ordinary user";
+        asUser = "unshare --user --map-user=1000 --map-group=1000";
+    }
+    const ProgramRun unreadable = Run("--dead-line 2 " + Fixture(), asUser);
+    EXPECT_EQ(unreadable.mExitCode, 0) << unreadable.mOutput;
+    fs::permissions(settings, fs::owner_read | fs::owner_write);
+    EXPECT_EQ(ReadFile(settings), bytes);
+    EXPECT_FALSE(fs::exists(settings + ".bad"));
+    EXPECT_EQ(fs::file_size(processorState.string() + ".bad"), (64u << 20) + 1);
+    EXPECT_LT(fs::file_size(processorState), 64u << 20) << "the session's state replaced it";
 }
