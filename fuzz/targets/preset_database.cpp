@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/DatabaseSchema.h"
+#include "PresetBrowser/KeptUserData.h"
 #include "PresetBrowser/PlaylistStore.h"
 #include "PresetBrowser/ProductCatalog.h"
 #include "PresetBrowser/StatusTable.h"
@@ -20,11 +21,17 @@ namespace {
 
 void Exercise(Database& database, const ProductTableCatalog& catalog)
 {
+    // A file that could not be checked is left as it is: only a checked one
+    // must hold the current tables afterwards.
+    const EDatabaseStart start = CheckDatabaseAtStart(database);
+    if (start == EDatabaseStart::kReadOnly)
+        return;
     std::vector<std::string> keys;
     ApplySchema(database, {"Polyvault 3", "Halvex Zorv", "No Such Instrument"}, &catalog, &keys);
     if (!database.IsUsable())
         std::abort();
-    if (database.GetUserVersion() <= kDatabaseSchemaVersion && !FindMissingSchemaParts(database).empty())
+    if (start == EDatabaseStart::kChecked && database.GetUserVersion() <= kDatabaseSchemaVersion &&
+        !FindMissingSchemaParts(database).empty())
         std::abort();
 
     std::string value;
@@ -57,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const ProductTableCatalog catalog;
     const std::string path = Norvane::Fuzz::ScratchFolder() + "db.db3";
     boost::system::error_code error;
-    for (const char* side : {"-wal", "-shm", "-journal"})
+    for (const char* side : {"-wal", "-shm", "-journal", ".kept.xml"})
         boost::filesystem::remove(path + side, error);
     Norvane::Fuzz::WriteInput("db.db3", data, size);
     try {
-        Database database(path);
+        Database database(path, false);
         Exercise(database, catalog);
     } catch (const DatabaseError&) {
         // Reported by the browser as a database it cannot open.

@@ -9,6 +9,7 @@
 // Types and constants only: the functions are bound at run time.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -237,17 +238,29 @@ Database::Database(const std::string& path, bool checkIntegrity) : mPath(path)
         return;
     mUsable = true;
     openDatabase(mPath, kDefaultBusyTimeoutMs);
-    if (checkIntegrity && IsCorrupted())
+    if (!checkIntegrity)
+        return;
+    int code = 0;
+    switch (CheckIntegrity(&code)) {
+    case Integrity::kDamaged:
         ReCreateDatabase();
+        break;
+    case Integrity::kUnchecked:
+        NV_LOG(kCategory, kLogError, "The integrity of ", mPath, " could not be checked (", code,
+               "): the file is used as it is");
+        break;
+    case Integrity::kIntact:
+        break;
+    }
 }
 
-Database::Database(const std::string& path, const Database& libraryOf)
+Database::Database(const std::string& path, const Database& libraryOf, uint32_t busyTimeoutMs)
     : mSharedSQLite(libraryOf.mUsable ? libraryOf.mSharedSQLite : nullptr), mPath(path)
 {
     if (!mSharedSQLite)
         return;
     mUsable = true;
-    openDatabase(mPath, kDefaultBusyTimeoutMs);
+    openDatabase(mPath, busyTimeoutMs);
 }
 
 Database::~Database()
@@ -265,6 +278,7 @@ void Database::openDatabase(const std::string& path, uint32_t busyTimeoutMs)
     NV_LOG(kCategory, kLogNotice, "openDatabase");
     const SQLiteLibrary& api = *mSharedSQLite;
     sqlite3* handle = nullptr;
+    mReadOnly = false;
     const int result = api.sqlite3_open_v2(path.c_str(), &handle,
                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK) {
@@ -302,10 +316,86 @@ void Database::ReCreateDatabase()
     openDatabase(mPath, mBusyTimeoutMs);
 }
 
-bool Database::IsCorrupted()
+bool Database::IsPassingFailure(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Database::Integrity Database::CheckIntegrity(int* code)
 {
     std::string answer;
-    return Execute("PRAGMA integrity_check", &StoreSingleValue, &answer) != SQLITE_OK || answer != "ok";
+    const int result = Execute("PRAGMA integrity_check", &StoreSingleValue, &answer);
+    if (code)
+        *code = result;
+    if (result == SQLITE_OK)
+        return answer == "ok" ? Integrity::kIntact : Integrity::kDamaged;
+    // A full disk, an I/O error, a busy or locked file or no memory says
+    // nothing of the file; any other failure (damaged, no database at all, a
+    // schema SQLite cannot read) is the file's.
+    return IsPassingFailure(result) ? Integrity::kUnchecked : Integrity::kDamaged;
+}
+
+bool Database::IsCorrupted()
+{
+    return CheckIntegrity() == Integrity::kDamaged;
+}
+
+void Database::Reopen()
+{
+    if (!mUsable)
+        return;
+    if (mHandle)
+        mSharedSQLite->sqlite3_close(mHandle);
+    mHandle = nullptr;
+    openDatabase(mPath, mBusyTimeoutMs);
+}
+
+bool Database::OpenReadOnlySnapshot()
+{
+    if (!mUsable)
+        return false;
+    // An immutable read-only open: SQLite takes no lock and writes no side
+    // file, so the file can be read where nothing can be written (a full
+    // disk); what a log not yet checkpointed holds is not seen.
+    std::string uri = "file:";
+    static const char* kHex = "0123456789ABCDEF";
+    for (const unsigned char c : mPath) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~')
+            uri += static_cast<char>(c);
+        else
+            uri += std::string("%") + kHex[c >> 4] + kHex[c & 15];
+    }
+    uri += "?immutable=1";
+    const SQLiteLibrary& api = *mSharedSQLite;
+    sqlite3* handle = nullptr;
+    const int result = api.sqlite3_open_v2(uri.c_str(), &handle,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (result != SQLITE_OK) {
+        NV_LOG(kCategory, kLogError, "The database ", mPath,
+               " cannot be opened read-only either: ", handle ? api.sqlite3_errmsg(handle) : "out of memory");
+        if (handle)
+            api.sqlite3_close(handle);
+        return false;
+    }
+    if (mHandle)
+        api.sqlite3_close(mHandle);
+    mHandle = handle;
+    mReadOnly = true;
+    api.sqlite3_busy_timeout(mHandle, static_cast<int>(mBusyTimeoutMs));
+    return true;
 }
 
 int Database::GetUserVersion()
@@ -412,6 +502,8 @@ int Database::Run(const std::string& sql, const SqlValues* values, const RowRead
     }
     if (result == SQLITE_OK)
         return SQLITE_OK;
+    if ((result & 0xff) == SQLITE_BUSY || (result & 0xff) == SQLITE_LOCKED)
+        mBusyFailures.fetch_add(1, std::memory_order_relaxed);
     if (errorText.empty())
         errorText = "Unknown sqlite error";
     NV_LOG(kCategory, kLogError, "[execute] query failed with error code ", result, " (", errorText, "): ", sql);

@@ -64,7 +64,7 @@ class Database {
     explicit Database(const std::string& path, bool checkIntegrity = true);
     // A further connection to the file through the library that another
     // connection bound (not usable when that one is not); no integrity check.
-    Database(const std::string& path, const Database& libraryOf);
+    Database(const std::string& path, const Database& libraryOf, uint32_t busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -73,7 +73,26 @@ class Database {
     // Closes the connection, deletes the file with its -wal, -shm and -journal
     // side files and opens an empty database in its place.
     void ReCreateDatabase();
-    bool IsCorrupted();
+    // What SQLite's integrity check says of the file: an answer other than
+    // "ok", or a failure of the file's own (damaged, no database at all), is
+    // damage; a passing failure (see IsPassingFailure) leaves it unchecked.
+    // code receives the check's result.
+    enum class Integrity { kIntact, kDamaged, kUnchecked };
+    Integrity CheckIntegrity(int* code = nullptr);
+    bool IsCorrupted(); // CheckIntegrity() == kDamaged
+    // A failure that says nothing of what the file holds: a full disk, an I/O
+    // error, a busy or locked file, no memory, no permission, an interrupt.
+    static bool IsPassingFailure(int code);
+    // Closes the connection and opens the file again for reading and writing.
+    void Reopen();
+    // Replaces the connection by a read-only one that takes no lock and
+    // writes nothing beside the file (for a file that cannot be read
+    // otherwise, as on a full disk); false, with the connection unchanged,
+    // when that open fails too.
+    bool OpenReadOnlySnapshot();
+    bool IsReadOnly() const { return mReadOnly; }
+    // Statements of this connection that ended busy or locked after their retries.
+    uint64_t GetBusyFailureCount() const { return mBusyFailures.load(std::memory_order_relaxed); }
 
     int GetUserVersion();
     void SetUserVersion(); // writes kDatabaseSchemaVersion
@@ -187,7 +206,9 @@ class Database {
     std::string mPath;
     uint32_t mBusyTimeoutMs = kDefaultBusyTimeoutMs;
     bool mUsable = false;
+    bool mReadOnly = false;
     std::atomic<uint64_t> mWriteGeneration{0};
+    std::atomic<uint64_t> mBusyFailures{0};
 };
 
 // Scope guard of one transaction on one connection. A guard whose BEGIN failed

@@ -1,6 +1,7 @@
 #include "PresetBrowser/DatabaseSchema.h"
 
 #include "PresetBrowser/Database.h"
+#include "PresetBrowser/KeptUserData.h"
 
 #include "CLog.h"
 
@@ -153,12 +154,28 @@ int RebuildTables(Database& database)
 
 } // namespace
 
-void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
-                 std::vector<std::string>* configuredKeys)
+namespace {
+
+// The version rules and the tables of ApplySchema.
+void ApplyTables(Database& database)
 {
+    // A file that cannot be read now (a full disk, an I/O error, a busy
+    // file) is left as it is: nothing here may judge it old or incomplete.
+    std::string versionText;
+    if (const int result = database.Execute("PRAGMA user_version", &Database::StoreSingleValue, &versionText);
+        result != 0) {
+        if (database.IsUsable())
+            NV_LOG("database", kLogError, "The preset database ", database.GetPath(), " cannot be read (", result,
+                   "): its tables are left as they are");
+        return;
+    }
     const int version = database.GetUserVersion();
     if (version < kDatabaseSchemaVersion) {
         if (version != 0) {
+            // What the user set goes to the side file first; while it cannot,
+            // the old file stays.
+            if (!KeepUserDataBeforeRebuild(database))
+                return;
             database.ReCreateDatabase();
             database.SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
         }
@@ -180,6 +197,8 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
                 list += (list.empty() ? "" : ", ") + part;
             NV_LOG("database", kLogError, "The preset database ", database.GetPath(), " lacks ", list,
                    ": it is rebuilt from the preset folders");
+            if (!KeepUserDataBeforeRebuild(database))
+                return;
             if (RebuildTables(database) != 0) {
                 database.ReCreateDatabase();
                 database.SetBusyTimeout(Database::kDefaultBusyTimeoutMs);
@@ -198,7 +217,14 @@ void ApplySchema(Database& database, const std::vector<std::string>& instrumentN
         CreateIndexes(database);
         CreateChangeLog(database);
     }
+}
 
+} // namespace
+
+void ApplySchema(Database& database, const std::vector<std::string>& instrumentNames, const IProductCatalog* catalog,
+                 std::vector<std::string>* configuredKeys)
+{
+    ApplyTables(database);
     if (configuredKeys)
         configuredKeys->clear();
     AddInstruments(database, instrumentNames, catalog, configuredKeys);

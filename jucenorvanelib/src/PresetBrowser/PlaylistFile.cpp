@@ -158,13 +158,21 @@ bool PlaylistFile::ParseFromFile(SPlaylistFileContent& content)
         content.mStatus = SPlaylistFileContent::Status::kNotConfigured;
         return false;
     }
+    // Only nothing at all at the path is a missing file: a link to nothing,
+    // a link loop or a link out of the data folder is a file that cannot be
+    // read, which nothing replaces, and the database's playlists stay.
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
         NV_LOG_LOC("gui", kLogInfo, " File not found : ", path);
         content.mStatus = SPlaylistFileContent::Status::kMissing;
         return false;
     }
     content.mStatus = SPlaylistFileContent::Status::kUnreadable;
+    if (Norvane::Resources::GetInstance().LeadsOutOfUserDataFolder(path)) {
+        NV_LOG_LOC("gui", kLogError, " The playlist file ", path,
+                   " is a link out of the data folder: it is not read and not replaced");
+        return false;
+    }
     try {
         rapidxml::xml_document<char> document;
         std::string text;
@@ -346,7 +354,8 @@ bool PlaylistFile::SaveToFile(IPlaylistDatabase& database)
         auto* root = document.allocate_node(rapidxml::node_element, "rootnode");
         document.append_node(root);
 
-        for (const PlaylistItem& playlist : database.GetPlaylists()) {
+        const std::vector<PlaylistItem> playlists = database.GetPlaylists();
+        for (const PlaylistItem& playlist : playlists) {
             auto* node = document.allocate_node(rapidxml::node_element, "playlist");
             AddAttribute(document, node, "idx", std::to_string(playlist.mIdx));
             AddAttribute(document, node, "name", playlist.mName);
@@ -364,6 +373,13 @@ bool PlaylistFile::SaveToFile(IPlaylistDatabase& database)
             }
         }
 
+        // A database that could not be read (a full disk, a locked file) has
+        // no whole copy to give: the file stays as it is.
+        if (database.ReadFailed()) {
+            NV_LOG_LOC("gui", kLogError, " The playlists could not be read from the database: ", path,
+                       " is not rewritten");
+            return false;
+        }
         std::string text;
         rapidxml::print(std::back_inserter(text), document, 0);
         // The printer ends the document node with a line break of its own.

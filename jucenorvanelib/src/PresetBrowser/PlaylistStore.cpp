@@ -62,8 +62,9 @@ std::optional<int64_t> PlaylistStore::FindPresetKey(const std::string& storedPat
 std::vector<PlaylistItem> PlaylistStore::GetPlaylists()
 {
     std::vector<PlaylistItem> playlists;
-    mDatabase.ExecuteBound("SELECT idx, name FROM Playlists WHERE instrument_id = ? ORDER BY idx ASC",
-                           {int64_t(mHostProductId)}, &ReadPlaylistItem, &playlists);
+    if (mDatabase.ExecuteBound("SELECT idx, name FROM Playlists WHERE instrument_id = ? ORDER BY idx ASC",
+                               {int64_t(mHostProductId)}, &ReadPlaylistItem, &playlists) != 0)
+        mReadFailed = true;
     return playlists;
 }
 
@@ -73,10 +74,11 @@ std::vector<PlaylistEntry> PlaylistStore::GetPlaylistEntries(int32_t index)
     entries.reserve(kPositionCount);
     // The playlist first, then its positions through their index (CROSS JOIN
     // keeps SQLite from scanning every position of every playlist).
-    mDatabase.ExecuteBound("SELECT pp.idx, pi.file_path FROM Playlists pl CROSS JOIN Preset_Playlists pp ON "
-                           "pp.playlist_key = pl.key_id LEFT OUTER JOIN Preset_Id pi ON pi.key_id = pp.preset_key "
-                           "WHERE pl.instrument_id = ? AND pl.idx = ? ORDER BY pp.idx ASC",
-                           {int64_t(mHostProductId), int64_t(index)}, &ReadPlaylistEntry, &entries);
+    if (mDatabase.ExecuteBound("SELECT pp.idx, pi.file_path FROM Playlists pl CROSS JOIN Preset_Playlists pp ON "
+                               "pp.playlist_key = pl.key_id LEFT OUTER JOIN Preset_Id pi ON pi.key_id = "
+                               "pp.preset_key WHERE pl.instrument_id = ? AND pl.idx = ? ORDER BY pp.idx ASC",
+                               {int64_t(mHostProductId), int64_t(index)}, &ReadPlaylistEntry, &entries) != 0)
+        mReadFailed = true;
     for (PlaylistEntry& entry : entries)
         entry.mText = mPaths.File(entry.mText);
     return entries;

@@ -57,6 +57,9 @@ class IPlaylistDatabase {
     virtual std::string StoredPresetPath(const std::string& path) { return path; }
     // Runs many changes as one batch (one transaction of the database).
     virtual void RunBatch(const std::function<void()>& changes) { changes(); }
+    // True once a read of the playlists or their positions failed: what was
+    // read is then no whole copy of the playlists.
+    virtual bool ReadFailed() const { return false; }
 };
 
 class PlaylistStore : public IPlaylistDatabase {
@@ -82,6 +85,7 @@ class PlaylistStore : public IPlaylistDatabase {
     void RemovePresetFromPlaylist(const std::string& path, int32_t index) override;
     std::string StoredPresetPath(const std::string& path) override;
     void RunBatch(const std::function<void()>& changes) override;
+    bool ReadFailed() const override { return mReadFailed; }
     // Removes every playlist of the host product.
     void RemoveAllPlaylists();
 
@@ -92,6 +96,7 @@ class PlaylistStore : public IPlaylistDatabase {
     Database& mDatabase;
     int32_t mHostProductId;
     PresetPathForm mPaths;
+    bool mReadFailed = false;
 };
 
 } // namespace Norvane::JuceNorvaneLib

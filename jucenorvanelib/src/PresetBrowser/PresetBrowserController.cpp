@@ -121,11 +121,13 @@ class PresetBrowserController::RefreshRequest : public juce::AsyncUpdater {
 PresetBrowserController::SBrowserModel::SBrowserModel(const std::string& databasePath,
                                                       const std::vector<std::string>& instrumentNames,
                                                       const IProductCatalog* catalog)
-    : mDatabase(databasePath), mDatabasePath(databasePath)
+    : mDatabase(databasePath, false), mDatabasePath(databasePath), mInstrumentNames(instrumentNames)
 {
     // The result rows are reserved for the count a query finds when it runs,
     // not for a full library up front in every instance.
-    ApplySchema(mDatabase, instrumentNames, catalog, &mConfiguredInstrumentKeys);
+    mStart = CheckDatabaseAtStart(mDatabase);
+    if (mStart != EDatabaseStart::kReadOnly)
+        ApplySchema(mDatabase, instrumentNames, catalog, &mConfiguredInstrumentKeys);
 }
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IBrowserPresetManager* presetManager,
@@ -210,6 +212,14 @@ int PresetBrowserController::WriteStatus(const std::string& name, const std::str
 
 void PresetBrowserController::StartUpdateUnderLock()
 {
+    if (mModel.mStart != EDatabaseStart::kChecked) {
+        // Nothing is written to a file that could not be checked; the idle
+        // timer checks it again.
+        mDatabaseCheckInterval = std::chrono::milliseconds(mOptions.mIdleWatchMs);
+        mNextDatabaseCheck = std::chrono::steady_clock::now() + mDatabaseCheckInterval;
+        startTimer(kUpdateWatchTimer, mOptions.mIdleWatchMs);
+        return;
+    }
     mUpdatePending = true;
     std::string oldValue;
     int64_t oldTimestamp = 0;
@@ -250,7 +260,18 @@ void PresetBrowserController::RunUpdateTask()
         {
             const LockKeeper keeper(*this);
             RemoveOldTemporaryFiles();
-            populateDatabase(false);
+            // A statement that stayed busy (another instance writing at the
+            // same start) left its preset out: the folders are read again,
+            // which writes only what is still missing.
+            for (int pass = 0; pass < 3; ++pass) {
+                const uint64_t busy = connection->GetBusyFailureCount();
+                populateDatabase(false);
+                if (mStopRequest || connection->GetBusyFailureCount() == busy)
+                    break;
+                NV_LOG(kCategory, kLogWarning, "The database was busy during its update: the folders are read again");
+            }
+            if (!mStopRequest)
+                RestoreKeptUserData();
         }
         ReleaseUpdateLock();
     }
@@ -326,6 +347,7 @@ void PresetBrowserController::ReloadPlaylistsFromFile()
 
 void PresetBrowserController::NotePlaylistFileRead(const SPlaylistFileContent& content)
 {
+    mPlaylistFileRead = content.mStatus == SPlaylistFileContent::Status::kRead && !content.mInterrupted;
     // The database holds only part of the file: rewriting the file from it would drop the rest.
     if (content.mInterrupted)
         return;
@@ -401,6 +423,24 @@ void PresetBrowserController::OnUpdateWatch()
 
 void PresetBrowserController::RunIdleChecks()
 {
+    if (mModel.mStart != EDatabaseStart::kChecked) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < mNextDatabaseCheck)
+            return;
+        if (!RecheckDatabase()) {
+            mDatabaseCheckInterval =
+                std::min<std::chrono::milliseconds>(mDatabaseCheckInterval * 2, std::chrono::minutes(5));
+            mNextDatabaseCheck = now + mDatabaseCheckInterval;
+            return;
+        }
+        NV_LOG(kCategory, kLogNotice, "The preset database ", mModel.mDatabasePath,
+               " could be checked now: it is updated from the preset folders");
+        Refilter(false);
+        if (mBrowserView)
+            mBrowserView->UpdateResults(true, true);
+        StartUpdateUnderLock();
+        return;
+    }
     bool changed = false;
     bool released = false;
 

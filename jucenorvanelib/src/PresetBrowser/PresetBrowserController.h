@@ -13,6 +13,7 @@
 #include "PresetBrowser/BrowserViews.h"
 #include "PresetBrowser/Database.h"
 #include "PresetBrowser/DatabaseSchema.h"
+#include "PresetBrowser/KeptUserData.h"
 #include "PresetBrowser/PlaylistStore.h"
 #include "PresetBrowser/PresetPaths.h"
 
@@ -190,6 +191,14 @@ class PresetBrowserController : public juce::MultiTimer {
     // Allows the playlist file to be rewritten once the database took what it
     // read; a file that could not be read is never rewritten.
     void NotePlaylistFileRead(const SPlaylistFileContent& content);
+    // How the start found the database file; kChecked once a later check
+    // found it readable (while it is not, no update runs and the check is
+    // made again from the idle timer, at longer and longer intervals).
+    EDatabaseStart GetDatabaseStart() const { return mModel.mStart; }
+    // The favourites, ratings and playlists kept aside before a rebuild, put
+    // back into the database once the update has filled it (the update task,
+    // on its connection); the side file goes once they are in.
+    void RestoreKeptUserData();
 
     std::string GetPresetsRootFolder() const;
     // How this database names preset files: relative to its presets root.
@@ -490,6 +499,8 @@ class PresetBrowserController : public juce::MultiTimer {
         std::string mCurrentPresetPath;
         Database mDatabase;
         std::string mDatabasePath;
+        std::vector<std::string> mInstrumentNames;
+        EDatabaseStart mStart = EDatabaseStart::kChecked;
     };
 
     class LockKeeper;
@@ -511,6 +522,10 @@ class PresetBrowserController : public juce::MultiTimer {
     void WriteFolderScan(SFolderScan& scan, KnownPresetFiles& knownFiles, bool useTransactions);
     void OnUpdateWatch();
     void RunIdleChecks();
+    // The check of a database the start left unchecked, made again: true when
+    // the file could be checked (and, damaged, was rebuilt) and the
+    // connection reads and writes it again.
+    bool RecheckDatabase();
     void RefreshViews();
     // The update task, after a folder with changes: sets the changed flag and
     // asks the message thread to show the changes at once, not at its next
@@ -602,6 +617,10 @@ class PresetBrowserController : public juce::MultiTimer {
     // sync and written to the file once the task has ended.
     std::mutex mPlaylistSync;
     std::atomic<bool> mPlaylistsEdited{false};
+    // The last sync read the playlist file whole: it holds the host's playlists.
+    std::atomic<bool> mPlaylistFileRead{false};
+    std::chrono::steady_clock::time_point mNextDatabaseCheck{};
+    std::chrono::milliseconds mDatabaseCheckInterval{0};
     std::string mLockOwner;
     int32_t mHostProductId = 1;
     uint32_t mEditedPart = 0;
