@@ -2,7 +2,7 @@
 // phrase into it offline and writes the result into a WAV file.
 //   pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]
 //          [--instrument id] [--save-state file] [--load-state file]
-//          [--lead-in S] [--hold-until file] [--bits 16|24|32]
+//          [--lead-in S] [--hold-until file] [--bits 16|24|32] [--usage on]
 // The plug-in plays the state it starts in (its initial preset); a test can
 // put an instrument (product id) onto slot 1 first with --instrument. The
 // phrase starts in the first block, as a DAW's export of a new project does;
@@ -11,8 +11,14 @@
 // open does, until the file exists (at most two minutes): a test can wait for
 // the plug-in's background work and then let it unload. --bits 32 writes the
 // samples as floats, for comparing renders bit for bit (24 by default).
+// --usage on prints, last, the bytes the process read (through any call, the
+// page cache's included) and its peak memory: the work a start did, which
+// tests compare between data roots.
 #include "PluginHost.h"
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <iostream>
 
 namespace {
@@ -21,8 +27,20 @@ int Usage()
 {
     std::cerr << "usage: pvhost <bundle.vst3> [--rate R] [--block N] [--seconds S] [--out file.wav]"
                  " [--instrument id] [--save-state file] [--load-state file] [--lead-in S]"
-                 " [--hold-until file] [--bits 16|24|32]\n";
+                 " [--hold-until file] [--bits 16|24|32] [--usage on]\n";
     return 2;
+}
+
+// "rchar" of /proc/self/io: every byte the process's reads returned.
+unsigned long long BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    unsigned long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
 }
 
 } // namespace
@@ -41,6 +59,7 @@ int main(int argc, char** argv)
     juce::String saveState, loadState, holdUntil;
     int instrument = 0;
     int bits = 24;
+    bool usage = false;
     for (int i = 2; i < argc; ++i) {
         const juce::String arg = argv[i];
         if (i + 1 >= argc)
@@ -66,6 +85,8 @@ int main(int argc, char** argv)
             holdUntil = value;
         else if (arg == "--bits")
             bits = value.getIntValue();
+        else if (arg == "--usage")
+            usage = value == "on";
         else
             return Usage();
     }
@@ -129,5 +150,10 @@ int main(int argc, char** argv)
     host.Unload();
     std::cout << "pvhost: peak " << PvHost::PluginHost::Peak(rendered) << "\n";
     std::cout << "pvhost: wrote " << out.getFullPathName() << "\n";
+    if (usage) {
+        struct rusage used {};
+        ::getrusage(RUSAGE_SELF, &used);
+        std::cout << "pvhost: read " << BytesRead() << " bytes, peak memory " << used.ru_maxrss << " KB\n";
+    }
     return 0;
 }

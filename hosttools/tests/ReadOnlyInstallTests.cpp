@@ -18,6 +18,7 @@
 #include <future>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -82,6 +83,9 @@ struct PvhostRun {
     int mExitCode = -1;
     std::string mOutput;
     float mPeak = 0.0f;
+    // With --usage on: the bytes the process read and its peak memory.
+    double mBytesRead = 0.0;
+    double mPeakMemoryKb = 0.0;
 };
 
 // pvhost in a process of its own, run in the folder `work`, with the data root
@@ -91,9 +95,10 @@ PvhostRun RunPvhost(const fs::path& bundle, const fs::path& root, const fs::path
 {
     fs::create_directories(work);
     const fs::path output = work / "pvhost.out";
+    // A start that waits on something is ended, and fails its test, instead of hanging it.
     const std::string command = "cd '" + work.string() + "' && POLYVAULT_PROGRAMDATA='" + root.string() + "' " +
-                                environment + " '" + PV_PVHOST_PATH + "' '" + bundle.string() + "' --seconds 0.5 " +
-                                args + " > '" + output.string() + "' 2>&1";
+                                environment + " timeout -k 10 300 '" + PV_PVHOST_PATH + "' '" + bundle.string() +
+                                "' --seconds 0.5 " + args + " > '" + output.string() + "' 2>&1";
     PvhostRun run;
     const int status = std::system(command.c_str());
     run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -102,6 +107,11 @@ PvhostRun RunPvhost(const fs::path& bundle, const fs::path& root, const fs::path
     static const std::regex peak(R"(pvhost: peak ([0-9.eE+-]+))");
     if (std::regex_search(run.mOutput, match, peak))
         run.mPeak = std::stof(match[1]);
+    static const std::regex usage(R"(pvhost: read ([0-9]+) bytes, peak memory ([0-9]+) KB)");
+    if (std::regex_search(run.mOutput, match, usage)) {
+        run.mBytesRead = std::stod(match[1]);
+        run.mPeakMemoryKb = std::stod(match[2]);
+    }
     return run;
 }
 
@@ -117,8 +127,10 @@ fs::path InstallBundle(const fs::path& folder, const std::string& factoryPreset)
         fs::remove_all(bundle / "Contents" / stale);
     const fs::path presets = bundle / "Contents/preset";
     WriteBytes(presets / kFactoryPreset, factoryPreset);
-    WriteBytes(presets / kFeatured,
-               "<rootnode version=\"1\"><item path=\"" + std::string(kFactoryPreset) + "\"/></rootnode>");
+    // The featured list at both of its places, as the build lays it out.
+    for (const char* list : {kFeatured, "presets.featured.xml"})
+        WriteBytes(presets / list,
+                   "<rootnode version=\"1\"><item path=\"" + std::string(kFactoryPreset) + "\"/></rootnode>");
     // The preset browser, and with it the database, starts with an interface description.
     const fs::path gui = bundle / "Contents/x86_64-linux/polyvault2_vst3_gui.xml";
     if (!fs::exists(gui))
@@ -468,8 +480,9 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
         ASSERT_FALSE(preset.empty()) << "the bundle ships the instrument's library";
         const fs::path bundle = InstallBundle(sFolder / c.name, preset);
         WriteBytes(bundle / "Contents/preset" / c.preset, preset);
-        WriteBytes(bundle / "Contents/preset" / kFeatured,
-                   "<rootnode version=\"1\"><item path=\"" + std::string(c.preset) + "\"/></rootnode>");
+        for (const char* list : {kFeatured, "presets.featured.xml"})
+            WriteBytes(bundle / "Contents/preset" / list,
+                       "<rootnode version=\"1\"><item path=\"" + std::string(c.preset) + "\"/></rootnode>");
         SetWritable(bundle, false);
         const std::string listing = Listing(bundle);
         {
@@ -491,5 +504,223 @@ TEST_F(ReadOnlyInstall, AnInstrumentsFactoryPresetPlaysOnSlotOne)
         }
         EXPECT_EQ(Listing(bundle), listing);
         SetWritable(bundle, true);
+    }
+}
+
+// A file far larger than any factory file at the initial preset's path (or
+// at the featured list's) is damage known from its size: the start moves it
+// aside unread and plays the bundle's copy, doing about the work of a start
+// on an intact root, not hashing or reading 2 GB.
+TEST_F(ReadOnlyInstall, AHugeFileAtTheInitialPresetOrTheFeaturedListIsRepairedUnread)
+{
+    for (const std::string relative : {std::string(kFactoryPreset), std::string("presets.featured.xml")}) {
+        SCOPED_TRACE(relative);
+        const fs::path root = Root("huge-" + fs::path(relative).filename().string());
+        fs::remove_all(root);
+        const fs::path work = Work("huge");
+        ASSERT_EQ(RunPvhost(sWritable, root, work, "").mExitCode, 0);
+        const PvhostRun intact = RunPvhost(sWritable, root, work, "--usage on");
+        ASSERT_EQ(intact.mExitCode, 0) << intact.mOutput;
+        ASSERT_GT(intact.mBytesRead, 0.0) << intact.mOutput;
+
+        const fs::path huge = Presets(root) / relative;
+        fs::resize_file(huge, uintmax_t(2) << 30);
+        const PvhostRun run = RunPvhost(sWritable, root, work, "--usage on");
+        ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
+        EXPECT_NE(run.mOutput.find("pvhost: played preset \"Start\""), std::string::npos) << run.mOutput;
+        EXPECT_LE(run.mBytesRead, 1.5 * intact.mBytesRead) << run.mOutput;
+        ASSERT_LT(fs::file_size(huge), 1u << 20) << "not repaired";
+        EXPECT_EQ(ReadBytes(huge), ReadBytes(sWritable / "Contents/preset" / relative));
+        const fs::path kept = huge.parent_path() / ("." + huge.filename().string() + ".damaged");
+        EXPECT_EQ(fs::file_size(kept), uintmax_t(2) << 30);
+        fs::remove_all(root);
+    }
+}
+
+// On the first start after an upgrade (the bundle still holds a file of an
+// older version), a FIFO or a link to /dev/zero as the record of files
+// brought over is neither waited on nor read: the start ends as one without
+// it does, in about its memory, and copies nothing.
+TEST_F(ReadOnlyInstall, AnUpgradeStartNeverWaitsOnOrReadsWithoutEndTheRecordOfCopies)
+{
+    const fs::path contents = sWritable / "Contents";
+    WriteBytes(contents / "tmp/plugin.pref.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+                                                 "\t<param name=\"OldInstallSetting\" value=\"0.750000\"/>\n"
+                                                 "</rootnode>\n");
+    const PvhostRun plain = RunPvhost(sWritable, Root("upgrade-plain"), Work("upgrade"), "--usage on");
+    ASSERT_EQ(plain.mExitCode, 0) << plain.mOutput;
+    ASSERT_GT(plain.mPeakMemoryKb, 0.0) << plain.mOutput;
+    for (const std::string kind : {"fifo", "zero"}) {
+        SCOPED_TRACE(kind);
+        const fs::path root = Root("upgrade-" + kind);
+        const fs::path record = root / kProductFolder / "migrated.txt";
+        fs::create_directories(record.parent_path());
+        if (kind == "fifo")
+            ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", record);
+        const PvhostRun run = RunPvhost(sWritable, root, Work("upgrade"), "--usage on");
+        ASSERT_EQ(run.mExitCode, 0) << run.mOutput;
+        EXPECT_GT(run.mPeak, 1e-3f);
+        EXPECT_LT(run.mPeakMemoryKb, plain.mPeakMemoryKb + 64 * 1024) << run.mOutput;
+        EXPECT_EQ(ReadBytes(Prefs(root)).find("OldInstallSetting"), std::string::npos);
+        EXPECT_EQ(fs::symlink_status(record).type(), kind == "fifo" ? fs::file_type::fifo : fs::file_type::symlink);
+    }
+    fs::remove_all(contents / "tmp");
+}
+
+namespace {
+
+// A start of pvhost on a copy of `root` in a small tmpfs of its own (a mount
+// namespace of the test's) filled to `freeKb` free; what the start left in
+// the data root is copied to `after`. Empty when it ran; the reason otherwise.
+std::string RunOnNearlyFullDisk(const fs::path& bundle, const fs::path& root, const fs::path& after,
+                                const fs::path& work, int freeKb, PvhostRun& run)
+{
+    const fs::path mount = work / "mount";
+    fs::create_directories(mount);
+    fs::remove_all(after);
+    fs::create_directories(after);
+    const fs::path script = work / "nearly-full.sh";
+    WriteBytes(script, R"(set -u
+mnt="$1"; src="$2"; out="$3"; free_kb="$4"; shift 4
+mount -t tmpfs -o size=64m tmpfs "$mnt" || exit 90
+cp -a "$src/." "$mnt/" || exit 91
+avail=$(df -k --output=avail "$mnt" | tail -1)
+fallocate -l $(( (avail - free_kb) * 1024 )) "$mnt/.filler" || exit 92
+echo "free before the start: $(( $(df -k --output=avail "$mnt" | tail -1) )) KB"
+POLYVAULT_PROGRAMDATA="$mnt" "$@"
+status=$?
+echo "free after the start: $(( $(df -k --output=avail "$mnt" | tail -1) )) KB"
+rm "$mnt/.filler"
+cp -a "$mnt/." "$out/" || exit 93
+exit $status
+)");
+    const fs::path output = work / "pvhost.out";
+    const std::string command = "cd '" + work.string() + "' && unshare -rm sh '" + script.string() + "' '" +
+                                mount.string() + "' '" + root.string() + "' '" + after.string() + "' " +
+                                std::to_string(freeKb) + " timeout -k 10 300 '" + PV_PVHOST_PATH + "' '" +
+                                bundle.string() + "' --seconds 0.5 > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    run.mExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.mOutput = ReadBytes(output);
+    if (run.mExitCode >= 90 && run.mExitCode <= 93)
+        return "no tmpfs of its own could be mounted and filled here (unshare -rm, mount -t tmpfs, fallocate): " +
+               run.mOutput;
+    return {};
+}
+
+// What the user set in a data root's database: favourites and ratings by
+// name, then each playlist with its entries; "unreadable" when it cannot be read.
+std::string UsersData(const fs::path& root)
+{
+    try {
+        Norvane::JuceNorvaneLib::Database database((Presets(root) / "db.db3").string(), false);
+        std::string presets, playlists;
+        using Norvane::JuceNorvaneLib::Database;
+        if (database.Execute("SELECT group_concat(name || ':' || favorite || ':' || rating, ' ') FROM (SELECT name, "
+                             "favorite, rating FROM Preset_Id WHERE favorite != 0 OR rating != 0 ORDER BY name)",
+                             &Database::StoreSingleValue, &presets) != 0 ||
+            database.Execute("SELECT group_concat(entry, ' ') FROM (SELECT pl.name || ' ' || pp.idx || '=' || pi.name "
+                             "AS entry FROM Playlists pl JOIN Preset_Playlists pp ON pp.playlist_key = pl.key_id JOIN "
+                             "Preset_Id pi ON pi.key_id = pp.preset_key ORDER BY pl.idx, pp.idx)",
+                             &Database::StoreSingleValue, &playlists) != 0)
+            return "unreadable";
+        return presets + " | " + playlists;
+    } catch (const std::exception&) {
+        return "unreadable";
+    }
+}
+
+// The database's update lock was taken and given back since that time (whole seconds).
+bool UpdateReleasedSince(const fs::path& root, int64_t since)
+{
+    try {
+        Norvane::JuceNorvaneLib::Database database((Presets(root) / "db.db3").string(), false);
+        std::string released;
+        database.ExecuteBound("SELECT COUNT(*) FROM Status WHERE name = 'DBUpdate' AND value = '0' AND "
+                              "CAST(timestamp AS INTEGER) >= ?",
+                              {since}, &Norvane::JuceNorvaneLib::Database::StoreSingleValue, &released);
+        return released == "1";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// A start on a disk with a few KB free cannot check the database (SQLite's
+// check fails with an I/O error): the file is no damaged one, and stays as it
+// is with every favourite, rating and playlist, also when the playlist file
+// is damaged and the database holds the only copy of the playlist; the next
+// start with space finds them all, and writes the playlist file again.
+TEST_F(ReadOnlyInstall, ANearlyFullDiskLosesNoFavouriteRatingOrPlaylist)
+{
+    const std::string expected = "Lead:1:0.0 Pad:0:4.5 | Live set 0=Lead Live set 1=Pad";
+    const std::string playlist = "<rootnode><playlist idx=\"0\" name=\"Live set\"><item idx=\"0\" path=\"/Polyvault "
+                                 "3/User/Mine/Lead\"/><item idx=\"1\" path=\"/Polyvault 3/User/Mine/Pad\"/></playlist>"
+                                 "</rootnode>";
+    for (const bool damagedPlaylistFile : {false, true}) {
+        SCOPED_TRACE(damagedPlaylistFile ? "the playlist file damaged" : "the playlist file intact");
+        const std::string name = damagedPlaylistFile ? "full-damaged-playlists" : "full";
+        const fs::path root = Root(name), after = Root(name + "-after"), work = Work(name);
+        fs::remove_all(root);
+        const fs::path playlistFile = Presets(root) / "User/plugin.playlist.xml";
+        for (const char* preset : {"Lead", "Pad"})
+            WriteBytes(Presets(root) / "Polyvault 3/User/Mine" / preset, pvtest::Named(sPreset, preset, "Mine"));
+        WriteBytes(playlistFile, playlist);
+        // The first start records the presets and the playlist; the user then
+        // marks a favourite and rates a preset.
+        const fs::path release = work / "release";
+        fs::remove(release);
+        auto held = std::async(std::launch::async, [&] {
+            return RunPvhost(sWritable, root, work, "--hold-until '" + release.string() + "'");
+        });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (UsersData(root).find("Live set 1=Pad") == std::string::npos &&
+               std::chrono::steady_clock::now() < limit &&
+               held.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+        }
+        WriteBytes(release, "");
+        ASSERT_EQ(held.get().mExitCode, 0);
+        {
+            Norvane::JuceNorvaneLib::Database database((Presets(root) / "db.db3").string(), false);
+            ASSERT_EQ(database.Execute("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Lead'"), 0);
+            ASSERT_EQ(database.Execute("UPDATE Preset_Id SET rating = 4.5 WHERE name = 'Pad'"), 0);
+        }
+        ASSERT_EQ(UsersData(root), expected);
+        const std::string damaged = "<rootnode><playlist idx=\"0\" name=\"Live";
+        if (damagedPlaylistFile)
+            WriteBytes(playlistFile, damaged);
+        const std::string playlistsBefore = ReadBytes(playlistFile);
+
+        PvhostRun full;
+        const std::string unavailable = RunOnNearlyFullDisk(sWritable, root, after, work, 8, full);
+        if (!unavailable.empty())
+            GTEST_SKIP() << unavailable;
+        ASSERT_EQ(full.mExitCode, 0) << full.mOutput;
+        EXPECT_NE(full.mOutput.find("free before the start: 8 KB"), std::string::npos) << full.mOutput;
+        EXPECT_NE(full.mOutput.find("pvhost: played preset \"Start\""), std::string::npos) << full.mOutput;
+        EXPECT_EQ(UsersData(after), expected) << full.mOutput;
+        const fs::path afterPlaylists = Presets(after) / "User/plugin.playlist.xml";
+        EXPECT_EQ(ReadBytes(afterPlaylists), playlistsBefore);
+
+        // A start with space: the update runs and finds everything.
+        fs::remove(release);
+        const int64_t since = Norvane::JuceNorvaneLib::Database::CurrentUnixTime();
+        auto spaced = std::async(std::launch::async, [&] {
+            return RunPvhost(sWritable, after, work, "--hold-until '" + release.string() + "'");
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!UpdateReleasedSince(after, since) && std::chrono::steady_clock::now() < until &&
+               spaced.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+        }
+        EXPECT_TRUE(UpdateReleasedSince(after, since));
+        WriteBytes(release, "");
+        ASSERT_EQ(spaced.get().mExitCode, 0);
+        EXPECT_EQ(UsersData(after), expected);
+        EXPECT_NE(ReadBytes(afterPlaylists).find("name=\"Live set\""), std::string::npos) << ReadBytes(afterPlaylists);
+        if (damagedPlaylistFile)
+            EXPECT_EQ(ReadBytes(afterPlaylists.string() + ".bad"), damaged);
     }
 }
