@@ -427,6 +427,31 @@ TEST_F(BrowserHostExchange, ACancelledChooserIsSilent)
     EXPECT_TRUE(DocumentFiles().empty());
     EXPECT_EQ(UserPresets(), before);
 }
+// The export's chooser opens with the keyboard on its name field: with the
+// focus given to its window (as a window manager gives it to a new window),
+// Ctrl+A and the typed name replace the suggested one there, and Return
+// writes the file under the typed name.
+TEST_F(BrowserHostExchange, ANameTypedIntoTheExportChooserIsTheExportsName)
+{
+    using namespace pvtest;
+    OpenOnTheLibrary();
+    const auto chooser = OpenChooser({{kMenuX, kExportY}, {kSubmenuX, kExportPresetY}}, "Export Preset ");
+    ASSERT_TRUE(chooser);
+    mKeys.FocusAt(chooser->getCentre());
+    mKeys.Press(XK_a, true);
+    mKeys.TypeText("typed name");
+    PumpFor(300);
+    SaveScreenSnapshot("browser_host_export_chooser_typed.png", *chooser);
+    mKeys.Press(XK_Return);
+    EXPECT_TRUE(AwaitChooserClosed("Export Preset ")) << "Return acted in the chooser";
+    const juce::File typed = Documents().getChildFile("typed name.pvbundle");
+    EXPECT_TRUE(PumpUntil([&] { return typed.existsAsFile(); }, 10000, 100))
+        << "the files written: "
+        << (DocumentFiles().empty() ? juce::String("none") : DocumentFiles().front().getFileName());
+    EXPECT_TRUE(PumpUntil([&] { return PopupShown(); }, 3000, 100)) << "the export says where it wrote";
+    ClosePopup();
+}
+
 // An instance removed while its chooser is open takes the chooser's window
 // with it and leaves the host running; a new instance chooses again.
 TEST_F(BrowserHostExchange, AnInstanceRemovedWithItsChooserOpenTakesTheChooserAlong)

@@ -160,7 +160,7 @@ int ChooserFlags(FileChooserRequest::Mode mode)
 
 // The framework's own file dialog in a window of its own, centred on the
 // window it is for and transient for that window's top-level window.
-class DefaultPresenter::ChooserWindow {
+class DefaultPresenter::ChooserWindow : private juce::FocusChangeListener, private juce::KeyListener {
   public:
     ChooserWindow(const FileChooserRequest& request, const juce::File& start, int flags)
         : mFilter((flags & juce::FileBrowserComponent::canSelectFiles) != 0 ? Utf8(request.mFilter) : juce::String(),
@@ -169,6 +169,13 @@ class DefaultPresenter::ChooserWindow {
           mBox(Utf8(request.mTitle), {}, mBrowser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
                mBrowser.findColour(juce::AlertWindow::backgroundColourId), nullptr)
     {
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+    }
+    ~ChooserWindow() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+        if (juce::TextEditor* field = NameField())
+            field->removeKeyListener(this);
     }
 
     juce::FileChooserDialogBox& GetBox() { return mBox; }
@@ -186,6 +193,8 @@ class DefaultPresenter::ChooserWindow {
     void FocusNameField()
     {
         if (juce::TextEditor* field = NameField(); field && field->isShowing()) {
+            field->removeKeyListener(this);
+            field->addKeyListener(this);
             DeclarativeUI::RequestKeyboardFocus(*field);
             field->selectAll();
         }
@@ -201,9 +210,40 @@ class DefaultPresenter::ChooserWindow {
     }
 
   private:
+    // A focus the name field asked for before the window system gave the
+    // window the focus does not last: when the window takes the focus, the
+    // framework gives it to the window itself. The window itself holding it,
+    // or the window becoming the focused one, the name field takes it back.
+    // The name field keeps the Escape key from the window's Cancel button,
+    // which takes it as its shortcut: Escape there still cancels.
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key != juce::KeyPress(juce::KeyPress::escapeKey))
+            return false;
+        for (juce::Component* child : mBox.getChildren())
+            for (juce::Component* control : child->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*>(control);
+                    button && button->getButtonText() == TRANS("Cancel")) {
+                    button->triggerClick();
+                    return true;
+                }
+        return false;
+    }
+    void globalFocusChanged(juce::Component* focused) override
+    {
+        const juce::ComponentPeer* peer = mBox.getPeer();
+        const bool windowFocused = peer && peer->isFocused();
+        const bool gained = windowFocused && !mWindowFocused;
+        mWindowFocused = windowFocused;
+        const juce::TextEditor* field = NameField();
+        if (windowFocused && (focused == &mBox || (gained && field && !field->hasKeyboardFocus(false))))
+            FocusNameField();
+    }
+
     juce::WildcardFileFilter mFilter;
     juce::FileBrowserComponent mBrowser;
     juce::FileChooserDialogBox mBox;
+    bool mWindowFocused = false;
 };
 
 DefaultPresenter::DefaultPresenter(bool takesKeyboardFocus) : mTakesKeyboardFocus(takesKeyboardFocus) {}
