@@ -8,12 +8,18 @@
 //   chord C3-E3-G3-C4, then the release;
 // - the same first note, the note at 127 and the chord on a second instance,
 //   half a second (and a fraction of a block) after its load;
-// - three seconds without a note on a third;
+// - three seconds without a note on a third, then a cluster of 64 keys
+//   (C1 to D#6, 2 ms apart, velocity 127, released together in one block);
+// - the close chord in the first block of a fourth instance, and in the first
+//   block after the preset's state was restored onto a fifth instance that
+//   plays its product's Init, as a project recall or a program change does;
 // - and, for one preset per product, the second instance's take in real time.
 //
 // It holds each preset to what a musician hears: finite output without DC;
-// the loudest moment of the chord and of the hard note, from the attack on,
-// at or below -1 dBFS on both instances; the pitch heard (the strongest
+// the loudest moment of the chord (on every instance that plays it) and of
+// the hard note, from the attack on, at or below -1 dBFS; the cluster at or
+// under +6 dBFS, and every one of its notes ended (under -60 dBFS) 10 s after
+// the release unless the preset is a drone; the pitch heard (the strongest
 // periodicity of the whole spectrum) within 5 cents of every key of the
 // range, more only where the description says the sound is detuned or
 // chorused; the first note complete from the first block (its first 50 ms
@@ -74,6 +80,15 @@ constexpr int kRepeats = 12;
 // first instance's block grid.
 constexpr int kLaterFrames = 24000 + 173;
 constexpr double kQuietSeconds = 3.0;
+// The cluster after the quiet: 64 keys from C1 up, 2 ms apart, held 0.5 s
+// after the last press and released in one block (the release falls on a
+// block's start).
+constexpr int kClusterKeys = 64;
+constexpr int kClusterLowest = 24;
+constexpr double kClusterStepSeconds = 0.002;
+constexpr double kClusterHoldSeconds = 0.5;
+constexpr double kClusterEndSeconds = 10.0;
+constexpr double kClusterCeilingDb = 20.0 * 0.30103; // +6 dBFS, a sample of 2.0
 
 constexpr double kCeilingDb = -1.0;
 constexpr double kSilenceDb = -60.0;
@@ -142,9 +157,8 @@ double DetuneAllowance(const PatchDescription& d)
 // note starts wherever the modulation stands when it comes.
 bool ModulatesFreely(const PatchDescription& d)
 {
-    return d.mCheck.mVaries &&
-           SaysAnyOf(Words(d), {"chorus", "ensemble", "shimmer", "phas", "flang", "rotary", "tremolo", "vibrato",
-                                "sweep", "wobble", "tide", "moving freely"});
+    return d.mCheck.mVaries && SaysAnyOf(Words(d), {"chorus", "ensemble", "shimmer", "phas", "flang", "rotary",
+                                                    "tremolo", "vibrato", "sweep", "wobble", "tide", "moving freely"});
 }
 
 // A pad that swells in, by its type and its soft attack or its word for it.
@@ -246,7 +260,7 @@ Take MakeTake(const PatchDescription& d, int start, bool whole)
     // note waits for all of it.
     const double release = d.mCheck.mReleaseSeconds;
     const double gap = release >= kLongReleaseSeconds ? std::min(release, kLongestGapSeconds)
-                                                     : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
+                                                      : std::max(0.3, std::min(release, slow ? 1.0 : 0.5));
     Take take;
     int at = start;
     const auto play = [&](int key, float velocity, double seconds, double after) {
@@ -287,6 +301,44 @@ Take MakeTake(const PatchDescription& d, int start, bool whole)
     take.mNotes.insert(take.mNotes.end(), take.mChord.begin(), take.mChord.end());
     take.mLastOff = at + Frames(2.0 * length);
     take.mEnd = take.mLastOff + Frames(d.mCheck.mReleaseSeconds + 0.5);
+    return take;
+}
+
+// The cluster from frame `start`: 64 keys 2 ms apart at velocity 127, all
+// released at the first block start half a second after the last press,
+// then ten and a half seconds.
+Take ClusterTake(int start)
+{
+    Take take;
+    const int lastPress = start + (kClusterKeys - 1) * Frames(kClusterStepSeconds);
+    const int release = (lastPress + Frames(kClusterHoldSeconds) + kBlock - 1) / kBlock * kBlock;
+    for (int k = 0; k < kClusterKeys; ++k) {
+        const int at = start + k * Frames(kClusterStepSeconds);
+        take.mNotes.push_back({at, release - at, kClusterLowest + k, kHard});
+    }
+    take.mLastOff = release;
+    take.mEnd = release + Frames(kClusterEndSeconds + 0.5);
+    return take;
+}
+
+// The close chord from the first block on, as long as the take's, then its
+// release; a preset that names its keys plays them together after it.
+Take ChordTake(const PatchDescription& d)
+{
+    const Take whole = MakeTake(d, 0, false);
+    const int length = whole.mChord.front().mLengthFrames;
+    const int release = Frames(std::min(d.mCheck.mReleaseSeconds, 2.0) + 0.5);
+    Take take;
+    for (int k : kCloseChord)
+        take.mChord.push_back({0, length, k, kChordVelocity});
+    take.mEnd = length + release;
+    if (!d.mCheck.mPitched && !d.mCheck.mNotes.empty()) {
+        for (int k : d.mCheck.mNotes)
+            take.mChord.push_back({take.mEnd, length, k, kChordVelocity});
+        take.mEnd += length + release;
+    }
+    take.mNotes = take.mChord;
+    take.mLastOff = take.mChord.back().mStartFrame + length;
     return take;
 }
 
@@ -419,13 +471,17 @@ struct Figures {
     double mRepeatsFirstLowDb = 240.0, mRepeatsFirstHighDb = -240.0;
     double mRepeatSpreadDb = 0.0;
     double mRiseSeconds = 0.0;
-    double mHalfReleaseDb = -240.0; // level halfway through the stated release
-    double mAtOffDb = -240.0;       // the last 10 ms before the last note-off
-    double mReleaseSeconds = 0.0;   // to silence after the last note-off
-    double mLoudness = -200.0;      // LUFS, median over the single notes
-    double mQuietPeakDb = -240.0;   // three seconds after the load without a note
-    std::vector<double> mBands;     // spectral envelope of the first note
-    double mTimbreDb = -1.0;        // its distance from the Init's; -1 when not measured
+    double mHalfReleaseDb = -240.0;       // level halfway through the stated release
+    double mAtOffDb = -240.0;             // the last 10 ms before the last note-off
+    double mReleaseSeconds = 0.0;         // to silence after the last note-off
+    double mLoudness = -200.0;            // LUFS, median over the single notes
+    double mQuietPeakDb = -240.0;         // three seconds after the load without a note
+    double mFreshChordPeakDb = -240.0;    // the chord in a fresh instance's first block
+    double mRecalledChordPeakDb = -240.0; // the chord after the state's restore onto the product's Init
+    double mClusterPeakDb = -240.0;
+    double mClusterEndDb = -240.0; // 10 s after the cluster's release
+    std::vector<double> mBands;    // spectral envelope of the first note
+    double mTimbreDb = -1.0;       // its distance from the Init's; -1 when not measured
     bool mRealTime = false;
     double mRealTimeDifference = 0.0;
     int mRealTimeFrame = -1;
@@ -459,7 +515,7 @@ juce::AudioBuffer<float> RenderLive(PvHost::PluginHost& host, const Take& take, 
 // The instances of one preset, loaded on the message thread and played on a thread of their own.
 struct Job {
     const PatchDescription* mDescription = nullptr;
-    std::unique_ptr<PvHost::PluginHost> mMain, mLater, mQuiet, mLive;
+    std::unique_ptr<PvHost::PluginHost> mMain, mLater, mQuiet, mLive, mFresh, mRecalled;
     Figures mFigures;
     std::atomic<bool> mDone{false};
     std::thread mThread;
@@ -474,8 +530,14 @@ void Measure(Job& job)
 
     const juce::AudioBuffer<float> mainOut = RenderOffline(*job.mMain, take, take.mEnd);
     const juce::AudioBuffer<float> laterOut = RenderOffline(*job.mLater, later, later.mEnd);
-    const juce::AudioBuffer<float> quietOut = RenderOffline(*job.mQuiet, Take{}, Frames(kQuietSeconds));
-    f.mSeconds = (take.mEnd + later.mEnd + Frames(kQuietSeconds)) / kRate;
+    const Take cluster = ClusterTake(Frames(kQuietSeconds));
+    const juce::AudioBuffer<float> quietOut = RenderOffline(*job.mQuiet, cluster, cluster.mEnd);
+    const Take chord = ChordTake(d);
+    const juce::AudioBuffer<float> freshOut = RenderOffline(*job.mFresh, chord, chord.mEnd);
+    const bool recalled = job.mRecalled && job.mRecalled->Instance();
+    const juce::AudioBuffer<float> recalledOut =
+        recalled ? RenderOffline(*job.mRecalled, chord, chord.mEnd) : juce::AudioBuffer<float>(2, chord.mEnd);
+    f.mSeconds = (take.mEnd + later.mEnd + cluster.mEnd + (recalled ? 2 : 1) * chord.mEnd) / kRate;
     const int liveFrames = later.mHard.mStartFrame;
     if (job.mLive) {
         const juce::AudioBuffer<float> liveOut = RenderLive(*job.mLive, later, liveFrames);
@@ -496,7 +558,7 @@ void Measure(Job& job)
         PvHost::PluginHost::WriteWav(renders.getChildFile(Named(d) + "_later.wav"), laterOut, kRate, 32);
 
     const Sound s(mainOut), l(laterOut), q(quietOut);
-    for (const juce::AudioBuffer<float>* b : {&mainOut, &laterOut, &quietOut})
+    for (const juce::AudioBuffer<float>* b : {&mainOut, &laterOut, &quietOut, &freshOut, &recalledOut})
         for (int c = 0; c < 2; ++c) {
             double sum = 0.0;
             for (int i = 0; i < b->getNumSamples(); ++i) {
@@ -514,7 +576,12 @@ void Measure(Job& job)
     const auto chordPeak = [](const Sound& x, const Take& t) { return x.Peak(t.mChord.front().mStartFrame, t.mEnd); };
     f.mHardPeakDb = Db(std::max(hardPeak(s, take), hardPeak(l, later)));
     f.mChordPeakDb = Db(std::max(chordPeak(s, take), chordPeak(l, later)));
-    f.mQuietPeakDb = Db(q.Peak(0, q.Size()));
+    f.mQuietPeakDb = Db(q.Peak(0, Frames(kQuietSeconds)));
+    f.mClusterPeakDb = Db(q.Peak(Frames(kQuietSeconds), q.Size()));
+    f.mClusterEndDb = Db(q.Peak(cluster.mLastOff + Frames(kClusterEndSeconds), q.Size()));
+    f.mFreshChordPeakDb = Db(Sound(freshOut).Peak(0, chord.mEnd));
+    if (recalled)
+        f.mRecalledChordPeakDb = Db(Sound(recalledOut).Peak(0, chord.mEnd));
 
     f.mVelocityDb = Db(s.OwnRms(take.mHard)) - Db(s.OwnRms(take.mSoft));
     f.mFirstDb = Db(s.Rms(take.mFirst.mStartFrame, take.mFirst.mStartFrame + Frames(0.05)));
@@ -605,6 +672,10 @@ std::string FiguresText(const PatchDescription& d, const Figures& f)
         << "release to silence s = " << f.mReleaseSeconds << "\n"
         << "loudness LUFS = " << f.mLoudness << "\n"
         << "no note peak dBFS = " << f.mQuietPeakDb << "\n"
+        << "close chord in a fresh instance's first block peak dBFS = " << f.mFreshChordPeakDb << "\n"
+        << "close chord after the state's restore peak dBFS = " << f.mRecalledChordPeakDb << "\n"
+        << "64-key cluster peak dBFS = " << f.mClusterPeakDb << "\n"
+        << "64-key cluster 10 s after its release peak dBFS = " << f.mClusterEndDb << "\n"
         << "timbre from Init dB = " << f.mTimbreDb << "\n";
     if (f.mRealTime)
         out << "real time against offline = " << f.mRealTimeDifference << " (first at frame " << f.mRealTimeFrame
@@ -674,6 +745,8 @@ Library PlayLibrary()
         job.mLater.reset();
         job.mQuiet.reset();
         job.mLive.reset();
+        job.mFresh.reset();
+        job.mRecalled.reset();
         rendered += job.mFigures.mSeconds;
         library.mFigures[Named(*job.mDescription)] = job.mFigures;
     };
@@ -705,12 +778,34 @@ Library PlayLibrary()
                 job->mMain = std::make_unique<PvHost::PluginHost>();
                 job->mLater = std::make_unique<PvHost::PluginHost>();
                 job->mQuiet = std::make_unique<PvHost::PluginHost>();
-                const bool loaded = LoadOn(*job->mMain, d, false, f.mError) &&
-                                    LoadOn(*job->mLater, d, false, f.mError) &&
-                                    LoadOn(*job->mQuiet, d, false, f.mError);
+                job->mFresh = std::make_unique<PvHost::PluginHost>();
+                const bool loaded =
+                    LoadOn(*job->mMain, d, false, f.mError) && LoadOn(*job->mLater, d, false, f.mError) &&
+                    LoadOn(*job->mQuiet, d, false, f.mError) && LoadOn(*job->mFresh, d, false, f.mError);
                 if (loaded && live.count(d.mProduct) && live.at(d.mProduct) == d.mName) {
                     job->mLive = std::make_unique<PvHost::PluginHost>();
                     LoadOn(*job->mLive, d, true, f.mError);
+                }
+                // The preset's state restored onto an instance that plays
+                // another preset of its product (its Init, or for the Init
+                // another one), as a project recall or a program change does.
+                const PatchDescription* other = nullptr;
+                for (const PatchDescription& o : all)
+                    if (o.mProduct == d.mProduct && o.mName != d.mName && (!other || o.mName == "Init"))
+                        other = &o;
+                if (loaded && other) {
+                    const juce::MemoryBlock state = job->mMain->GetState();
+                    job->mRecalled = std::make_unique<PvHost::PluginHost>();
+                    if (!DataPresetsFolder()
+                             .getChildFile("presets.featured.xml")
+                             .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + ListedPath(*other) +
+                                              "\"/></rootnode>") ||
+                        !LoadOn(*job->mRecalled, *other, false, f.mError)) {
+                        f.mError += " (the instance the state is restored onto)";
+                    } else {
+                        job->mRecalled->SetState(state);
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+                    }
                 }
             }
             Job* j = job.get();
@@ -828,11 +923,13 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
     const Figures& f = found->second;
     ASSERT_TRUE(f.mError.empty()) << f.mError;
 
-    std::printf("[ SOUND    ] %-16s %-18s peak %5.1f hard %5.1f chord %5.1f dBFS  pitch %+7.1f c (key %d)  "
-                "first %+5.1f dB  repeats %4.1f dB  rise %4.2f s  release %4.2f s  %5.1f LUFS (%+4.1f)%s\n",
-                d.mProduct.c_str(), d.mName.c_str(), f.mPeakDb, f.mHardPeakDb, f.mChordPeakDb, f.mWorstCents,
-                f.mWorstKey, f.mFirstDb - f.mLaterDb, f.mRepeatSpreadDb, f.mRiseSeconds, f.mReleaseSeconds, f.mLoudness,
-                f.mLoudness - library.mMedianLoudness, f.mRealTime ? "  real time" : "");
+    std::printf("[ SOUND    ] %-16s %-18s peak %5.1f hard %5.1f chord %5.1f/%5.1f/%5.1f dBFS  pitch %+7.1f c (key %d)  "
+                "first %+5.1f dB  repeats %4.1f dB  rise %4.2f s  release %4.2f s  %5.1f LUFS (%+4.1f)  cluster %5.1f "
+                "dBFS, %6.1f after%s\n",
+                d.mProduct.c_str(), d.mName.c_str(), f.mPeakDb, f.mHardPeakDb, f.mChordPeakDb, f.mFreshChordPeakDb,
+                f.mRecalledChordPeakDb, f.mWorstCents, f.mWorstKey, f.mFirstDb - f.mLaterDb, f.mRepeatSpreadDb,
+                f.mRiseSeconds, f.mReleaseSeconds, f.mLoudness, f.mLoudness - library.mMedianLoudness, f.mClusterPeakDb,
+                f.mClusterEndDb, f.mRealTime ? "  real time" : "");
     Verdicts verdicts(d);
     verdicts.Check("finite", f.mFinite, "the output is finite");
     verdicts.Check("dc", f.mDc < 1e-3, "DC of " + std::to_string(f.mDc));
@@ -843,6 +940,16 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
     verdicts.Check("chord", f.mChordPeakDb <= kCeilingDb,
                    "peak of the close chord C3-E3-G3-C4 from its attack on, on two instances: " +
                        std::to_string(f.mChordPeakDb) + " dBFS");
+    verdicts.Check("chord at once", std::max(f.mFreshChordPeakDb, f.mRecalledChordPeakDb) <= kCeilingDb,
+                   "peak of the close chord C3-E3-G3-C4 in the first block of a fresh instance (" +
+                       std::to_string(f.mFreshChordPeakDb) + " dBFS) and after the state's restore onto another (" +
+                       std::to_string(f.mRecalledChordPeakDb) + " dBFS)");
+    verdicts.Check("cluster", f.mClusterPeakDb <= kClusterCeilingDb,
+                   "peak of 64 keys at velocity 127: " + std::to_string(f.mClusterPeakDb) + " dBFS");
+    if (!d.mCheck.mDrone)
+        verdicts.Check("cluster release", f.mClusterEndDb <= kSilenceDb,
+                       "peak 10 s after the release of 64 keys in one block: " + std::to_string(f.mClusterEndDb) +
+                           " dBFS");
     verdicts.Check("quiet", f.mQuietPeakDb <= kNoNoteDb,
                    "peak of the three seconds after the load without a note: " + std::to_string(f.mQuietPeakDb) +
                        " dBFS");
@@ -871,9 +978,9 @@ TEST_P(FactoryLibrary, PresetPlaysWhatItsDescriptionPromises)
                        "the first 50 ms of the note in the first block (" + std::to_string(f.mFirstDb) +
                            " dBFS) against the same note half a second after the load (" + std::to_string(f.mLaterDb) +
                            " dBFS)" +
-                           (free ? " and on the repeats (" + std::to_string(f.mRepeatsFirstLowDb) +
-                                                   " to " + std::to_string(f.mRepeatsFirstHighDb) + " dBFS)"
-                                             : std::string()));
+                           (free ? " and on the repeats (" + std::to_string(f.mRepeatsFirstLowDb) + " to " +
+                                       std::to_string(f.mRepeatsFirstHighDb) + " dBFS)"
+                                 : std::string()));
     }
     if (!d.mCheck.mVaries)
         verdicts.Check("repeats", f.mRepeatSpreadDb <= kRepeatSpreadDb,

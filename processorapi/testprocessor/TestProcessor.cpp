@@ -200,7 +200,7 @@ class EngineCore {
         const bool sounding = Sounding() && n <= kMaxBlock;
         if (sounding)
             PlayNotes(n);
-        const float gain = sounding ? mValues[0] : 1.0f;
+        const float gain = (sounding ? mValues[0] : 1.0f) * (mControl ? mControl->mRampScale : 1.0f);
         for (uint32_t ch = 0; ch < data.mNumOutputs; ++ch) {
             float* out = data.mOutputs[ch];
             const float sign = (ch % 2 == 0) ? 1.0f : -1.0f;
@@ -231,9 +231,8 @@ class EngineCore {
                 }
         for (uint32_t k = 0; k < data.mFeedbackCount; ++k)
             for (uint32_t i = 0; i < n; ++i)
-                data.mFeedbacks[k][i] = sounding && !mAudible[i]
-                                            ? 0.0f
-                                            : static_cast<float>(k + 1) * static_cast<float>(mSample + i + 1);
+                data.mFeedbacks[k][i] =
+                    sounding && !mAudible[i] ? 0.0f : static_cast<float>(k + 1) * static_cast<float>(mSample + i + 1);
         mSample += n;
     }
 
@@ -304,7 +303,10 @@ class Engine final : public EngineBase {
         mCore.Emit({.mKind = EventKind::EngineCreated});
     }
 
-    ~Engine() override { mCore.Emit({.mKind = EventKind::EngineDestroyed}); }
+    ~Engine() override
+    {
+        mCore.Emit({.mKind = EventKind::EngineDestroyed});
+    }
 
     bool Process(ProcessData_V3* data) override
     {

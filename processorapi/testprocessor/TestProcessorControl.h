@@ -94,6 +94,8 @@ struct Control {
     bool mSounding = false;
     // Level 3: the longest run of skipped blocks SkipBlock takes (0: one block).
     uint32_t mSkipRunFrames = 0;
+    // The ramp on the outputs (not the feedback channels) times this.
+    float mRampScale = 1.0f;
 };
 
 inline constexpr uint32_t kReleaseSamples = 100;

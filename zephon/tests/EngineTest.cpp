@@ -1,14 +1,14 @@
 #include "zephon/Engine.h"
-#include "zephon/Modules.h"
 #include "RealTimeGuard.h"
 #include "ToneMeasure.h"
+#include "zephon/Modules.h"
 
 #include "VST3/NKSHostNotifier.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -176,10 +176,10 @@ TEST(ZephonEngine, NoteCommandsGoThroughTheRing)
         SCOPED_TRACE(t.name);
         auto rig = std::make_unique<Rig>();
         rig->Note(t.key, t.mode == kNoteOn, t.velocity);
-        ASSERT_EQ(rig->engine.ringWrite, t.queued ? 1 : 0);
+        ASSERT_EQ(rig->engine.ring.Pending(), t.queued ? 1 : 0);
         if (t.queued) {
-            EXPECT_EQ(rig->engine.ringNotes[0], t.entry);
-            EXPECT_EQ(rig->engine.ringVelocities[0], t.storedVelocity);
+            EXPECT_EQ(rig->engine.ring.EntryAt(0), t.entry);
+            EXPECT_EQ(rig->engine.ring.VelocityAt(0), t.storedVelocity);
         }
     }
 
@@ -192,7 +192,7 @@ TEST(ZephonEngine, NoteCommandsGoThroughTheRing)
     rig->Note(72, true, 0);
     rig->Block();
     ZephonEngine& e = rig->engine;
-    EXPECT_EQ(e.ringRead, e.ringWrite);
+    EXPECT_TRUE(e.ring.Empty());
     // Rotation starts after voice 0.
     EXPECT_EQ(e.voices[1].note, 69);
     EXPECT_FLOAT_EQ(e.voices[1].velocity, 1.0f);
@@ -221,14 +221,25 @@ TEST(ZephonEngine, NoteCommandsGoThroughTheRing)
     EXPECT_EQ(e.heldCount, 0);
     EXPECT_EQ(keys.events, (std::vector<int>{69, 72, -69})); // none for all notes off
 
-    // A ring holds 63 pending events and refuses more; an all-notes-off
-    // still gets in and replaces them.
-    for (int32_t i = 0; i < 70; ++i)
+    // The ring takes every event of a block of 254 (here 98 keys pressed and
+    // released, 196 events, all ended after one block); full, it refuses a
+    // note-on but a note-off takes the place of the latest pending note-on,
+    // and an all-notes-off still gets in and replaces them.
+    for (int32_t i = 0; i < 98; ++i)
         rig->Note(30 + i, true);
-    EXPECT_EQ((e.ringWrite - e.ringRead) & 63, 63);
-    EXPECT_EQ(e.ringNotes[(e.ringWrite - 1) & 63], 30 + 62);
+    for (int32_t i = 0; i < 98; ++i)
+        rig->Note(30 + i, false);
+    EXPECT_EQ(e.ring.Pending(), 196);
+    rig->Block();
+    EXPECT_EQ(e.heldCount, 0);
+    for (int32_t i = 0; i < 300; ++i)
+        rig->Note(21 + i % 100, true);
+    EXPECT_EQ(e.ring.Pending(), Norvane::Legacy::NoteRing::kCapacity - 1);
+    rig->Note(50, false);
+    EXPECT_EQ(e.ring.Pending(), Norvane::Legacy::NoteRing::kCapacity - 1);
+    EXPECT_EQ(e.ring.EntryAt(e.ring.Pending() - 1), -50) << "the release got in";
     rig->Note(-1, false);
-    EXPECT_EQ((e.ringWrite - e.ringRead) & 63, 1);
+    EXPECT_EQ(e.ring.Pending(), 1);
     rig->Block();
     EXPECT_EQ(e.heldCount, 0);
 }
@@ -319,8 +330,8 @@ TEST(ZephonEngine, SoundingVoicesWithoutNotes)
         ZephonEngine& e = rig->engine;
         for (int32_t v = 0; v < 12; ++v) {
             SCOPED_TRACE(v);
-            EXPECT_EQ(e.voices[v].state, v < t.sounding ? Norvane::Tessaly::kGateSounding
-                                                        : Norvane::Tessaly::kGateSilent);
+            EXPECT_EQ(e.voices[v].state,
+                      v < t.sounding ? Norvane::Tessaly::kGateSounding : Norvane::Tessaly::kGateSilent);
             EXPECT_EQ(e.modules.envelope1.state[v], kEnvIdle);
         }
     }
@@ -349,7 +360,7 @@ TEST(ZephonEngine, CommandTable)
         float coarse, frequency;
     };
     const Range ranges[] = {
-        {1, 0.5f, 65.405f}, {2, 0.5f, 130.81f}, {3, 0.5f, 261.62f}, {4, 0.5f, 523.24f},
+        {1, 0.5f, 65.405f},  {2, 0.5f, 130.81f}, {3, 0.5f, 261.62f},  {4, 0.5f, 523.24f},
         {5, 0.5f, 1046.48f}, {3, 0.0f, 65.405f}, {3, 1.0f, 1046.48f}, {3, 7.0f, 1046.48f}, // held to the table
     };
     for (const Range& r : ranges) {
@@ -450,9 +461,8 @@ TEST(ZephonEngine, DefaultPatchPlaysInTune)
         double expected;
     };
     const Case cases[] = {
-        {44100.0f, 3, 69, 440.0}, {48000.0f, 3, 69, 440.0}, {96000.0f, 3, 69, 440.0},
-        {44100.0f, 2, 69, 220.0}, {44100.0f, 3, 33, 55.0},  {96000.0f, 3, 28, 41.2034},
-        {44100.0f, 4, 93, 3520.0},
+        {44100.0f, 3, 69, 440.0}, {48000.0f, 3, 69, 440.0},   {96000.0f, 3, 69, 440.0},  {44100.0f, 2, 69, 220.0},
+        {44100.0f, 3, 33, 55.0},  {96000.0f, 3, 28, 41.2034}, {44100.0f, 4, 93, 3520.0},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << t.rate << " Hz, range " << t.range << ", key " << t.key);
@@ -641,8 +651,8 @@ TEST(ZephonEngine, DefaultStateWritesTheDefaultBlock)
         float value;
     };
     const Value values[] = {
-        {36, 0.5f},  {48, 1.0f},   {52, 0.0f},   {76, -1.0f},   {236, 1.0f}, {352, 1.0f},  {376, 1.0f},
-        {384, 1.0f}, {388, 0.5f},  {600, -1.0f}, {664, 0.5f},   {920, 1.0f}, {944, 1.0f},  {984, -1.0f},
+        {36, 0.5f},  {48, 1.0f},      {52, 0.0f},    {76, -1.0f},  {236, 1.0f},  {352, 1.0f}, {376, 1.0f},
+        {384, 1.0f}, {388, 0.5f},     {600, -1.0f},  {664, 0.5f},  {920, 1.0f},  {944, 1.0f}, {984, -1.0f},
         {992, 1.0f}, {996, 0.09375f}, {1040, -1.0f}, {1080, 0.5f}, {1084, 0.0f},
     };
     for (const Value& v : values) {

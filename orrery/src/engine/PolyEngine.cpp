@@ -7,21 +7,17 @@
 
 namespace Norvane::Orrery {
 
-const float kVoiceSpread[kVoices] = {
-    -0.6813f, -0.3795f, 0.8318f,  -0.1934f, 0.7095f, -0.4289f, -0.3046f, 0.1897f, 0.1934f, -0.6822f, -0.3028f,
-    0.5417f,  -0.1509f, 0.3412f,  0.6979f,  -0.3784f, 0.86f,   0.8537f,  0.5936f, 0.4966f, 0.8998f, 0.8216f,
-    0.6449f,  -0.818f,  -0.6602f, -0.342f,  0.5028f, 0.2897f,  0.3412f,  -0.5341f, 0.7271f, -0.3093f};
+const float kVoiceSpread[kVoices] = {-0.6813f, -0.3795f, 0.8318f,  -0.1934f, 0.7095f,  -0.4289f, -0.3046f, 0.1897f,
+                                     0.1934f,  -0.6822f, -0.3028f, 0.5417f,  -0.1509f, 0.3412f,  0.6979f,  -0.3784f,
+                                     0.86f,    0.8537f,  0.5936f,  0.4966f,  0.8998f,  0.8216f,  0.6449f,  -0.818f,
+                                     -0.6602f, -0.342f,  0.5028f,  0.2897f,  0.3412f,  -0.5341f, 0.7271f,  -0.3093f};
 
 // ---------------------------------------------------------------- core
 
 void CSynthCore::InitCore()
 {
     // The rate is left as it stands; the modules read it from here.
-    mWrite = mRead = 0;
-    for (int i = 0; i < kRingSize; ++i) {
-        mRingKey[i] = -1;
-        mRingVelocity[i] = 0;
-    }
+    mRing.Clear();
     mPool.Init();
     for (CLfo& lfo : mLfo) {
         lfo.BindRate(&mRate);
@@ -37,29 +33,12 @@ void CSynthCore::InitCore()
     mAssigner.InitNoteAssigner(mVoice, &mPool);
 }
 
-bool CSynthCore::PushNote(int32_t key, int32_t velocity)
-{
-    int32_t next = (mWrite + 1) & (kRingSize - 1);
-    if (next == mRead) {
-        if (key != -1)
-            return false;
-        // All notes off supersedes whatever is pending: it must not be the
-        // event that is dropped.
-        mRead = mWrite;
-        next = (mWrite + 1) & (kRingSize - 1);
-    }
-    mRingKey[mWrite] = key;
-    mRingVelocity[mWrite] = velocity;
-    mWrite = next;
-    return true;
-}
-
 void CSynthCore::RunCoreBlock()
 {
-    while (mRead != mWrite) {
-        const int32_t key = mRingKey[mRead];
+    int32_t key = 0, velocity = 0;
+    while (mRing.Pop(key, velocity)) {
         NoteRecord record;
-        record.velocity = mRingVelocity[mRead];
+        record.velocity = velocity;
         if (key == -1) {
             record.key = -1;
             record.on = 0;
@@ -74,7 +53,6 @@ void CSynthCore::RunCoreBlock()
             record.on = 0;
         }
         mAssigner.RouteNote(record);
-        mRead = (mRead + 1) & (kRingSize - 1);
     }
     mAssigner.RunNoteAssignerBlock();
     const int32_t voice = mAssigner.mLastTriggered;

@@ -4,6 +4,7 @@
 // the voice sum, stereo chorus, echo, a 440 Hz reference tone and the master
 // gain. Everything runs on the caller's thread in blocks of 32 frames and
 // nothing allocates after InitEngine.
+#include "NoteRing.h"
 #include "engine/NoteAssigner.h"
 #include "engine/ParamInterface.h"
 #include "engine/PolyVoice.h"
@@ -30,7 +31,6 @@ class CKeyStateListener {
 
 class CSynthCore {
   public:
-    static constexpr int kRingSize = 64;
     static constexpr int kEngineLfos = 3;
 
     // Zeroes the ring, rebuilds the pool, initialises the assigner, the
@@ -38,12 +38,11 @@ class CSynthCore {
     void InitCore();
 
     // Writes one event into the note ring: key > 0 note on with velocity,
-    // -key note off, -1 all notes off. The ring keeps at most 63 pending
-    // events; a write to a full ring is dropped (false) so that nothing
-    // pending is lost, except all notes off, which replaces the pending
-    // events.
-    bool PushNote(int32_t key, int32_t velocity);
-    int32_t PendingNotes() const { return (mWrite - mRead) & (kRingSize - 1); }
+    // -key note off, -1 all notes off. The ring keeps 255 pending events and
+    // never loses a release (Legacy::NoteRing); false when it refused a
+    // note-on.
+    bool PushNote(int32_t key, int32_t velocity) { return mRing.Push(key, velocity); }
+    int32_t PendingNotes() const { return mRing.Pending(); }
     // Drains the ring, runs the note assigner and the engine-wide modules.
     void RunCoreBlock();
 
@@ -56,10 +55,7 @@ class CSynthCore {
     int32_t mLfoCount = 0;
     CNoiseSource mNoise;
     int32_t mNoiseOn = 0;
-    int32_t mRingKey[kRingSize] = {};
-    int32_t mRingVelocity[kRingSize] = {};
-    int32_t mWrite = 0;
-    int32_t mRead = 0;
+    Legacy::NoteRing mRing;
     CKeyStateListener* mKeyListener = nullptr;
 };
 

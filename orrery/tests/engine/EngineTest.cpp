@@ -314,26 +314,41 @@ TEST(PolyEngineSound, AFailedInitEngineIsReportedAndRendersSilence)
     EXPECT_EQ(engine->InitEngine(), 0);
 }
 
-// The ring keeps 63 pending events; the 64th write is refused and none of
-// the 63 is lost.
-TEST(PolyEngineNoteRing, AFullRingRefusesTheNewEventAndKeepsThePendingOnes)
+// The ring keeps 255 pending events, more than a host block's 254: every
+// key pressed and released in one block ends. Full, it refuses a note-on; a
+// note-off takes the place of the latest pending note-on of its key, so a
+// release is never lost; all notes off replaces what is pending.
+TEST(PolyEngineNoteRing, AFullRingKeepsEveryRelease)
 {
     auto engine = MakeEngine();
     engine->SetVoiceCount(32);
     Render(*engine, 2);
     CSynthCore& core = engine->Core();
-    for (int i = 0; i < 63; ++i)
-        ASSERT_TRUE(core.PushNote(21 + i, 100)) << i;
+    for (int key = 21; key <= 127; ++key)
+        ASSERT_TRUE(core.PushNote(key, 100)) << key;
+    for (int key = 21; key <= 127; ++key)
+        ASSERT_TRUE(core.PushNote(-key, 0)) << key;
+    Render(*engine, 1);
+    EXPECT_EQ(core.mAssigner.mZone[0].mHeld, 0);
+    for (int key = 21; key <= 127; ++key)
+        ASSERT_TRUE(core.PushNote(key, 100)) << key;
+    for (int key = 21; key <= 127; ++key)
+        ASSERT_TRUE(core.PushNote(-key, 0)) << key;
+    for (int key = 21; key <= 61; ++key)
+        ASSERT_TRUE(core.PushNote(key, 100)) << key;
+    EXPECT_EQ(core.PendingNotes(), 255);
     EXPECT_FALSE(core.PushNote(90, 100));
-    EXPECT_EQ(core.PendingNotes(), 63);
+    EXPECT_TRUE(core.PushNote(-61, 0));
+    EXPECT_EQ(core.PendingNotes(), 255);
     Render(*engine, 1);
     EXPECT_EQ(core.PendingNotes(), 0);
-    EXPECT_EQ(core.mAssigner.mZone[0].mHeld, 63);
+    EXPECT_EQ(core.mAssigner.mZone[0].mHeld, 40);
+    EXPECT_EQ(core.mAssigner.mZone[0].mKeyStamp[61], -1);
     EXPECT_EQ(core.mAssigner.mZone[0].mKeyStamp[90], -1);
 
     // All notes off into a full ring replaces what is pending.
-    for (int i = 0; i < 63; ++i)
-        ASSERT_TRUE(core.PushNote(-(21 + i), 0));
+    for (int i = 0; i < 255; ++i)
+        ASSERT_TRUE(core.PushNote(-(21 + i % 40), 0));
     EXPECT_TRUE(core.PushNote(-1, 0));
     EXPECT_EQ(core.PendingNotes(), 1);
     Render(*engine, 2);

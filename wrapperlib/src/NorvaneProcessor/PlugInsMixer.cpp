@@ -37,6 +37,10 @@ bool PlugInsMixer::SetSampleRate(float rate)
 {
     NV_LOG("init", kLogNotice, "PlugInsMixer : set sample rate to ", rate);
     mSampleRate = rate;
+    for (SafetyCeiling& ceiling : mCeilings) {
+        ceiling.SetSampleRate(rate);
+        ceiling.Reset();
+    }
     return mPlugInsManager && mPlugInsManager->SetUpProcessing(&mSampleRate);
 }
 
@@ -68,14 +72,17 @@ uint32_t PlugInsMixer::GetGuardedBlocks(uint32_t slot) const
     return slot <= kInstrumentSlots ? mGuardedBlocks[slot].load(std::memory_order_relaxed) : 0;
 }
 
-bool PlugInsMixer::IsSound(float* const* channels, uint32_t count, uint32_t frames) noexcept
+uint32_t PlugInsMixer::GetLimitedBlocks(uint32_t slot) const
+{
+    return slot <= kInstrumentSlots ? mLimitedBlocks[slot].load(std::memory_order_relaxed) : 0;
+}
+
+float PlugInsMixer::Peak(float* const* channels, uint32_t count, uint32_t frames) noexcept
 {
     // Magnitudes compared as integers (the sign bit cleared): a NaN's bits are
-    // above every number's, so it counts as well; without branches, the scan
-    // runs on vectors.
-    int32_t limit = 0;
-    std::memcpy(&limit, &kRunawayLevel, sizeof(limit));
-    int32_t over = 0;
+    // above every number's, so it counts as the largest; without branches,
+    // the scan runs on vectors.
+    int32_t largest = 0;
     for (uint32_t c = 0; c < count; ++c) {
         const float* x = channels[c];
         if (!x)
@@ -85,15 +92,59 @@ bool PlugInsMixer::IsSound(float* const* channels, uint32_t count, uint32_t fram
             for (uint32_t j = 0; j < 16; ++j) {
                 int32_t bits = 0;
                 std::memcpy(&bits, x + k + j, sizeof(bits));
-                over |= (bits & 0x7fffffff) > limit ? -1 : 0;
+                largest = std::max(largest, bits & 0x7fffffff);
             }
         for (; k < frames; ++k) {
             int32_t bits = 0;
             std::memcpy(&bits, x + k, sizeof(bits));
-            over |= (bits & 0x7fffffff) > limit ? -1 : 0;
+            largest = std::max(largest, bits & 0x7fffffff);
         }
     }
-    return over == 0;
+    float peak = 0.0f;
+    std::memcpy(&peak, &largest, sizeof(peak));
+    return peak;
+}
+
+void PlugInsMixer::Guard(uint32_t i, float* const* channels, uint32_t count, uint32_t frames, const void* instrument,
+                         const char* name, AudioThreadLog& log) noexcept
+{
+    const float peak = Peak(channels, count, frames);
+    if (!(peak <= kRunawayLevel)) {
+        for (uint32_t c = 0; c < count; ++c)
+            if (channels[c])
+                std::memset(channels[c], 0, sizeof(float) * frames);
+        mGuardedBlocks[i].fetch_add(1, std::memory_order_relaxed);
+        if (!mGuarded[i]) {
+            if (i > 0)
+                NV_AUDIO_LOG(log, "process", kLogError, "PlugInsMixer : slot ", i, " (", name,
+                             ") produced a sample that is not finite or beyond +100 dBFS; its output is "
+                             "silenced until it sounds again");
+            else
+                NV_AUDIO_LOG(log, "process", kLogError,
+                             "PlugInsMixer : the output held a sample that is not finite or beyond +100 dBFS; it "
+                             "is silenced until it sounds again");
+        }
+        mGuarded[i] = true;
+        // What comes after the silence starts from the limiter's rest.
+        mCeilings[i].Reset();
+        return;
+    }
+    mGuarded[i] = false;
+    SafetyCeiling& ceiling = mCeilings[i];
+    if (!ceiling.Engaged(peak))
+        return;
+    ceiling.Process(channels, count, frames);
+    mLimitedBlocks[i].fetch_add(1, std::memory_order_relaxed);
+    if (peak > SafetyCeiling::kCeiling && mCeilingReported[i] != instrument) {
+        mCeilingReported[i] = instrument;
+        if (i > 0)
+            NV_AUDIO_LOG(log, "process", kLogWarning, "PlugInsMixer : slot ", i, " (", name,
+                         ") reached the safety ceiling at ", 20.0 * std::log10(static_cast<double>(peak)),
+                         " dBFS; a limiter holds its output at +6 dBFS");
+        else
+            NV_AUDIO_LOG(log, "process", kLogWarning, "PlugInsMixer : the mix reached the safety ceiling at ",
+                         20.0 * std::log10(static_cast<double>(peak)), " dBFS; a limiter holds the output at +6 dBFS");
+    }
 }
 
 void PlugInsMixer::ApplySlotLevel(uint32_t j, uint32_t frames) noexcept
@@ -167,6 +218,7 @@ void PlugInsMixer::ProcessPiece(const Vst::ProcessData& data) noexcept
     }
     bool outputSilent = false;
     bool slotsSilent = true;
+    const void* mixer = nullptr; // the engine writing the host outputs
 
     for (uint32_t i = count; i-- > 0;) {
         if (i >= mPlugInsManager->GetSlotCount() || (i > 0 && i - 1 >= kInstrumentSlots)) {
@@ -224,25 +276,19 @@ void PlugInsMixer::ProcessPiece(const Vst::ProcessData& data) noexcept
         mProcessDataManager->TearDownNorvaneProcessData(record, i, *mPlugInsManager);
         // A slot whose engine rested wrote zeros: nothing to guard.
         const bool silent = use->WroteSilence();
-        if (i == 0)
+        if (i == 0) {
             outputSilent = silent;
-        else
+            mixer = use->GetProcessor();
+        } else
             slotsSilent = slotsSilent && silent;
         if (i > 0) {
             float* channels[2] = {mSlotBuffers[i - 1][0], mSlotBuffers[i - 1][1]};
-            if (!silent)
+            if (!silent) {
                 mZeroFrames[i - 1] = 0;
-            if (!silent && !IsSound(channels, 2, n)) {
-                for (float* channel : channels)
-                    std::memset(channel, 0, sizeof(float) * n);
-                // The slot comes back with a fade from its next sound block.
-                mSlotLevels[i - 1] = 0.0f;
-                mGuardedBlocks[i].fetch_add(1, std::memory_order_relaxed);
-                if (!mGuarded[i])
-                    NV_AUDIO_LOG(log, "process", kLogError, "PlugInsMixer : slot ", i, " (", use->GetName(),
-                                 ") produced a sample that is not finite or beyond +100 dBFS; its output is "
-                                 "silenced until it sounds again");
-                mGuarded[i] = true;
+                Guard(i, channels, 2, n, use->GetProcessor(), use->GetName().c_str(), log);
+                // A silenced slot comes back with a fade from its next sound block.
+                if (mGuarded[i])
+                    mSlotLevels[i - 1] = 0.0f;
             } else {
                 mGuarded[i] = false;
             }
@@ -255,19 +301,7 @@ void PlugInsMixer::ProcessPiece(const Vst::ProcessData& data) noexcept
     if (!outputSilent && count > 0 && data.numOutputs > 0 && data.outputs && data.outputs[0].channelBuffers32) {
         const Vst::AudioBusBuffers& bus = data.outputs[0];
         const uint32_t channels = static_cast<uint32_t>(std::max(bus.numChannels, 0));
-        if (!IsSound(bus.channelBuffers32, channels, n)) {
-            for (uint32_t c = 0; c < channels; ++c)
-                if (bus.channelBuffers32[c])
-                    std::memset(bus.channelBuffers32[c], 0, sizeof(float) * n);
-            mGuardedBlocks[0].fetch_add(1, std::memory_order_relaxed);
-            if (!mGuarded[0])
-                NV_AUDIO_LOG(log, "process", kLogError,
-                             "PlugInsMixer : the output held a sample that is not finite or beyond +100 dBFS; it "
-                             "is silenced until it sounds again");
-            mGuarded[0] = true;
-        } else {
-            mGuarded[0] = false;
-        }
+        Guard(0, bus.channelBuffers32, channels, n, mixer, "", log);
     }
 
     // An empty block takes no measurable time of its own: it leaves the load as it was.

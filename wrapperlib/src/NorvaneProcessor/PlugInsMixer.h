@@ -16,6 +16,13 @@
 // audio log; the instruments' own chains start their memories again. A host
 // block holding one after the mixer engine is silenced the same way.
 //
+// Nor does any sample beyond +6 dBFS: each instrument slot's output, before
+// the mixer engine, and the host output after it pass a safety ceiling
+// (SafetyCeiling.h), a fast limiter that holds the level at the ceiling.
+// The first time a slot's instrument reaches it, one warning record names
+// the slot and its instrument (the host output: the mix), handed off the
+// audio thread by the audio log.
+//
 // A slot whose engine rested for the whole block wrote zeros, which need no
 // guarding; when the engine writing the host outputs rested, the block tells
 // the host its first output bus is silent.
@@ -25,6 +32,7 @@
 // the events and parameter points of its own frames (HostBlockPiece): the
 // engines hear what they would in blocks of any other length.
 #include "NorvaneProcessor/HostBlockPiece.h"
+#include "NorvaneProcessor/SafetyCeiling.h"
 
 #include <Processor/IProcessor.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -34,6 +42,7 @@
 
 namespace Norvane::WrapperLib {
 
+class AudioThreadLog;
 class PlugInsManager;
 class ProcessDataManager;
 
@@ -78,14 +87,23 @@ class PlugInsMixer {
     // Blocks of instrument slot 1 or 2, and of the host output (slot 0),
     // silenced for a value that is not finite or beyond kRunawayLevel.
     uint32_t GetGuardedBlocks(uint32_t slot) const;
+    // Blocks of instrument slot 1 or 2, and of the host output (slot 0), that
+    // the safety ceiling's limiter held under +6 dBFS.
+    uint32_t GetLimitedBlocks(uint32_t slot) const;
 
   private:
     // One block of at most kMaxFrames frames; the managers are there.
     void ProcessPiece(const Steinberg::Vst::ProcessData& data) noexcept;
     // Fades the output of instrument slot j (0 or 1) towards its level.
     void ApplySlotLevel(uint32_t j, uint32_t frames) noexcept;
-    // True when every sample of the channels is finite and within kRunawayLevel.
-    static bool IsSound(float* const* channels, uint32_t count, uint32_t frames) noexcept;
+    // The largest magnitude of the channels' samples; a NaN counts as above
+    // every number (the result is then not finite).
+    static float Peak(float* const* channels, uint32_t count, uint32_t frames) noexcept;
+    // A block of slot `i` (0: the host output) past its guard: silenced and
+    // reported when it holds a value beyond kRunawayLevel or not finite,
+    // else held under the safety ceiling.
+    void Guard(uint32_t i, float* const* channels, uint32_t count, uint32_t frames, const void* instrument,
+               const char* name, AudioThreadLog& log) noexcept;
 
     ProcessDataManager* mProcessDataManager = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
@@ -109,6 +127,10 @@ class PlugInsMixer {
     // back a second record until the slot has sounded cleanly again.
     bool mGuarded[kInstrumentSlots + 1] = {};
     std::atomic<uint32_t> mGuardedBlocks[kInstrumentSlots + 1] = {};
+    SafetyCeiling mCeilings[kInstrumentSlots + 1];
+    std::atomic<uint32_t> mLimitedBlocks[kInstrumentSlots + 1] = {};
+    // The instrument of each slot whose reaching the ceiling was reported.
+    const void* mCeilingReported[kInstrumentSlots + 1] = {};
     Processor::ParameterPacket mLoadPacket{kLoadParamId, 0, 0.0f};
     HostBlockPiece mPiece;
 };

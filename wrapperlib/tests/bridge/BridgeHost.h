@@ -331,13 +331,18 @@ class BridgeRig {
         bool mConnectPeer = true;
         // A control block already published (an event recorder's); else the rig publishes its own.
         TP::Control* mControl = nullptr;
+        // The engines' ramp times this: the sample counts stay exact and far
+        // under the mixer's safety ceiling of +6 dBFS.
+        float mRampScale = kRampScale;
     };
+    static constexpr float kRampScale = 1.0f / 16384.0f;
 
     BridgeRig() : BridgeRig(Options{}) {}
     explicit BridgeRig(Options options) : mOptions(std::move(options))
     {
         TP::Control* control = mOptions.mControl ? mOptions.mControl : &mControl;
         control->mInputs = kSlot0Inputs;
+        control->mRampScale = mOptions.mRampScale;
         TP::PublishControl(control);
         Norvane::Resources& resources = Norvane::Resources::GetInstance();
         mPreviousResources = resources.GetResourcesFolder();

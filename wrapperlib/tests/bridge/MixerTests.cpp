@@ -41,11 +41,11 @@ class MixerTest : public ::testing::Test {
 };
 
 // Engine output at global sample h of the test engines: a ramp h + 1 on
-// channel 0 (negated on channel 1), plus the inputs of the same parity,
-// delayed by the engine block for the rebufferized engines.
+// channel 0 (negated on channel 1), in the rig's scale, plus the inputs of
+// the same parity, delayed by the engine block for the rebufferized engines.
 float Ramp(int64_t h, int64_t delay)
 {
-    return h >= delay ? static_cast<float>(h - delay + 1) : 0.0f;
+    return h >= delay ? static_cast<float>(h - delay + 1) * BridgeRig::kRampScale : 0.0f;
 }
 
 // Three engines of block sizes 32, 44 and 32 that sound only while their
@@ -140,6 +140,63 @@ TEST_F(MixerTest, ASlotThatProducesNaNIsSilencedWithOneRecord)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [&](const std::string& line) { return line.find(record) != std::string::npos; }),
               1);
+}
+
+// Engines far louder than +6 dBFS (their ramps pass 2 within 128 samples and
+// go on growing): each instrument slot's output and the host output are held
+// at the safety ceiling by a limiter, never beyond it, neither wrapped nor
+// muted (the held level stays at the ceiling, each channel with its sign);
+// what stays under the ceiling passes untouched; and the first block that
+// reaches it gives one warning record per slot, the mix's included.
+TEST(MixerCeiling, LoudSlotsAreHeldAtTheCeilingWithOneRecordEach)
+{
+    LogCapture log;
+    EngineTests::EngineRecorder recorder;
+    BridgeRig::Options options;
+    options.mControl = &recorder.Control();
+    options.mRampScale = 1.0f / 64.0f;
+    BridgeRig rig(options);
+    ASSERT_TRUE(rig.Ok());
+    WL::PlugInsMixer& mixer = rig.Mixer();
+    constexpr int32_t kFrames = 100;
+    std::vector<float> left, right;
+    for (int b = 0; b < 40; ++b) {
+        ASSERT_TRUE(rig.RunBlock(kFrames));
+        left.insert(left.end(), rig.Host().mOut[0].begin(), rig.Host().mOut[0].begin() + kFrames);
+        right.insert(right.end(), rig.Host().mOut[1].begin(), rig.Host().mOut[1].begin() + kFrames);
+        rig.Data().timerCallback();
+    }
+    const float scale = options.mRampScale;
+    for (size_t h = 0; h < left.size(); ++h) {
+        ASSERT_LE(std::fabs(left[h]), WL::SafetyCeiling::kCeiling) << h;
+        ASSERT_LE(std::fabs(right[h]), WL::SafetyCeiling::kCeiling) << h;
+    }
+    // Slot 0 plays its inputs one 32-sample block late; the first 40 samples
+    // of the sum are far under the ceiling.
+    const auto ramp = [&](int64_t h, int64_t delay) {
+        return h >= delay ? static_cast<float>(h - delay + 1) * scale : 0.0f;
+    };
+    for (int64_t h = 32; h < 72; ++h) {
+        const int64_t in = h - 32;
+        ASSERT_EQ(left[size_t(h)], ramp(in, 0) + ramp(in, 44) + ramp(in, 0)) << h;
+    }
+    for (size_t h = 2000; h < left.size(); ++h) {
+        ASSERT_GT(left[h], 0.99f * WL::SafetyCeiling::kCeiling) << h;
+        ASSERT_LT(right[h], -0.99f * WL::SafetyCeiling::kCeiling) << h;
+    }
+    for (uint32_t slot = 0; slot <= 2; ++slot)
+        EXPECT_GT(mixer.GetLimitedBlocks(slot), 0u) << slot;
+    EXPECT_EQ(mixer.GetGuardedBlocks(0) + mixer.GetGuardedBlocks(1) + mixer.GetGuardedBlocks(2), 0u);
+    const std::vector<std::string> lines = log.Lines();
+    for (const char* record :
+         {"PlugInsMixer : slot 1 (TestProcL3B44) reached the safety ceiling",
+          "PlugInsMixer : slot 2 (TestProcL1) reached the safety ceiling", "PlugInsMixer : the mix reached"}) {
+        EXPECT_TRUE(log.Has("process", "warning", record)) << record;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(record) != std::string::npos; }),
+                  1)
+            << record;
+    }
 }
 
 // A muted slot, or one left out of a solo, fades to silence over 10 ms
@@ -405,8 +462,8 @@ TEST(MixerSingleSlot, TheOnlyEngineReadsAndWritesTheHostBuses)
     ASSERT_EQ(rig.Manager().GetSlotCount(), 1u);
     ASSERT_TRUE(rig.RunBlock(16));
     for (int h = 0; h < 16; ++h) {
-        EXPECT_EQ(rig.Host().mOut[0][h], static_cast<float>(h + 1));
-        EXPECT_EQ(rig.Host().mOut[1][h], -static_cast<float>(h + 1));
+        EXPECT_EQ(rig.Host().mOut[0][h], Ramp(h, 0));
+        EXPECT_EQ(rig.Host().mOut[1][h], -Ramp(h, 0));
     }
 }
 

@@ -265,11 +265,7 @@ int32_t ZephonEngine::Init(const ZephonCommand& /*command*/)
     }
 
     // 10. Note ring and keyboard.
-    for (int32_t i = 0; i < kRing; ++i) {
-        ringNotes[i] = -1;
-        ringVelocities[i] = 0;
-    }
-    ringWrite = ringRead = 0;
+    ring.Clear();
     blocksPer200Ms = static_cast<int32_t>(samplesPerMs / static_cast<float>(block) * 200.0f);
     blocksSinceCapture = blocksPer200Ms + 1;
     capturedNote = 72;
@@ -425,17 +421,7 @@ int32_t ZephonEngine::HandleMessage(ZephonCommand& c, int32_t code)
         } else {
             return 0;
         }
-        // A full ring (63 pending events) refuses the event rather than
-        // wrapping onto unread ones, which would drop every pending event,
-        // note-offs among them; an all-notes-off replaces what is pending.
-        if (((ringWrite + 1) & (kRing - 1)) == ringRead) {
-            if (entry != -1)
-                return 0;
-            ringRead = ringWrite;
-        }
-        ringNotes[ringWrite] = entry;
-        ringVelocities[ringWrite] = velocity;
-        ringWrite = (ringWrite + 1) & (kRing - 1);
+        ring.Push(entry, velocity);
         break;
     }
     case kCmdEnvelope1:
@@ -875,7 +861,7 @@ bool ZephonEngine::VoiceRests(int32_t voice) const
 
 bool ZephonEngine::Idle() const
 {
-    if (!initialised || ringRead != ringWrite || heldCount != 0 || a440 != 0)
+    if (!initialised || !ring.Empty() || heldCount != 0 || a440 != 0)
         return false;
     if (bend != bendTarget || (signals[kSigModWheel].uses > 0 && wheel != wheelTarget))
         return false;
@@ -1135,9 +1121,8 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
     const int32_t n = voiceCount;
 
     // Note events.
-    while (ringRead != ringWrite) {
-        int32_t entry = ringNotes[ringRead];
-        const int32_t velocity = ringVelocities[ringRead];
+    int32_t entry = 0, velocity = 0;
+    while (ring.Pop(entry, velocity)) {
         if (entry < 1) {
             NoteOffEvent(entry == -1 ? -1 : -entry);
         } else {
@@ -1148,7 +1133,6 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
             }
             NoteOnEvent(entry, velocity, previous);
         }
-        ringRead = (ringRead + 1) & (kRing - 1);
     }
     ++blocksSinceCapture;
 
@@ -1366,7 +1350,8 @@ void ZephonEngine::Render(const float* external, float* left, float* right)
                 for (int32_t j = 0; j < N; ++j) {
                     voice.mixGain1 = Smooth(voice.mixGain1, mixAmount1, c10);
                     voice.mixGain2 = Smooth(voice.mixGain2, mixAmount2, c10);
-                    bus[j] += voice.mixGain1 * Tessaly::FrameValue(in1, j) + voice.mixGain2 * Tessaly::FrameValue(in2, j);
+                    bus[j] +=
+                        voice.mixGain1 * Tessaly::FrameValue(in1, j) + voice.mixGain2 * Tessaly::FrameValue(in2, j);
                 }
             } else {
                 voice.mixGain1 = mixAmount1;
@@ -1511,22 +1496,22 @@ struct DefaultRun {
 // saw-inversion switches and the three reserved floats (1024-1055) keep
 // whatever they hold.
 constexpr DefaultRun kDefaults[] = {
-    {36, 3, 0.5f},    {48, 1, 1.0f},    {52, 4, 0.0f},    {68, 1, 0.5f},    {72, 1, 0.0f},    {76, 5, -1.0f},
-    {96, 3, 0.5f},    {108, 5, 0.0f},   {128, 1, 0.5f},   {132, 1, 0.0f},   {136, 5, -1.0f},  {156, 3, 0.5f},
-    {168, 5, 0.0f},   {188, 1, 0.5f},   {192, 1, 0.0f},   {196, 5, -1.0f},  {216, 4, 0.5f},   {232, 1, 0.0f},
-    {236, 1, 1.0f},   {240, 6, 0.0f},   {264, 1, 0.0f},   {268, 8, -1.0f},  {300, 2, 0.0f},   {308, 1, 1.0f},
-    {312, 3, 0.0f},   {324, 2, 0.0f},   {332, 2, -1.0f},  {340, 1, 1.0f},   {344, 2, 0.0f},   {352, 1, 1.0f},
-    {356, 4, -1.0f},  {372, 1, 0.0f},   {376, 1, 1.0f},   {380, 1, 0.0f},   {384, 1, 1.0f},   {388, 1, 0.5f},
-    {392, 5, -1.0f},  {412, 2, 0.0f},   {420, 1, -1.0f},  {424, 1, 0.0f},   {428, 1, -1.0f},  {432, 2, 0.0f},
-    {440, 2, 0.0f},   {448, 2, -1.0f},  {456, 3, 0.0f},   {468, 1, 0.5f},   {472, 1, 0.0f},   {476, 5, -1.0f},
-    {496, 1, 0.0f},   {500, 2, 0.5f},   {508, 5, 0.0f},   {528, 7, 0.0f},   {556, 12, -1.0f}, {604, 16, 0.5f},
-    {668, 4, 0.0f},   {684, 4, -1.0f},  {700, 3, 0.5f},   {712, 1, 0.0f},   {716, 1, 0.5f},   {720, 2, -1.0f},
-    {728, 2, 0.5f},   {736, 1, 0.0f},   {740, 1, 0.0f},   {744, 2, 0.5f},   {752, 2, 0.5f},   {760, 1, 0.0f},
-    {764, 1, 0.0f},   {768, 1, 0.0f},   {772, 16, 0.5f},  {836, 2, 0.0f},   {844, 16, 0.0f},  {908, 1, 0.0f},
-    {912, 1, 0.5f},   {916, 1, 0.0f},   {920, 1, 1.0f},   {924, 1, 0.5f},   {928, 4, 0.0f},   {944, 1, 1.0f},
-    {948, 10, -1.0f}, {988, 1, 0.0f},   {992, 1, 1.0f},   {996, 1, 0.09375f}, {1000, 1, 0.0f}, {1004, 1, 0.5f},
-    {1008, 3, 0.0f},  {1020, 1, 0.0f},  {1036, 2, -1.0f}, {1056, 1, 0.5f},  {1060, 1, 0.0f},  {1064, 1, 0.0f},
-    {1068, 1, 0.0f},  {1072, 2, 0.5f},  {1080, 1, 0.5f},  {1084, 1, 0.0f},
+    {36, 3, 0.5f},    {48, 1, 1.0f},   {52, 4, 0.0f},    {68, 1, 0.5f},      {72, 1, 0.0f},    {76, 5, -1.0f},
+    {96, 3, 0.5f},    {108, 5, 0.0f},  {128, 1, 0.5f},   {132, 1, 0.0f},     {136, 5, -1.0f},  {156, 3, 0.5f},
+    {168, 5, 0.0f},   {188, 1, 0.5f},  {192, 1, 0.0f},   {196, 5, -1.0f},    {216, 4, 0.5f},   {232, 1, 0.0f},
+    {236, 1, 1.0f},   {240, 6, 0.0f},  {264, 1, 0.0f},   {268, 8, -1.0f},    {300, 2, 0.0f},   {308, 1, 1.0f},
+    {312, 3, 0.0f},   {324, 2, 0.0f},  {332, 2, -1.0f},  {340, 1, 1.0f},     {344, 2, 0.0f},   {352, 1, 1.0f},
+    {356, 4, -1.0f},  {372, 1, 0.0f},  {376, 1, 1.0f},   {380, 1, 0.0f},     {384, 1, 1.0f},   {388, 1, 0.5f},
+    {392, 5, -1.0f},  {412, 2, 0.0f},  {420, 1, -1.0f},  {424, 1, 0.0f},     {428, 1, -1.0f},  {432, 2, 0.0f},
+    {440, 2, 0.0f},   {448, 2, -1.0f}, {456, 3, 0.0f},   {468, 1, 0.5f},     {472, 1, 0.0f},   {476, 5, -1.0f},
+    {496, 1, 0.0f},   {500, 2, 0.5f},  {508, 5, 0.0f},   {528, 7, 0.0f},     {556, 12, -1.0f}, {604, 16, 0.5f},
+    {668, 4, 0.0f},   {684, 4, -1.0f}, {700, 3, 0.5f},   {712, 1, 0.0f},     {716, 1, 0.5f},   {720, 2, -1.0f},
+    {728, 2, 0.5f},   {736, 1, 0.0f},  {740, 1, 0.0f},   {744, 2, 0.5f},     {752, 2, 0.5f},   {760, 1, 0.0f},
+    {764, 1, 0.0f},   {768, 1, 0.0f},  {772, 16, 0.5f},  {836, 2, 0.0f},     {844, 16, 0.0f},  {908, 1, 0.0f},
+    {912, 1, 0.5f},   {916, 1, 0.0f},  {920, 1, 1.0f},   {924, 1, 0.5f},     {928, 4, 0.0f},   {944, 1, 1.0f},
+    {948, 10, -1.0f}, {988, 1, 0.0f},  {992, 1, 1.0f},   {996, 1, 0.09375f}, {1000, 1, 0.0f},  {1004, 1, 0.5f},
+    {1008, 3, 0.0f},  {1020, 1, 0.0f}, {1036, 2, -1.0f}, {1056, 1, 0.5f},    {1060, 1, 0.0f},  {1064, 1, 0.0f},
+    {1068, 1, 0.0f},  {1072, 2, 0.5f}, {1080, 1, 0.5f},  {1084, 1, 0.0f},
 };
 
 constexpr char kVersionTag[] = "Zephonv2 V2.0";

@@ -5,6 +5,7 @@
 // field by field and hands it over with a command code; notes go through a
 // 64-entry ring that the block render drains. Modules that live outside this
 // library join through `EngineModuleHooks`.
+#include "NoteRing.h"
 #include "zephon/PatchPoints.h"
 #include "zephon/Tables.h"
 
@@ -46,8 +47,7 @@ struct ZephonCommand {
     int32_t ratio = 1, ratioRight = 1;
     float dryWet = 0.0f;
     int32_t chorusSpare = 0;
-    float chorusDepth = 0.0f, chorusRate = 0.0f, rate = 0.0f, lfoWidth = 0.5f, vibratoDelay = 0.0f,
-          lfoFadeTime = 0.1f;
+    float chorusDepth = 0.0f, chorusRate = 0.0f, rate = 0.0f, lfoWidth = 0.5f, vibratoDelay = 0.0f, lfoFadeTime = 0.1f;
     int32_t step = 0;
     float stepValue = 0.0f;
     int32_t busMode = 0;
@@ -220,10 +220,10 @@ class EngineModuleHooks {
 struct EngineVoice {
     int32_t state = Tessaly::kGateSilent;
     float velocity = 0.0f;
-    int32_t note = -1;     // held note, negated after release, -1 never played
-    float pitch = 64.0f;   // current pitch as a note number (glides)
-    int32_t released = 0;  // released earlier in this block
-    int32_t keyState = 0;  // 0 up, 1 down, 2 down with a restart pending
+    int32_t note = -1;    // held note, negated after release, -1 never played
+    float pitch = 64.0f;  // current pitch as a note number (glides)
+    int32_t released = 0; // released earlier in this block
+    int32_t keyState = 0; // 0 up, 1 down, 2 down with a restart pending
     float mixGain1 = 0.0f, mixGain2 = 0.0f;
     float aftertouch = 0.0f, aftertouchTarget = 0.0f;
     float detune = 1.0f;
@@ -240,7 +240,6 @@ struct EngineSignalSlot {
 };
 
 struct ZephonEngine {
-    static constexpr int32_t kRing = 64;
     static constexpr int32_t kHeldNotes = 128;
 
     // 1. Header.
@@ -251,10 +250,8 @@ struct ZephonEngine {
     int32_t hold = 0;
     float masterTune = 1.0f, masterGainTarget = 1.0f, masterGain = 1.0f;
 
-    // 2. Note ring.
-    int32_t ringNotes[kRing] = {};
-    int32_t ringVelocities[kRing] = {};
-    int32_t ringWrite = 0, ringRead = 0;
+    // 2. Note ring: 255 pending events, a release never lost (Legacy::NoteRing).
+    Legacy::NoteRing ring;
 
     // 3. Keyboard state.
     int32_t blocksPer200Ms = 200, blocksSinceCapture = 201, capturedNote = 72;
