@@ -2,7 +2,8 @@
 // of 10,000 presets, set against raw SQLite calls in the same run; the cost of
 // one round of the update lock (take and release); the browser's text and
 // characteristics queries (the filter query and the narrowing of the panes)
-// against the same statements stepped through raw SQLite; and the first
+// against the same statements stepped through raw SQLite, and the first of a
+// new controller's life; and the first
 // population of 10,000 preset files, on the controller's update task as the
 // plug-in runs it and as direct steps, against a bulk insert of the same rows
 // in one transaction.
@@ -432,6 +433,56 @@ void BM_BrowserTextQueryAfterAChange(benchmark::State& state)
 }
 BENCHMARK(BM_BrowserTextQueryAfterAChange)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// The first query of a browser's life: a new controller on the library's
+// file (as a plug-in instance opens it), its start-up update done while the
+// host loads the instance, the editor opening (which reads the browser's
+// rows on a task of its own while it builds the interface, for 60 to 130 ms:
+// waited for here), then the first typed letter; timed from the filter's
+// call. "_unread" is the same without the editor's read.
+void BrowserFirstQuery(benchmark::State& state, bool editorOpening)
+{
+    BrowserLibrary& library = Library();
+    const std::string path = library.mController->GetDatabasePath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SPresetBrowserControllerOptions options;
+        options.mProducts = &library.mCatalog;
+        options.mUpdateWatchMs = 5;
+        options.mIdleWatchMs = 600000;
+        options.mUpdateSteps = [](PresetBrowserController& controller) { controller.updateAllVariations(); };
+        auto controller = std::make_unique<PresetBrowserController>(
+            path, nullptr, std::vector<std::string>{"Polyvault 3", "Pelloran Zorv3", "Brisant Zorv2"}, options);
+        while (controller->IsUpdateTaskRunning())
+            Norvane::Test::RunDispatchLoopFor(5);
+        if (editorOpening) {
+            controller->ReadBrowseCacheAhead();
+            while (controller->IsReadingBrowseCacheAhead() && !controller->IsBrowseCacheReadAhead())
+                Norvane::Test::RunDispatchLoopFor(1);
+        }
+        Pane panes[size_t(EFilterPane::kCount)];
+        for (size_t i = 0; i < size_t(EFilterPane::kCount); ++i)
+            if (EFilterPane(i) != EFilterPane::kPlaylists)
+                controller->AttachFilterView(EFilterPane(i), &panes[i]);
+        state.ResumeTiming();
+        controller->filterPresetList("e", false, 2, 1, false, 2, false);
+        state.PauseTiming();
+        state.counters["rows"] = static_cast<double>(controller->GetResultRows().size());
+        controller.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_BrowserFirstQuery(benchmark::State& state)
+{
+    BrowserFirstQuery(state, true);
+}
+BENCHMARK(BM_BrowserFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+void BM_BrowserFirstQueryUnread(benchmark::State& state)
+{
+    BrowserFirstQuery(state, false);
+}
+BENCHMARK(BM_BrowserFirstQueryUnread)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
 void BM_RawCharacteristicsQuery(benchmark::State& state)
 {
     RawBrowserQuery(state, "", kOneCharacteristic);
@@ -677,6 +728,10 @@ int main(int argc, char** argv)
             report.PrintRatio("BM_BrowserTextQueries" + index, "BM_RawTextQueries" + index);
             report.PrintMilliseconds("BM_BrowserTextQueries" + index);
         }
+        std::printf("the first query of a browser's life, text \"e\":\n");
+        report.PrintRatio("BM_BrowserFirstQuery", "BM_RawTextQueries/2");
+        report.PrintMilliseconds("BM_BrowserFirstQuery");
+        report.PrintMilliseconds("BM_BrowserFirstQueryUnread");
         std::printf("the first filter after a change, text \"e\":\n");
         report.PrintRatio("BM_BrowserTextQueryAfterAChange", "BM_RawTextQueries/2");
         report.PrintMilliseconds("BM_BrowserTextQueryAfterAChange");

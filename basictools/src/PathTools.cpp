@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utf8.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -162,6 +163,66 @@ int OpenRegularFile(const std::string& path, struct stat& info, FileReadStatus& 
 }
 
 } // namespace
+
+RegularFileReader::RegularFileReader(const std::string& path, uint64_t maxBytes)
+    : mFd([&] {
+          struct stat info {};
+          const int fd = OpenRegularFile(path, info, mStatus, mErrorText);
+          if (fd >= 0) {
+              mModified = static_cast<int64_t>(info.st_mtime);
+              mSize = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+          }
+          return fd;
+      }()),
+      mBuffer(mFd, maxBytes, mSize), mStream(&mBuffer)
+{
+}
+
+RegularFileReader::~RegularFileReader()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+}
+
+RegularFileReader::Buffer::int_type RegularFileReader::Buffer::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    if (mFd < 0 || mLeft == 0)
+        return traits_type::eof();
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(sizeof(mBlock), mLeft));
+    ssize_t got = 0;
+    do
+        got = ::read(mFd, mBlock, wanted);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return traits_type::eof();
+    mLeft -= static_cast<uint64_t>(got);
+    mRead += static_cast<uint64_t>(got);
+    setg(mBlock, mBlock, mBlock + got);
+    return traits_type::to_int_type(*gptr());
+}
+
+RegularFileReader::Buffer::pos_type RegularFileReader::Buffer::seekoff(off_type offset,
+                                                                      std::ios_base::seekdir direction,
+                                                                      std::ios_base::openmode which)
+{
+    if (offset != 0 || !(which & std::ios_base::in) || mFd < 0)
+        return pos_type(off_type(-1));
+    if (direction == std::ios_base::cur)
+        return pos_type(static_cast<off_type>(Position()));
+    if (direction == std::ios_base::end)
+        return pos_type(static_cast<off_type>(std::max(mSize, Position())));
+    return pos_type(off_type(-1));
+}
+
+RegularFileReader::Buffer::pos_type RegularFileReader::Buffer::seekpos(pos_type position,
+                                                                      std::ios_base::openmode which)
+{
+    if (!(which & std::ios_base::in) || mFd < 0 || position != pos_type(static_cast<off_type>(Position())))
+        return pos_type(off_type(-1));
+    return position;
+}
 
 bool CanOpenForReading(const std::string& path)
 {

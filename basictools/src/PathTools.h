@@ -4,7 +4,10 @@
 #include <boost/filesystem/path.hpp>
 #include <rapidxml/rapidxml.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,58 @@ FileReadStatus ReadRegularFile(const std::string& path, uint64_t maxBytes, std::
 // False with the reason when a folder, a FIFO, a device or a socket is there,
 // or a link that leads to no file (dangling, or a loop): nothing replaces those.
 bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& errorText);
+// A file read as ReadRegularFile takes it (links followed, nothing waited on,
+// at most maxBytes), opened once and read through a stream a block at a time
+// from its beginning: a parser that stops early reads only that far, and the
+// file's type, size and time come from the same descriptor. Not open, with
+// the status and reason, when the path names no regular file.
+class RegularFileReader {
+  public:
+    RegularFileReader(const std::string& path, uint64_t maxBytes);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    bool IsOpen() const { return mFd >= 0; }
+    FileReadStatus Status() const { return mStatus; }
+    const std::string& ErrorText() const { return mErrorText; }
+    // Last modification in whole seconds since 1970 (0 when not open).
+    int64_t ModificationTime() const { return mModified; }
+    // Reads past maxBytes, and a failed read, end the stream.
+    std::istream& Stream() { return mStream; }
+
+  private:
+    class Buffer : public std::streambuf {
+      public:
+        Buffer(int fd, uint64_t maxBytes, uint64_t size) : mFd(fd), mLeft(maxBytes), mSize(std::min(size, maxBytes)) {}
+
+      protected:
+        int_type underflow() override;
+        // Only the questions a reader that checks lengths against what is
+        // left asks: where the stream stands, where the file ends, and the
+        // move back to where it stands; no other move.
+        pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+        pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+      private:
+        uint64_t Position() const { return mRead - static_cast<uint64_t>(egptr() - gptr()); }
+
+        int mFd;
+        uint64_t mLeft;
+        uint64_t mSize;
+        uint64_t mRead = 0;
+        char mBlock[4096];
+    };
+
+    // Set by the open, which initialises mFd after them.
+    FileReadStatus mStatus = FileReadStatus::kFailed;
+    std::string mErrorText;
+    int64_t mModified = 0;
+    uint64_t mSize = 0;
+    int mFd = -1;
+    Buffer mBuffer;
+    std::istream mStream;
+};
 // Writes a file the way an installer does: into a temporary file beside the
 // target (see ResolveWriteTarget), renamed onto it once complete, so a reader
 // sees the old file or the new one and a failure leaves the old one. The

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <boost/filesystem/operations.hpp>
 
 #include <sys/stat.h>
@@ -400,6 +402,19 @@ TEST(PathTools, OnlyRegularFilesWithinTheCapAreRead)
         rapidxml::xml_document<char> document;
         std::string text;
         EXPECT_EQ(ReadFileToString(path, document, text, false, c.cap), read);
+        // Streamed from one open, up to the cap; its end is known before it is read.
+        RegularFileReader reader(path, c.cap);
+        ASSERT_EQ(reader.IsOpen(), read || c.status == FileReadStatus::kTooLarge);
+        if (!reader.IsOpen()) {
+            EXPECT_EQ(reader.Status(), c.status);
+            continue;
+        }
+        const std::string expected = std::string("<rootnode/>").substr(0, c.cap);
+        std::streambuf& buffer = *reader.Stream().rdbuf();
+        EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::end, std::ios_base::in), std::streampos(expected.size()));
+        EXPECT_EQ(buffer.pubseekpos(0, std::ios_base::in), std::streampos(0));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader.Stream()), {}), expected);
+        EXPECT_GT(reader.ModificationTime(), 0);
     }
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class RegularFileReader;
+
 namespace Norvane::JuceNorvaneLib {
 
 class PresetDataId {
@@ -46,6 +48,9 @@ class PresetDataId {
     // Same; without the factory side file when readSideFile is false (for a
     // caller that knows the side folder of the file's bank is missing).
     bool LoadFromPresetFile(const std::string& path, bool readSideFile);
+    // Same, from the file at path already opened (a scan takes its time from
+    // the same descriptor).
+    bool LoadFromPresetFile(RegularFileReader& file, const std::string& path, bool readSideFile);
     bool ReadFactoryModifiedInfo(const std::string& presetPath);
     // Throws when the side file cannot be written.
     void WriteFactoryModifiedInfo(const std::string& presetPath) const;

@@ -222,13 +222,18 @@ bool PresetDataId::LoadFromPresetFile(const std::string& path)
 
 bool PresetDataId::LoadFromPresetFile(const std::string& path, bool readSideFile)
 {
+    RegularFileReader file(path, kMaxPresetFileBytes);
+    return LoadFromPresetFile(file, path, readSideFile);
+}
+
+bool PresetDataId::LoadFromPresetFile(RegularFileReader& file, const std::string& path, bool readSideFile)
+{
     // Only the beginning of the file is read: a FIFO or a device in its place is no preset.
-    if (!CanOpenForReading(path))
+    if (!file.IsOpen())
         return false;
     try {
-        std::ifstream file(path, std::ios::binary);
         PresetDataId read;
-        LoadPresetDataIdFromStream(read, file);
+        LoadPresetDataIdFromStream(read, file.Stream());
         PresetData::CheckPresetDataAgainstFileSystem(path, read);
         if (read.mIsFactory && readSideFile)
             read.ReadFactoryModifiedInfo(path);

@@ -208,7 +208,11 @@ std::string TextIArchive::NumberToken(const char* allowed)
 {
     SkipWhitespace();
     std::string token;
-    for (int c = Peek(); c != std::char_traits<char>::eof() && std::strchr(allowed, c) != nullptr; c = Peek()) {
+    // Digits are in every set: the set is looked through only for the other characters.
+    const auto inSet = [allowed](int c) {
+        return (c >= '0' && c <= '9') || (c != std::char_traits<char>::eof() && c != 0 && std::strchr(allowed, c));
+    };
+    for (int c = Peek(); inSet(c); c = Peek()) {
         if (token.size() >= kMaxNumberToken)
             throw ArchiveError(ArchiveError::kInputStreamError, "number too long");
         token.push_back(static_cast<char>(Get()));

@@ -890,6 +890,31 @@ bool PresetBrowserController::FollowBrowseCacheChanges(SBrowseCache& cache, cons
     return true;
 }
 
+void PresetBrowserController::PrefetchBrowseCache()
+{
+    Database& database = GetDatabase();
+    if (!database.IsUsable())
+        return;
+    auto cache = std::make_unique<SBrowseCache>();
+    cache->mMark = ReadCacheMark(database);
+    if (ReadCacheRows(*this, database, {}, cache->mRows, cache->mKeys) != 0 || mStopRequest)
+        return;
+    // The browser's first sort (featured, then type) and the names' (then type).
+    for (const int32_t first : {6, 1}) {
+        SFilterArguments arguments;
+        arguments.mFirstSortKey = first;
+        arguments.mSecondSortKey = 2;
+        const CacheRowOrder order(*cache, arguments);
+        std::vector<size_t>& all = cache->mOrders[{first, false, 2, false, false}];
+        all.resize(cache->mRows.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        std::stable_sort(all.begin(), all.end(), order);
+    }
+    const std::lock_guard<std::mutex> lock(mPrefetchMutex);
+    mPrefetchedCache = std::move(cache);
+}
+
 const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
 {
     Database& database = GetDatabase();
@@ -899,6 +924,26 @@ const SBrowseCache* PresetBrowserController::UpToDateBrowseCache()
     // next filter read them again.
     const int64_t dataVersion = database.DataVersion();
     const uint64_t generation = database.GetWriteGeneration();
+    if (!mBrowseCache || !mBrowseCache->mValid) {
+        // Rows a task read ahead stand at their mark: what changed since is
+        // read again below, as after any write.
+        if (mPrefetchTask.valid()) {
+            try {
+                mPrefetchTask.get();
+            } catch (...) {
+            }
+        }
+        std::unique_ptr<SBrowseCache> prefetched;
+        {
+            const std::lock_guard<std::mutex> lock(mPrefetchMutex);
+            prefetched = std::move(mPrefetchedCache);
+        }
+        if (prefetched && prefetched->mMark.mLogged) {
+            mBrowseCache = std::move(prefetched);
+            mBrowseCache->mValid = true;
+            mBrowseCache->mGeneration = generation + 1;
+        }
+    }
     if (!mBrowseCache)
         mBrowseCache = std::make_unique<SBrowseCache>();
     SBrowseCache& cache = *mBrowseCache;

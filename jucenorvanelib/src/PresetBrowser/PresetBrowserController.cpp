@@ -151,16 +151,25 @@ PresetBrowserController::~PresetBrowserController()
 {
     stopTimer(kUpdateWatchTimer);
     stopTimer(kDeferredSelectionTimer);
-    if (mUpdateTask.valid()) {
+    if (mUpdateTask.valid() || mPrefetchTask.valid()) {
         {
             const std::lock_guard<std::mutex> lock(mChangesShownMutex);
             mStopRequest.exchange(true);
         }
         mChangesShown.notify_all();
+    }
+    if (mUpdateTask.valid()) {
         try {
             mUpdateTask.get();
         } catch (...) {
             NV_LOG(kCategory, kLogError, "The database update task ended with an exception");
+        }
+    }
+    if (mPrefetchTask.valid()) {
+        try {
+            mPrefetchTask.get();
+        } catch (...) {
+            NV_LOG(kCategory, kLogError, "The browse cache's reading task ended with an exception");
         }
     }
     if (mHoldsUpdateLock)
@@ -277,6 +286,30 @@ void PresetBrowserController::RunUpdateTask()
     }
     // A lock the task could not release is released by the message thread when it collects the task.
     mUpdatePending = false;
+}
+
+void PresetBrowserController::ReadBrowseCacheAhead()
+{
+    if ((mBrowseCache && mBrowseCache->mValid) || mPrefetchTask.valid())
+        return;
+    try {
+        mPrefetchTask = std::async(std::launch::async, [this] { RunPrefetchTask(); });
+    } catch (const std::exception& error) {
+        NV_LOG(kCategory, kLogError, "The browse cache's reading task cannot start : ", error.what());
+    }
+}
+
+void PresetBrowserController::RunPrefetchTask()
+{
+    try {
+        Database connection(mModel.mDatabasePath, mModel.mDatabase);
+        if (!connection.IsUsable() || mStopRequest)
+            return;
+        const TaskConnectionScope scope(this, &connection);
+        PrefetchBrowseCache();
+    } catch (const DatabaseError& error) {
+        NV_LOG(kCategory, kLogError, "The browse cache cannot be read ahead : ", error.what());
+    }
 }
 
 void PresetBrowserController::RemoveOldTemporaryFiles()

@@ -170,6 +170,17 @@ class PresetBrowserController : public juce::MultiTimer {
     const std::string& GetUpdateLockOwner() const { return mLockOwner; }
 
     bool IsUpdatePending() const { return mUpdatePending.load(); }
+    // The editor begins to open: the browse cache is read on a task of its
+    // own meanwhile, so that the browser's first query finds its rows (and
+    // waits for what is left of that read, never reads them twice). Only
+    // instances whose editor opens hold the rows.
+    void ReadBrowseCacheAhead();
+    bool IsReadingBrowseCacheAhead() const { return mPrefetchTask.valid(); }
+    bool IsBrowseCacheReadAhead()
+    {
+        const std::lock_guard<std::mutex> lock(mPrefetchMutex);
+        return mPrefetchedCache != nullptr;
+    }
     bool IsUpdateTaskRunning() const { return mUpdateTask.valid(); }
     bool HoldsUpdateLock() const { return mHoldsUpdateLock.load(); }
     bool IsStopRequested() const { return mStopRequest.load(); }
@@ -549,6 +560,11 @@ class PresetBrowserController : public juce::MultiTimer {
     bool FilterFromBrowseCache(const SFilterConditions& conditions, bool narrowPanes);
     // The cache, brought up to date when the database changed; null when it cannot be read.
     const SBrowseCache* UpToDateBrowseCache();
+    // Reads the browse cache whole, with the orders of the browser's first
+    // sorts, on the calling task's connection, for the first filter to take
+    // and bring up to date (it reads only what changed since).
+    void PrefetchBrowseCache();
+    void RunPrefetchTask();
     // Reads again only the rows the change log names since the cache's mark
     // and those from its newest key on; false, with the cache unchanged, when
     // the log cannot tell (the rows are then read whole).
@@ -601,6 +617,11 @@ class PresetBrowserController : public juce::MultiTimer {
     } mVisibleCount;
     int32_t mCurrentPlaylistIndex = -1;
     std::future<void> mUpdateTask;
+    // The browse cache that a task read, until the first filter takes it.
+    std::mutex mPrefetchMutex;
+    std::unique_ptr<SBrowseCache> mPrefetchedCache;
+    // The task that reads it (ReadBrowseCacheAhead).
+    std::future<void> mPrefetchTask;
     std::atomic<bool> mDatabaseChanged{false};
     std::atomic<bool> mStopRequest{false};
     // Wakes the update task when the changed flag clears or a stop is requested.

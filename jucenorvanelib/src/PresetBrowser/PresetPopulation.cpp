@@ -5,6 +5,7 @@
 #include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetPaths.h"
+#include "PathTools.h"
 #include "ScopeTiming.h"
 #include "PresetBrowser/StatusTable.h"
 
@@ -15,7 +16,6 @@
 
 #include "CException.h"
 #include "CLog.h"
-#include "PathTools.h"
 #include "xml_tools.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -91,7 +91,26 @@ void ReadScanCandidate(SScanCandidate& candidate)
 {
     // Whole seconds since 1970, the clock of the save time the preset
     // writers store. A file that went away since the walk is left for the
-    // next update.
+    // next update. A file without a row is opened once, for its time and
+    // its identifier.
+    if (!candidate.mKnown) {
+        RegularFileReader file(candidate.mFile.string(), kMaxPresetFileBytes);
+        if (file.Status() == FileReadStatus::kMissing) {
+            candidate.mAction = SScanCandidate::kKeptAside;
+            return;
+        }
+        const int64_t written = file.ModificationTime();
+        candidate.mPending = {written < 0 ? 0 : static_cast<uint64_t>(written), candidate.mPath, {},
+                              candidate.mRowPath};
+        candidate.mAction = SScanCandidate::kAdd;
+        try {
+            candidate.mLoaded =
+                candidate.mPending.mId.LoadFromPresetFile(file, candidate.mFile.string(), candidate.mSideFolder);
+        } catch (...) {
+            candidate.mLoaded = false; // read again by the next update
+        }
+        return;
+    }
     boost::system::error_code missing;
     const std::time_t written =
         boost::filesystem::last_write_time(boost::filesystem::path(candidate.mFile.string()), missing);
@@ -100,22 +119,17 @@ void ReadScanCandidate(SScanCandidate& candidate)
         return;
     }
     const uint64_t fileTime = written < 0 ? 0 : static_cast<uint64_t>(written);
-    if (candidate.mKnown) {
-        const auto saved = ParseUnsigned(candidate.mKnown->first);
-        if (!saved) {
-            candidate.mAction = SScanCandidate::kKeptAside; // a row without a usable save time is left alone
-            return;
-        }
-        if (*saved == fileTime) {
-            candidate.mAction = SScanCandidate::kUnchanged;
-            return;
-        }
-        candidate.mPending = {fileTime, candidate.mKnown->second, {}, {}};
-        candidate.mAction = SScanCandidate::kUpdate;
-    } else {
-        candidate.mPending = {fileTime, candidate.mPath, {}, candidate.mRowPath};
-        candidate.mAction = SScanCandidate::kAdd;
+    const auto saved = ParseUnsigned(candidate.mKnown->first);
+    if (!saved) {
+        candidate.mAction = SScanCandidate::kKeptAside; // a row without a usable save time is left alone
+        return;
     }
+    if (*saved == fileTime) {
+        candidate.mAction = SScanCandidate::kUnchanged;
+        return;
+    }
+    candidate.mPending = {fileTime, candidate.mKnown->second, {}, {}};
+    candidate.mAction = SScanCandidate::kUpdate;
     try {
         candidate.mLoaded = candidate.mPending.mId.LoadFromPresetFile(candidate.mFile.string(), candidate.mSideFolder);
     } catch (...) {

@@ -625,4 +625,26 @@ TEST_F(TextSearchTest, TheReadRowsFollowEveryChangeOfTheDatabase)
     EXPECT_EQ(names(), std::vector<std::string>{"Zebra|Renamed"});
 }
 
+// The rows read ahead while the editor opens (on a task of their own) are
+// taken by the first filter, which follows what changed after they were read,
+// in its own connection and in another, and lists what the statements list
+// in the orders read ahead and in any other.
+TEST_F(TextSearchTest, RowsReadAheadWhileTheEditorOpensFollowWhatChangedSince)
+{
+    Controller().ReadBrowseCacheAhead();
+    ASSERT_TRUE(RunLoopUntil([&] { return Controller().IsBrowseCacheReadAhead(); }));
+    {
+        Database other(mDatabasePath);
+        other.Execute("INSERT INTO Preset_Id (name, type, instrument_key, sound_designer, pack, file_path, "
+                      "time_last_save) VALUES ('Zebra', 1, 1, 1, 1, '/library/zebra', '0')");
+        other.Execute("UPDATE Preset_Id SET name = 'Renamed 7' WHERE name = 'bass 7'");
+    }
+    Db().Execute("UPDATE Types SET name = 'Retyped' WHERE key_id = 3");
+    ExpectTheStatementsResults({"e", {}, {}}, kOrders[0]);
+    ExpectTheStatementsResults({"", {"Char 2"}, {}}, kOrders[3]);
+    ExpectTheStatementsResults({"zebra", {}, {}}, kOrders[5]);
+    ExpectTheStatementsResults({"renamed", {}, {}}, kOrders[1]);
+    EXPECT_FALSE(Controller().IsReadingBrowseCacheAhead());
+}
+
 } // namespace

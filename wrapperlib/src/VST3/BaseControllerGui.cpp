@@ -174,6 +174,8 @@ Steinberg::IPlugView* PLUGIN_API BaseController::createView(Steinberg::FIDString
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("gui", kLogDebug, "In : ", static_cast<const void*>(this));
     JuceNorvaneLib::DeclarativeUI::PrepareWindowSystem();
+    if (mPresetManager)
+        mPresetManager->OnViewOpening();
     bool guiLoaded = mViewComponent && mSlots[0].mUIBuilder;
     if (!guiLoaded)
         guiLoaded = BuildGui(false);

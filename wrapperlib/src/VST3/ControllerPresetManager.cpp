@@ -223,6 +223,13 @@ void PresetManager::ShowUserMessage(const std::string& text)
     ShowNextUserMessage();
 }
 
+void PresetManager::OnViewOpening()
+{
+    // The browser's rows are read while the interface is built.
+    if (JuceNorvaneLib::PresetBrowserController* browser = FindPresetBrowserController())
+        browser->ReadBrowseCacheAhead();
+}
+
 void PresetManager::OnViewOpened()
 {
     ShowNextUserMessage();

@@ -81,6 +81,7 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     int32_t GetCurrentMappingPage() const override { return 0; }
     uint32_t GetMultiFlag() const override { return IsMultiMode() ? 1u : 0u; }
     // Shows the texts that waited for a view.
+    void OnViewOpening() override;
     void OnViewOpened() override;
     // Told through the preset model's own notifications.
     void AddPresetListener(IPresetListener* listener) override;

@@ -96,6 +96,8 @@ class IControllerPresetManager {
     // none) and its mode (0: single); the host MIDI mapping asks them.
     virtual int32_t GetCurrentPresetInstrumentId() const { return 0; }
     virtual int32_t GetCurrentPresetMode() const { return 0; }
+    // The controller is about to build (or show again) its interface.
+    virtual void OnViewOpening() {}
     // The controller has just made the live view of its built interface.
     virtual void OnViewOpened() {}
 };
