@@ -53,7 +53,9 @@ uint32_t IdOf(CastorQuillonProcessor& p, const char* name)
 // A skipped block leaves the kernel where a rendered one does: every block
 // run after a rest, the note that ends it among them, comes out bit for bit
 // as in a copy that rendered every block (the first rest comes before any
-// sound, so the chorus, switched on, runs over lines that hold only zeros).
+// sound, so the chorus, switched on, runs over lines that hold only zeros;
+// the delay lets its tail go below -120 dBFS, a difference the test after
+// this one bounds).
 TEST(QuillonRest, SkippedBlocksLeaveTheKernelWhereRenderedBlocksDo)
 {
     const struct {
@@ -83,21 +85,25 @@ TEST(QuillonRest, SkippedBlocksLeaveTheKernelWhereRenderedBlocksDo)
     EXPECT_GE(woken, 5);
 }
 
-// The transport runs (the arpeggiator follows it). With the delay switched
-// on the synth never rests: its line is not proved empty; "Chorus Ensemble"
-// plays with its delay off, the chorus on.
+// The transport runs (the arpeggiator follows it). "Chorus Ensemble" plays
+// with its chorus and delay on (which rests once its heads can read only
+// the zeros it wrote), and with its delay off.
 TEST(QuillonRest, SkippedBlocksAreNotHeard)
 {
+    // The delay judges its tail at its own output, above what the mix and
+    // the volume let through: it rests within two seconds of the silence.
     const struct {
         const char* preset;
         double tail;
         bool delayOff;
-    } cases[] = {{"Init", 3.0, false},      {"Arp Pulse", 3.0, false}, {"Pluck", 3.0, false},
-                 {"Soft Pad", 5.0, false},  {"Noise Snap", 3.0, false}, {"Solo Lead", 3.0, false},
-                 {"Chorus Ensemble", 3.0, true}};
+        double within;
+    } cases[] = {{"Init", 3.0, false, 1.0},        {"Arp Pulse", 3.0, false, 1.0},
+                 {"Pluck", 3.0, false, 1.0},       {"Soft Pad", 5.0, false, 1.0},
+                 {"Noise Snap", 3.0, false, 1.0},  {"Solo Lead", 3.0, false, 1.0},
+                 {"Chorus Ensemble", 3.0, true, 1.0}, {"Chorus Ensemble", 6.0, false, 2.0}};
     pvtest::RestTransport transport;
     transport.playing = true;
-    for (const auto& [preset, tail, delayOff] : cases) {
+    for (const auto& [preset, tail, delayOff, within] : cases) {
         SCOPED_TRACE(preset);
         auto probe = Loaded(preset, delayOff);
         const uint32_t volume = IdOf(*probe, "Master Volume");
@@ -106,7 +112,7 @@ TEST(QuillonRest, SkippedBlocksAreNotHeard)
             auto normal = Loaded(preset, delayOff), skipping = Loaded(preset, delayOff);
             const pvtest::RestComparison c =
                 pvtest::CompareWithResting(*normal, *skipping, kRate, script.frames, script.steps, transport);
-            pvtest::ExpectRestsUnheard(c, script, kRate);
+            pvtest::ExpectRestsUnheard(c, script, kRate, within);
         }
     }
 }
@@ -145,7 +151,11 @@ TEST(QuillonRest, SkippedRunsLeaveTheKernelWhereSkippedBlocksDo)
     const struct {
         const char* preset;
         bool delayOff;
-    } cases[] = {{"Init", false}, {"Arp Pulse", false}, {"Soft Pad", false}, {"Chorus Ensemble", true}};
+    } cases[] = {{"Init", false},
+                 {"Arp Pulse", false},
+                 {"Soft Pad", false},
+                 {"Chorus Ensemble", true},
+                 {"Chorus Ensemble", false}};
     constexpr uint32_t n = CastorQuillonProcessor::kBlockFrames;
     const uint32_t runs[] = {4096, 2 * n, 512, 3 * n, 4096, 1024, 4096};
     for (const auto& [preset, delayOff] : cases) {

@@ -139,7 +139,7 @@ TEST(TessalyRest, SkippedBlocksAreNeverHeard)
         {"Init", true, false},         {"Poly Pad", true, true},         {"Noise Snap", true, true},
         {"Chorus Delay Lead", true, false}, {"Arpeggio", true, false}, {"Portamento Lead", true, false},
         {"Sync Scream", true, false},  {"Rubber Bass", true, false},     {"Filter Sweep", true, false},
-        {"Bright Lead", true, false},  {"Vowel Lead", false, true},      {"Motion Sweep", false, true},
+        {"Bright Lead", true, false},  {"Vowel Lead", true, false},      {"Motion Sweep", true, false},
     };
     for (const PatchCase& c : cases) {
         const pvtest::PatchFile patch = LoadPatch(c.name);

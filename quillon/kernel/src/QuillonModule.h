@@ -70,12 +70,19 @@ using EffectIdleRoutine = void (*)(QuillonModule& module);
 using EffectRestRoutine = bool (*)(QuillonModule& module, const float* inLeft, const float* inRight, float* outLeft,
                                    float* outRight);
 
+// Whether an effect that is heard would give a block of silence for a
+// silent input, leaving nothing but what its rest routine moves (its lines
+// and feedback hold nothing a read can reach): the program may rest with it
+// switched on.
+using EffectRestsRoutine = bool (*)(const QuillonModule& module);
+
 struct ModuleRoutines {
     ProcessRoutine process[128] = {};
     StartRoutine start[128] = {};
     EffectRoutine effect[128] = {};
     EffectIdleRoutine effectIdle[128] = {};
     EffectRestRoutine effectRest[128] = {};
+    EffectRestsRoutine effectRests[128] = {};
     RateRoutine rate[128] = {};
     EventRoutine event[128] = {};
     PhaseEndRoutine endOfPhase[128] = {};

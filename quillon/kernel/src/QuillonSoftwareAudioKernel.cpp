@@ -751,9 +751,12 @@ bool QuillonSoftwareAudioKernel::Resting()
         mVoicesQuiet = true;
     }
     // The delay's line reaches back ten seconds: what it holds is not proved
-    // gone by a silent output.
-    return mProgram.effectSwitches[QuillonProgram::kDelay] == 0 &&
-           mProgram.effectGains[QuillonProgram::kDelay] == 0.0f;
+    // gone by a silent output, but by what its heads can read.
+    if (mProgram.effectSwitches[QuillonProgram::kDelay] == 0 && mProgram.effectGains[QuillonProgram::kDelay] == 0.0f)
+        return true;
+    const uint32_t kind = mProgram.delay.Kind();
+    const EffectRestsRoutine rests = kind < 128 ? QGlobals().routines.effectRests[kind] : nullptr;
+    return rests && rests(mProgram.delay);
 }
 
 bool QuillonSoftwareAudioKernel::ChorusHeard() const

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Norvane::Quillon::Modules {
 
@@ -27,7 +28,17 @@ struct DelayState {
     int32_t writePosition;
     uint32_t holds;   // the lines may hold non-zero samples
     uint32_t cleared; // samples of each line cleared since it was switched off
+    // Samples written since the lines last took anything but +0.0 (counted
+    // up to the lines' length): a read at most that far back reads zeros.
+    uint32_t zeroWritten;
+    // The same for samples below kLetGo: a tail that far below what reaches
+    // the outputs, which the feedback takes seconds more to round to zero.
+    uint32_t quietWritten;
 };
+
+// What a tail is let go below (at the delay's own output, which the mix
+// only scales down): -120 dBFS.
+constexpr float kLetGo = 1.0e-6f;
 
 // A switched-off delay clears its two 1.9 MB lines 16 KB each per block
 // (in about 80 ms at 48 kHz), not all in one block.
@@ -139,6 +150,8 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
     float low[2] = {s.low[0], s.low[1]}, band[2] = {s.band[0], s.band[1]};
     float feed[2] = {s.feed[0], s.feed[1]};
     const int32_t writePosition = s.writePosition;
+    uint32_t written = 0;
+    float loudest = 0.0f;
     for (int n = 0; n < 32; ++n) {
         const int32_t now = writePosition + n;
         float read[2];
@@ -155,8 +168,12 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
             const float high = Q[c] - previousBand - low[c];
             band[c] = Flush(previousBand + w * high);
             const float x = 0.9f * v * (0.5f * Q[c] + band[c]) + (1.0f - v) * Q[c];
-            line[c][now >= static_cast<int32_t>(kLineLength) ? now - static_cast<int32_t>(kLineLength) : now] =
-                G * FastTanh(u * x);
+            const float w = G * FastTanh(u * x);
+            line[c][now >= static_cast<int32_t>(kLineLength) ? now - static_cast<int32_t>(kLineLength) : now] = w;
+            uint32_t bits;
+            std::memcpy(&bits, &w, sizeof(bits));
+            written |= bits;
+            loudest = std::max(loudest, std::fabs(w));
             Glide(pending[c], readPosition[c]);
             fb[c] += fbStep[c];
         }
@@ -173,6 +190,93 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
     s.writePosition = (s.writePosition + 32) % static_cast<int32_t>(kLineLength);
     for (int c = 0; c < 2; ++c)
         s.previousFeedback[c] = 1.6f * feedback[c];
+    s.zeroWritten = written == 0 ? std::min(s.zeroWritten + 32u, kLineLength) : 0u;
+    s.quietWritten = loudest < kLetGo ? std::min(s.quietWritten + 32u, kLineLength) : 0u;
+}
+
+// How far back a head's reads may reach over the next block (its distance,
+// the glide of a block and the interpolation's second sample).
+uint32_t Reach(const DelayState& s)
+{
+    double reach = 0.0;
+    for (int c = 0; c < 2; ++c)
+        reach = std::max(reach, -s.readPosition[c] + 34.0 + std::fabs(s.pending[c]));
+    return reach < static_cast<double>(kLineLength) ? static_cast<uint32_t>(reach) + 1 : kLineLength;
+}
+
+bool WithinReach(uint32_t written, uint32_t reach)
+{
+    return written >= reach || written >= kLineLength;
+}
+
+bool ReadsOnlyZeros(const DelayState& s)
+{
+    return WithinReach(s.zeroWritten, Reach(s)) && s.low[0] == 0.0f && s.low[1] == 0.0f && s.band[0] == 0.0f &&
+           s.band[1] == 0.0f && s.feed[0] == 0.0f && s.feed[1] == 0.0f;
+}
+
+// Everything a read can reach, and the feedback and filter, below kLetGo.
+bool TailBelowFloor(const DelayState& s)
+{
+    for (const float x : {s.low[0], s.low[1], s.band[0], s.band[1], s.feed[0], s.feed[1]})
+        if (!(std::fabs(x) < kLetGo))
+            return false;
+    return WithinReach(s.quietWritten, Reach(s));
+}
+
+bool DelayRests(const QuillonModule& m)
+{
+    const DelayState& s = StateOf<DelayState>(const_cast<QuillonModule&>(m));
+    return Region(m, 0) && Region(m, 1) && s.cleared == 0 && (ReadsOnlyZeros(s) || TailBelowFloor(s));
+}
+
+// While the program rests: with a silent input, feedback and filter at zero
+// and heads that read only zeros, the block would write zeros and output
+// silence. The block-rate part, the heads' glides, the zeros' writes and the
+// write position move on as the block would move them.
+bool RestDelay(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
+{
+    DelayState& s = StateOf<DelayState>(m);
+    float* line[2] = {Region(m, 0), Region(m, 1)};
+    if (!line[0] || !line[1] || !BlockIsZero(inL) || !BlockIsZero(inR) || s.cleared)
+        return false;
+    if (!ReadsOnlyZeros(s)) {
+        if (!TailBelowFloor(s))
+            return false;
+        // The tail is let go: what the heads can reach and the feedback's
+        // memories become zeros (a difference below kLetGo).
+        const uint32_t reach = Reach(s);
+        for (int c = 0; c < 2; ++c) {
+            s.low[c] = s.band[c] = s.feed[c] = 0.0f;
+            const uint32_t back = std::min<uint32_t>(reach, static_cast<uint32_t>(s.writePosition));
+            std::memset(line[c] + s.writePosition - back, 0, sizeof(float) * back);
+            const uint32_t wrapped = std::min(reach, kLineLength) - back;
+            std::memset(line[c] + kLineLength - wrapped, 0, sizeof(float) * wrapped);
+        }
+        s.zeroWritten = std::min(reach, kLineLength);
+    }
+    s.holds = 1;
+    float feedback[2];
+    BlockSettings(m, s, feedback);
+    for (int c = 0; c < 2; ++c) {
+        double pending = s.pending[c], readPosition = s.readPosition[c];
+        if (pending != 0.0)
+            for (int n = 0; n < 32; ++n)
+                Glide(pending, readPosition);
+        s.pending[c] = pending;
+        s.readPosition[c] = readPosition;
+        s.previousFeedback[c] = 1.6f * feedback[c];
+        // The block's 32 samples, in two pieces when they wrap.
+        const int32_t first = std::min<int32_t>(32, static_cast<int32_t>(kLineLength) - s.writePosition);
+        std::memset(line[c] + s.writePosition, 0, sizeof(float) * static_cast<size_t>(first));
+        std::memset(line[c], 0, sizeof(float) * static_cast<size_t>(32 - first));
+    }
+    s.writePosition = (s.writePosition + 32) % static_cast<int32_t>(kLineLength);
+    s.zeroWritten = std::min(s.zeroWritten + 32u, kLineLength);
+    s.quietWritten = std::min(s.quietWritten + 32u, kLineLength);
+    std::memset(outL, 0, 32 * sizeof(float));
+    std::memset(outR, 0, 32 * sizeof(float));
+    return true;
 }
 
 // Switched off: the block-rate part, the read heads' glides and the write
@@ -201,6 +305,7 @@ void IdleDelay(QuillonModule& m)
         s.holds = 0;
         s.cleared = 0;
     }
+    s.zeroWritten = s.quietWritten = s.holds ? 0u : kLineLength;
     s.writePosition = (s.writePosition + 32) % static_cast<int32_t>(kLineLength);
 }
 
@@ -209,6 +314,8 @@ void IdleDelay(QuillonModule& m)
 void InstallDelay(ModuleRoutines& r)
 {
     r.effectIdle[Kind::Delay] = &IdleDelay;
+    r.effectRest[Kind::Delay] = &RestDelay;
+    r.effectRests[Kind::Delay] = &DelayRests;
     r.start[Kind::Delay] = &StartDelay;
     r.effect[Kind::Delay] = &ProcessDelay;
 }

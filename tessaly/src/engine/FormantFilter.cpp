@@ -48,17 +48,32 @@ void FormantBank::SetBand(int32_t k)
     b.target[4] = (1.0f - alpha) / n;
 }
 
-void FormantBank::Process(float* left, float* right, int32_t frames)
+void FormantBank::StepBlock()
 {
     for (Band& b : bands)
         for (float* h : {b.xl, b.yl, b.xr, b.yr})
             for (int32_t i = 0; i < 2; ++i)
                 h[i] = Flush(h[i]);
     mix += (mixTarget - mix) * 0.01f;
-    const float m = mix;
     for (Band& b : bands)
         for (int32_t c = 0; c < 5; ++c)
             b.coefficient[c] += (b.target[c] - b.coefficient[c]) * 0.5f;
+}
+
+bool FormantBank::HoldsSignal() const
+{
+    for (const Band& b : bands)
+        for (const float* h : {b.xl, b.yl, b.xr, b.yr})
+            for (int32_t i = 0; i < 2; ++i)
+                if (Flush(h[i]) != 0.0f)
+                    return true;
+    return false;
+}
+
+void FormantBank::Process(float* left, float* right, int32_t frames)
+{
+    StepBlock();
+    const float m = mix;
     for (int32_t i = 0; i < frames; ++i) {
         float wetL = 0.0f, wetR = 0.0f;
         const float inL = left[i], inR = right[i];
@@ -214,6 +229,22 @@ void FormantFilter::Process(float* left, float* right, int32_t frames)
         UpdateDistance();
         return;
     }
+    Control();
+    bank->Process(left, right, frames);
+}
+
+void FormantFilter::Skip()
+{
+    if (!enabled) {
+        UpdateDistance();
+        return;
+    }
+    Control();
+    bank->StepBlock();
+}
+
+void FormantFilter::Control()
+{
     float x = padX - 0.5f, y = padY - 0.5f;
     if (rotationOn) {
         rotationMoved = 1;
@@ -252,7 +283,6 @@ void FormantFilter::Process(float* left, float* right, int32_t frames)
         bank->bands[j].frequency = f;
         bank->SetBand(j);
     }
-    bank->Process(left, right, frames);
 }
 
 } // namespace Norvane::Tessaly

@@ -25,6 +25,12 @@ struct FormantBank {
 
     void SetBand(int32_t band);
     void Process(float* left, float* right, int32_t frames);
+    // A block's part that does not touch the signal: the memories' flush and
+    // the glides of the mix and the coefficients (Process begins with it).
+    void StepBlock();
+    // Whether a memory holds more than the flush leaves: with none, a silent
+    // input gives a silent output and leaves the memories at zero.
+    bool HoldsSignal() const;
 };
 
 struct Vowel {
@@ -68,8 +74,15 @@ struct FormantFilter {
     int32_t AddPositionSource(int32_t axis, const SignalPort* port, int32_t voice, int32_t id);
     void RemovePositionSource(int32_t axis, int32_t voice, int32_t id);
     void Process(float* left, float* right, int32_t frames);
+    // Stands for a block with a silent input while the bank holds nothing
+    // (HoldsSignal false): the pad's rotation, the weights, the bands'
+    // frequencies and the glides move on as Process moves them.
+    void Skip();
+    bool HoldsSignal() const { return enabled && bank->HoldsSignal(); }
 
   private:
+    // The block's control: rotation, position, weights and band frequencies.
+    void Control();
     void UpdateDistance();
     void ModulatePosition();
 };

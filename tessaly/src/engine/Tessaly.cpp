@@ -1958,8 +1958,13 @@ void CTessaly::SmoothCutoff(int32_t lanes)
 
 bool CTessaly::Resting() const
 {
-    if (!initialised || quietBlocks < 2 || ringRead != ringWrite || a440On || recordersOn)
+    if (!initialised || quietBlocks < 2 || ringRead != ringWrite || a440On)
         return false;
+    // A recorder plays back only for sounding voices; one that records
+    // follows the player's changes.
+    for (int32_t k = 0; k < kRecorders && recordersOn; ++k)
+        if (recorders[k]->mode != 0)
+            return false;
     // In the mono modes the free-running oscillators feed the filter while no
     // voice sounds. Skip keeps their clocks exact and the last blocks before
     // a wake are run in full; only signals that end in the mixer, the filter
@@ -1975,8 +1980,9 @@ bool CTessaly::Resting() const
             if (filter.running && filter.damping[v] * window < kWarmDecay)
                 return false;
     }
-    // The vowel filter's band memories are not tracked.
-    if (formant && formant->enabled)
+    // The vowel filter rests once its bands hold nothing (its pad and
+    // weights move on in Skip).
+    if (formant && formant->HoldsSignal())
         return false;
     if (arpOn && arpLength > 0)
         return false;
@@ -2038,6 +2044,11 @@ void CTessaly::Skip()
     lfo.Process();
     noise.Process();
     amplifier.Process(true);
+    if (formant) {
+        formant->voiceCount = voiceCount;
+        formant->soundingVoices = 0;
+        formant->Skip();
+    }
     if (chorusOn)
         chorus.Skip(block);
 }
