@@ -144,9 +144,9 @@ Instance::Instance(const FlavourInfo& info, VleTraceCallback trace) : mInfo(info
 {
     std::memcpy(mParams, info.mDefaults, sizeof(mParams));
     if (info.mFlavour == Flavour::kClavichord) {
-        mStringMemory = new float[size_t(kMaxVoices) * kStringLength]();
+        mStringMemory = Norvane::MappedBlock<float>(size_t(kMaxVoices) * kStringLength);
         for (int32_t v = 0; v < kMaxVoices; ++v)
-            mVoices[v].mLine = mStringMemory + size_t(v) * kStringLength;
+            mVoices[v].mLine = mStringMemory.get() + size_t(v) * kStringLength;
     }
     // Reverb lines for the largest rate; lengths in seconds, the right side a little longer.
     static constexpr double kCombSeconds[kCombs] = {0.0297, 0.0371, 0.0411, 0.0437};
@@ -177,7 +177,6 @@ Instance::Instance(const FlavourInfo& info, VleTraceCallback trace) : mInfo(info
 
 Instance::~Instance()
 {
-    delete[] mStringMemory;
     delete[] mReverbMemory;
 }
 

@@ -4,6 +4,7 @@
 // to 192000 Hz and 2048 frames. After creation nothing here allocates, locks
 // or calls out: refusals that want a trace leave it in the instance's own
 // ring, which the engine delivers at its next global call.
+#include "MappedBlock.h"
 #include "Flavours.h"
 
 #include "VleMessageBlock.h"
@@ -117,7 +118,9 @@ class Instance {
     int32_t mActive = 0;
     uint32_t mAgeCounter = 0;
     Voice mVoices[kMaxVoices];
-    float* mStringMemory = nullptr; // kMaxVoices x kStringLength, clavichord only
+    // kMaxVoices x kStringLength, clavichord only; mapped on its own, so that
+    // only the lines of the voices that play take resident memory.
+    Norvane::MappedBlock<float> mStringMemory;
 
     // Controls derived from the parameters, refreshed every 32 frames.
     double mRate = 0.0;
