@@ -11,6 +11,8 @@
 // - after_release: one note (C4, velocity 100, held 1.5 s: 0.5 s, then the
 //   second one_voice measures), measured from 2 s after its note-off on;
 // - one_voice: the same note held, from 0.5 s after its start;
+// - per_voice: four notes held (C3, G3, C4, E4), measured as one_voice, less
+//   no_key, a quarter of it: what each sounding voice adds;
 // - no_key_warm: no key, right after no_key, block after block with no wait
 //   between them: the work itself with its caches warm, much less at the
 //   mercy of the machine's other load and power states than the paced
@@ -249,12 +251,21 @@ void BM_Family(benchmark::State& state, const Case& c)
             PlayBlocks(host, position, Frames(std::atof(profile)), note, ProfilePace());
             CALLGRIND_DUMP_STATS_AT("the profiled blocks after the release");
         }
+        // Four notes held (C3, G3, C4, E4), measured from 0.5 s after they start.
+        const int chordAt = static_cast<int>(position);
+        std::vector<PvHost::Note> chord;
+        for (const int key : {48, 55, 60, 64})
+            chord.push_back({chordAt, Frames(kHeldSeconds + kMeasuredSeconds), key, kVelocity});
+        PlayBlocks(host, position, Frames(kHeldSeconds), chord, Pace::None);
+        const double fourVoices = PlayBlocks(host, position, Frames(kMeasuredSeconds), chord, Pace::RealTime);
 
         Report(state, "no_key", noKey, kMeasuredSeconds);
         Report(state, "no_key_warm", noKeyWarm, kWarmSeconds);
         Report(state, "no_key_cold", noKeyCold, kMeasuredSeconds);
         Report(state, "after_release", afterRelease, kMeasuredSeconds);
         Report(state, "one_voice", oneVoice, kMeasuredSeconds);
+        Report(state, "four_voices", fourVoices, kMeasuredSeconds);
+        Report(state, "per_voice", (fourVoices - noKey) / 4.0, kMeasuredSeconds);
         state.counters["reference_seconds"] = gReference;
     }
     gKept = nullptr;
@@ -307,10 +318,10 @@ int main(int argc, char** argv)
                             report.Counter("Reference/filters", "core_fraction"));
                 std::printf("pacing alone (not counted below): %.4f of a core\n",
                             report.Counter("Reference/pacing", "core_fraction"));
-                std::printf("%-28s %14s %14s %14s %14s %8s %8s %8s %8s %8s   (fraction of a core; x reference in "
-                            "brackets)\n",
-                            "preset", "no key", "2 s after end", "one voice", "host floor", "ours", "warm", "floor",
-                            "cold", "floor");
+                std::printf("%-28s %14s %14s %14s %14s %14s %8s %8s %8s %8s %8s   (fraction of a core; x "
+                            "reference in brackets)\n",
+                            "preset", "no key", "2 s after end", "one voice", "per voice", "host floor", "ours", "warm",
+                            "floor", "cold", "floor");
                 for (const Case& c : kCases) {
                     const std::string name = std::string("Family/") + c.label;
                     if (!report.Has(name))
@@ -333,10 +344,11 @@ int main(int argc, char** argv)
                         std::snprintf(warmFloor, sizeof(warmFloor), "%7.4f", figure("host_floor_warm"));
                         std::snprintf(coldFloor, sizeof(coldFloor), "%7.4f", figure("host_floor_cold"));
                     }
-                    std::printf("%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %14s %8s %8.4f %8s %8.4f %8s\n",
-                                c.label, figure("no_key"), ratio("no_key"), figure("after_release"),
-                                ratio("after_release"), figure("one_voice"), ratio("one_voice"), floor, ours,
-                                figure("no_key_warm"), warmFloor, figure("no_key_cold"), coldFloor);
+                    std::printf(
+                        "%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %14s %8s %8.4f %8s %8.4f %8s\n",
+                        c.label, figure("no_key"), ratio("no_key"), figure("after_release"), ratio("after_release"),
+                        figure("one_voice"), ratio("one_voice"), figure("per_voice"), ratio("per_voice"), floor, ours,
+                        figure("no_key_warm"), warmFloor, figure("no_key_cold"), coldFloor);
                 }
             });
     }
