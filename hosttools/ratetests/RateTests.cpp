@@ -415,12 +415,11 @@ const KnownFault kKnownFaults[] = {
     {"Corvell Zorv", "Ballad Delay", "held"},   {"Corvell Zorv", "Ballad Delay", "peak"},
     {"Corvell Zorv", "Driven Amp", "held"},     {"Corvell Zorv", "Driven Amp", "peak"},
     {"Corvell Zorv", "Pedal Wah", "held"},      {"Corvell Zorv", "Pedal Wah", "peak"},
-    {"Pelloran Zorv3", "Comb Bank", "peak"},    {"Pelloran Zorv3", "Step Filter", "peak"},
-    {"Strumek Zorv", "Amp Clav", "held"},       {"Strumek Zorv", "Amp Clav", "peak"},
-    {"Strumek Zorv", "Funky Auto Wah", "held"}, {"Strumek Zorv", "Funky Auto Wah", "peak"},
-    {"Strumek Zorv", "Half Pedal Wah", "peak"}, {"Strumek Zorv", "Muted Strings", "held"},
-    {"Strumek Zorv", "Muted Strings", "peak"},  {"Strumek Zorv", "Phased Clav", "held"},
-    {"Strumek Zorv", "Soft Felt", "peak"},
+    {"Pelloran Zorv3", "Step Filter", "peak"},  {"Strumek Zorv", "Amp Clav", "held"},
+    {"Strumek Zorv", "Amp Clav", "peak"},       {"Strumek Zorv", "Funky Auto Wah", "held"},
+    {"Strumek Zorv", "Funky Auto Wah", "peak"}, {"Strumek Zorv", "Half Pedal Wah", "peak"},
+    {"Strumek Zorv", "Muted Strings", "held"},  {"Strumek Zorv", "Muted Strings", "peak"},
+    {"Strumek Zorv", "Phased Clav", "held"},    {"Strumek Zorv", "Soft Felt", "peak"},
 };
 
 bool IsKnownFault(const std::string& preset, const char* measure)

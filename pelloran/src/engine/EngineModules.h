@@ -702,6 +702,13 @@ struct FilterBankModule : ModuleBase {
     double targetNum0[kBands] = {}, targetNum1[kBands] = {}, targetNum2[kBands] = {};
     int32_t active[kBands] = {};
     int32_t noiseSeed = 1;
+    // Above 48 kHz a low-pass at 24 kHz after the bands: the bank passes
+    // what it passes at 48 kHz, where nothing lies beyond 24 kHz (its high
+    // shelf lifted the oscillators' harmonics up to the rate's own top,
+    // 6 dB over the peak at 192 kHz).
+    int32_t limitOn = 0;
+    double limitB0 = 0.0, limitB1 = 0.0, limitA1 = 0.0, limitA2 = 0.0;
+    double limitX1 = 0.0, limitX2 = 0.0, limitY1 = 0.0, limitY2 = 0.0;
 };
 void FilterBankConstruct(FilterBankModule* module);
 int32_t FilterBankAllocate(FilterBankModule* module, const ModuleAllocation& allocation);

@@ -60,6 +60,18 @@ void FilterBankSetSampleRate(FilterBankModule* module, float sampleRate)
 {
     module->sampleRate = sampleRate;
     module->glideCoefficient = GlideCoefficient(sampleRate);
+    // A Butterworth low-pass by the bilinear transform.
+    FilterBankModule& b = *module;
+    b.limitOn = sampleRate > 50000.0f ? 1 : 0;
+    b.limitX1 = b.limitX2 = b.limitY1 = b.limitY2 = 0.0;
+    if (!b.limitOn)
+        return;
+    const double k = std::tan(kPi * 24000.0 / sampleRate);
+    const double norm = 1.0 / (1.0 + std::sqrt(2.0) * k + k * k);
+    b.limitB0 = k * k * norm;
+    b.limitB1 = 2.0 * b.limitB0;
+    b.limitA1 = 2.0 * (k * k - 1.0) * norm;
+    b.limitA2 = (1.0 - std::sqrt(2.0) * k + k * k) * norm;
 }
 
 void FilterBankSetParameter(FilterBankModule* module, const void* parameters, int32_t subCode)
@@ -174,6 +186,16 @@ void FilterBankRender(FilterBankModule* module, float* samples, int32_t frames)
         if (gliding || still) {
             b.num0[band] = n0, b.num1[band] = n1, b.num2[band] = n2, b.den1[band] = d1, b.den2[band] = d2;
         }
+    }
+    if (b.limitOn) {
+        double x1 = b.limitX1, x2 = b.limitX2, y1 = b.limitY1, y2 = b.limitY2;
+        for (int32_t i = 0; i < frames; ++i) {
+            const double x = samples[i];
+            const double y = b.limitB0 * (x + x2) + b.limitB1 * x1 - b.limitA1 * y1 - b.limitA2 * y2;
+            samples[i] = static_cast<float>(y);
+            x2 = x1, x1 = x, y2 = y1, y1 = std::fabs(y) < 1e-30 ? 0.0 : y;
+        }
+        b.limitX1 = x1, b.limitX2 = x2, b.limitY1 = y1, b.limitY2 = y2;
     }
 }
 
