@@ -14,6 +14,7 @@
 //   chord across a block's end, a parameter change in the middle of one;
 // - a rate no instrument plays right is refused in the set-up, with its
 //   log record.
+#include "FactoryLibraryCopy.h"
 #include "PatchPlayer.h"
 #include "SoundMeasure.h"
 #include "StrictHost.h"
@@ -120,11 +121,7 @@ bool PrepareDataRoot()
         std::error_code failed;
         fs::remove_all(root, failed);
         const fs::path presets = root / "Norvane" / "Presets";
-        fs::create_directories(presets, failed);
-        for (const auto& entry : fs::directory_iterator(fs::path(PV_BUNDLE_PATH) / "Contents" / "preset", failed))
-            if (entry.path().filename() != "db.db3")
-                fs::copy(entry.path(), presets / entry.path().filename(), fs::copy_options::recursive, failed);
-        fs::create_directories(presets / "User", failed);
+        const bool copied = PvStrict::CopyFactoryLibrary(PV_BUNDLE_PATH, presets);
         const std::vector<std::string> list = FactoryPresets();
         std::ofstream playlist(presets / "User" / "plugin.playlist.xml");
         playlist << "<rootnode>";
@@ -143,7 +140,7 @@ bool PrepareDataRoot()
         std::ofstream(root / "log.conf") << "OutputFile " << (root / "plugin.log").string()
                                          << "\nExtendedFilename 0\ninit error\n"
                                          << more << "\n";
-        return !failed && playlist && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0 &&
+        return !failed && copied && playlist && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0 &&
                setenv("POLYVAULT_LOG_CONF", (root / "log.conf").c_str(), 1) == 0;
     }();
     return prepared;
@@ -155,6 +152,21 @@ std::string ReadLog()
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// An export's host: offline from the first block (held at block 0 until
+// the test sets a limit), no run loop, no probes.
+PvStrict::Options OfflineOptions(double rate, int block)
+{
+    PvStrict::Options options;
+    options.mRunLoop = false;
+    options.mAudioQueries = false;
+    options.mProbeGuard = false;
+    options.mOffline = true;
+    options.mSampleRate = rate;
+    options.mBlockSize = block;
+    options.mWatchdogMs = 60000;
+    return options;
 }
 
 // The parameter the host sends a MIDI controller of channel 1 to.
@@ -248,15 +260,7 @@ class Render {
 
     void Start()
     {
-        PvStrict::Options options;
-        options.mRunLoop = false;
-        options.mAudioQueries = false;
-        options.mProbeGuard = false;
-        options.mOffline = true;
-        options.mSampleRate = mConfig.mRate;
-        options.mBlockSize = mConfig.mBlock;
-        options.mWatchdogMs = 60000;
-        mHost = std::make_unique<PvStrict::StrictHost>(options);
+        mHost = std::make_unique<PvStrict::StrictHost>(OfflineOptions(mConfig.mRate, mConfig.mBlock));
         mHost->SetRenderLimit(0);
         std::string error;
         if (!mHost->Load(PV_BUNDLE_PATH, error)) {
@@ -439,9 +443,13 @@ void Check(const std::string& preset, const char* measure, bool holds, const std
     const bool known = IsKnownFault(preset, measure);
     if (holds && known)
         std::printf("[ MENDED   ] %s %s: %s (take its known fault out)\n", preset.c_str(), measure, what.c_str());
-    else if (!holds && known)
+    else if (!holds && known) {
         std::printf("[ KNOWN    ] %s %s: %s\n", preset.c_str(), measure, what.c_str());
-    else if (!holds)
+        // Listed beside the run's home, where the suite's summary finds it.
+        static std::ofstream list(DataRoot().parent_path().parent_path() / "known-faults.txt");
+        list << preset << " " << measure << ": " << what << "\n";
+        list.flush();
+    } else if (!holds)
         ADD_FAILURE() << preset << " " << measure << ": " << what;
 }
 
@@ -509,15 +517,7 @@ namespace {
 std::vector<float> LongBlockRender(int preset, int block, std::string& error)
 {
     constexpr int kTotal = 72000;
-    PvStrict::Options options;
-    options.mRunLoop = false;
-    options.mAudioQueries = false;
-    options.mProbeGuard = false;
-    options.mOffline = true;
-    options.mSampleRate = kReferenceRate;
-    options.mBlockSize = block;
-    options.mWatchdogMs = 60000;
-    PvStrict::StrictHost host(options);
+    PvStrict::StrictHost host(OfflineOptions(kReferenceRate, block));
     host.SetRenderLimit(0);
     if (!host.Load(PV_BUNDLE_PATH, error))
         return {};
@@ -601,13 +601,7 @@ TEST(RatesRefused, EightAndThreeHundredEightyFourKilohertzAreRefusedWithARecord)
 {
     ASSERT_TRUE(PrepareDataRoot());
     for (double rate : {8000.0, 384000.0}) {
-        PvStrict::Options options;
-        options.mRunLoop = false;
-        options.mAudioQueries = false;
-        options.mProbeGuard = false;
-        options.mOffline = true;
-        options.mSampleRate = rate;
-        PvStrict::StrictHost host(options);
+        PvStrict::StrictHost host(OfflineOptions(rate, 256));
         host.SetRenderLimit(0);
         std::string error;
         EXPECT_FALSE(host.Load(PV_BUNDLE_PATH, error)) << rate;

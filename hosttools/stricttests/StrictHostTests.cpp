@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserLayout.h"
+#include "FactoryLibraryCopy.h"
 #include "NoteCompare.h"
 #include "StateArchiveTexts.h"
 #include "StrictHost.h"
@@ -88,11 +89,7 @@ bool PrepareDataRoot()
         std::error_code failed;
         fs::remove_all(root, failed);
         const fs::path presets = root / "Norvane" / "Presets";
-        fs::create_directories(presets, failed);
-        for (const auto& entry : fs::directory_iterator(fs::path(PV_BUNDLE_PATH) / "Contents" / "preset", failed))
-            if (entry.path().filename() != "db.db3")
-                fs::copy(entry.path(), presets / entry.path().filename(), fs::copy_options::recursive, failed);
-        fs::create_directories(presets / "User", failed);
+        const bool copied = PvStrict::CopyFactoryLibrary(PV_BUNDLE_PATH, presets);
         std::ofstream playlist(presets / "User" / "plugin.playlist.xml");
         playlist << "<rootnode><playlist idx=\"0\" name=\"Set\">";
         for (int i = 0; i < kPlaylistSize; ++i)
@@ -107,7 +104,7 @@ bool PrepareDataRoot()
         for (std::string folder; std::getline(folders, folder, ':');)
             if (!fs::exists(fs::path(folder) / "zenity", failed) && !fs::exists(fs::path(folder) / "kdialog", failed))
                 kept += (kept.empty() ? "" : ":") + folder;
-        return !failed && playlist && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0 &&
+        return copied && !failed && playlist && setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1) == 0 &&
                setenv("PATH", kept.c_str(), 1) == 0;
     }();
     return prepared;

@@ -31,4 +31,14 @@ inline OnePole OnePoleAtRate(OnePole tuned, float tunedRate, float sampleRate)
     return {pole, tuned.gain * (1.0f - pole) / (1.0f - tuned.pole)};
 }
 
+// Every section of a coloured-noise filter tuned at 48 kHz, at `sampleRate`.
+template <int N> inline void SectionsAtRate(const OnePole (&tuned)[N], float sampleRate, float* poles, float* gains)
+{
+    for (int i = 0; i < N; ++i) {
+        const OnePole section = OnePoleAtRate(tuned[i], kNoiseTunedRate, sampleRate);
+        poles[i] = section.pole;
+        gains[i] = section.gain;
+    }
+}
+
 } // namespace Norvane::Legacy

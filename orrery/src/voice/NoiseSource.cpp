@@ -85,11 +85,7 @@ void CNoiseSource::FollowRate()
     mDensity = Legacy::NoiseDensityGain(rate);
     static constexpr Legacy::OnePole kTuned[5] = {
         {0.99886f, 0.00555179f}, {0.99332f, 0.0750759f}, {0.969f, 0.153852f}, {0.8665f, 0.3104856f}, {0.55f, 0.5329522f}};
-    for (int i = 0; i < 5; ++i) {
-        const Legacy::OnePole section = Legacy::OnePoleAtRate(kTuned[i], Legacy::kNoiseTunedRate, rate);
-        mPinkPole[i] = section.pole;
-        mPinkGain[i] = section.gain;
-    }
+    Legacy::SectionsAtRate(kTuned, rate, mPinkPole, mPinkGain);
 }
 
 void CNoiseSource::RenderPink(float* out)

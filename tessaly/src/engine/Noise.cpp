@@ -47,11 +47,7 @@ void NoiseSource::SetSampleRate(float rate)
     density = Legacy::NoiseDensityGain(rate);
     static constexpr Legacy::OnePole kTuned[5] = {
         {0.99886f, 0.0555179f}, {0.99332f, 0.0750759f}, {0.969f, 0.153852f}, {0.8665f, 0.3104856f}, {0.55f, 0.5329522f}};
-    for (int32_t i = 0; i < 5; ++i) {
-        const Legacy::OnePole section = Legacy::OnePoleAtRate(kTuned[i], Legacy::kNoiseTunedRate, rate);
-        pinkPole[i] = section.pole;
-        pinkGain[i] = section.gain;
-    }
+    Legacy::SectionsAtRate(kTuned, rate, pinkPole, pinkGain);
 }
 
 void NoiseSource::Free()
