@@ -38,6 +38,8 @@ constexpr int kChooserFileX = 320, kChooserFileFromBottom = 62;
 // button's text.
 constexpr int kPopupScanY = 200, kPopupScanH = 300, kPopupTitleColumn = 340, kPopupButtonColumn = 353;
 constexpr unsigned long kPopupTitleFace = 0x1f2a36, kPopupButtonFace = 0x3fc1c9;
+// The popup's second button ("Cancel" where the first one acts), in the row of the first.
+constexpr int kCancelButtonX = 330 + 125 + 45;
 // From the title's top to the button's with a message of one line, and a line of the message.
 constexpr int kOneLineSpan = 85, kLineH = 17;
 

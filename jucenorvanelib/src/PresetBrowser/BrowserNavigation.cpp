@@ -119,6 +119,22 @@ int32_t PresetBrowserController::SelectPreviousPreset()
     return 0;
 }
 
+bool PresetBrowserController::HasPresetToStepTo(bool next) const
+{
+    const auto& rows = mModel.mResultRows;
+    const auto count = static_cast<int32_t>(rows.size());
+    if (count == 0)
+        return false;
+    const int32_t current = mModel.mCurrentPresetId.mName.empty() ? -1 : FindCurrentRow();
+    if (current < 0)
+        return true;
+    const int32_t step = next ? 1 : -1;
+    for (int32_t i = current + step; i >= 0 && i < count; i += step)
+        if (!rows[static_cast<size_t>(i)].mFilePath.empty())
+            return true;
+    return false;
+}
+
 PresetRowTexts PresetBrowserController::FindNextPreset(int32_t step)
 {
     const auto n = static_cast<int32_t>(mModel.mResultRows.size());

@@ -33,6 +33,8 @@ namespace {
 
 constexpr const char* kCategory = "preset";
 constexpr int32_t kHostInstrument = 1;
+// Next or previous with nothing to step to.
+constexpr float kDimmedStepAlpha = 0.35f;
 
 // Emits a (text, int) signal of another component by its name.
 void EmitTextIntSignal(SmartComponent& source, const std::string& name, const std::string& text, int value)
@@ -133,7 +135,10 @@ void BrowserToolbarPreset::RegisterSignalsAndSlots()
     RegisterSlot<void(int)>("SetAudioSettingsEnabled", [this](int value) { mAudioSettingsEnabled = value > 0; });
     RegisterSlot<void(double)>("GetNext", [this](double value) { GetNext(value); });
     RegisterSlot<void(double)>("GetPrevious", [this](double value) { GetPrevious(value); });
-    RegisterSlot<void()>("ResultListChanged", [this] { UpdateTypeButtonText(); });
+    RegisterSlot<void()>("ResultListChanged", [this] {
+        UpdateTypeButtonText();
+        UpdateStepButtons();
+    });
     RegisterSlot<void(const std::string&, int)>(
         "NewPresetToLoad", [this](const std::string& path, int slot) { NewPresetToLoad(path, slot); });
     RegisterSlot<void()>("ConvertSingleToMulti",
@@ -250,6 +255,9 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded(SmartComponent* rootView)
         mTypeMenu =
             std::make_unique<ToolbarTypeButton>(*mTypeButton, mBrowser, GetBrowserController(), mPresetPopupMenu,
                                                 [this](const std::string& path) { StartReload(path); });
+        // The arrows follow what the results leave to step to.
+        if (!SignalConnector(mBrowser, this).Connect("ResultsChanged", "ResultListChanged"))
+            NV_LOG_LOC(kCategory, kLogError, "the browser's results do not reach the toolbar's arrows");
     }
     OnPresetManagerChanged();
     const PresetBrowserController* controller = GetBrowserController();
@@ -307,12 +315,75 @@ void BrowserToolbarPreset::GetPrevious(double value)
 
 void BrowserToolbarPreset::Step(bool next, double value)
 {
-    if (!(value > 0.0) || (mSavePopup && mSavePopup->isVisible()) || !mBrowser)
+    if (!(value > 0.0) || (mSavePopup && mSavePopup->isVisible()) || !mBrowser || mAskingToLeave)
         return;
     NV_LOG(kCategory, kLogNotice, next ? "Load Next Preset - val:" : "Load Previous Preset - val:", value);
-    if (!(next ? mBrowser->SelectNextPreset() : mBrowser->SelectPreviousPreset()))
+    if (!mBrowser->GetController().HasPresetToStepTo(next)) {
+        // Said on the notification line: the arrow is dimmed, yet a press does nothing.
+        mBrowser->Notify(next ? "No next preset in this list" : "No previous preset in this list");
+        UpdateStepButtons();
+        return;
+    }
+    if (!mLeaving && EditedPresetIsModified() && mMessagePopup && isVisible()) {
+        AskBeforeLeaving(next);
+        return;
+    }
+    StepNow(next);
+}
+
+void BrowserToolbarPreset::StepNow(bool next)
+{
+    if (!mBrowser || !(next ? mBrowser->SelectNextPreset() : mBrowser->SelectPreviousPreset()))
         return;
     StartReload(mBrowser->GetController().GetCurrentPresetPath());
+    UpdateStepButtons();
+}
+
+bool BrowserToolbarPreset::EditedPresetIsModified() const
+{
+    return mPresetManager.GetPresetState().mIsModified || mPresetManager.IsSlotModified(1) ||
+           mPresetManager.IsSlotModified(2);
+}
+
+void BrowserToolbarPreset::AskBeforeLeaving(bool next)
+{
+    mAskingToLeave = true;
+    mMessagePopup->Reset();
+    if (Button* title = mMessagePopup->GetTitle())
+        title->SetText("Unsaved changes");
+    mMessagePopup->SetMessage("The preset " + EditedPresetId().mName +
+                              " has changes that are not saved. Leave it and lose them?");
+    const LifeWatch self = GetLifeWatch();
+    mMessagePopup->SetButton(
+        0, "Leave",
+        [this, self, next] {
+            if (self.IsAlive()) {
+                mAskingToLeave = false;
+                mLeaving = true;
+                StepNow(next);
+            }
+            return true;
+        },
+        true);
+    mMessagePopup->SetButton(
+        1, "Cancel",
+        [this, self] {
+            if (self.IsAlive())
+                mAskingToLeave = false;
+            return true;
+        },
+        true);
+    mMessagePopup->Open({});
+}
+
+void BrowserToolbarPreset::UpdateStepButtons()
+{
+    if (!IsMainToolbar() || !mBrowser)
+        return;
+    const PresetBrowserController& controller = mBrowser->GetController();
+    for (const auto& [button, next] : {std::pair{mNextButton, true}, std::pair{mPreviousButton, false}})
+        if (button)
+            button->setAlpha(controller.HasPresetToStepTo(next) ? 1.0f : kDimmedStepAlpha);
 }
 
 void BrowserToolbarPreset::StartReload(const std::string& path)
@@ -514,7 +585,10 @@ void BrowserToolbarPreset::OnCurrentPresetChanged()
     (EditedPresetIsMulti() ? mLoadPresetMulti : mLoadPreset)();
     if (!self.IsAlive())
         return;
+    // The preset that a "Leave" stepped to is the edited one now.
+    mLeaving = false;
     UpdateNames();
+    UpdateStepButtons();
     for (Button* button : {mNextButton, mPreviousButton})
         if (button)
             button->repaint();

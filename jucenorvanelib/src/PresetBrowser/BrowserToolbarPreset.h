@@ -228,6 +228,10 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     std::unique_ptr<ToolbarTypeButton> mTypeMenu;
     // The start signal chosen at the load, repeated by the stop signal.
     bool mLoadingMulti = false;
+    // The question before leaving a modified preset is open; or it was
+    // answered "Leave" and that step's load is under way.
+    bool mAskingToLeave = false;
+    bool mLeaving = false;
 
   private:
     // Logs which is missing.
@@ -237,6 +241,14 @@ class BrowserToolbarPreset : public DeclarativeUI::SmartComponent,
     // False without a browser controller (logged) or while a hardware browse switch is down.
     bool IsSteppingAllowed() const;
     void Step(bool next, double value);
+    // The step itself: the browser's next or previous row, loaded.
+    void StepNow(bool next);
+    // The edited preset has changes that are not saved.
+    bool EditedPresetIsModified() const;
+    // The question before a step leaves a modified preset: "Leave" steps, "Cancel" stays.
+    void AskBeforeLeaving(bool next);
+    // Next and previous are dimmed while there is nothing to step to that way.
+    void UpdateStepButtons();
 
     DeclarativeUI::Signal<void()> mLoadPreset;
     DeclarativeUI::Signal<void()> mLoadPresetMulti;

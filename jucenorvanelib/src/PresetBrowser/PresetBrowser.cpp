@@ -107,6 +107,7 @@ PresetBrowser::PresetBrowser(const std::string& name, IPresetManager& presetMana
 {
     RegisterSignal<void(const std::string&, int)>("NewPresetSelected", &mNewPresetSelected);
     RegisterSignal<void(const std::string&, int)>("NewPresetToDisplay", &mNewPresetToDisplay);
+    RegisterSignal<void()>("ResultsChanged", &mResultsChanged);
     RegisterSignal<void(int)>("SetInstrumentCategories", &mSetInstrumentCategories);
     RegisterSignal<void(int)>("Hotswap", &mHotswap);
 
@@ -524,6 +525,7 @@ void PresetBrowser::UpdateResults(bool refilter, bool reselect)
     mController.UpdateFilterVisibility();
     StackFilterColumn();
     mUpdating = false;
+    mResultsChanged();
 }
 
 PresetDataId PresetBrowser::LoadedPresetId(bool firstSlot) const

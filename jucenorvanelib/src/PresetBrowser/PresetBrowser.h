@@ -107,6 +107,8 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     void ShowPlaylistResults();
     std::string GetMainSearchText() const;
     std::string GetSoundDesignerSearchText() const;
+    // A short text on the interface's notification line, when it has one.
+    void Notify(const std::string& text);
     void SetSoundDesignerSearchVisible(bool on);
     // The pane's name change, shown as the header's subtitle in playlist mode.
     void OnPlaylistRenamed(const std::string& name);
@@ -189,8 +191,6 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
     bool HasRow(int row) const;
     Button* CategoryEntryButton(int32_t entry) const;
     int32_t SelectedPlaylist() const;
-    // A short text on the interface's notification line, when it has one.
-    void Notify(const std::string& text);
     int32_t SelectedEntry() const;
     void WritePlaylistEntry(int32_t playlist, int32_t position, const std::string& path);
 
@@ -238,6 +238,8 @@ class PresetBrowser : public DeclarativeUI::SmartComponent,
 
     DeclarativeUI::Signal<void(const std::string&, int)> mNewPresetSelected;
     DeclarativeUI::Signal<void(const std::string&, int)> mNewPresetToDisplay;
+    // The result list was filled again.
+    DeclarativeUI::Signal<void()> mResultsChanged;
     DeclarativeUI::Signal<void(int)> mSetInstrumentCategories;
     DeclarativeUI::Signal<void(int)> mHotswap;
 };

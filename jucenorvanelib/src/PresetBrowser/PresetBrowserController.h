@@ -382,6 +382,10 @@ class PresetBrowserController : public juce::MultiTimer {
     // ---------------------------------------------------------------- navigation
     int32_t SelectNextPreset();
     int32_t SelectPreviousPreset();
+    // Whether a step that way would reach a preset of the results: a row
+    // with a file after (before) the current preset's, or any row while the
+    // current preset is not among them.
+    bool HasPresetToStepTo(bool next) const;
     PresetRowTexts FindNextPreset(int32_t step);
     void LoadNextPreset(int32_t step);
     PresetRowTexts ReselectCurrentPreset();
