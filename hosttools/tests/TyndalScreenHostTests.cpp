@@ -83,6 +83,17 @@ class TyndalScreenHost : public FixtureBundleTest<CopyTheBundle> {
             count += pixel == colour;
         return count;
     }
+    // The editor opened on the workstation's slot page.
+    void OpenTheSlotPage()
+    {
+        ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
+        Settle();
+        ClickAt(kSlot1PageX, kPageY);
+        ASSERT_TRUE(
+            PumpUntil([&] { return Count(kScreenFace, kSlotViewX, kSlotViewY, 1000, 20) > 1000 * 20 / 2; }, 5000, 100));
+        PumpFor(500);
+    }
     // Pixels of a zone's middle row that its trapezoid covers.
     int Covered(int y, int h) const { return kZoneW - Count(kZoneFace, kZoneX, y + h / 2, kZoneW, 1); }
     // Pixels of slice points within `reach` of the line's x, in the rows around the line.
@@ -144,13 +155,9 @@ TEST_F(TyndalScreenHost, TheZonesShowWhereTheirValuesPutThemAndTheSliceBoxSelect
 // its own, still rings), a high key sounds as before.
 TEST_F(TyndalScreenHost, TheKeyZoneIsDraggedByItsEdgeAndThePartialFollows)
 {
-    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
-    Settle();
-    ClickAt(kSlot1PageX, kPageY);
-    ASSERT_TRUE(
-        PumpUntil([&] { return Count(kScreenFace, kSlotViewX, kSlotViewY, 1000, 20) > 1000 * 20 / 2; }, 5000, 100));
-    PumpFor(500);
+    OpenTheSlotPage();
+    if (HasFatalFailure())
+        return;
     const auto peakOf = [&](int key) {
         return PvHost::PluginHost::Peak(mHost->Render({{0, 11025, key, 0.8f}}, 33075, 512));
     };
@@ -178,13 +185,9 @@ TEST_F(TyndalScreenHost, TheKeyZoneIsDraggedByItsEdgeAndThePartialFollows)
 // is drawn under the click, and its time is the one the click's place stands for.
 TEST_F(TyndalScreenHost, AClickOnTheSliceLineAddsASliceWhereItWasClicked)
 {
-    ASSERT_NE(mHost->OpenEditor(kEditorX, kEditorY), nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ShowsSkin(); }, 5000));
-    Settle();
-    ClickAt(kSlot1PageX, kPageY);
-    ASSERT_TRUE(
-        PumpUntil([&] { return Count(kScreenFace, kSlotViewX, kSlotViewY, 1000, 20) > 1000 * 20 / 2; }, 5000, 100));
-    PumpFor(500);
+    OpenTheSlotPage();
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ(SlotOneValue("FrameEnable 3"), 0.0f);
     const int clickX = kLineX + kLineW / 2;
     EXPECT_EQ(SlicePointsNear(clickX, 40), 0) << "no slice there before";
