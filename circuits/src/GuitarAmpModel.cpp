@@ -776,8 +776,8 @@ void GuitarAmpModel::Process(const float* in, float* out, const CircuitBlock& re
         // Idle once the springs' response and a quarter second more have passed.
         const size_t tail = mReverbActive ? mResponse->samples.size() : 0;
         const bool idle = mQuietFrames >= mIdleFrames;
-        mIdleFrames = mGateHold + static_cast<int32_t>(std::min<size_t>(tail, 1u << 24)) +
-                      static_cast<int32_t>(0.25f * std::max(mFs, 1000.0f));
+        mDryIdleFrames = mGateHold + static_cast<int32_t>(0.25f * std::max(mFs, 1000.0f));
+        mIdleFrames = mDryIdleFrames + static_cast<int32_t>(std::min<size_t>(tail, 1u << 24));
         mQuietFrames = idle ? mIdleFrames : std::min(mQuietFrames, mIdleFrames);
     }
     for (int32_t i = 0; i < record.frames; ++i) {
@@ -807,7 +807,7 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
         // and the springs' convolver (holding only silence by then) starts
         // its partitions again at this block: a note from silence sounds
         // alike whenever it is played, however long the amp was idle.
-        if (mQuietFrames >= mIdleFrames) {
+        if (mQuietFrames >= IdleAfter()) {
             mPhase = mLamp = 0.0f;
             mLdr = mLdrTargetPrev = kDarkLdr;
             mConvolver.Reset();
@@ -819,7 +819,7 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
     }
     if (mQuietFrames >= mGateHold)
         mSendGate = std::max(0.0f, mSendGate - mGateStep);
-    if (mQuietFrames >= mIdleFrames)
+    if (mQuietFrames >= IdleAfter())
         mOutputGate = std::max(0.0f, mOutputGate - mGateStep);
     // S0 input filter.
     const float grid1 = mInB0 * x + mInState;

@@ -62,7 +62,7 @@ class GuitarAmpModel {
     bool Setup(double rate);
     // True while the output is held silent: after a reset until the first
     // input, and once the tail of the last input has passed.
-    bool Idle() const { return mOutputGate == 0.0f && mQuietFrames >= mIdleFrames; }
+    bool Idle() const { return mOutputGate == 0.0f && mQuietFrames >= IdleAfter(); }
     // Every rate-dependent coefficient, then Reset and a full update.
     void SetSampleRate(float fs) noexcept;
     void Reset() noexcept;
@@ -194,6 +194,14 @@ class GuitarAmpModel {
     float mOutputGate = 0.0f;
     int32_t mGateHold = 2205;
     int32_t mIdleFrames = 2205;
+    // Without the springs' return in the mix (its level at 0, gliding
+    // nowhere) what they hold is never heard: the amp is idle a quarter of a
+    // second after its gate hold, not after their whole response.
+    int32_t mDryIdleFrames = 2205;
+    int32_t IdleAfter() const
+    {
+        return mWork[kReverbLevel] == 0.0f && mTarget[kReverbLevel] == 0.0f ? mDryIdleFrames : mIdleFrames;
+    }
     float mGateStep = 1.0f / 441.0f;
     dsp::PartitionedConvolver mConvolver;
     std::shared_ptr<const SpringResponse> mResponse;

@@ -35,13 +35,14 @@ TEST(CorvellRest, SkippedBlocksAreNotHeard)
     // within: seconds after a silence begins by which the piano rests. The
     // delay proves its line empty once silence has filled it (its delay
     // time and more); the guitar amp runs on until the response of its
-    // springs has passed after its input fell silent (about 3.5 s).
+    // springs has passed after its input fell silent (about 3.5 s), or a
+    // quarter of a second when their return is out of the mix.
     const struct {
         const char* preset;
         double tail, within;
     } cases[] = {{"Init", 3.0, 1.0},        {"Ballad Delay", 6.5, 1.5}, {"Driven Amp", 7.0, 4.0},
                  {"Amp Tremolo", 9.0, 4.0}, {"Chorus Tines", 3.0, 1.0}, {"Phase Tines", 3.0, 1.0},
-                 {"Auto Wah", 9.0, 4.0}};
+                 {"Auto Wah", 9.0, 4.0},    {"Pedal Wah", 3.0, 1.5}};
     for (const auto& [preset, tail, within] : cases) {
         SCOPED_TRACE(preset);
         auto probe = Loaded(preset);

@@ -60,6 +60,15 @@ void Compressor::ControlUpdate(bool force)
         mRatioValue = 1.0f;
 }
 
+bool Compressor::Settled() const
+{
+    if (!mStarted || mInputPosition != mParams[kInputGain] || mOutputPosition != mParams[kOutputGain] ||
+        mRatioPosition != mParams[kRatio] || mThresholdPosition != mParams[kThreshold] ||
+        mParams[kGainReduction] != 0.0f)
+        return false;
+    return mEnvelope < std::pow(10.0f, (mThresholdDb - 60.0f) / 20.0f);
+}
+
 int32_t Compressor::Run(const float* const* inputs, float* const* outputs, const RunInfo& info)
 {
     TakeOverParameters();

@@ -24,6 +24,10 @@ class Compressor : public ModuleParams<7> {
     // Gain reduction of the last block, 0 (none) to 1 (60 dB).
     float GetGainReduction() const { return mParams[kGainReduction]; }
     float GetEnvelope() const { return mEnvelope; }
+    // Whether a block of silence would change nothing that a later signal
+    // hears: the smoothed controls on their settings and the envelope far
+    // (60 dB) below the threshold, where its decay leaves the gain as it is.
+    bool Settled() const;
 
   private:
     static constexpr int32_t kControlInterval = 32;

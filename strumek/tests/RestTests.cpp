@@ -32,15 +32,17 @@ TEST(StrumekRest, SkippedBlocksAreNotHeard)
     Norvane::Resources::GetInstance().SetResourcesFolder(PV_MODEL_ENGINE_DIR);
     // tail: seconds the longest sound of the preset rings after its keys;
     // within: seconds after a silence begins by which the clavichord rests
-    // (the chain sleeps once all it holds has passed: the echo's line). A
-    // chain with a stage that cannot move on over skipped blocks (the auto
-    // wah, the compressor, the chorus, the flanger, a playing amp's
-    // tremolo) never sleeps, and the clavichord then never rests.
+    // (the chain sleeps once all it holds has passed: the echo's line; the
+    // compressor's envelope far below its threshold, the auto wah's under
+    // what its pedal reads). A chain with a stage that cannot move on over
+    // skipped blocks (an auto wah's LFO, the chorus, the flanger, a playing
+    // amp's tremolo) never sleeps, and the clavichord then never rests.
     const struct {
         const char* preset;
         double tail, within;
     } cases[] = {{"Init", 3.0, 1.0},          {"Echo Clav", 6.0, 2.0},      {"Phased Clav", 3.0, 1.0},
-                 {"Muted Strings", 3.0, 1.0}, {"Overdrive Clav", 3.0, 1.0}, {"Soft Felt", 3.0, 1.0}};
+                 {"Muted Strings", 3.0, 1.0}, {"Overdrive Clav", 3.0, 1.0}, {"Soft Felt", 3.0, 1.0},
+                 {"Amp Clav", 5.0, 2.0},      {"Funky Auto Wah", 4.0, 2.0}};
     for (const auto& [preset, tail, within] : cases) {
         SCOPED_TRACE(preset);
         auto probe = Loaded(preset);

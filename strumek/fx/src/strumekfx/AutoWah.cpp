@@ -53,6 +53,13 @@ void AutoWah::UpdateParameters(bool force) noexcept
     }
 }
 
+bool AutoWah::Rests() const noexcept
+{
+    const float pedal = mWah.Pedal() >= 0.0f ? (mWah.Pedal() <= 1.0f ? mWah.Pedal() : 1.0f) : 0.0f;
+    return mStarted && mLfoIncrement == 0.0f && mEnvelope < 1e-7f && mDepthState == mParams[kDepth] &&
+           mSensitivityState == mParams[kSensitivity] && mWah.PedalSmoothed() == pedal;
+}
+
 void AutoWah::Process(const float* in, float* out, int32_t frames) noexcept
 {
     mParams.Refresh();

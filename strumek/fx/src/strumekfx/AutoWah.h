@@ -33,6 +33,10 @@ class AutoWah {
     void Restart() noexcept;
     // Mono, once per block; `in` and `out` may be the same buffer.
     void Process(const float* in, float* out, int32_t frames) noexcept;
+    // Whether blocks of silence would move nothing a later signal hears: no
+    // LFO, the envelope under the level the pedal reads, the glides and the
+    // wah's pedal on their settings.
+    bool Rests() const noexcept;
     // Points the named parameter at `source`: 0, or 3 for an unknown name.
     int BindByName(const char* name, int32_t id, const float* source) { return mParams.Bind(name, source, id); }
 

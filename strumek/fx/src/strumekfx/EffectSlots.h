@@ -89,6 +89,7 @@ class EffectSlots {
     dsp::AnalogDualPhaser& Phaser() { return *mPhaser; }
     dsp::TeagueModularChorus& Chorus() { return *mChorus; }
     dsp::Compressor& CompressorUnit() { return *mCompressor; }
+    const dsp::Compressor& CompressorUnit() const { return *mCompressor; }
     dsp::TubeScreamer808& Overdrive(int channel) { return *mOverdrive[channel]; }
     Polyvault::AnalogDelay& Delay(int channel) { return *mDelay[channel]; }
     const Polyvault::AnalogDelay& Delay(int channel) const { return *mDelay[channel]; }

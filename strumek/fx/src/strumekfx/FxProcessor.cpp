@@ -287,7 +287,7 @@ void FxProcessor::Process(const float* inLeft, const float* inRight, float* outL
 
 bool FxProcessor::MaySleep() const noexcept
 {
-    if (mWahChoice == kWahPedal ? mWah.PedalSmoothed() != mWah.Pedal() : mAutoWahEnabled)
+    if (mWahChoice == kWahPedal ? mWah.PedalSmoothed() != mWah.Pedal() : mAutoWahEnabled && !mAutoWah.Rests())
         return false;
     // An amp that plays holds its springs until it is idle; its tremolo,
     // when it is heard, turns with time.
@@ -295,7 +295,10 @@ bool FxProcessor::MaySleep() const noexcept
         return false;
     for (int k = 0; k < kNumSlots; ++k) {
         const int32_t type = mSlots.RunsAt(mSlotTypes, mBypassed, k);
-        if (type >= 0 && type != kPhaser && type != kDelay && type != kOverdrive)
+        // A compressor whose envelope has fallen far under its threshold
+        // gives the same gain to what comes next.
+        if (type >= 0 && type != kPhaser && type != kDelay && type != kOverdrive &&
+            !(type == kCompressor && mSlots.CompressorUnit().Settled()))
             return false;
     }
     return true;
