@@ -10,6 +10,7 @@
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstprocesscontext.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/common/memorystream.h>
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
@@ -325,6 +326,44 @@ struct StrictHost::Impl {
     std::mutex mRecordMutex;
     bool mRecording = false;
     std::vector<float> mRecorded;
+    // The event input bus MIDI goes to; -1: none takes it.
+    std::atomic<int32> mMidiBus{0};
+
+    // ---- the program lists' names, as the host's menu shows them ----
+    mutable std::mutex mProgramMutex;
+    std::vector<std::string> mProgramNames;
+    int mProgramNameReads = 0;
+    // The plug-in said a list changed: the UI thread reads them again.
+    std::atomic<bool> mProgramNamesStale{false};
+    void ReadProgramNames()
+    {
+        mProgramNamesStale = false;
+        if (!mController)
+            return;
+        IUnitInfo* units = nullptr;
+        mController->queryInterface(IUnitInfo::iid, reinterpret_cast<void**>(&units));
+        std::vector<std::string> names;
+        if (units) {
+            const Watch watch(*this, "reading the program names");
+            ProgramListInfo list{};
+            if (units->getProgramListCount() > 0 && units->getProgramListInfo(0, list) == kResultOk)
+                for (int32 i = 0; i < list.programCount; ++i) {
+                    String128 name{};
+                    std::string text;
+                    if (units->getProgramName(list.id, i, name) == kResultOk)
+                        for (const char16 c : name) {
+                            if (!c)
+                                break;
+                            text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+                        }
+                    names.push_back(text);
+                }
+            units->release();
+        }
+        const std::lock_guard<std::mutex> lock(mProgramMutex);
+        mProgramNames = std::move(names);
+        ++mProgramNameReads;
+    }
 
     void AudioMain()
     {
@@ -373,11 +412,13 @@ struct StrictHost::Impl {
                 };
                 const auto due = [&](int64_t frame) { return frame < start + frames; };
                 const std::lock_guard<std::mutex> lock(mPendingMutex);
+                const int32 bus = mMidiBus.load();
                 std::stable_sort(mPendingEvents.begin(), mPendingEvents.end(),
                                  [&](const auto& a, const auto& b) { return offsetOf(a.first) < offsetOf(b.first); });
                 for (auto& [frame, e] : mPendingEvents)
-                    if (due(frame)) {
+                    if (due(frame) && bus >= 0) {
                         e.sampleOffset = offsetOf(frame);
+                        e.busIndex = bus;
                         events.mEvents.push_back(e);
                     }
                 std::erase_if(mPendingEvents, [&](const auto& pending) { return due(pending.first); });
@@ -560,7 +601,7 @@ struct StrictHost::Impl {
     };
     Application mApplication{*this};
 
-    struct Handler : public IComponentHandler, public IComponentHandler2 {
+    struct Handler : public IComponentHandler, public IComponentHandler2, public IUnitHandler {
         Impl& mImpl;
         explicit Handler(Impl& impl) : mImpl(impl) {}
         tresult PLUGIN_API beginEdit(ParamID) override
@@ -619,12 +660,28 @@ struct StrictHost::Impl {
             mImpl.Record("finishGroupEdit");
             return kResultOk;
         }
+        tresult PLUGIN_API notifyUnitSelection(UnitID) override
+        {
+            mImpl.Record("notifyUnitSelection");
+            return kResultOk;
+        }
+        tresult PLUGIN_API notifyProgramListChange(ProgramListID, int32) override
+        {
+            mImpl.Record("notifyProgramListChange");
+            // A DAW rebuilds its program menu with its graph locked; it reads
+            // the names on its UI thread's next turn.
+            const std::lock_guard<std::mutex> lock(mImpl.mProcessLock);
+            mImpl.mProgramNamesStale = true;
+            return kResultOk;
+        }
         tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
         {
             if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
                 return Answer<IComponentHandler>(obj, this);
             if (FUnknownPrivate::iidEqual(iid, IComponentHandler2::iid))
                 return Answer<IComponentHandler2>(obj, this);
+            if (FUnknownPrivate::iidEqual(iid, IUnitHandler::iid))
+                return Answer<IUnitHandler>(obj, this);
             *obj = nullptr;
             return kNoInterface;
         }
@@ -801,6 +858,18 @@ bool StrictHost::Impl::Load(const std::string& bundlePath, std::string& error)
             mController->setComponentState(&stream);
         }
     }
+    // A host that counts MIDI inputs by the event buses' channels feeds the first bus that has some.
+    mMidiBus = 0;
+    if (mOptions.mMidiOnlyToBusesWithChannels) {
+        mMidiBus = -1;
+        for (int32 i = 0; i < mComponent->getBusCount(kEvent, kInput) && mMidiBus.load() < 0; ++i) {
+            BusInfo bus{};
+            if (mComponent->getBusInfo(kEvent, kInput, i, bus) == kResultOk && bus.channelCount > 0)
+                mMidiBus = i;
+        }
+    }
+    if (mOptions.mReadProgramNames)
+        ReadProgramNames();
     for (int32 i = 0, n = mController->getParameterCount(); i < n && mQueryIds.size() < 64; ++i) {
         ParameterInfo info{};
         if (mController->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kCanAutomate))
@@ -927,6 +996,8 @@ void StrictHost::Pump(int milliseconds)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
         impl.mRunLoop.Turn(static_cast<int>(std::clamp<long long>(left, 0, 5)));
         impl.mWindow.Pump();
+        if (impl.mOptions.mReadProgramNames && impl.mProgramNamesStale.load())
+            impl.ReadProgramNames();
         std::vector<std::pair<ParamID, ParamValue>> outputs;
         {
             const std::lock_guard<std::mutex> lock(impl.mPendingMutex);
@@ -1094,11 +1165,46 @@ bool StrictHost::GetState(std::string& component, std::string& controller)
         return false;
     const Impl::Watch watch(impl, "getState");
     MemoryStream a, b;
-    if (impl.mComponent->getState(&a) != kResultOk || impl.mController->getState(&b) != kResultOk)
+    if (impl.mComponent->getState(&a) != kResultOk)
         return false;
     component = StreamBytes(a);
+    controller.clear();
+    if (impl.mOptions.mProcessorStateOnly)
+        return true;
+    if (impl.mController->getState(&b) != kResultOk)
+        return false;
     controller = StreamBytes(b);
     return true;
+}
+
+bool StrictHost::GetControllerState(std::string& controller)
+{
+    Impl& impl = *mImpl;
+    if (!impl.mController)
+        return false;
+    const Impl::Watch watch(impl, "getState of the controller");
+    MemoryStream stream;
+    if (impl.mController->getState(&stream) != kResultOk)
+        return false;
+    controller = StreamBytes(stream);
+    return true;
+}
+
+int StrictHost::MidiBus() const
+{
+    return mImpl->mMidiBus.load();
+}
+
+std::vector<std::string> StrictHost::ProgramNames() const
+{
+    const std::lock_guard<std::mutex> lock(mImpl->mProgramMutex);
+    return mImpl->mProgramNames;
+}
+
+int StrictHost::ProgramNameReads() const
+{
+    const std::lock_guard<std::mutex> lock(mImpl->mProgramMutex);
+    return mImpl->mProgramNameReads;
 }
 
 bool StrictHost::SetState(const std::string& component, const std::string& controller)
@@ -1114,6 +1220,12 @@ bool StrictHost::SetState(const std::string& component, const std::string& contr
     c.write(const_cast<char*>(controller.data()), static_cast<int32>(controller.size()), &written);
     for (MemoryStream* stream : {&a, &b, &c})
         stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    if (impl.mOptions.mProcessorStateOnly) {
+        // One stream: the controller gets it where the processor's read left it.
+        const bool ok = impl.mComponent->setState(&a) == kResultOk;
+        impl.mController->setComponentState(&a);
+        return ok;
+    }
     // The order DAWs restore a project in: the processor, the controller's copy of it, the controller.
     const bool ok = impl.mComponent->setState(&a) == kResultOk;
     impl.mController->setComponentState(&b);

@@ -54,6 +54,22 @@ struct Options {
     // kOffline, each block as soon as the last one returned, up to the limit
     // the host sets (SetRenderLimit).
     bool mOffline = false;
+
+    // Behaviours of hosts less kind than the SDK's hosting classes:
+    // MIDI goes only to an event input bus that declares channels (the host
+    // counts an instrument's MIDI inputs by them); with none, the notes are
+    // dropped.
+    bool mMidiOnlyToBusesWithChannels = false;
+    // A project keeps the processor's state alone: GetState gives the
+    // controller's part empty (its getState is never called), and SetState
+    // hands one stream to the component's setState and then, where that left
+    // it (at its end), to the controller's setComponentState; the
+    // controller's setState is never called.
+    bool mProcessorStateOnly = false;
+    // The host reads the program lists' names (IUnitInfo) once the plug-in is
+    // loaded and again on its UI thread whenever the plug-in says a list
+    // changed (IUnitHandler::notifyProgramListChange), as a program menu shows them.
+    bool mReadProgramNames = false;
 };
 
 // A call the plug-in made into the host or through a connection object.
@@ -115,9 +131,19 @@ class StrictHost {
     // Blocks the audio thread processed.
     int64_t BlockCount() const;
 
-    // The plug-in's state, component and controller parts, as a DAW saves it.
+    // The plug-in's state, component and controller parts, as a DAW saves it
+    // (with mProcessorStateOnly, the component's part alone).
     bool GetState(std::string& component, std::string& controller);
     bool SetState(const std::string& component, const std::string& controller);
+    // The controller's own state, read for a test's look whatever the host keeps.
+    bool GetControllerState(std::string& controller);
+
+    // The event input bus the host feeds MIDI to; -1 when it feeds none.
+    int MidiBus() const;
+    // With mReadProgramNames: the first program list's names as the host last
+    // read them, and how many times it read them.
+    std::vector<std::string> ProgramNames() const;
+    int ProgramNameReads() const;
 
     // The editor in a top-level X window of the host's own at the screen
     // position; false when the plug-in has none or no X server.
