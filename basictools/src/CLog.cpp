@@ -105,9 +105,14 @@ void CLogBuffers::FlushBuffers()
         }
         slot.mReadIndex.exchange(write);
         // At most kSlotSize - 1 bytes were copied, so the text is always zero-terminated.
-        std::cout << scratch;
-        std::cout.flush();
+        WriteDrained(scratch);
     }
+}
+
+void CLogBuffers::WriteDrained(const char* text)
+{
+    std::cout << text;
+    std::cout.flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +252,6 @@ void StopFlushTaskAtExit()
 
 CLog::CLog()
 {
-    std::cout.clear();
     mStartTime = Norvane::Platform::NowTicks100ns();
     // Registered with the library's first logger, after the runtime's own
     // handlers: it runs before them.
@@ -269,12 +273,18 @@ CLog::~CLog()
 
 void CLog::CloseLogFileLocked()
 {
-    // Standard output goes back to where it was, unless someone has moved it since.
-    if (mSavedStdout && std::cout.rdbuf() == mLogFile.rdbuf())
-        std::cout.rdbuf(mSavedStdout);
-    mSavedStdout = nullptr;
     if (mLogFile.is_open())
         mLogFile.close();
+}
+
+void CLog::WriteDrained(const char* text)
+{
+    if (mLogFile.is_open()) {
+        mLogFile << text;
+        mLogFile.flush();
+    }
+    if (Output* output = mOutput.load())
+        output->Write(text);
 }
 
 bool CLog::IsLogged(std::string_view category, int level)
@@ -324,7 +334,7 @@ void CLog::Emit(std::string_view category, int level, const std::string& message
     const std::string line = FormatLine(category, level, message);
     std::lock_guard<std::mutex> lock(OutputMutex());
     if (mLogFile.is_open())
-        std::cout << line;
+        mLogFile << line;
     if (Output* output = mOutput.load())
         output->Write(line);
 }
@@ -362,9 +372,13 @@ bool CLog::IsLogFileOpen() const
 void CLog::Print(const std::string& text, bool flush)
 {
     std::lock_guard<std::mutex> lock(OutputMutex());
-    std::cout << text << '\n';
-    if (flush)
-        std::cout.flush();
+    if (mLogFile.is_open()) {
+        mLogFile << text << '\n';
+        if (flush)
+            mLogFile.flush();
+    }
+    if (Output* output = mOutput.load())
+        output->Write(text + "\n");
 }
 
 // ---------------------------------------------------------------------------

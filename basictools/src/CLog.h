@@ -38,7 +38,7 @@ class CLogBuffers {
     };
 
     CLogBuffers();
-    ~CLogBuffers();
+    virtual ~CLogBuffers();
     CLogBuffers(const CLogBuffers&) = delete;
     CLogBuffers& operator=(const CLogBuffers&) = delete;
 
@@ -53,9 +53,11 @@ class CLogBuffers {
     char* GetSlotData(int i) { return mData + i * kSlotSize; }
 
   protected:
-    // Serialises everything the loggers write to standard output and to their views:
-    // std::cout may be redirected into a file buffer, which is not thread-safe.
+    // Serialises everything the loggers write to their files and views.
     static std::mutex& OutputMutex();
+    // Where drained text goes (OutputMutex held): standard output for bare
+    // buffers; a logger's own file and view.
+    virtual void WriteDrained(const char* text);
 
   private:
     void FlushLoop();
@@ -174,7 +176,8 @@ class CLog : public CLogBuffers, public CSingleton<CLog> {
     static int GetConfUseCount();
     void LoadConfFile(const std::string& confPath, const std::string& outputFile);
     void ParseConfFile(const std::string& confPath);
-    static int LevelFromName(const std::string& name);
+    // An unknown name is reported (Print) and reads as error.
+    int LevelFromName(const std::string& name);
     static const char* LevelName(int level);
     // "year_month_day_hh-mm-ss" of the given time in local time, as appended to the log file name.
     static std::string FileNameTimeStamp(int64_t ticks100ns);
@@ -188,17 +191,19 @@ class CLog : public CLogBuffers, public CSingleton<CLog> {
   private:
     void ParseConfFileLocked(const std::string& confPath);
     void CloseLogFileLocked();
-    static void Print(const std::string& text, bool flush);
+    // A note of the configuration's reading: to the log's own file and view,
+    // never to the host's standard output or error.
+    void Print(const std::string& text, bool flush);
+    void WriteDrained(const char* text) override;
 
     std::atomic<Output*> mOutput{nullptr};
     CLogCategories mCategories;
-    // Guards the output file name and the extended flag; the file stream and the
-    // standard output redirection are guarded by OutputMutex().
+    // Guards the output file name and the extended flag; the file stream is
+    // guarded by OutputMutex(). Standard output stays the host's.
     mutable std::mutex mConfMutex;
     std::string mOutputFileName;
     bool mExtendedFileName = true;
     std::ofstream mLogFile;
-    std::streambuf* mSavedStdout = nullptr;
     int64_t mStartTime = 0; // 100-ns ticks since 1970
 };
 

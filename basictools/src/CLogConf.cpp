@@ -292,9 +292,10 @@ void CLog::LoadConfFile(const std::string& confPath, const std::string& outputFi
     mLogFile.open(fileName, std::ios::out | (opened ? std::ios::app : std::ios::trunc));
     if (!mLogFile.is_open())
         return;
-    mSavedStdout = std::cout.rdbuf(mLogFile.rdbuf());
-    std::cout << kRedirectedLine << fileName << '\n';
-    std::cout.flush();
+    // The first line marks the file as this log's (MayWriteLogFile); the
+    // records follow it. Standard output stays the host's.
+    mLogFile << kRedirectedLine << fileName << '\n';
+    mLogFile.flush();
 }
 
 void CLog::ParseConfFile(const std::string& confPath)

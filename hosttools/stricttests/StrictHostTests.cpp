@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,6 +72,14 @@ const PlaylistEntry kPlaylist[] = {
     {"/Ormond Dovetail Zorv/Factory/Factory/Soft Strings", kOrmondDovetail},
 };
 constexpr int kPlaylistSize = static_cast<int>(std::size(kPlaylist));
+// A second playlist (bank select 1), with the clavichord and an empty place.
+constexpr int kStrumek = 23;
+const PlaylistEntry kKeysPlaylist[] = {
+    {"/Ormond Dovetail Zorv/Factory/Factory/Round Bass", kOrmondDovetail},
+    {"/Strumek Zorv/Factory/Factory/Bright Bite", kStrumek},
+    {nullptr, 0},
+    {"/Halvex Zorv/Factory/Factory/Felt Piano", kHalvex},
+};
 
 std::string PlaylistName(int position)
 {
@@ -94,6 +104,10 @@ bool PrepareDataRoot()
         playlist << "<rootnode><playlist idx=\"0\" name=\"Set\">";
         for (int i = 0; i < kPlaylistSize; ++i)
             playlist << "<item idx=\"" << i << "\" path=\"" << kPlaylist[i].mPath << "\"/>";
+        playlist << "</playlist><playlist idx=\"1\" name=\"Keys\">";
+        for (size_t i = 0; i < std::size(kKeysPlaylist); ++i)
+            if (kKeysPlaylist[i].mPath)
+                playlist << "<item idx=\"" << i << "\" path=\"" << kKeysPlaylist[i].mPath << "\"/>";
         playlist << "</playlist></rootnode>";
         playlist.close();
         // The toolkit asks for the system's file chooser, an outside program
@@ -611,12 +625,21 @@ TEST_F(StrictHostTest, RestoredStatesComeBackWithoutARunLoop)
         ASSERT_TRUE(mHost->SetParameter(program, static_cast<double>(position) / 127.0));
         mHost->PumpUntil([&] { return PresetName() == PlaylistName(position); }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), PlaylistName(position)) << "round " << round;
+        Settle();
+        // Nothing the restore brings reads as an edit of the user's (a host
+        // marks its project modified on one).
+        const auto edits = [&] {
+            return mHost->CountCalls("performEdit") + mHost->CountCalls("beginEdit") +
+                   mHost->CountCalls("endEdit") + mHost->CountCalls("setDirty");
+        };
+        const int editsBefore = edits();
         ASSERT_TRUE(mHost->SetState(component, controller));
         mHost->PumpUntil([&] { return PresetName() == saved; }, kPresetWaitMs);
         EXPECT_EQ(PresetName(), saved) << "round " << round;
         // The name is the controller's; the notes wait, as after a program
         // change, until what the restore sends the processor has gone through.
         Settle();
+        EXPECT_EQ(edits(), editsBefore) << "round " << round << ": edits reported after the restore";
         EXPECT_TRUE(PlayNote(60)) << "round " << round << ": the restored preset is silent";
         ExpectKeptTheRules(round);
     }
@@ -771,3 +794,225 @@ INSTANTIATE_TEST_SUITE_P(NoUiCalls, StrictHostQuietLoad,
                                                                                                    : "RestoredState";
                              return std::string(route) + (info.param.mOffline ? "Offline" : "RealTime");
                          });
+
+namespace {
+
+// A host less kind than the SDK's hosting classes: it feeds MIDI only to an
+// event bus that declares channels, keeps the processor's state alone and
+// hands its one stream, not rewound, to the controller's setComponentState,
+// and shows the program list's names.
+PvStrict::Options SparingHost()
+{
+    PvStrict::Options options;
+    options.mMidiOnlyToBusesWithChannels = true;
+    options.mProcessorStateOnly = true;
+    options.mReadProgramNames = true;
+    return options;
+}
+
+class StrictHostSparing : public StrictHostTest {
+  protected:
+    // The preset the controller shows, read from its own state whatever the host keeps.
+    std::string ShownPreset()
+    {
+        std::string controller;
+        return mHost->GetControllerState(controller) ? PresetNameIn(controller) : std::string();
+    }
+    bool AwaitShown(const std::string& name, int milliseconds = kPresetWaitMs)
+    {
+        return mHost->PumpUntil([&] { return ShownPreset() == name; }, milliseconds);
+    }
+    // The loudest sample of a note held for 0.4 s (and of its release).
+    float NotePeak(int pitch)
+    {
+        mHost->TakePeak();
+        mHost->QueueNote(pitch, 0.8f, true);
+        mHost->Pump(400);
+        mHost->QueueNote(pitch, 0.0f, false);
+        mHost->Pump(100);
+        return mHost->TakePeak();
+    }
+    // The program names as the host last read them, once position `at` reads `name`.
+    std::vector<std::string> AwaitProgramName(size_t at, const std::string& name, int milliseconds)
+    {
+        mHost->PumpUntil(
+            [&] {
+                const std::vector<std::string> names = mHost->ProgramNames();
+                return names.size() > at && names[at] == name;
+            },
+            milliseconds);
+        return mHost->ProgramNames();
+    }
+    static std::string Program(int position, const char* path)
+    {
+        char number[8];
+        std::snprintf(number, sizeof(number), "%03d", position);
+        if (!path)
+            return number;
+        const std::string preset = path;
+        return std::string(number) + " " + preset.substr(preset.rfind('/') + 1);
+    }
+    static constexpr float kMinus40Db = 0.01f;
+};
+
+} // namespace
+
+// The instrument plays there; its program list names the presets of the
+// playlist that program changes select from, and follows a bank select; a
+// project saved on an edited clavichord preset reopens with the controller
+// showing that preset and its values, and nothing the restore brings reads
+// as an edit of the user's.
+TEST_F(StrictHostSparing, ShowsWhatPlaysAndNamesItsPrograms)
+{
+    Start(SparingHost());
+    Steinberg::Vst::BusInfo midi{};
+    ASSERT_EQ(mHost->Component()->getBusInfo(Steinberg::Vst::kEvent, Steinberg::Vst::kInput, 0, midi),
+              Steinberg::kResultOk);
+    EXPECT_EQ(midi.channelCount, 16);
+    ASSERT_EQ(mHost->MidiBus(), 0) << "the host found no event bus with channels to feed";
+    EXPECT_GT(NotePeak(60), kMinus40Db);
+
+    // Before any bank select the programs are the first playlist's.
+    std::vector<std::string> names = AwaitProgramName(1, Program(1, kPlaylist[1].mPath), kFirstLoadWaitMs);
+    ASSERT_EQ(names.size(), 128u);
+    for (int i = 0; i < kPlaylistSize; ++i)
+        EXPECT_EQ(names[static_cast<size_t>(i)], Program(i, kPlaylist[i].mPath));
+    EXPECT_EQ(names[static_cast<size_t>(kPlaylistSize)], Program(kPlaylistSize, nullptr));
+    EXPECT_EQ(names[127], "127");
+    // Text order is play order.
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+    // Bank select 1: the host is told on its UI thread and reads the other playlist's names.
+    const int reads = mHost->ProgramNameReads();
+    ASSERT_TRUE(mHost->SetParameter(BankSelect(), 1.0 / 127.0));
+    names = AwaitProgramName(1, Program(1, kKeysPlaylist[1].mPath), kPresetWaitMs);
+    ASSERT_EQ(names.size(), 128u);
+    for (size_t i = 0; i < std::size(kKeysPlaylist); ++i)
+        EXPECT_EQ(names[i], Program(static_cast<int>(i), kKeysPlaylist[i].mPath));
+    EXPECT_GT(mHost->ProgramNameReads(), reads);
+    EXPECT_GT(mHost->CountCalls("notifyProgramListChange"), 0);
+
+    // The clavichord, with an edit, saved as the host saves: the processor's part alone.
+    ASSERT_TRUE(mHost->SetParameter(ProgramChange(), 1.0 / 127.0));
+    ASSERT_TRUE(AwaitShown("Bright Bite")) << ShownPreset();
+    Settle();
+    const int64_t volume = mHost->FindParameter("Slot 1 Volume");
+    ASSERT_GE(volume, 0);
+    ASSERT_TRUE(mHost->SetParameter(static_cast<uint32_t>(volume), 0.6));
+    Settle();
+    std::string component, controller;
+    ASSERT_TRUE(mHost->GetState(component, controller));
+    EXPECT_TRUE(controller.empty());
+    ASSERT_EQ(SlotOneInstrument(component), kStrumek);
+    const double saved = mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume));
+    EXPECT_NEAR(saved, 0.6, 1e-6);
+
+    // Reopened in a new instance, which shows its initial preset.
+    mHost->Unload();
+    ASSERT_TRUE(mHost->Violations().empty()) << Joined(mHost->Violations());
+    Start(SparingHost());
+    ASSERT_TRUE(AwaitShown(PlaylistName(0), kFirstLoadWaitMs)) << ShownPreset();
+    Settle();
+    mHost->ClearCalls();
+    ASSERT_TRUE(mHost->SetState(component, controller));
+    EXPECT_TRUE(AwaitShown("Bright Bite")) << ShownPreset();
+    Settle();
+    mHost->Pump(1000);
+    EXPECT_NEAR(mHost->Controller()->getParamNormalized(static_cast<uint32_t>(volume)), saved, 1e-6);
+    for (const char* edit : {"performEdit", "beginEdit", "endEdit", "setDirty"})
+        EXPECT_EQ(mHost->CountCalls(edit), 0) << edit << " during or after the restore";
+    EXPECT_GT(mHost->CountCalls("restartComponent"), 0) << "the host is told the values changed";
+    ASSERT_TRUE(mHost->GetState(component, controller));
+    EXPECT_EQ(SlotOneInstrument(component), kStrumek);
+    EXPECT_GT(NotePeak(60), kMinus40Db);
+}
+
+namespace {
+
+// Standard output and error of the whole process, file descriptors and all,
+// into files of their own while it lives; Take gives back what came.
+class ConsoleCapture {
+  public:
+    ConsoleCapture()
+    {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        for (int i = 0; i < 2; ++i) {
+            mFiles[i] = std::tmpfile();
+            mSaved[i] = ::dup(i + 1);
+            if (mFiles[i])
+                ::dup2(::fileno(mFiles[i]), i + 1);
+        }
+    }
+    ~ConsoleCapture() { Take(); }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    // What the process wrote to standard output and to standard error.
+    std::string Take()
+    {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        for (int i = 0; i < 2; ++i) {
+            if (mSaved[i] >= 0) {
+                ::dup2(mSaved[i], i + 1);
+                ::close(mSaved[i]);
+                mSaved[i] = -1;
+            }
+            if (!mFiles[i])
+                continue;
+            std::rewind(mFiles[i]);
+            for (int c; (c = std::fgetc(mFiles[i])) != EOF;)
+                mText[i].push_back(static_cast<char>(c));
+            std::fclose(mFiles[i]);
+            mFiles[i] = nullptr;
+        }
+        return mText[0] + mText[1];
+    }
+
+  private:
+    std::FILE* mFiles[2] = {nullptr, nullptr};
+    int mSaved[2] = {-1, -1};
+    std::string mText[2];
+};
+
+} // namespace
+
+// A host's console is the host's: loading the plug-in, playing it, saving
+// and restoring its state and ending it print nothing on standard output or
+// error (the log has its own file, when one is configured; the look for
+// hardware controllers says nothing on a machine without a MIDI system).
+TEST_F(StrictHostTest, LoadingAndPlayingPrintNothingOnTheHostsConsole)
+{
+    ASSERT_TRUE(PrepareDataRoot());
+    std::string error;
+    bool loaded = false, restored = false;
+    float peak = 0.0f;
+    std::string printed;
+    {
+        ConsoleCapture console;
+        mHost = std::make_unique<PvStrict::StrictHost>(PvStrict::Options{});
+        loaded = mHost->Load(PV_BUNDLE_PATH, error);
+        if (loaded) {
+            mHost->Pump(1500);
+            peak = [&] {
+                mHost->TakePeak();
+                mHost->QueueNote(60, 0.8f, true);
+                mHost->Pump(400);
+                mHost->QueueNote(60, 0.0f, false);
+                mHost->Pump(100);
+                return mHost->TakePeak();
+            }();
+            std::string component, controller;
+            restored = mHost->GetState(component, controller) && mHost->SetState(component, controller);
+            mHost->Pump(1500);
+            mHost->Unload();
+        }
+        printed = console.Take();
+    }
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_TRUE(restored);
+    EXPECT_GT(peak, 1e-4f);
+    EXPECT_EQ(printed, "");
+}

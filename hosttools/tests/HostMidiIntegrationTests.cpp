@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <dlfcn.h>
 
 #include <map>
@@ -251,7 +253,9 @@ TEST_F(BundleController, TheProgramChangeParameterListsTheProgramsOfItsUnit)
     Vst::ProgramListInfo list{};
     ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
     EXPECT_EQ(list.id, unit.programListId);
-    // One program per step, named as the parameter shows that step.
+    // One program per step, named as the parameter shows that step: its
+    // number, three digits, and the preset of the playlist there (this data
+    // root has none).
     ASSERT_EQ(list.programCount, programChange.stepCount + 1);
     for (int32 program : {0, 5, 127}) {
         Vst::String128 name{}, shown{};
@@ -260,7 +264,9 @@ TEST_F(BundleController, TheProgramChangeParameterListsTheProgramsOfItsUnit)
                                                      static_cast<double>(program) / programChange.stepCount, shown),
                   kResultOk);
         EXPECT_EQ(Title(name), Title(shown)) << program;
-        EXPECT_EQ(Title(name), std::to_string(program));
+        char number[8];
+        std::snprintf(number, sizeof(number), "%03d", program);
+        EXPECT_EQ(Title(name), number);
     }
     units->release();
 }

@@ -1,5 +1,7 @@
 #include "CastorQuillonProcessor.h"
 
+#include "CLog.h"
+
 #include "SilentStage.h"
 #include "QuillonModules.h"
 #include "QuillonParameterTable.h"
@@ -200,8 +202,7 @@ bool CastorQuillonProcessor::ProcessMidiEvent(const Processor::NorvaneMIDIPacket
         // Both pressures reach the kernel as polyphonic pressure.
         mEvents.Append(static_cast<uint8_t>(0xA0 | channel), packet->mData1, packet->mData2);
     } else {
-        std::printf("Receive another MIDI event : %u\n", static_cast<unsigned>(status));
-        std::fflush(stdout);
+        NV_LOG("midi", kLogNotice, "Receive another MIDI event : ", static_cast<unsigned>(status));
     }
     return true;
 }

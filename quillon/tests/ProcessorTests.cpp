@@ -6,12 +6,17 @@
 #include "QuillonModuleMappers.h"
 #include "RealTimeGuard.h"
 
+#include "CLog.h"
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,9 +145,14 @@ TEST(QuillonProcessor, MidiIntakeAndOutputs)
     NorvaneMIDIPacket pressure = Midi(0xD3, 40, 0);
     p.ProcessMidiEvent(&pressure);
     NorvaneMIDIPacket cc = Midi(0xB0, 1, 2);
+    const auto conf = std::filesystem::temp_directory_path() / "quillon_midi_log.conf";
+    std::ofstream(conf) << "midi notice\n";
+    CLog::GetInstance().ParseConfFile(conf.string());
+    Norvane::Test::LogCapture log;
     testing::internal::CaptureStdout();
     p.ProcessMidiEvent(&cc);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Receive another MIDI event : 176\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the log, never the console";
+    EXPECT_EQ(log.Count("Receive another MIDI event : 176\n"), 1u) << log.All();
     ASSERT_EQ(p.Events().count, 2);
     EXPECT_EQ(p.Events().events[0].status, 0x81);
     EXPECT_EQ(p.Events().events[1].status, 0xA3);

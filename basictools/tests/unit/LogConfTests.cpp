@@ -22,20 +22,25 @@ struct ConfResult {
     bool fileOpen = false;
 };
 
-// Applies the conf text to a fresh logger and collects what it printed.
+// Applies the conf text to a fresh logger and collects the notes its view was
+// given; nothing reaches standard output.
 ConfResult LoadConf(const std::filesystem::path& folder, const std::string& text, const std::string& outputArg = "")
 {
     const std::string path = WriteFile(folder / "log.conf", text);
     ConfResult result;
     CoutCapture capture;
+    RecordingView view;
     {
         CLog log;
+        log.SetOutput(&view);
         log.LoadConfFile(path, outputArg);
         result.thresholds = log.GetThresholds();
         result.fileName = log.GetOutputFileName();
         result.fileOpen = log.IsLogFileOpen();
     }
-    result.printed = capture.Text();
+    for (const std::string& line : view.lines)
+        result.printed += line;
+    EXPECT_EQ(capture.Text(), "") << "standard output is the host's";
     return result;
 }
 
@@ -135,24 +140,33 @@ TEST(LogConf, ThresholdsFilterEveryLevel)
     }
 }
 
-TEST(LogConf, LoadEmptiesThresholdsAndReportsMissingFiles)
+// A plug-in's log lives in a host's process: the notes of reading the
+// configuration go to its view (the standalone program's log), never to the
+// host's standard output or error.
+TEST(LogConf, LoadEmptiesThresholdsAndReportsMissingFilesToTheView)
 {
     CoutCapture capture;
+    RecordingView view;
     CLog log;
+    log.SetOutput(&view);
     log.IsLogged("before", kLogDebug);
     log.LoadConfFile("", "");
     EXPECT_TRUE(log.GetThresholds().empty());
-    EXPECT_EQ(capture.Text(), "#### Log conf file empty.\n");
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"#### Log conf file empty.\n"}));
 
     log.IsLogged("before", kLogDebug);
     const std::string missing = (TestFolder() / "missing" / "log.conf").string();
     log.LoadConfFile(missing, "");
     EXPECT_TRUE(log.GetThresholds().empty());
-    EXPECT_EQ(capture.Text(), "#### Log conf file empty.\nConf file " + missing + " not found.\n");
+    EXPECT_EQ(view.lines,
+              (std::vector<std::string>{"#### Log conf file empty.\n", "Conf file " + missing + " not found.\n"}));
     EXPECT_FALSE(log.IsLogFileOpen());
+    log.SetOutput(nullptr);
+    log.LoadConfFile("", "");
+    EXPECT_EQ(capture.Text(), "");
 }
 
-TEST(LogConf, OutputFileRedirectsStandardOutputUntilTheLoggerGoes)
+TEST(LogConf, OutputFileTakesTheRecordsAndLeavesStandardOutputAlone)
 {
     const std::filesystem::path folder = TestFolder();
     const std::string logPath = (folder / "out.log").string();
@@ -164,13 +178,15 @@ TEST(LogConf, OutputFileRedirectsStandardOutputUntilTheLoggerGoes)
         log.LoadConfFile(conf, "");
         EXPECT_EQ(log.GetOutputFileName(), logPath);
         ASSERT_TRUE(log.IsLogFileOpen());
-        EXPECT_NE(std::cout.rdbuf(), capture.Buffer());
+        EXPECT_EQ(std::cout.rdbuf(), capture.Buffer()) << "standard output is the host's";
         log.Log("filetest", kLogWarning, "to the file");
         log.Log("filetest", kLogInfo, "filtered");
+        log.LoadConfFile("", "");
     }
-    EXPECT_EQ(std::cout.rdbuf(), capture.Buffer()) << "standard output is given back";
-    EXPECT_EQ(capture.Text(), "## OutputFile : " + logPath + "\n## ExtendedFilename : 0\n");
+    EXPECT_EQ(std::cout.rdbuf(), capture.Buffer());
+    EXPECT_EQ(capture.Text(), "");
 
+    // The first line marks the file as the log's (a later run may write it again).
     const std::string text = ReadFile(logPath);
     const std::string first = "#### Stdout redirected to file " + logPath + "\n";
     ASSERT_EQ(text.compare(0, first.size(), first), 0) << text;
@@ -178,6 +194,8 @@ TEST(LogConf, OutputFileRedirectsStandardOutputUntilTheLoggerGoes)
     EXPECT_EQ(line.rfind("[LOG] ", 0), 0u) << line;
     EXPECT_NE(line.find(" | filetest        | warning | to the file\n"), std::string::npos) << line;
     EXPECT_EQ(line.find("filtered"), std::string::npos);
+    // A later configuration's notes go to the file still open.
+    EXPECT_NE(line.find("#### Log conf file empty.\n"), std::string::npos) << line;
 }
 
 TEST(LogConf, ExtendedFilenameAppendsTheStartTime)
@@ -320,7 +338,7 @@ TEST(LogConf, InitFromConfFileCountsUses)
     EXPECT_EQ(CLog::GetConfUseCount(), 1);
     EXPECT_EQ(CLog::GetInstance().GetThresholds().at("initcat"), kLogDebug);
     EXPECT_TRUE(CLog::GetInstance().IsLogFileOpen());
-    EXPECT_NE(std::cout.rdbuf(), capture.Buffer());
+    EXPECT_EQ(std::cout.rdbuf(), capture.Buffer());
 
     WriteFile(folder / "log.conf", "initcat error\n");
     CLog::InitFromConfFile();
@@ -333,6 +351,7 @@ TEST(LogConf, InitFromConfFileCountsUses)
     EXPECT_EQ(CLog::GetConfUseCount(), 0);
     EXPECT_FALSE(CLog::HasInstance());
     EXPECT_EQ(std::cout.rdbuf(), capture.Buffer());
+    EXPECT_EQ(capture.Text(), "");
 
     // An unpaired release keeps the count at zero, so the next instance reads the file again.
     CLog::ReleaseConfFile();
@@ -371,19 +390,24 @@ TEST(LogConf, TheLogNeverTruncatesAFileItDidNotWrite)
         SCOPED_TRACE(c.name);
         const std::string conf = WriteFile(folder / "log.conf", "OutputFile " + c.path + "\nExtendedFilename 0\n");
         CoutCapture capture;
+        RecordingView view;
         {
             CLog log;
+            log.SetOutput(&view);
             log.LoadConfFile(conf, "");
             EXPECT_EQ(log.IsLogFileOpen(), c.used);
             log.Log("victimtest", kLogError, "a line");
         }
+        std::string noted;
+        for (const std::string& line : view.lines)
+            noted += line;
         if (c.used) {
             EXPECT_EQ(ReadFile(c.path).rfind("#### Stdout redirected to file ", 0), 0u);
             EXPECT_EQ(ReadFile(c.path).find("old\n"), std::string::npos) << "an earlier log starts again";
         } else {
-            EXPECT_NE(capture.Text().find("#### Log file " + c.path + " not used: it exists and "), std::string::npos)
-                << capture.Text();
+            EXPECT_NE(noted.find("#### Log file " + c.path + " not used: it exists and "), std::string::npos) << noted;
         }
+        EXPECT_EQ(capture.Text(), "");
         EXPECT_EQ(ReadFile(victim), "the user's text\n");
         EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.log"));
     }

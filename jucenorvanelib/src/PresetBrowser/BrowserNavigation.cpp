@@ -207,6 +207,41 @@ bool PresetBrowserController::SelectPlaylistViaCC(int32_t value)
     return true;
 }
 
+namespace {
+
+// Before any bank select (or once its playlist is gone) a program change
+// takes its position in the first playlist, as a fresh MIDI device's bank 0
+// would: a host's program list then works from the start.
+int32_t ProgramPlaylistOf(const std::vector<PlaylistItem>& playlists, int32_t current)
+{
+    if (playlists.empty())
+        return -1;
+    if (std::any_of(playlists.begin(), playlists.end(), [&](const PlaylistItem& item) { return item.mIdx == current; }))
+        return current;
+    return std::min_element(playlists.begin(), playlists.end(), [](const PlaylistItem& a, const PlaylistItem& b) {
+               return a.mIdx < b.mIdx;
+           })->mIdx;
+}
+
+} // namespace
+
+int32_t PresetBrowserController::GetProgramPlaylistIndex()
+{
+    return ProgramPlaylistOf(GetPlaylists(), mCurrentPlaylistIndex);
+}
+
+std::vector<std::string> PresetBrowserController::GetProgramPresetNames()
+{
+    std::vector<std::string> names(static_cast<size_t>(PlaylistStore::kPositionCount));
+    const int32_t playlist = GetProgramPlaylistIndex();
+    if (playlist < 0)
+        return names;
+    for (const PlaylistEntry& entry : GetPlaylistStore().GetPlaylistPresetNames(playlist))
+        if (entry.mIdx >= 0 && static_cast<size_t>(entry.mIdx) < names.size())
+            names[static_cast<size_t>(entry.mIdx)] = entry.mText;
+    return names;
+}
+
 bool PresetBrowserController::SelectPresetViaCC(int32_t value)
 {
     const auto playlists = GetPlaylists();
@@ -216,16 +251,7 @@ bool PresetBrowserController::SelectPresetViaCC(int32_t value)
         SelectTabThroughView(0);
     if (mEditedPart != 0)
         SelectPartThroughView(0);
-    // Before any bank select (or once its playlist is gone) a program change
-    // takes its position in the first playlist, as a fresh MIDI device's
-    // bank 0 would: a host's program list then works from the start.
-    int32_t playlist = mCurrentPlaylistIndex;
-    if (std::none_of(playlists.begin(), playlists.end(),
-                     [&](const PlaylistItem& item) { return item.mIdx == mCurrentPlaylistIndex; }))
-        playlist =
-            std::min_element(playlists.begin(), playlists.end(), [](const PlaylistItem& a, const PlaylistItem& b) {
-                return a.mIdx < b.mIdx;
-            })->mIdx;
+    const int32_t playlist = ProgramPlaylistOf(playlists, mCurrentPlaylistIndex);
     if (!mPlaylistMode) {
         SetPlaylistMode(true);
         FilterPlaylistPresets(playlist);

@@ -499,7 +499,11 @@ void PresetBrowserController::filterPresetList(const std::string& searchText, bo
 {
     mFilterArguments = {searchText,      favoritesFirst, singlesOrMultis, firstSortKey,
                         firstDescending, secondSortKey,  secondDescending};
+    // Program changes select from the first playlist again.
+    const bool leftPlaylist = mCurrentPlaylistIndex != -1;
     mCurrentPlaylistIndex = -1;
+    if (leftPlaylist)
+        TellProgramsWatcher();
     const ScopeTiming timing("Time to filterPresetList");
 
     const bool panesAttached = mFilterViews[size_t(EFilterPane::kPacks)] && mFilterViews[size_t(EFilterPane::kTypes)] &&
@@ -1272,6 +1276,7 @@ int PresetBrowserController::FilterPlaylistPresets(int32_t playlistIndex)
         mBrowserView->UpdateResults(true, false);
         result = 0;
     }
+    TellProgramsWatcher();
     return result;
 }
 

@@ -31,6 +31,7 @@ std::string BundlePath(const PresetDataId& id)
 
 void PresetBrowserController::OnPlaylistsChanged()
 {
+    TellProgramsWatcher();
     // The update task's end writes the file (OnUpdateWatch).
     if (mUpdateTask.valid())
         return;

@@ -84,6 +84,17 @@ std::vector<PlaylistEntry> PlaylistStore::GetPlaylistEntries(int32_t index)
     return entries;
 }
 
+std::vector<PlaylistEntry> PlaylistStore::GetPlaylistPresetNames(int32_t index)
+{
+    std::vector<PlaylistEntry> entries;
+    entries.reserve(kPositionCount);
+    mDatabase.ExecuteBound("SELECT pp.idx, pi.name FROM Playlists pl CROSS JOIN Preset_Playlists pp ON "
+                           "pp.playlist_key = pl.key_id LEFT OUTER JOIN Preset_Id pi ON pi.key_id = pp.preset_key "
+                           "WHERE pl.instrument_id = ? AND pl.idx = ? ORDER BY pp.idx ASC",
+                           {int64_t(mHostProductId), int64_t(index)}, &ReadPlaylistEntry, &entries);
+    return entries;
+}
+
 void PlaylistStore::AddOrRenamePlaylist(const std::string& name, int32_t index)
 {
     if (name.empty() || index < 0)

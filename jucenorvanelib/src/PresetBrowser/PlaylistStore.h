@@ -74,6 +74,9 @@ class PlaylistStore : public IPlaylistDatabase {
 
     std::vector<PlaylistItem> GetPlaylists() override;
     std::vector<PlaylistEntry> GetPlaylistEntries(int32_t index) override;
+    // Position and preset name of each position of the playlist (empty name:
+    // empty position), ascending position.
+    std::vector<PlaylistEntry> GetPlaylistPresetNames(int32_t index);
     // Refuses an empty name and a negative index.
     void AddOrRenamePlaylist(const std::string& name, int32_t index) override;
     // The path is brought to its stored form first.

@@ -556,6 +556,7 @@ void PresetBrowserController::RefreshViews()
     mChangesShown.notify_all();
     if (mBrowserView)
         mBrowserView->UpdateResults(true, true);
+    TellProgramsWatcher();
 }
 
 void PresetBrowserController::RequestRefresh()

@@ -419,6 +419,14 @@ class PresetBrowserController : public juce::MultiTimer {
     bool SelectAndLoadRow(int32_t row);
     bool SelectPlaylistViaCC(int32_t value);
     bool SelectPresetViaCC(int32_t value);
+    // The playlist a program change selects from: the current one, else
+    // (before any bank select, or once it is gone) the first; -1 when there is none.
+    int32_t GetProgramPlaylistIndex();
+    // The preset name at each of that playlist's positions (empty: no preset), by position.
+    std::vector<std::string> GetProgramPresetNames();
+    // Told (message thread) whenever the playlists or the current playlist
+    // may have changed: an edit, a selection, a change of the database.
+    void SetProgramsWatcher(std::function<void()> watcher) { mProgramsWatcher = std::move(watcher); }
     bool SelectPartViaCC(int32_t part, std::string& text);
     bool SelectCategoryViaController(int32_t category);
     std::string GetDisplayHeader(const std::string& text) const;
@@ -620,6 +628,12 @@ class PresetBrowserController : public juce::MultiTimer {
         uint64_t mCount = 0;
     } mVisibleCount;
     int32_t mCurrentPlaylistIndex = -1;
+    std::function<void()> mProgramsWatcher;
+    void TellProgramsWatcher()
+    {
+        if (mProgramsWatcher)
+            mProgramsWatcher();
+    }
     std::future<void> mUpdateTask;
     // The browse cache that a task read, until the first filter takes it.
     std::mutex mPrefetchMutex;

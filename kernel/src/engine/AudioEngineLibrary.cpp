@@ -26,13 +26,13 @@ bool AudioEngineLibrary::Load(const std::string& contentName, bool printLoadFail
         if (!mLibrary.GetErrorText().empty())
             NV_LOG("process", kLogNotice, "Library load error: ", mLibrary.GetErrorText());
         if (printLoadFailure)
-            std::cout << "FAILED TO LOAD AUDIO ENGINE DLL" << std::endl;
+            NV_LOG("process", kLogError, "FAILED TO LOAD AUDIO ENGINE DLL");
         return false;
     }
     NV_LOG("process", kLogNotice, "Loaded.");
     mEntry = reinterpret_cast<VleCallback>(mLibrary.GetSymbol(kVleEntryPointName));
     if (!mEntry) {
-        std::cout << "FAILED TO LOAD AUDIO ENGINE DLL_ENTRY_POINT_NAME" << std::endl;
+        NV_LOG("process", kLogError, "FAILED TO LOAD AUDIO ENGINE DLL_ENTRY_POINT_NAME");
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "SoftwareAudioKernel.h"
 
+#include "CLog.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -185,11 +187,11 @@ int32_t SoftwareAudioKernel::Initialise()
         mFailed = false;
         return 0;
     } catch (const std::bad_alloc&) {
-        std::puts("Bad alloc in SoftwareAudioKernel PostConstruct");
+        NV_LOG("audio_engine", kLogError, "Bad alloc in SoftwareAudioKernel PostConstruct");
     } catch (const std::out_of_range&) {
-        std::puts("out of range in SoftwareAudioKernel PostConstruct");
+        NV_LOG("audio_engine", kLogError, "out of range in SoftwareAudioKernel PostConstruct");
     } catch (...) {
-        std::puts("Unknown error in SoftwareAudioKernel PostConstruct");
+        NV_LOG("audio_engine", kLogError, "Unknown error in SoftwareAudioKernel PostConstruct");
     }
     mFailed = true;
     return -1;

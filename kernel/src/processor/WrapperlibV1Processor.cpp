@@ -237,8 +237,7 @@ bool WrapperlibV1Processor::ProcessMidiEvent(const NorvaneMIDIPacket* packet)
     } else if (nibble == 0xA || nibble == 0xD) {
         mEvents.Append(status, packet->mData1, packet->mData2);
     } else {
-        std::printf("Receive another MIDI event : %u\n", static_cast<unsigned>(status));
-        std::fflush(stdout);
+        NV_LOG("midi", kLogNotice, "Receive another MIDI event : ", static_cast<unsigned>(status));
     }
     return true;
 }

@@ -131,20 +131,23 @@ TEST(AudioEngineLibrary, AMissingLibraryIsLoggedAndNothingIsSent)
     EXPECT_EQ(instance.NoteOn(60, 1.0f), kVleNoEngine);
     EXPECT_EQ(instance.Destroy(), kVleNoEngine);
 
-    // The clavichord's holder also prints the failed load.
+    // The clavichord's holder also reports the failed load, in the log.
     AudioEngineLibrary clavichord;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(clavichord.Load(kClavichordEngineLibraryName, true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FAILED TO LOAD AUDIO ENGINE DLL\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.Contains("| error  | FAILED TO LOAD AUDIO ENGINE DLL\n"));
 }
 
-TEST(AudioEngineLibrary, AMissingEntryIsPrintedAndNothingIsCalled)
+TEST(AudioEngineLibrary, AMissingEntryIsLoggedAndNothingIsCalled)
 {
     ResourcesFolder resources(fs::path(PV_FAKE_ENGINES_DIR) / "noentry");
     AudioEngineLibrary library;
+    Norvane::Test::LogCapture log;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(library.Load());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FAILED TO LOAD AUDIO ENGINE DLL_ENTRY_POINT_NAME\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.Contains("| error  | FAILED TO LOAD AUDIO ENGINE DLL_ENTRY_POINT_NAME\n"));
     EXPECT_TRUE(library.IsLoaded());
     EXPECT_FALSE(library.HasEntry());
     EXPECT_EQ(library.RegisterHost("Norvane", "Corvell V", "1.0.0", 4, 46, 60, nullptr), kVleNoEngine);

@@ -106,15 +106,16 @@ bool PolyvaultProcessor::Setup(float* sampleRate)
 {
     float r = sampleRate ? *sampleRate : 0.0f;
     if (!(r > 0.0f)) {
-        std::puts("You're trying to set sample rate to 0, which is not supported. We automatically force sample "
-                  "rate to 44100");
+        NV_LOG("dsp", kLogWarning,
+               "You're trying to set sample rate to 0, which is not supported. We automatically force sample "
+               "rate to 44100");
         r = kDefaultSampleRate;
     } else if (r > kMaxSampleRate) {
-        std::puts("You're trying to set sample rate too high, which is not supported. We automatically force "
-                  "sample rate to 110000");
+        NV_LOG("dsp", kLogWarning,
+               "You're trying to set sample rate too high, which is not supported. We automatically force "
+               "sample rate to 110000");
         r = kMaxSampleRate;
     }
-    std::fflush(stdout);
     try {
         mEffects->SetSampleRate(r);
     } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 // parameter table, set-up, state block and life cycle.
 #include "TestSupport.h"
 
+#include "LogCapture.h"
+
 #include <cstring>
 #include <string>
 
@@ -241,20 +243,22 @@ TEST_F(ProcessorFixture, SampleRateRule)
     };
     for (const auto& c : kCases) {
         float rate = c.rate;
+        Norvane::Test::LogCapture log;
         ::testing::internal::CaptureStdout();
         EXPECT_TRUE(engine.Setup(&rate));
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.rate << ": the log, never the console";
+        const std::string out = log.All();
         if (*c.message)
             EXPECT_NE(out.find(c.message), std::string::npos) << c.rate << ": " << out;
         else
-            EXPECT_EQ(out, "") << c.rate;
+            EXPECT_EQ(out.find("You're trying"), std::string::npos) << c.rate;
         EXPECT_FLOAT_EQ(engine.Effects().RampStep(), 32.0f / c.used / 0.05f) << c.rate;
         EXPECT_FLOAT_EQ(engine.Effects().Fader().FallStep(), 1.0f / (0.3f * c.used)) << c.rate;
         EXPECT_FLOAT_EQ(engine.Effects().Fader().RiseStep(), 1.0f / (0.003f * c.used)) << c.rate;
     }
-    ::testing::internal::CaptureStdout();
+    Norvane::Test::LogCapture log;
     EXPECT_TRUE(engine.Setup(nullptr));
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("to 0"), std::string::npos);
+    EXPECT_TRUE(log.Contains("to 0"));
 }
 
 TEST_F(ProcessorFixture, UnusableBlocksAreRefused)

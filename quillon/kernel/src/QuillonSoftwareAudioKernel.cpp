@@ -1,5 +1,7 @@
 #include "QuillonSoftwareAudioKernel.h"
 
+#include "CLog.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -69,7 +71,7 @@ QuillonSoftwareAudioKernel::~QuillonSoftwareAudioKernel()
     try {
         PreDestruct();
     } catch (const std::exception& e) {
-        std::puts(e.what());
+        NV_LOG("audio_engine", kLogError, e.what());
     }
 }
 
@@ -109,11 +111,11 @@ int32_t QuillonSoftwareAudioKernel::PostConstruct()
         mProgram.flags = (mProgram.flags & ~0xFu) | Program::kFlagStopped;
         return 0;
     } catch (const std::bad_alloc&) {
-        std::puts("Bad alloc in SoftwareAudioKernel PostConstruct");
+        NV_LOG("audio_engine", kLogError, "Bad alloc in SoftwareAudioKernel PostConstruct");
     } catch (const std::out_of_range&) {
-        std::puts("out of range in SoftwareAudioKernel PostConstruct");
+        NV_LOG("audio_engine", kLogError, "out of range in SoftwareAudioKernel PostConstruct");
     } catch (...) {
-        std::puts("Unknown error in SoftwareAudioKernel PostConstruct");
+        NV_LOG("audio_engine", kLogError, "Unknown error in SoftwareAudioKernel PostConstruct");
     }
     mFailed = true;
     return -1;

@@ -5,6 +5,8 @@
 #include "QuillonTestKernel.h"
 #include "RealTimeGuard.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -279,9 +281,11 @@ TEST(QuillonKernel, AKernelThatCouldNotBeBuiltIsSilent)
 #endif
     QuillonKernelOptions options;
     options.moduleMemoryBytes = size_t{1} << 60;
+    Norvane::Test::LogCapture log;
     testing::internal::CaptureStdout();
     auto kernel = std::make_unique<QuillonSoftwareAudioKernel>(nullptr, options);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bad alloc in SoftwareAudioKernel PostConstruct\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the log, never the console";
+    EXPECT_EQ(log.Count("| error  | Bad alloc in SoftwareAudioKernel PostConstruct\n"), 1u) << log.All();
     ASSERT_TRUE(kernel->Failed());
     std::memset(g_processCalls, 0, sizeof(g_processCalls));
     for (int kind = 0; kind < 128; ++kind)

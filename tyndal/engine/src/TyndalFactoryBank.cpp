@@ -1,5 +1,7 @@
 #include "TyndalFactoryBank.h"
 
+#include "CLog.h"
+
 #include "CTyndalWorker.h"
 #include "PathTools.h"
 #include "TyndalTimbreLibrary.h"
@@ -239,7 +241,7 @@ void InstallFactoryBankOnce()
     std::string log;
     InstallFactoryBank(source, &log);
     if (!log.empty())
-        std::fputs(log.c_str(), stderr);
+        NV_LOG("common", kLogError, log);
 }
 
 } // namespace Tyndal

@@ -22,6 +22,7 @@ class ControllerHardwareOutput : public IHardwareOutput {
     std::vector<std::string> ParseControllerNames(const std::string& path) override;
     // The connected controller, else the description's default one; empty without a usable description.
     std::string Start(const std::string& descriptionPath) override;
+    bool IsSystemKnown() override { return mOutput.ArePortsKnown(); }
     void Stop() override;
     std::string GetConfiguredControllerName() const override;
     // Texts reach the display through the "lcd" actions of the description, by

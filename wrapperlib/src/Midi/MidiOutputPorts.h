@@ -23,13 +23,25 @@ class IMidiOutputPorts {
     virtual std::vector<std::string> GetOutputNames() = 0;
     // Null when the position is out of the list or the device cannot be opened.
     virtual std::unique_ptr<IMidiOutputPort> OpenOutput(int index) = 0;
+    // False while the list is still being looked up (the names are then empty).
+    virtual bool IsKnown() { return true; }
 };
 
-// The system's MIDI outputs through juce::MidiOutput.
+// The system's MIDI outputs through juce::MidiOutput. The list is looked up
+// once per process, on a thread of its own, when it is first asked for: the
+// look opens a client of the system's MIDI service, and nobody's start waits
+// for it (the names are empty until it is done). A machine without a MIDI
+// system (no sequencer device) is not asked at all, so nothing is printed on
+// its behalf.
 class JuceMidiOutputPorts : public IMidiOutputPorts {
   public:
     std::vector<std::string> GetOutputNames() override;
     std::unique_ptr<IMidiOutputPort> OpenOutput(int index) override;
+    bool IsKnown() override { return IsSystemListKnown(); }
+    // Starts the look when it has not started; true once it is done.
+    static bool IsSystemListKnown();
+    // Waits (at most the time given) for the look; tests and tools only.
+    static bool WaitForSystemList(int milliseconds);
 };
 
 } // namespace Norvane::WrapperLib

@@ -98,6 +98,8 @@ class OutputMidiManager : public IParamListener {
     std::string GetCurrentInputName() const;
     bool SelectByInputName(const std::string& name);
     std::string FindConnectedController();
+    // False while the system's outputs are still being looked up.
+    bool ArePortsKnown() const { return mPorts->IsKnown(); }
     void SendCurrentValues();
     void RunInitActions(const MidiControllerRecord& record);
     void OnParamChanged(uint32_t id, const ParamValue& value, uint32_t origin) override;

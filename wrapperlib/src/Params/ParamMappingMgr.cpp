@@ -708,18 +708,18 @@ void ParamMappingMgr::UpdateDirectMappables(const std::vector<MappingPair>& pair
 void ParamMappingMgr::DumpMapping(int32_t param) const
 {
     const ParamDescriptor& descriptor = Descriptor(param);
-    std::cout << "ParamName: " << descriptor.mName << " mappable : " << (descriptor.mMappable ? 1 : 0) << "\n";
+    NV_LOG("parameters", kLogDebug, "ParamName: ", descriptor.mName, " mappable : ", descriptor.mMappable ? 1 : 0);
     const MappableInfo* info = FindMappable(param);
     int32_t first = -1;
     if (!info || info->mNbMapping > 1 || !GetMappableTarget(param, first, 0))
         return;
     const ParamDescriptor& mapped = Descriptor(first);
-    std::cout << "Mapped: " << mapped.mName << "\n";
-    std::cout << "Mapped - NbMapping: " << mapped.mMappingCount << "\n";
-    std::cout << "Mapped - Mappable:" << (mapped.mMappable ? 1 : 0) << "\n";
+    NV_LOG("parameters", kLogDebug, "Mapped: ", mapped.mName);
+    NV_LOG("parameters", kLogDebug, "Mapped - NbMapping: ", mapped.mMappingCount);
+    NV_LOG("parameters", kLogDebug, "Mapped - Mappable:", mapped.mMappable ? 1 : 0);
     int32_t second = -1;
     if (mapped.mMappable && GetMappableTarget(first, second, 0))
-        std::cout << "MappedMapped: " << Descriptor(second).mName << "\n";
+        NV_LOG("parameters", kLogDebug, "MappedMapped: ", Descriptor(second).mName);
 }
 
 bool ParamMappingMgr::WouldCreateCycle(int32_t mappable, int32_t destination) const

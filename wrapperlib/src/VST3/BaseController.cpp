@@ -278,6 +278,9 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
 
         mPresetManager = CreatePresetManager();
         InitPresetBrowser();
+        if (IPresetBrowserFrontEnd* browser = mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr)
+            browser->SetProgramsWatcher([this] { UpdateProgramNames(); });
+        UpdateProgramNames();
         CreateAndAddAllParamActions(0, std::string());
 
         if (mMidiTable) {
@@ -315,15 +318,7 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
         if (BaseParameter* midiAssign = FindParameter(kParamIdMidiAssign))
             midiAssign->RegisterListener(this);
 
-        if (!mHardwareControllerXML.empty() && mHardwareOutput) {
-            std::string device = mHardwareOutput->Start(mHardwareControllerXML);
-            int32_t controllerParam = -1;
-            if (GetReservedInterfaceParamId(kRF_MidiController, controllerParam, 0)) {
-                if (device.empty())
-                    device = mHardwareOutput->GetConfiguredControllerName();
-                SetFromItemName(static_cast<uint32_t>(controllerParam), device);
-            }
-        }
+        StartHardwareOutput();
 
         if (mPresetManager)
             mPresetManager->ResetEngineLoading();
@@ -340,6 +335,26 @@ Steinberg::tresult PLUGIN_API BaseController::initialize(Steinberg::FUnknown* co
     }
     NV_LOG_LOC("init", kLogDebug, "Out : ", static_cast<const void*>(this));
     return Steinberg::kResultOk;
+}
+
+void BaseController::StartHardwareOutput()
+{
+    if (mHardwareControllerXML.empty() || !mHardwareOutput)
+        return;
+    // The system's MIDI outputs are looked up once per process, off this
+    // path: the output starts once they are known.
+    if (!mHardwareOutput->IsSystemKnown()) {
+        mHardwareWatch.startTimer(HardwareWatch::kIntervalMs);
+        return;
+    }
+    mHardwareWatch.stopTimer();
+    std::string device = mHardwareOutput->Start(mHardwareControllerXML);
+    int32_t controllerParam = -1;
+    if (GetReservedInterfaceParamId(kRF_MidiController, controllerParam, 0)) {
+        if (device.empty())
+            device = mHardwareOutput->GetConfiguredControllerName();
+        SetFromItemName(static_cast<uint32_t>(controllerParam), device);
+    }
 }
 
 bool BaseController::ItemNamePosition(uint32_t id, const std::string& name, float& position) const
@@ -377,11 +392,14 @@ void BaseController::CreateUnitsAndProgramList()
         programs = mParamDescriptors.GetDescriptorFromId(static_cast<uint32_t>(programChange)).mValueNames;
     if (programs.empty())
         programs.push_back("ProgramChange");
-    for (const std::string& program : programs) {
-        CopyUtf8ToHostString(program, name);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        names.push_back(programChange == -1 ? programs[i] : ProgramName(static_cast<int32_t>(i), std::string()));
+        CopyUtf8ToHostString(names.back(), name);
         list->addProgram(name);
     }
     addProgramList(list);
+    mProgramNames = std::make_shared<const std::vector<std::string>>(std::move(names));
     if (programChange != -1) {
         const auto& hostParameters = *mSlots[0].mVstParameters;
         if (static_cast<size_t>(programChange) < hostParameters.size())
@@ -424,6 +442,9 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
     try {
         NV_LOG_LOC("exit", kLogDebug, "In : ", static_cast<const void*>(this));
         mStateSyncFallback.stopTimer();
+        mHardwareWatch.stopTimer();
+        mComponentStateWatch.stopTimer();
+        mComponentState.reset();
         mHeldChangesWatch.stopTimer();
         mHeldHostValues.clear();
         mHeldProgram.reset();
@@ -459,6 +480,8 @@ Steinberg::tresult PLUGIN_API BaseController::terminate()
             slot.mSamplesManager.reset();
             slot.mParamActions.clear();
         }
+        if (IPresetBrowserFrontEnd* browser = mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr)
+            browser->SetProgramsWatcher(nullptr);
         mPresetManager.reset();
         mRunLoopPump.Detach();
         HostCalls::Forget(this);
@@ -504,6 +527,10 @@ void BaseController::PublishParameters()
         list->mEntries.push_back(
             {&parameter, title, parameter.GetHostDefault(), parameter.GetFlags(), parameter.GetUnitId()});
     }
+    list->mProgramNames = mProgramNames;
+    const uint32_t program = ProgramChangeParamId();
+    if (program < hostParameters.size())
+        list->mProgramParameter = static_cast<int64_t>(program);
     mPublished.store(list.get());
     mPublishedLists.push_back(std::move(list));
     // A reader that entered after the store reads the new list.
@@ -543,7 +570,16 @@ Steinberg::tresult PLUGIN_API BaseController::getParamStringByValue(Steinberg::V
         const int64_t at = list ? list->Find(id) : -1;
         if (at < 0)
             return Steinberg::kResultFalse;
-        list->mEntries[static_cast<size_t>(at)].mParameter->toString(value, text);
+        const VstParam& parameter = *list->mEntries[static_cast<size_t>(at)].mParameter;
+        // The program-change parameter's steps are the programs, named as the program list names them.
+        if (at == list->mProgramParameter && list->mProgramNames && text) {
+            const auto program = static_cast<size_t>(parameter.toPlain(value));
+            if (program < list->mProgramNames->size()) {
+                CopyUtf8ToHostString((*list->mProgramNames)[program], text);
+                return Steinberg::kResultTrue;
+            }
+        }
+        parameter.toString(value, text);
         return Steinberg::kResultTrue;
     });
 }
@@ -577,12 +613,6 @@ Steinberg::Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Ste
         const int64_t at = list ? list->Find(id) : -1;
         return at < 0 ? plain : list->mEntries[static_cast<size_t>(at)].mParameter->toNormalized(plain);
     });
-}
-
-Steinberg::tresult PLUGIN_API BaseController::setComponentState(Steinberg::IBStream*)
-{
-    const MessageThreadGuard onMessageThread;
-    return Steinberg::kResultOk;
 }
 
 // ---------------------------------------------------------------------------

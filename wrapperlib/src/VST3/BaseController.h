@@ -261,6 +261,9 @@ class BaseController : public IBaseController,
         std::shared_ptr<const std::vector<std::unique_ptr<VstParam>>> mParameters;
         std::vector<Entry> mEntries; // by position, which is the id
         std::vector<std::unique_ptr<const std::string>> mTitles; // the titles of renamed parameters
+        // The program list's names, which the program-change parameter's steps show too.
+        std::shared_ptr<const std::vector<std::string>> mProgramNames;
+        int64_t mProgramParameter = -1;
         // The position of the parameter, -1 when the list has none.
         int64_t Find(Steinberg::Vst::ParamID id) const;
     };
@@ -399,6 +402,17 @@ class BaseController : public IBaseController,
     static constexpr const char* kModifiedMarkName = "__STATE__RESERVED__MODIFIED";
     // The marks of the two slots' parts ("01": slot 2 edited since its load).
     static constexpr const char* kSlotModifiedMarksName = "__STATE__RESERVED__MODIFIED_SLOTS";
+    // The entry of the processor's state that names the preset it plays: the
+    // text archive of GetPresetIdentity, in hexadecimal.
+    static constexpr const char* kPresetIdentityName = "__STATE__RESERVED__PRESET";
+    // The current preset's identifier, its slots' and parts' identifiers and
+    // its modified marks, without values.
+    JuceNorvaneLib::PresetData GetPresetIdentity() const;
+    // What getState writes: every value saved in the state, with the identity.
+    JuceNorvaneLib::PresetData CurrentStatePreset();
+    // How long a processor's state handed to setComponentState waits for a
+    // controller state of the same restore before the controller takes it.
+    static constexpr int kComponentStateGraceMs = 100;
     // How long a restored controller state waits for the processor's state.
     static constexpr int kStateSyncGraceMs = 500;
 
@@ -501,6 +515,12 @@ class BaseController : public IBaseController,
     // Deletes the builders (slots 2, 1, 0) and then the main view component.
     void ReleaseGui();
     virtual void CreateUnitsAndProgramList();
+    // The program list names each program after the preset it loads: the
+    // position, three digits, then the preset the playlist program changes
+    // select from holds there ("001 Round Bass"; "002" for an empty place).
+    // Message thread; the host is told when the names changed.
+    void UpdateProgramNames();
+    static std::string ProgramName(int32_t program, const std::string& preset);
     // The preset model's start-up steps: reading the initial preset of the
     // featured-presets list (shared by the instances of the process) and applying it.
     virtual bool LoadFeaturedPresets();
@@ -625,6 +645,8 @@ class BaseController : public IBaseController,
     std::vector<std::unique_ptr<const PublishedParameters>> mPublishedLists;
     mutable std::atomic<int32_t> mPublishedReaders{0};
     bool mParametersChanged = false;
+    std::shared_ptr<const std::vector<std::string>> mProgramNames =
+        std::make_shared<const std::vector<std::string>>();
     // The host never reads titles again: it is shown the parameters' own
     // titles ("Macro 1"), which stay true whatever preset is loaded, rather
     // than the names of the preset loaded when it read them.
@@ -647,6 +669,46 @@ class BaseController : public IBaseController,
         BaseController& mOwner;
     };
     StateSyncFallback mStateSyncFallback{*this};
+    // A host that keeps the processor's state alone restores it with the
+    // component's setState and setComponentState, never with setState here:
+    // the processor's state waits a moment for a controller state of the
+    // same restore (which then holds) and is taken over once no load runs,
+    // unless the controller shows it already.
+    std::shared_ptr<const JuceNorvaneLib::PresetData> mComponentState;
+    uint32_t mControllerStateRestores = 0;
+    uint32_t mComponentStateRestores = 0;
+    // Loads the preset manager had started when the processor's state came:
+    // one started since makes that state stale.
+    uint64_t mComponentStateLoads = 0;
+    int mComponentStateWaits = 0;
+    void TakeComponentState();
+    class ComponentStateWatch : public juce::Timer {
+      public:
+        explicit ComponentStateWatch(BaseController& owner) : mOwner(owner) {}
+        void timerCallback() override { mOwner.TakeComponentState(); }
+
+      private:
+        BaseController& mOwner;
+    };
+    ComponentStateWatch mComponentStateWatch{*this};
+    // The hardware controllers' output, started once the system's MIDI outputs are known.
+    void StartHardwareOutput();
+    class HardwareWatch : public juce::Timer {
+      public:
+        static constexpr int kIntervalMs = 100;
+        explicit HardwareWatch(BaseController& owner) : mOwner(owner) {}
+        void timerCallback() override
+        {
+            if (mOwner.mInitialised)
+                mOwner.StartHardwareOutput();
+            else
+                stopTimer();
+        }
+
+      private:
+        BaseController& mOwner;
+    };
+    HardwareWatch mHardwareWatch{*this};
     HeldChangesWatch mHeldChangesWatch{*this};
     TwoPartParams mTwoPartParams{*this};
     ControllerParamListener mParamListener{*this};

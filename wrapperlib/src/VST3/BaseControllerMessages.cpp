@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 namespace Norvane::WrapperLib {
 
@@ -124,6 +125,16 @@ Steinberg::tresult PLUGIN_API BaseController::notify(Steinberg::Vst::IMessage* m
         return Steinberg::kResultFalse;
     }
     try {
+        // The processor, writing its state, asks in process which preset
+        // plays; a controller that has loaded none yet leaves it unanswered.
+        if (IsPresetIdentityRequest(message)) {
+            const JuceNorvaneLib::PresetData identity = GetPresetIdentity();
+            if (identity.mId.mName.empty())
+                return Steinberg::kResultFalse;
+            std::ostringstream text;
+            JuceNorvaneLib::SavePresetDataToStream(text, identity);
+            return SetPresetIdentityOnMessage(text.str(), message) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+        }
         uint32_t latency = 0;
         if (GetLatencyFromMessage(message, latency)) {
             NV_LOG("message", kLogNotice, "the processor's latency is now ", latency, " samples");

@@ -9,10 +9,14 @@
 #include "Midi/ControllerMidiAssignments.h"
 #include "Midi/IMidiAssignmentManager.h"
 #include "Params/ParamMappingMgr.h"
+#include "Params/HostText.h"
 #include "Product/ProductHeader.h"
+
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -275,6 +279,44 @@ Steinberg::tresult PLUGIN_API BaseController::getUnitByBus(Steinberg::Vst::Media
 {
     unitId = Steinberg::Vst::kRootUnitId;
     return Steinberg::kResultOk;
+}
+
+std::string BaseController::ProgramName(int32_t program, const std::string& preset)
+{
+    char number[16];
+    std::snprintf(number, sizeof(number), "%03d", static_cast<int>(program));
+    return preset.empty() ? std::string(number) : std::string(number) + " " + preset;
+}
+
+void BaseController::UpdateProgramNames()
+{
+    constexpr Steinberg::Vst::ProgramListID kListId = 0;
+    Steinberg::Vst::ProgramList* list = getProgramList(kListId);
+    if (!list || ProgramChangeParamId() == kNoMidiHelper)
+        return;
+    std::vector<std::string> presets;
+    if (IPresetBrowserFrontEnd* browser = mPresetManager ? mPresetManager->GetPresetBrowserController() : nullptr)
+        presets = browser->GetProgramPresetNames();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < list->getCount(); ++i)
+        names.push_back(ProgramName(i, static_cast<size_t>(i) < presets.size() ? presets[static_cast<size_t>(i)]
+                                                                                : std::string()));
+    if (names == *mProgramNames)
+        return;
+    Steinberg::Vst::String128 text;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (i >= mProgramNames->size() || (*mProgramNames)[i] != names[i]) {
+            CopyUtf8ToHostString(names[i], text);
+            list->setProgramName(static_cast<Steinberg::int32>(i), text);
+        }
+    mProgramNames = std::make_shared<const std::vector<std::string>>(std::move(names));
+    PublishParameters();
+    // A host's program menu shows the new names.
+    CallHandler([](Steinberg::Vst::IComponentHandler& handler) {
+        Steinberg::FUnknownPtr<Steinberg::Vst::IUnitHandler> units(&handler);
+        return units ? units->notifyProgramListChange(kListId, Steinberg::Vst::kAllProgramInvalid)
+                     : Steinberg::kResultFalse;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -275,6 +275,11 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
                 NV_LOG("message", kLogNotice, "no need to inform the host on the preload step");
                 return true;
             }
+            // A restored state is no edit of the user's (a host marks its
+            // project modified on an edit): the host reads its values again
+            // when it is told they changed (restartComponent).
+            if (mPresetManager && mPresetManager->IsApplyingState())
+                return true;
             if (mPresetManager && mPresetManager->IsPresetLoading() && mPresetManager->IsApplying() &&
                 descriptor.mMappable) {
                 NV_LOG("message", kLogNotice,

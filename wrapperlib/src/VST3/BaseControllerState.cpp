@@ -13,10 +13,12 @@
 #include "VST3/ControllerPresetManager.h"
 #include "VST3/FeaturedPresets.h"
 #include "VST3/ReleaseFreedMemory.h"
+#include "VST3/StateHex.h"
 
 #include <pluginterfaces/base/ibstream.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -109,24 +111,44 @@ void BaseController::DebugDumpState(const PresetData& preset, const std::string&
     }
 }
 
+PresetData BaseController::GetPresetIdentity() const
+{
+    PresetData identity;
+    if (const PresetManager* presets = AsPresetManager(mPresetManager.get())) {
+        const PresetData& current = presets->GetPresetState().mPresetData;
+        identity.mId = current.mId;
+        identity.mChildrenIds = current.mChildrenIds;
+        identity.mGrandChildrenIds = current.mGrandChildrenIds;
+        identity.mStringValues[kModifiedMarkName] = presets->GetPresetState().mIsModified ? "1" : "0";
+        identity.mStringValues[kSlotModifiedMarksName] = presets->GetSlotModifiedText();
+    }
+    return identity;
+}
+
+PresetData BaseController::CurrentStatePreset()
+{
+    PresetManager* presets = AsPresetManager(mPresetManager.get());
+    if (!presets)
+        return PresetData();
+    PresetParamWrapper* wrapper = presets->GetParamWrapper();
+    wrapper->SelectStateParameters();
+    PresetData preset = wrapper->FillPresetData(0);
+    const PresetData identity = GetPresetIdentity();
+    preset.mId = identity.mId;
+    preset.mChildrenIds = identity.mChildrenIds;
+    preset.mGrandChildrenIds = identity.mGrandChildrenIds;
+    for (const auto& [name, value] : identity.mStringValues)
+        preset.mStringValues[name] = value;
+    return preset;
+}
+
 // ---------------------------------------------------------------------------
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::getState");
     try {
-        PresetData preset;
-        if (PresetManager* presets = AsPresetManager(mPresetManager.get())) {
-            PresetParamWrapper* wrapper = presets->GetParamWrapper();
-            wrapper->SelectStateParameters();
-            preset = wrapper->FillPresetData(0);
-            const PresetData& current = presets->GetPresetState().mPresetData;
-            preset.mId = current.mId;
-            preset.mChildrenIds = current.mChildrenIds;
-            preset.mGrandChildrenIds = current.mGrandChildrenIds;
-            preset.mStringValues[kModifiedMarkName] = presets->GetPresetState().mIsModified ? "1" : "0";
-            preset.mStringValues[kSlotModifiedMarksName] = presets->GetSlotModifiedText();
-        }
+        const PresetData preset = CurrentStatePreset();
         if (!WritePresetToStream(state, preset))
             return kResultFalse;
         DebugDumpState(preset, "debug_getStateController.bin");
@@ -143,6 +165,9 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
 {
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("state", kLogInfo, "In : ", "Norvane::WrapperLib::BaseController::setState");
+    // The host restores the controller's own state: a processor's state it
+    // handed over for this restore is not taken over.
+    ++mControllerStateRestores;
     // The host hears of the new values once, when the handshake is over too.
     HostRestartHold hold(*this);
     if (!state) {
@@ -208,6 +233,165 @@ tresult PLUGIN_API BaseController::setState(IBStream* state)
     }
     mSettingState = false;
     return kResultFalse;
+}
+
+// ---------------------------------------------------------------------------
+// The processor's state handed to the controller.
+
+namespace {
+
+// The preset the processor's state describes, over what the controller shows:
+// the state's values and identity over the shown preset's, which keeps the
+// values the processor never has (the controller's own, the instruments'
+// screens) unless its slot's instrument changed. True when the two differ.
+bool MergeProcessorState(const PresetData& shown, const PresetData& processor, PresetData& merged)
+{
+    merged = shown;
+    PresetData identity;
+    const auto entry = processor.mStringValues.find(BaseController::kPresetIdentityName);
+    std::vector<uint8_t> bytes;
+    if (entry != processor.mStringValues.end() && FromHex(entry->second, bytes) && !bytes.empty()) {
+        std::istringstream text(std::string(bytes.begin(), bytes.end()));
+        JuceNorvaneLib::LoadPresetDataFromStream(identity, text);
+        identity.UpdateTypeNames();
+    } else {
+        identity.mId = processor.mId;
+    }
+    merged.mId = identity.mId;
+    merged.mGrandChildrenIds = identity.mGrandChildrenIds;
+    // What plays on each slot is the processor's to say.
+    merged.mChildrenIds = processor.mChildrenIds;
+    for (size_t slot = 0; slot < merged.mChildrenIds.size(); ++slot) {
+        JuceNorvaneLib::PresetDataId& child = merged.mChildrenIds[slot];
+        if (slot < identity.mChildrenIds.size() && identity.mChildrenIds[slot].mInstrumentId == child.mInstrumentId)
+            child = identity.mChildrenIds[slot];
+        const bool sameInstrument =
+            slot < shown.mChildrenIds.size() && shown.mChildrenIds[slot].mInstrumentId == child.mInstrumentId;
+        if (sameInstrument)
+            continue;
+        const std::string prefix = "_Slot" + std::to_string(slot + 1) + "_";
+        const auto ownedBySlot = [&](const std::string& name) { return name.rfind(prefix, 0) == 0; };
+        for (auto it = merged.mFloatValues.begin(); it != merged.mFloatValues.end();)
+            it = ownedBySlot(it->first) ? merged.mFloatValues.erase(it) : std::next(it);
+        for (auto it = merged.mStringValues.begin(); it != merged.mStringValues.end();)
+            it = ownedBySlot(it->first) ? merged.mStringValues.erase(it) : std::next(it);
+    }
+    for (const char* mark : {BaseController::kModifiedMarkName, BaseController::kSlotModifiedMarksName}) {
+        const auto found = identity.mStringValues.find(mark);
+        if (found != identity.mStringValues.end())
+            merged.mStringValues[mark] = found->second;
+        else
+            merged.mStringValues.erase(mark);
+    }
+    // The controller shows it already when it shows the same preset on the
+    // same instruments with the same marks, and, once the preset was edited,
+    // the same values. The values of an unedited preset are the preset's on
+    // both sides; a few the processor never hears of again (the macros while
+    // a preset loads) may differ there, which is no reason to apply it anew.
+    std::string difference;
+    const auto note = [&](const std::string& what) {
+        if (difference.empty())
+            difference = what;
+    };
+    const auto markOf = [](const PresetData& preset, const char* mark) {
+        const auto found = preset.mStringValues.find(mark);
+        return found == preset.mStringValues.end() ? std::string() : found->second;
+    };
+    const bool named = !identity.mId.mName.empty();
+    if (named && (identity.mId.mName != shown.mId.mName || identity.mId.mPack != shown.mId.mPack))
+        note("the preset");
+    for (size_t slot = 0; slot < merged.mChildrenIds.size(); ++slot)
+        if (slot >= shown.mChildrenIds.size() ||
+            shown.mChildrenIds[slot].mInstrumentId != merged.mChildrenIds[slot].mInstrumentId)
+            note("the instrument of slot " + std::to_string(slot + 1));
+    for (const char* mark : {BaseController::kModifiedMarkName, BaseController::kSlotModifiedMarksName})
+        if (named && markOf(identity, mark) != markOf(shown, mark))
+            note(mark);
+    const bool edited = !named || markOf(identity, BaseController::kModifiedMarkName) == "1";
+    for (const auto& [name, value] : processor.mFloatValues) {
+        const auto found = merged.mFloatValues.find(name);
+        if (edited && (found == merged.mFloatValues.end() || std::fabs(found->second - value) > 1e-6f))
+            note(name);
+        merged.mFloatValues[name] = value;
+    }
+    for (const auto& [name, text] : processor.mStringValues) {
+        if (name == BaseController::kPresetIdentityName || !FromHex(text, bytes))
+            continue;
+        std::string value(bytes.begin(), bytes.end());
+        const auto found = merged.mStringValues.find(name);
+        if (edited && (found == merged.mStringValues.end() || found->second != value))
+            note(name);
+        merged.mStringValues[name] = std::move(value);
+    }
+    if (!difference.empty())
+        NV_LOG("state", kLogNotice, "[SYNCHRO] the processor's state differs from what the controller shows in ",
+               difference);
+    return !difference.empty();
+}
+
+} // namespace
+
+tresult PLUGIN_API BaseController::setComponentState(IBStream* state)
+{
+    const MessageThreadGuard onMessageThread;
+    if (!state || !mInitialised)
+        return kResultOk;
+    try {
+        // The host may hand the stream where the processor's own read left it.
+        if (state->seek(0, IBStream::kIBSeekSet, nullptr) != kResultOk) {
+            NV_LOG("state", kLogWarning, "the processor's state given to the controller cannot be read from its start");
+            return kResultOk;
+        }
+        std::string bytes;
+        if (!ReadStreamBytes(state, bytes) || bytes.empty())
+            return kResultOk;
+        auto received = std::make_shared<PresetData>();
+        std::istringstream text(bytes);
+        JuceNorvaneLib::LoadPresetDataFromStream(*received, text);
+        received->UpdateTypeNames();
+        mComponentState = std::move(received);
+        mComponentStateRestores = mControllerStateRestores;
+        mComponentStateLoads = mPresetManager ? mPresetManager->GetLoadsStarted() : 0;
+        mComponentStateWaits = 0;
+        mComponentStateWatch.startTimer(kComponentStateGraceMs);
+    } catch (const std::exception& e) {
+        NV_LOG("state", kLogError, "the processor's state given to the controller is not read: ", e.what());
+    }
+    return kResultOk;
+}
+
+void BaseController::TakeComponentState()
+{
+    // A controller state of the same restore came: it holds. A load started
+    // since (a program change, the user's) replaced what that state held.
+    const uint64_t loads = mPresetManager ? mPresetManager->GetLoadsStarted() : 0;
+    if (!mComponentState || mComponentStateRestores != mControllerStateRestores || loads != mComponentStateLoads) {
+        mComponentStateWatch.stopTimer();
+        mComponentState.reset();
+        return;
+    }
+    // What the controller shows is compared once no load or restore runs.
+    constexpr int kMostWaits = 600;
+    if (mSettingState || (mPresetManager && mPresetManager->IsLoadInFlight())) {
+        if (++mComponentStateWaits < kMostWaits)
+            return;
+        NV_LOG("state", kLogWarning, "[SYNCHRO] the processor's state is not taken over: a load never ended");
+    }
+    mComponentStateWatch.stopTimer();
+    const std::shared_ptr<const PresetData> processor = std::move(mComponentState);
+    if (mComponentStateWaits >= kMostWaits || !AsPresetManager(mPresetManager.get()))
+        return;
+    try {
+        auto merged = std::make_shared<PresetData>();
+        if (!MergeProcessorState(CurrentStatePreset(), *processor, *merged))
+            return;
+        NV_LOG("state", kLogNotice, "[SYNCHRO] the controller takes over the processor's state: ",
+               merged->mId.ToString());
+        setStateFromSharedPreset(std::move(merged), true, true);
+    } catch (const std::exception& e) {
+        NV_LOG_ASSERT("state", false, e.what());
+        mSettingState = false;
+    }
 }
 
 void BaseController::FinishStateSynchronisation()

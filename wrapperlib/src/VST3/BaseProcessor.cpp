@@ -230,7 +230,10 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         const bool contextTaken = Component::initialize(context) == kResultOk;
 
         addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
-        addEventInput(STR16("Midi In"), 0);
+        // Sixteen channels: hosts that count an instrument's MIDI inputs by its
+        // event buses' channels feed none to a bus of 0. Every channel still
+        // reaches the product's own channel filter.
+        addEventInput(STR16("Midi In"), kMidiChannelCount);
 
         // The hardware controllers' names make the "MIDI Controller" item list.
         std::vector<std::string> controllerNames;
@@ -310,6 +313,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &one, kOriginProcessor);
             // The preset file holds its data values as bytes, not as the state's text.
             setStateFromPresetData(initialPreset, true, PresetDataForm::kRawBytes);
+            KeepPresetIdentity(initialPreset);
             if (presetLoading != -1)
                 SetInternalValue(static_cast<uint32_t>(presetLoading), 4, &zero, kOriginProcessor);
         }
@@ -329,6 +333,13 @@ void BaseProcessor::ApplyHardwareConfiguration()
 {
     if (mControllersPath.empty() || !mMidi)
         return;
+    // The system's MIDI outputs are looked up once per process, off this
+    // path: the configuration is applied once they are known.
+    if (!mMidi->IsHardwareListKnown()) {
+        mHardwareWatch.startTimer(HardwareWatch::kIntervalMs);
+        return;
+    }
+    mHardwareWatch.stopTimer();
     try {
         const SlotParamResolver resolver = [this](const std::string& name) {
             int32_t local = -1;
@@ -349,6 +360,7 @@ tresult PLUGIN_API BaseProcessor::terminate()
     const MessageThreadGuard onMessageThread;
     NV_LOG_LOC("exit", kLogDebug, "In : ");
     HostCalls::Forget(this);
+    mHardwareWatch.stopTimer();
     try {
         mInitialised = false;
         mReady.store(false);

@@ -73,6 +73,8 @@ class BaseProcessor : public AudioEffectBase,
     static constexpr double kLowestSampleRate = 22050.0;
     static constexpr double kHighestSampleRate = 192000.0;
     static constexpr uint32_t kMidiLearnParamId = 0x80000004u;
+    // Channels of the event input bus "Midi In".
+    static constexpr int32_t kMidiChannelCount = 16;
 
     BaseProcessor();
     ~BaseProcessor() override;
@@ -214,6 +216,10 @@ class BaseProcessor : public AudioEffectBase,
     void ApplySlotSwitch(const std::string& name, const void* data);
     void ApplyHardwareConfiguration();
     void FillState(JuceNorvaneLib::PresetData& preset);
+    // The identity of the preset that plays, as the controller linked in
+    // process tells it now; otherwise the one last restored or applied stays.
+    void RefreshPresetIdentity();
+    void KeepPresetIdentity(const JuceNorvaneLib::PresetData& preset);
     bool ApplyStateValues(const JuceNorvaneLib::PresetData& preset, PresetDataForm form);
     void SetEnginesPresetLoading(float value);
     void ClearOutputs(Steinberg::Vst::ProcessData& data);
@@ -285,6 +291,26 @@ class BaseProcessor : public AudioEffectBase,
     std::string mContentPath;
     std::string mControllersPath;
     Steinberg::IPtr<Steinberg::Vst::HostAttributeList> mScratchAttributes;
+    // The preset that plays: the text archive of its identifiers and marks
+    // (no values); empty when not known.
+    std::string mPresetIdentity;
+    // Applies the hardware configuration once the system's MIDI outputs are known.
+    class HardwareWatch : public juce::Timer {
+      public:
+        static constexpr int kIntervalMs = 100;
+        explicit HardwareWatch(BaseProcessor& owner) : mOwner(owner) {}
+        void timerCallback() override
+        {
+            if (mOwner.mInitialised)
+                mOwner.ApplyHardwareConfiguration();
+            else
+                stopTimer();
+        }
+
+      private:
+        BaseProcessor& mOwner;
+    };
+    HardwareWatch mHardwareWatch{*this};
 };
 
 } // namespace Norvane::WrapperLib

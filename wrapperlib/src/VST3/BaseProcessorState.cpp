@@ -1,15 +1,21 @@
 // The processor component's VST3 state: the current preset as a text
-// archive, with one slot id per instrument slot.
+// archive, with one slot id per instrument slot and the identity of the
+// preset that plays (BaseController::kPresetIdentityName), so that a host that
+// keeps this state alone restores a controller that shows what plays.
 #include "CLog.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
 #include "Params/SharedFloat.h"
 #include "Preset/PresetData.h"
 #include "Product/ProductTable.h"
+#include "VST3/BaseController.h"
 #include "VST3/BaseProcessor.h"
+#include "VST3/NorvaneWrapperLibMsg.h"
 #include "VST3/ReleaseFreedMemory.h"
+#include "VST3/StateHex.h"
 
 #include <pluginterfaces/base/ibstream.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #include <cstring>
 #include <sstream>
@@ -31,45 +37,52 @@ bool InState(const ParamDescriptor& desc)
     return !desc.mName.empty() && (desc.mFlags & kStateFilter) == kStateFilter;
 }
 
-std::string ToHex(const void* data, size_t size)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string text;
-    text.reserve(size * 2);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 15]);
-    }
-    return text;
-}
-
-bool FromHex(const std::string& text, std::vector<uint8_t>& out)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    out.clear();
-    out.reserve(text.size() / 2);
-    const auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]), low = nibble(text[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        out.push_back(static_cast<uint8_t>(high * 16 + low));
-    }
-    return true;
-}
-
 } // namespace
+
+void BaseProcessor::RefreshPresetIdentity()
+{
+    Vst::IConnectionPoint* controller = InProcessController();
+    if (!controller)
+        return;
+    // Asked in process, on this thread: the answer comes back on the request itself.
+    IPtr<Vst::IMessage> request = owned(new Vst::HostMessage());
+    std::string identity;
+    if (SetPresetIdentityRequestOnMessage(request) && controller->notify(request) == kResultOk &&
+        GetPresetIdentityFromMessage(request, identity))
+        mPresetIdentity = std::move(identity);
+}
+
+void BaseProcessor::KeepPresetIdentity(const PresetData& preset)
+{
+    const auto found = preset.mStringValues.find(BaseController::kPresetIdentityName);
+    if (found != preset.mStringValues.end()) {
+        std::vector<uint8_t> bytes;
+        if (FromHex(found->second, bytes) && !bytes.empty() && bytes.size() <= kMaxPresetIdentityBytes)
+            mPresetIdentity.assign(bytes.begin(), bytes.end());
+        return;
+    }
+    // A preset file, or the state of a version that kept no identity: the
+    // preset's own identifiers, when it has them.
+    if (preset.mId.mName.empty())
+        return;
+    PresetData identity;
+    identity.mId = preset.mId;
+    identity.mChildrenIds = preset.mChildrenIds;
+    identity.mGrandChildrenIds = preset.mGrandChildrenIds;
+    // As the controller tells it once the preset is loaded: unedited, each slot too.
+    identity.mStringValues[BaseController::kModifiedMarkName] = "0";
+    identity.mStringValues[BaseController::kSlotModifiedMarksName] = "00";
+    std::ostringstream text;
+    JuceNorvaneLib::SavePresetDataToStream(text, identity);
+    mPresetIdentity = text.str();
+}
 
 void BaseProcessor::FillState(PresetData& preset)
 {
+    RefreshPresetIdentity();
+    if (!mPresetIdentity.empty())
+        preset.SetStringValue(BaseController::kPresetIdentityName,
+                              ToHex(mPresetIdentity.data(), mPresetIdentity.size()));
     preset.mId.mInstrumentId = GetHostProductId();
     preset.mId.mProductVersion = kProductVersionText;
     for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
@@ -282,6 +295,7 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
             return kResultFalse;
         }
         received.UpdateTypeNames();
+        KeepPresetIdentity(received);
 
         if (SlotZeroId(kRI_StateSynchronisation) == -1)
             return setStateFromPresetData(received, true);

@@ -18,6 +18,16 @@ bool BrowserFrontEnd::IsUpdatingDatabase() const
     return mBrowser.IsUpdatePending() || mBrowser.IsUpdateTaskRunning();
 }
 
+std::vector<std::string> BrowserFrontEnd::GetProgramPresetNames()
+{
+    return mBrowser.GetProgramPresetNames();
+}
+
+void BrowserFrontEnd::SetProgramsWatcher(std::function<void()> watcher)
+{
+    mBrowser.SetProgramsWatcher(std::move(watcher));
+}
+
 bool BrowserFrontEnd::SelectPlaylistViaCC(uint32_t bank)
 {
     return mBrowser.SelectPlaylistViaCC(static_cast<int32_t>(bank));

@@ -24,6 +24,8 @@ class BrowserFrontEnd : public IPresetBrowserFrontEnd, public IHardwareBrowser {
     bool SelectPresetViaCC(int32_t program) override;
     bool SelectPlaylistViaCC(uint32_t bank) override;
     bool IsUpdatingDatabase() const override;
+    std::vector<std::string> GetProgramPresetNames() override;
+    void SetProgramsWatcher(std::function<void()> watcher) override;
     std::string GetSlotDisplayName(int32_t slot) const override;
 
     void LoadNextPreset(int32_t rows, int32_t delayMs) override;

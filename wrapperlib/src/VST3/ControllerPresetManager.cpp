@@ -182,6 +182,7 @@ bool PresetManager::Preload(const PresetData& preset, int32_t slot)
 void PresetManager::StartPreload(const PresetData& preset, int32_t slot)
 {
     NV_LOG(kEngine, kLogNotice, "[Controller] Preload on preset ", preset.IdToString());
+    ++mLoadsStarted;
     // The preset a restored state preloads is the one already waiting: it is not copied again.
     if (!mPendingPreset || mPendingPreset.get() != &preset)
         mPendingPreset = std::make_shared<const PresetData>(preset);
@@ -312,6 +313,7 @@ void PresetManager::LoadPresetOnSlot(const PresetData& preset, int32_t slot)
 
 bool PresetManager::Load(const PresetData& preset, int32_t slot)
 {
+    ++mLoadsStarted;
     std::optional<BaseController::HostRestartHold> hold;
     if (mController) {
         hold.emplace(*mController);
@@ -491,6 +493,11 @@ void PresetManager::ApplyPendingPreset(float value)
     if (!wrapper)
         return;
     wrapper->SelectStateParameters();
+    struct StateScope {
+        bool& mFlag;
+        explicit StateScope(bool& flag) : mFlag(flag) { mFlag = true; }
+        ~StateScope() { mFlag = false; }
+    } applyingState(mApplyingState);
     SetPresetLoading(true, 0);
     mApplying = true;
     // Held here: a preset set while this one is applied does not take it away mid-way.

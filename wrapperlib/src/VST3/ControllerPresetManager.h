@@ -59,6 +59,8 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     // IControllerPresetManager
     bool IsPreloading() const override { return mPreloading; }
     bool IsApplying() const override { return IsApplyingPreset(); }
+    bool IsApplyingState() const override { return mApplyingState; }
+    uint64_t GetLoadsStarted() const override { return mLoadsStarted; }
     bool IsLoadInFlight() const override
     {
         return mPreloading || mPresetLoading || mPresetLoader.HasPendingPreset();
@@ -125,6 +127,8 @@ class PresetManager : public JuceNorvaneLib::IPresetManager, public IControllerP
     bool mSoundDesignMode = false;
     bool mPresetLoading = false;
     bool mPreloading = false;
+    bool mApplyingState = false;
+    uint64_t mLoadsStarted = 0;
     std::shared_ptr<const PresetData> mPendingPreset;
     std::unique_ptr<IPresetBrowserFrontEnd> mFrontEnd;
     std::vector<std::string> mUserMessages;

@@ -7,6 +7,7 @@
 #include "Params/ParamValue.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ class IPresetBrowserFrontEnd {
     virtual bool SelectPlaylistViaCC(uint32_t bank) = 0;
     // The database is being brought up to date: its playlists may not be in yet.
     virtual bool IsUpdatingDatabase() const { return false; }
+    // The preset name at each position of the playlist program changes select
+    // from (empty: no preset there); empty without playlists.
+    virtual std::vector<std::string> GetProgramPresetNames() { return {}; }
+    // Called on the message thread whenever those names may have changed.
+    virtual void SetProgramsWatcher(std::function<void()> watcher) {}
     // What the macro mapping and the hardware display ask; the answers given
     // here are those of a browser without multi presets.
     // The part shown in the multi view: 1, 2, anything else for both.
@@ -71,6 +77,12 @@ class IControllerPresetManager {
     virtual std::string GetLoadedPresetPath() const { return {}; }
     // A preset is being applied parameter by parameter.
     virtual bool IsApplying() const = 0;
+    // A restored state (or the initial preset) is being applied, its loading
+    // flags raised and lowered: none of it is an edit of the user's.
+    virtual bool IsApplyingState() const { return false; }
+    // Loads started so far (preloads of engines and preset applications),
+    // restored states among them.
+    virtual uint64_t GetLoadsStarted() const { return 0; }
     // The current preset was changed by the user on that slot and child.
     virtual void NotifyChildSelected(uint32_t slot, int32_t child) = 0;
     virtual void RemoveSlotFromCurrentPreset(uint32_t slot) = 0;
@@ -167,6 +179,9 @@ class IHardwareOutput {
     virtual std::vector<std::string> ParseControllerNames(const std::string& path) = 0;
     // Loads the description, starts, opens the device; gives its name.
     virtual std::string Start(const std::string& descriptionPath) = 0;
+    // False while the system's MIDI outputs are still being looked up: Start
+    // waits for them (the controller starts the output once they are known).
+    virtual bool IsSystemKnown() { return true; }
     virtual void Stop() = 0;
     virtual std::string GetConfiguredControllerName() const = 0;
     // The active controller shows the values of the parameters moved from it

@@ -1,5 +1,7 @@
 #include "VST3/NKSHostNotifier.h"
 
+#include "CLog.h"
+
 #include "VST3/PluginMessageThread.h"
 
 #include <cstring>
@@ -117,13 +119,13 @@ intptr_t NKSHostNotifier::HandleVendorSpecific(int32_t index, intptr_t value, vo
             int32_t mode = 0;
             std::memcpy(&mode, pointer, sizeof(mode));
             const char* view = mode == 2 ? "compact" : mode == 1 ? "big" : "not embedded";
-            std::cout << "Set the plugin to " << view << " view" << std::endl;
+            NV_LOG("common", kLogNotice, "Set the plugin to ", view, " view");
             return 1;
         }
         if (code == 32 && pointer && value == 8) {
             uint64_t version = 0;
             std::memcpy(&version, pointer, sizeof(version));
-            std::cout << "Current host version is: " << version << std::endl;
+            NV_LOG("common", kLogNotice, "Current host version is: ", version);
             return 1;
         }
         return 0;

@@ -99,6 +99,44 @@ bool GetSampleRateFromMessage(IMessage* message, double& sampleRate)
     return true;
 }
 
+bool SetPresetIdentityRequestOnMessage(IMessage* message)
+{
+    if (!message)
+        return false;
+    message->setMessageID(kNorvaneMessageId);
+    IAttributeList* attributes = message->getAttributes();
+    return attributes && attributes->setInt(kPresetIdentityRequestAttribute, 1) == kResultTrue;
+}
+
+bool IsPresetIdentityRequest(IMessage* message)
+{
+    if (!message || !message->getMessageID() || std::strcmp(message->getMessageID(), kNorvaneMessageId) != 0)
+        return false;
+    IAttributeList* attributes = message->getAttributes();
+    Steinberg::int64 value = 0;
+    return attributes && attributes->getInt(kPresetIdentityRequestAttribute, value) == kResultTrue;
+}
+
+bool SetPresetIdentityOnMessage(const std::string& archive, IMessage* message)
+{
+    IAttributeList* attributes = message ? message->getAttributes() : nullptr;
+    return attributes && archive.size() <= kMaxPresetIdentityBytes &&
+           attributes->setBinary(kPresetIdentityAttribute, archive.data(),
+                                 static_cast<Steinberg::uint32>(archive.size())) == kResultTrue;
+}
+
+bool GetPresetIdentityFromMessage(IMessage* message, std::string& archive)
+{
+    IAttributeList* attributes = message ? message->getAttributes() : nullptr;
+    const void* blob = nullptr;
+    Steinberg::uint32 size = 0;
+    if (!attributes || attributes->getBinary(kPresetIdentityAttribute, blob, size) != kResultTrue || !blob ||
+        size == 0 || size > kMaxPresetIdentityBytes)
+        return false;
+    archive.assign(static_cast<const char*>(blob), size);
+    return true;
+}
+
 bool IsCoherentValueSize(const ParamDescriptor& desc, uint64_t size)
 {
     if (desc.mData.IsFloat())

@@ -19,6 +19,13 @@
 //                       the processor up for (sent with each set-up and when a
 //                       controller links); values counted in samples show their
 //                       time at it.
+//   "PresetIdentityRequest" processor to controller, an integer, handed over in
+//                       process only (through their link) while the processor
+//                       writes its state: the controller answers on the same
+//                       message with
+//   "PresetIdentity"    a binary attribute: the text archive of a preset that
+//                       holds the current preset's identifier, its slots' and
+//                       parts' identifiers and its modified marks, no values.
 //
 // Because "ContToProc" (and the feedback-stream addresses sent as parameter
 // values) are raw addresses of this process, the processor and the controller
@@ -30,6 +37,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 
 #include <cstdint>
+#include <string>
 
 namespace Norvane::WrapperLib {
 
@@ -54,6 +62,18 @@ bool SetSampleRateOnMessage(double sampleRate, Steinberg::Vst::IMessage* message
 // False (quietly) for a message that carries no rate; a rate that is not a
 // finite number above 0 and at most 10 MHz is refused.
 bool GetSampleRateFromMessage(Steinberg::Vst::IMessage* message, double& sampleRate);
+
+inline constexpr const char* kPresetIdentityRequestAttribute = "PresetIdentityRequest";
+inline constexpr const char* kPresetIdentityAttribute = "PresetIdentity";
+// The largest identity archive either side takes.
+inline constexpr uint32_t kMaxPresetIdentityBytes = 1u << 20;
+bool SetPresetIdentityRequestOnMessage(Steinberg::Vst::IMessage* message);
+// False (quietly) for a message that asks nothing.
+bool IsPresetIdentityRequest(Steinberg::Vst::IMessage* message);
+// The answer, written into the request's own attributes.
+bool SetPresetIdentityOnMessage(const std::string& archive, Steinberg::Vst::IMessage* message);
+// False when the message holds no answer, or one above the limit.
+bool GetPresetIdentityFromMessage(Steinberg::Vst::IMessage* message, std::string& archive);
 
 // Whether a received value's byte count fits its parameter: exactly 4 bytes
 // for a float parameter; for a data parameter at most the declared size,

@@ -21,6 +21,11 @@ void ProcessorMidiService::ApplyMidiLearn(const MidiLearnRecord& record)
     mModel.ApplyMidiAssignmentChange(&record, sizeof(record));
 }
 
+bool ProcessorMidiService::IsHardwareListKnown()
+{
+    return JuceMidiOutputPorts::IsSystemListKnown();
+}
+
 std::string ProcessorMidiService::LoadControllerConfiguration(const std::string& path,
                                                               const SlotParamResolver& resolver)
 {

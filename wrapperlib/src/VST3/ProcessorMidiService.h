@@ -16,6 +16,7 @@ class ProcessorMidiService : public IProcessorMidiService {
     void ApplyMidiLearn(const MidiLearnRecord& record) override;
     std::string LoadControllerConfiguration(const std::string& path, const SlotParamResolver& resolver) override;
     void LoadPrefMidiForSlot(uint32_t slot, const std::string& productLabel) override {}
+    bool IsHardwareListKnown() override;
 
     JuceNorvaneLib::ProcessorMidiAssignments& GetModel() { return mModel; }
     int32_t GetTakeOverMode() const { return mTakeOverMode; }

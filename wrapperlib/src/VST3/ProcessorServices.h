@@ -45,6 +45,9 @@ class IProcessorMidiService {
     // Throws on a file that cannot be loaded.
     virtual std::string LoadControllerConfiguration(const std::string& path, const SlotParamResolver& resolver) = 0;
     virtual void LoadPrefMidiForSlot(uint32_t slot, const std::string& productLabel) = 0;
+    // False while the system's MIDI outputs are still being looked up: the
+    // hardware configuration waits for them (it is looked at again then).
+    virtual bool IsHardwareListKnown() { return true; }
 };
 
 } // namespace Norvane::WrapperLib

@@ -1,9 +1,13 @@
 // The vendor-extension notifier against a fake VST2 host callback.
 #include "VST3/NKSHostNotifier.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -144,17 +148,24 @@ TEST_F(NotifierTest, HostRequestsAreAnsweredByPrefixAndCode)
     }
 }
 
-TEST_F(NotifierTest, HostViewAndVersionAreReportedOnTheConsole)
+// Reported in the log, never on the host's console.
+TEST_F(NotifierTest, HostViewAndVersionAreLogged)
 {
     int32_t mode = 2;
     uint64_t version = 1234;
+    const std::filesystem::path conf = std::filesystem::temp_directory_path() / "notifier_log.conf";
+    std::ofstream(conf) << "common notice\n";
+    CLog::GetInstance().ParseConfFile(conf.string());
+    Norvane::Test::LogCapture log;
     testing::internal::CaptureStdout();
     EXPECT_EQ(mNotifier.HandleVendorSpecific(0x6E69000D, 4, &mode), 1);
     mode = 7;
     EXPECT_EQ(mNotifier.HandleVendorSpecific(0x6E69000D, 4, &mode), 1);
     EXPECT_EQ(mNotifier.HandleVendorSpecific(0x6E690020, 8, &version), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Set the plugin to compact view\nSet the plugin to not embedded view\nCurrent host version is: 1234\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (const char* text :
+         {"Set the plugin to compact view", "Set the plugin to not embedded view", "Current host version is: 1234"})
+        EXPECT_EQ(log.Count(std::string("| notice | ") + text + "\n"), 1u) << text;
 }
 
 } // namespace

@@ -45,7 +45,8 @@ TEST_F(ControllerFixture, TheHostIsToldEachParameterAsTheContentDescribesIt)
         {0, "Gain", 0, 0.5, 1, "0.700", 0.699999988},
         {1, "Switch", 1, 0.0, 1, "On", 1.0},
         {2, "Wide", 0, 0.5, 1, "0.700", 0.699999988},
-        {3, "VST_ProgramChange", 127, 0.0, 32776, "89", 89.0},
+        // Its steps read as the program list names them (no playlist here).
+        {3, "VST_ProgramChange", 127, 0.0, 32776, "089", 89.0},
         {4, "VST_PresetLoading", 0, 0.0, 0, "0.700", 0.699999988},
         {5, "Select Preset Timeout", 0, 0.5, 2, "0.700", 0.699999988},
         {15, "Previous Preset", 0, 0.0, 2, "0.700", 0.699999988},

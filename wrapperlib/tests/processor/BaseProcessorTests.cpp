@@ -203,6 +203,10 @@ TEST_F(ProcessorTest, StartsWithTheMixerOnSlotZeroAndTheProductBuses)
     EXPECT_EQ(mProcessor->getBusCount(Vst::kAudio, Vst::kOutput), 1);
     EXPECT_EQ(mProcessor->getBusCount(Vst::kEvent, Vst::kInput), 1);
     EXPECT_EQ(mProcessor->getBusCount(Vst::kAudio, Vst::kInput), 0);
+    // Hosts that count MIDI inputs by the event bus's channels feed it.
+    Vst::BusInfo midi{};
+    ASSERT_EQ(mProcessor->getBusInfo(Vst::kEvent, Vst::kInput, 0, midi), kResultOk);
+    EXPECT_EQ(midi.channelCount, 16);
 
     Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono, stereo = Vst::SpeakerArr::kStereo;
     EXPECT_EQ(mProcessor->setBusArrangements(nullptr, 0, &mono, 1), kResultFalse);

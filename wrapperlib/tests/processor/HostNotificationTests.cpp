@@ -150,6 +150,61 @@ TEST_F(HostNotification, AFeaturedPresetAndAStateLoadEachBringOneValuesRestart)
     ExpectOneValuesRestart("state load");
 }
 
+// A host that keeps the processor's state alone restores it with the
+// component's setState and hands the same stream, where that read left it,
+// to the controller's setComponentState: the controller takes over the
+// processor's preset (its identifier, its modified mark, the values that
+// play) and the host hears of it as of a restore, with no edit. A state the
+// controller shows already changes nothing, and a controller state of the
+// same restore holds over it.
+TEST_F(HostNotification, AProcessorStateAloneBringsWhatPlaysToTheController)
+{
+    const auto restoreProcessorOnly = [&](Steinberg::MemoryStream& state) {
+        state.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        ASSERT_EQ(mProcessor->setState(&state), Steinberg::kResultOk);
+        ASSERT_EQ(mController->setComponentState(&state), Steinberg::kResultOk);
+    };
+    LoadThroughTheBrowsersLoader(PanPreset("Saved"));
+    Pump(30);
+    // The state the controller shows (as a host hands it over after loading): nothing to take over.
+    Steinberg::MemoryStream shown;
+    ASSERT_EQ(mProcessor->getState(&shown), Steinberg::kResultOk);
+    mHandler.Clear();
+    restoreProcessorOnly(shown);
+    Pump(400);
+    EXPECT_EQ(mHandler.Count(Vst::kParamValuesChanged), 0);
+
+    // Edited by the user, then by automation that reached the processor.
+    mManager->GetPresetState().mIsModified = true;
+    mProcessor->SetVstValue(Pan(), 0.7f, WL::BaseProcessor::kOriginController);
+    Steinberg::MemoryStream saved;
+    ASSERT_EQ(mProcessor->getState(&saved), Steinberg::kResultOk);
+
+    LoadThroughTheBrowsersLoader(PanPreset("Other"));
+    Pump(30);
+    ASSERT_FALSE(mManager->GetPresetState().mIsModified);
+    mHandler.Clear();
+    mHandler.mEdits.clear();
+    restoreProcessorOnly(saved);
+    Pump(400);
+    EXPECT_EQ(mManager->GetPresetState().mPresetData.mId.mName, "Saved");
+    EXPECT_TRUE(mManager->GetPresetState().mIsModified);
+    EXPECT_NEAR(mController->getParamNormalized(Pan()), 0.7, 1e-6);
+    EXPECT_EQ(mHandler.Count(Vst::kParamValuesChanged), 1);
+    EXPECT_TRUE(mHandler.mEdits.empty()) << mHandler.mEdits.size() << " edits reported";
+
+    // A host that restores the controller's state too.
+    Steinberg::MemoryStream other;
+    LoadThroughTheBrowsersLoader(PanPreset("Other"));
+    Pump(30);
+    ASSERT_EQ(mController->getState(&other), Steinberg::kResultOk);
+    restoreProcessorOnly(saved);
+    other.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(mController->setState(&other), Steinberg::kResultOk);
+    Pump(400);
+    EXPECT_EQ(mManager->GetPresetState().mPresetData.mId.mName, "Other");
+}
+
 TEST_F(HostNotification, AProgramChangeBringsOneValuesRestart)
 {
     // A controller with a preset database whose playlist holds the preset at
