@@ -114,9 +114,11 @@ TEST(PluginBundle, FactoryClassesCarryTheirIdsCategoriesAndFlags)
     dlclose(handle);
 }
 
-// The host lists each parameter under the name the main page gives it, with
-// its unit; the internal names stay what the content file and the tests use.
-TEST_F(PluginTest, HostTitlesAreThePagesNamesWithTheirUnits)
+// The host lists each parameter under the name the main page gives it, and
+// shows its value with its unit in the value's text (no label beside it,
+// which hosts that add one would show twice); the internal names stay what
+// the content file and the tests use.
+TEST_F(PluginTest, HostTitlesAreThePagesNamesAndValuesCarryTheirUnits)
 {
     const struct {
         const char* mInternal;
@@ -137,7 +139,10 @@ TEST_F(PluginTest, HostTitlesAreThePagesNamesWithTheirUnits)
         const auto* parameter = mHost.FindParameter(c.mInternal);
         ASSERT_NE(parameter, nullptr) << c.mInternal;
         EXPECT_EQ(parameter->getName(128), c.mTitle) << c.mInternal;
-        EXPECT_EQ(parameter->getLabel(), c.mUnit) << c.mInternal;
+        EXPECT_EQ(parameter->getLabel(), "") << c.mInternal;
+        if (*c.mUnit)
+            EXPECT_TRUE(parameter->getCurrentValueAsText().endsWith(juce::String(" ") + c.mUnit))
+                << c.mInternal << ": " << parameter->getCurrentValueAsText();
         EXPECT_EQ(mHost.InternalName(*parameter), c.mInternal);
     }
     // Every parameter the host offers for automation has a title of words,

@@ -310,8 +310,8 @@ TEST(SendEffectTexts, RatesReadInHertz)
         auto* parameter = host.FindParameter(row.mParameter);
         ASSERT_NE(parameter, nullptr) << row.mParameter;
         parameter->setValueNotifyingHost(row.mValue);
-        EXPECT_EQ(parameter->getCurrentValueAsText() + " " + parameter->getLabel(), juce::String(row.mText))
-            << row.mParameter << " at " << row.mValue;
+        EXPECT_EQ(parameter->getCurrentValueAsText(), juce::String(row.mText)) << row.mParameter << " at " << row.mValue;
+        EXPECT_EQ(parameter->getLabel(), "") << row.mParameter;
     }
 }
 
@@ -353,7 +353,7 @@ TEST(SendEffectTexts, DelayTimesReadInMillisecondsAtTheRunningRate)
             auto* parameter = host.FindParameter(row.mParameter);
             ASSERT_NE(parameter, nullptr) << row.mParameter;
             parameter->setValueNotifyingHost(row.mValue);
-            EXPECT_EQ(parameter->getCurrentValueAsText() + " " + parameter->getLabel(), juce::String(row.mText))
+            EXPECT_EQ(parameter->getCurrentValueAsText(), juce::String(row.mText))
                 << row.mParameter << " at " << row.mValue << " and " << rate.mRate << " Hz";
         }
     }

@@ -260,7 +260,9 @@ void VstParam::FillInfo(Steinberg::Vst::ParameterInfo& info, const std::string& 
     info.id = static_cast<Steinberg::Vst::ParamID>(mId);
     CopyToHostString(title, info.title);
     CopyToHostString(title, info.shortTitle);
-    CopyToHostString(mInfo->mUnit, info.units);
+    // A continuous value's text carries its unit (toString): hosts that show
+    // the unit beside the text would show it twice.
+    CopyToHostString(mInfo->mDiscrete ? mInfo->mUnit : std::string(), info.units);
     info.stepCount = mInfo->StepCount();
     info.defaultNormalizedValue = hostDefault;
     info.unitId = unitId;
@@ -342,10 +344,26 @@ void VstParam::toString(Steinberg::Vst::ParamValue x, Steinberg::Vst::String128 
             CopyToHostString(mInfo->mValueNames[index], out);
         return;
     }
+    // The host shows the value with its unit, as the product's screens do: a
+    // level to a tenth of a decibel, anything else to three significant
+    // digits. No allocation: hosts ask from any thread.
+    const std::string& unit = mInfo->mUnit;
     const double magnitude = std::fabs(p);
-    const int precision = magnitude >= 100.0 ? 0 : magnitude >= 10.0 ? 1 : magnitude >= 1.0 ? 2 : 3;
+    const int precision =
+        unit == "dB" ? 1 : magnitude >= 100.0 ? 0 : magnitude >= 10.0 ? 1 : magnitude >= 1.0 ? 2 : 3;
+    const double scale = std::pow(10.0, precision);
+    double shown = std::round(p * scale) / scale;
+    if (shown == 0.0 || !std::isfinite(shown)) // no "-0.0"
+        shown = 0.0;
     char text[kMaxHostText + 1];
-    std::snprintf(text, sizeof(text), "%.*lf", precision, p);
+    if (unit == kSecondsOrMillisecondsUnit && std::fabs(shown) >= 1000.0)
+        std::snprintf(text, sizeof(text), "%.2lf s", shown / 1000.0);
+    else if (unit == kSecondsOrMillisecondsUnit)
+        std::snprintf(text, sizeof(text), "%.*lf ms", precision, shown);
+    else if (unit.empty() || unit == kNoUnit)
+        std::snprintf(text, sizeof(text), "%.*lf", precision, shown);
+    else
+        std::snprintf(text, sizeof(text), "%.*lf %s", precision, shown, unit.c_str());
     const size_t n = std::strlen(text);
     for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<unsigned char>(text[i]);
@@ -362,6 +380,10 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::Par
         Steinberg::UString scanned(const_cast<Steinberg::Vst::TChar*>(text), static_cast<Steinberg::int32>(length + 1));
         if (!scanned.scanFloat(number))
             return false;
+        // A time shown in seconds ("1.50 s") is kept in milliseconds.
+        if (mInfo->mUnit == kSecondsOrMillisecondsUnit && length >= 2 && text[length - 1] == 's' &&
+            text[length - 2] == ' ')
+            number *= 1000.0;
         x = toNormalized(number);
         return true;
     }

@@ -105,19 +105,33 @@ TEST(ParamObjects, DiscreteConversions)
     EXPECT_EQ(single->toPlain(0.9), 0.0);
 }
 
-TEST(ParamObjects, ContinuousTextPrecisionFollowsMagnitude)
+// The host shows a value as the screens do: with its unit, a level to a
+// tenth of a decibel, anything else to three significant digits.
+TEST(ParamObjects, ContinuousTextsCarryTheirUnit)
 {
     struct Case {
+        const char* unit;
         float lo, hi;
         double x;
         const char* text;
-    } cases[] = {{0, 2000, 0.6173, "1235"}, {0, 100, 0.12345, "12.3"}, {0, 1, 0.5, "0.500"},
-                 {-1, 0, 0.75, "-0.250"},   {0, 100, 1.0, "100"},      {0, 10, 0.25, "2.50"}};
+    } cases[] = {
+        {"Hz", 0, 2000, 0.6173, "1235 Hz"}, {"Hz", 0, 100, 0.12345, "12.3 Hz"},
+        {"Hz", 0, 1000, 0.44, "440 Hz"},    {"%", 0, 100, 0.5, "50.0 %"},
+        {"dB", -70, 6, 0.90132, "-1.5 dB"}, {"dB", -70, 6, 0.92105, "0.0 dB"},
+        {"", 0, 1, 0.5, "0.500"},           {"noUnit", -1, 0, 0.75, "-0.250"},
+        {"s-ms", 0, 4000, 0.1, "400 ms"},   {"s-ms", 0, 4000, 0.375, "1.50 s"},
+        {"Hz", -1, 1, 0.49999, "0.000 Hz"},
+    };
     for (const auto& c : cases) {
-        VstParam p(1, false, "Cutoff", "Hz", 0.0f, 1, {}, 0, Range(c.lo, c.hi));
+        VstParam p(1, false, "Value", c.unit, 0.0f, 1, {}, 0, Range(c.lo, c.hi));
         Steinberg::Vst::String128 text;
         p.toString(c.x, text);
-        EXPECT_EQ(Text(text), c.text);
+        EXPECT_EQ(Text(text), c.text) << c.unit << " " << c.x;
+        // What the host shows reads back as the value shown.
+        double back = -1.0;
+        const std::u16string shown = Wide(Text(text));
+        ASSERT_TRUE(p.fromString(reinterpret_cast<const Steinberg::Vst::TChar*>(shown.c_str()), back)) << c.text;
+        EXPECT_NEAR(back, c.x, 0.01) << c.text;
     }
     VstParam p(1, false, "Cutoff", "Hz", 0.0f, 1, {}, 0, Range(0, 10));
     double x = 0;
