@@ -97,13 +97,14 @@ local function write_wav(path, samples, count, rate)
 	return true
 end
 
--- The entries of the preset menu: the plug-in's programs by their names,
--- then the preset files Ardour knows.
+-- The entries of the preset menu: the plug-in's programs (Ardour keys each
+-- by the plug-in's id and its four-digit number and shows it by the name the
+-- plug-in gives it), then the preset files Ardour knows.
 local function presets()
 	local list = {}
 	local plug = insert:plugin(0)
 	for n = 0, 127 do
-		local p = plug:preset_by_label(tostring(n))
+		local p = plug:preset_by_uri(string.format("VST3-P:%s:%04d", plug:unique_id(), n))
 		if not p then break end
 		list[#list + 1] = p
 	end

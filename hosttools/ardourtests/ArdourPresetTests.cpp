@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +100,12 @@ TEST_P(ArdourPresetMenu, AProgramChosenWithTheWindowClosedPlaysOnEveryNoteThatFo
         "new", session,
         {"wait", "3", "capture", "before", "4", "preset", position, "wait", "3", "capture", "after", "4", "save"});
     ASSERT_TRUE(chosen.mDone) << Steps(chosen);
+    // The menu's entry is named after the playlist's preset at that position.
+    const std::string entry = "preset " + position + " " + (GetParam() == 0 ? "000 Marimba" : "001 Bass and Keys");
+    EXPECT_NE(std::find_if(chosen.mSteps.begin(), chosen.mSteps.end(),
+                           [&](const std::string& step) { return step.rfind(entry, 0) == 0; }),
+              chosen.mSteps.end())
+        << Steps(chosen);
     const PvArdour::RunResult reopened = mArdour.Run("open", session, {"wait", "3", "capture", "reopened", "4"});
     ASSERT_TRUE(reopened.mDone) << Steps(reopened);
 
