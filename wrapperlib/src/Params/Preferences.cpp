@@ -290,7 +290,7 @@ bool Preferences::Save()
         boost::system::error_code folderError;
         if (!path.empty())
             boost::filesystem::create_directories(GetParentFolder(path), folderError);
-        if (mUnreadableFile && HasContent(path)) {
+        if ((mUnreadableFile && HasContent(path)) || Resources::GetInstance().LeadsOutOfUserDataFolder(path)) {
             NV_LOG_LOC("gui", kLogError, " Failed to save preferences on file ", path,
                        " (the file could not be read, no copy of it could be kept, and it is kept as it is)");
             return false;

@@ -250,6 +250,21 @@ TEST_F(PreferencesTest, TheFileIsWrittenOncePerChange)
     }
 }
 
+// A link at the preferences path that leads out of the data folder names
+// someone else's file: it is neither read nor written through, even empty.
+TEST_F(PreferencesTest, ALinkOutOfTheDataFolderIsNeitherReadNorWrittenThrough)
+{
+    const std::string outside = CtrlTest::TestRoot() + "/outside/preferences.xml";
+    WriteText(outside, "");
+    boost::filesystem::create_symlink(outside, mPath);
+    EXPECT_FALSE(mPrefs.Load());
+    mPrefs.SetValue("GUI Size", 0.5f);
+    EXPECT_FALSE(mPrefs.Save());
+    EXPECT_EQ(ReadText(outside), "");
+    EXPECT_TRUE(boost::filesystem::is_symlink(mPath));
+    boost::filesystem::remove(mPath);
+}
+
 // ---------------------------------------------------------------------------
 TEST(XmlReader, FilesAndAttributes)
 {
