@@ -142,6 +142,19 @@ case ",$SANITIZE," in
     done ;;
 esac
 
+# The Ardour editor's flows, paced by real time, host the plain build's bundle
+# in a sanitizer run (hosttools/ardour/ArdourSession.h): build/'s when it is
+# built, unless POLYVAULT_PLAIN_BUNDLE names another; without one they report
+# themselves skipped.
+if [ -z "${POLYVAULT_PLAIN_BUNDLE:-}" ] && [ -d "$PWD/build/vst3/Polyvault.vst3/Contents" ]; then
+  export POLYVAULT_PLAIN_BUNDLE="$PWD/build/vst3/Polyvault.vst3"
+fi
+if [ -n "${POLYVAULT_PLAIN_BUNDLE:-}" ]; then
+  echo "The Ardour editor's flows host the plain build's bundle $POLYVAULT_PLAIN_BUNDLE, not this build's"
+else
+  echo "No plain build's bundle (build/vst3/Polyvault.vst3, POLYVAULT_PLAIN_BUNDLE): the Ardour editor's flows are skipped"
+fi
+
 cd "$BUILD_DIR"
 run_ctest() {
   local with_driver=()

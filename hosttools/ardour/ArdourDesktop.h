@@ -497,8 +497,8 @@ class ArdourGui {
     bool Start(const fs::path& sessionFile, const fs::path& bridge, const fs::path& log)
     {
         mBridge = bridge;
-        return mProcess.Start(std::string(kArdour) + " --no-splash --no-announcements " + Quoted(sessionFile.string()),
-                              log);
+        return mProcess.Start(
+            BundleHostEnvironment() + kArdour + " --no-splash --no-announcements " + Quoted(sessionFile.string()), log);
     }
     bool Running() { return mProcess.Running(); }
     void Stop() { mProcess.Stop(8000); }

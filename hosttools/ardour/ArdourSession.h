@@ -56,6 +56,69 @@ inline std::string Quoted(const std::string& text)
     return quoted + "'";
 }
 
+// The runs host the plain build's bundle instead of this build's (see HostedBundle).
+inline bool& HostsPlainBundle()
+{
+    static bool plain = false;
+    return plain;
+}
+
+// The environment settings ("env NAME=value ... ", or nothing) that a program
+// of Ardour needs before its command to host this build's bundle: in a
+// sanitizer build, the sanitizer's runtime preloaded with the stub that lets
+// it start inside Ardour's library constructors (SanitizerPreload.cpp); the
+// bundle's checks run and report as in every test; the leak check at exit is
+// the test programs' own, not the host's, whose leaks are Ardour's.
+inline std::string BundleHostEnvironment()
+{
+#ifdef PV_SANITIZER_RUNTIME
+    if (HostsPlainBundle())
+        return "";
+    std::string preload = PV_SANITIZER_RUNTIME;
+    if (const char* more = std::getenv("LD_PRELOAD"); more && *more)
+        preload += std::string(":") + more;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return "env LD_PRELOAD=" + Quoted(preload) +
+           " ASAN_OPTIONS=" + Quoted(std::string(asan ? asan : "") + ":detect_leaks=0") + " ";
+#else
+    return "";
+#endif
+}
+
+// The bundle a run hosts: this build's, or the plain build's that
+// POLYVAULT_PLAIN_BUNDLE names where this build's cannot be hosted (a
+// thread-sanitized bundle, whose runtime Ardour's uninstrumented threads would
+// report falsely) or, in any sanitizer build, for a run paced by real time
+// (the editor's flows: a note shorter than a preset load is cancelled by the
+// load, a menu must open within its wait, and an instrumented bundle loads
+// several times slower). The run says which; empty, with the reason in `why`,
+// when there is no bundle to host.
+inline std::string HostedBundle(const std::string& thisBuild, bool pacedByRealTime, std::string& why)
+{
+#if defined(PV_SANITIZER_UNHOSTABLE) || defined(POLYVAULT_SANITIZER_BUILD)
+#ifdef PV_SANITIZER_UNHOSTABLE
+    const bool plainNeeded = true;
+#else
+    const bool plainNeeded = pacedByRealTime;
+#endif
+    if (plainNeeded) {
+        const char* plain = std::getenv("POLYVAULT_PLAIN_BUNDLE");
+        if (!plain || !*plain || !fs::is_directory(fs::path(plain) / "Contents")) {
+            why = "this run needs the plain build's bundle in a sanitizer build (POLYVAULT_PLAIN_BUNDLE, which "
+                  "scripts/test-sanitizers.sh sets to build/vst3/Polyvault.vst3 when it is built)";
+            return {};
+        }
+        HostsPlainBundle() = true;
+        std::printf("[   NOTE   ] Ardour hosts the plain build's bundle %s here, not this sanitizer build's\n", plain);
+        return plain;
+    }
+#endif
+    (void)pacedByRealTime;
+    (void)why;
+    HostsPlainBundle() = false;
+    return thisBuild;
+}
+
 class ArdourSession {
   public:
     // Ardour's Lua tool and its VST3 scanner are installed.
@@ -93,8 +156,8 @@ class ArdourSession {
             return false;
         }
         // Ardour offers a session only the plug-ins its cache lists.
-        const std::string scan = "env LD_LIBRARY_PATH=" + std::string(kArdourLibraries) + " " + kScanner + " -f " +
-                                 Quoted(link.string()) + " 2>&1";
+        const std::string scan = BundleHostEnvironment() + "env LD_LIBRARY_PATH=" + std::string(kArdourLibraries) +
+                                 " " + kScanner + " -f " + Quoted(link.string()) + " 2>&1";
         const std::string output = Capture("timeout -k 10 120 " + scan);
         if (output.find("Found Plugin") == std::string::npos) {
             error = "Ardour's scanner did not find the plug-in:\n" + output;
@@ -108,8 +171,8 @@ class ArdourSession {
     RunResult Run(const std::string& mode, const fs::path& session, const std::vector<std::string>& steps,
                   int limitSeconds = 180) const
     {
-        std::string command = "timeout -k 10 " + std::to_string(limitSeconds) + " " + kLuaTool + " " +
-                              Quoted((mScripts / "run_session.lua").string()) + " " + mode + " " +
+        std::string command = "timeout -k 10 " + std::to_string(limitSeconds) + " " + BundleHostEnvironment() +
+                              kLuaTool + " " + Quoted((mScripts / "run_session.lua").string()) + " " + mode + " " +
                               Quoted(session.string());
         for (const std::string& step : steps)
             command += " " + Quoted(step);

@@ -136,6 +136,10 @@ class ArdourEditor : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        std::string why;
+        mBundle = PvArdour::HostedBundle(PV_BUNDLE_PATH, true, why);
+        if (mBundle.empty())
+            GTEST_SKIP() << why;
         if (!PvArdour::ArdourSession::Available() || !fs::exists(PvArdour::kArdour))
             GTEST_SKIP() << "Ardour 7 is not installed (" << PvArdour::kArdour << ", " << PvArdour::kLuaTool
                          << "): run scripts/install-deps.sh or apt-get install ardour";
@@ -155,11 +159,11 @@ class ArdourEditor : public ::testing::Test {
         // The factory library as the installer lays it out; the plug-in builds its database.
         const fs::path presets = mData / "Norvane" / "Presets";
         fs::create_directories(presets, failed);
-        for (const auto& entry : fs::directory_iterator(fs::path(PV_BUNDLE_PATH) / "Contents" / "preset", failed))
+        for (const auto& entry : fs::directory_iterator(fs::path(mBundle) / "Contents" / "preset", failed))
             if (entry.path().filename() != "db.db3")
                 fs::copy(entry.path(), presets / entry.path().filename(), fs::copy_options::recursive, failed);
         std::string error;
-        ASSERT_TRUE(mSession.Prepare(mRoot, PV_BUNDLE_PATH, PV_ARDOUR_SCRIPTS, error)) << error;
+        ASSERT_TRUE(mSession.Prepare(mRoot, mBundle, PV_ARDOUR_SCRIPTS, error)) << error;
         mSessionDir = mRoot / "sessions" / "editor";
         const PvArdour::RunResult made = mSession.Run("new", mSessionDir, {"save"});
         ASSERT_TRUE(made.mDone) << made.mOutput;
@@ -459,6 +463,7 @@ end)");
     PvArdour::ArdourSession mSession;
     PvArdour::ArdourGui mArdour;
     fs::path mData, mRoot, mShots, mSessionDir, mBridge;
+    std::string mBundle; // the bundle Ardour hosts
     unsigned long mPluginWindow = 0;
     Rect mView;
 };

@@ -51,6 +51,10 @@ class ArdourTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        std::string why;
+        mBundle = PvArdour::HostedBundle(PV_BUNDLE_PATH, false, why);
+        if (mBundle.empty())
+            GTEST_SKIP() << why;
         // Part of the suite wherever the suite runs: scripts/install-deps.sh installs it.
         ASSERT_TRUE(PvArdour::ArdourSession::Available())
             << "Ardour 7 is not installed (" << PvArdour::kLuaTool << ", " << PvArdour::kScanner
@@ -62,7 +66,7 @@ class ArdourTest : public ::testing::Test {
         fs::remove_all(data, failed);
         fs::remove_all(mRoot / "sessions", failed);
         std::string error;
-        ASSERT_TRUE(mArdour.Prepare(mRoot, PV_BUNDLE_PATH, PV_ARDOUR_SCRIPTS, error)) << error;
+        ASSERT_TRUE(mArdour.Prepare(mRoot, mBundle, PV_ARDOUR_SCRIPTS, error)) << error;
     }
     // A user playlist, the one a host's program list selects from.
     static void WritePlaylist(const std::vector<std::string>& paths)
@@ -79,6 +83,7 @@ class ArdourTest : public ::testing::Test {
 
     PvArdour::ArdourSession mArdour;
     fs::path mRoot;
+    std::string mBundle; // the bundle Ardour hosts
 };
 
 // A program chosen from Ardour's preset menu (the entries of the plug-in's
