@@ -675,6 +675,26 @@ TEST_F(BrisantProcessorTest, EngineControlsActAsTheirNamesSay)
     EXPECT_GT(1200.0 * std::log2(stretched / plain), 5.0);
 }
 
+// A harder hammer brightens the strike: over the first 100 ms of C4 the
+// bands above 2 kHz stand at least 10 dB higher with "Hammer Hardness" at its
+// top than at its bottom, in the default variation and in a soft one.
+TEST_F(BrisantProcessorTest, AHarderHammerBrightensTheAttack)
+{
+    auto attack = [](int variation, float hardness) {
+        Audible a;
+        EXPECT_TRUE(a.p.SetParameter(FindId(a.p, "Brisant Variation"), Step(variation, 8)));
+        EXPECT_TRUE(a.p.SetParameter(FindId(a.p, "Hammer Hardness"), hardness));
+        Play(a.p, a.rate, 9600);
+        const Render r = Play(a.p, a.rate, 14400, {Note(0x90, 60, 100)});
+        const double high = Norvane::Test::HighPassedRms(r.left, 0.0, 0.1, 2000.0);
+        return 20.0 * std::log10(std::max(high, 1e-12));
+    };
+    for (int variation : {0, 3}) {
+        SCOPED_TRACE(variation);
+        EXPECT_GT(attack(variation, 1.0f), attack(variation, 0.0f) + 10.0);
+    }
+}
+
 // Only the factory leaves the built library.
 TEST(BrisantLibrary, ExportsTheFactory)
 {

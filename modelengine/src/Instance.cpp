@@ -332,6 +332,9 @@ void Instance::StartVoice(Voice& voice, int32_t note, float velocity)
     voice.mExciteState = 0.0f;
     voice.mReleaseNoise = voice.mReleaseNoiseState = 0.0f;
     voice.mBite = 1.0f;
+    // A harder hammer, and a harder blow, sets more of the reed's upper
+    // harmonics sounding at the strike.
+    voice.mHammerAttack = Clamp(v * hardness / 1.2f, 0.0f, 1.0f);
     voice.mWrite = 0;
     voice.mExcite = 0;
     if (voice.mLine)
@@ -608,18 +611,32 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
     const float bite = Clamp(Param(v0 + 3, 0.0f), 0.0f, 2.0f) * voice.mBite;
     float weights[6];
     int32_t count = 0;
-    const float bright = Clamp((0.35f + 0.6f * voice.mBright) * voicedBright, 0.05f, 0.98f);
-    float tilt = 1.0f;
+    const float held = Clamp((0.35f + 0.6f * voice.mBright) * voicedBright, 0.05f, 0.98f);
+    // For the first tens of milliseconds the hammer's strike lets the
+    // harmonics fall off more slowly, from the triangle's 1/h^2 towards 1/h
+    // and nearly flat in tilt for the hardest blow, and they settle to the
+    // reed's own tilt. The strike's harmonics share the held tone's peak
+    // rather than adding to it: a harder hammer sounds brighter, not louder.
+    const float attack = voice.mHammerAttack;
+    const float bright = held + (std::max(held, 0.92f) - held) * attack;
+    const float falloff = 2.0f - 0.8f * attack;
+    float tilt = 1.0f, heldTilt = 1.0f, sum = 0.0f, heldSum = 0.0f;
     for (int32_t k = 0; k < 6; ++k) {
         const int32_t h = 2 * k + 1;
         if (f * h >= 0.45 * mRate)
             break;
-        weights[k] = ((k & 1) ? -1.0f : 1.0f) * tilt / float(h * h) * (k == 0 ? 1.0f : 2.5f) *
-                     (k >= 3 ? 1.0f + 3.0f * bite : 1.0f);
+        const float voiced = (k == 0 ? 1.0f : 2.5f) * (k >= 3 ? 1.0f + 3.0f * bite : 1.0f);
+        weights[k] = ((k & 1) ? -1.0f : 1.0f) * tilt / std::pow(float(h), falloff) * voiced;
+        sum += std::fabs(weights[k]);
+        heldSum += heldTilt / float(h * h) * voiced;
         tilt *= bright;
+        heldTilt *= held;
         ++count;
     }
+    for (int32_t k = 0; k < count; ++k)
+        weights[k] *= heldSum / sum;
     voice.mBite *= float(std::exp(-double(frames) / (0.03 * mRate)));
+    voice.mHammerAttack *= float(std::exp(-double(frames) / (0.06 * mRate)));
     const float barkLevel = Clamp(Param(v0 + 2, 0.0f), 0.0f, 1.0f);
     const float trim = std::pow(10.0f, Clamp(Param(v0 + 4, 0.0f), -12.0f, 12.0f) / 20.0f);
     // The pickup: a reed swinging past it closer is heard louder, and off its

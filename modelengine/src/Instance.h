@@ -68,6 +68,7 @@ struct Voice {
     // Reed: the key's release knock and the attack's bite envelope.
     float mReleaseNoise = 0.0f, mReleaseNoiseState = 0.0f;
     float mBite = 0.0f;
+    float mHammerAttack = 0.0f; // how far the hammer's strike still opens the reed's harmonics, 0..1
 };
 
 class Instance {

@@ -93,4 +93,29 @@ inline double EdgeEnergy(const std::vector<float>& x, double from, double to)
     return sum;
 }
 
+// Root mean square of x between `from` and `to` (seconds at 48 kHz) above
+// `cutoff` Hz: through a fourth-order Butterworth high-pass (two sections)
+// run from the start of x.
+inline double HighPassedRms(const std::vector<float>& x, double from, double to, double cutoff)
+{
+    const double k = std::tan(3.14159265358979 * cutoff / 48000.0);
+    double sum = 0.0;
+    std::vector<double> y(x.begin(), x.end());
+    for (const double q : {0.54119610, 1.30656296}) {
+        const double norm = 1.0 / (1.0 + k / q + k * k);
+        const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+        const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (double& v : y) {
+            const double out = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = v, y2 = y1, y1 = out;
+            v = out;
+        }
+    }
+    const size_t a = size_t(from * 48000.0), e = std::min(y.size(), size_t(to * 48000.0));
+    for (size_t i = a; i < e; ++i)
+        sum += y[i] * y[i];
+    return std::sqrt(sum / double(std::max<size_t>(1, e - a)));
+}
+
 } // namespace Norvane::Test
