@@ -42,6 +42,17 @@ float Sweep(const PhaserLfo& lfo, float v)
     return (1.0f - f) * lfo.sweepTable[i] + f * lfo.sweepTable[i + 1];
 }
 
+// The chains were cleared before the block and its input is silent.
+bool SilentBlock(const PhaserModule& p, const float* input, int32_t frames)
+{
+    if (p.zeroRun <= 12 || frames <= 0)
+        return false;
+    for (int32_t i = 0; i < frames; ++i)
+        if (input[i] != 0.0f)
+            return false;
+    return true;
+}
+
 struct Chain {
     double* allpassIn;
     double* allpassOut;
@@ -124,7 +135,10 @@ int32_t PhaserLfoAllocate(PhaserLfo* lfo, float sampleRate)
     return 0;
 }
 
-void PhaserLfoAdvance(PhaserLfo* lfo)
+namespace {
+
+// The LFO's phases one sample on, its values left as they were.
+void StepPhases(PhaserLfo* lfo)
 {
     const float size = static_cast<float>(PhaserLfo::kTableSize);
     lfo->phase += size * lfo->sampleTime * lfo->rateHz;
@@ -138,8 +152,20 @@ void PhaserLfoAdvance(PhaserLfo* lfo)
     while (right > static_cast<float>(lfo->wrapLimit))
         right -= size;
     lfo->rightPhase = right;
+}
+
+void ReadValues(PhaserLfo* lfo)
+{
     lfo->valueLeft = ReadTable(lfo->sineTable, lfo->phase);
     lfo->valueRight = ReadTable(lfo->sineTable, lfo->rightPhase);
+}
+
+} // namespace
+
+void PhaserLfoAdvance(PhaserLfo* lfo)
+{
+    StepPhases(lfo);
+    ReadValues(lfo);
 }
 
 void PhaserConstruct(PhaserModule* module)
@@ -225,6 +251,26 @@ void PhaserRender(PhaserModule* module, const float* input, float* left, float* 
         p.resonanceCurrent = p.resonanceTarget;
         p.depthCurrent = p.depthTarget;
     }
+    const auto limit = [](float f) { return std::fmin(std::fmax(f, 20.0f), 22000.0f); };
+    if (!moving && SilentBlock(p, input, frames)) {
+        // Thirteen zeros in a row before this block cleared the chains, and
+        // on a silent input they give silence: only the LFO moves on, and
+        // the sweep is taken where the block ends.
+        for (int32_t i = 0; i < frames; ++i)
+            StepPhases(&p.lfo);
+        ReadValues(&p.lfo);
+        p.resonanceCurrent = std::fmin(p.resonanceCurrent, 0.99f);
+        p.frequencyLeft = limit(p.centreCurrent * Sweep(p.lfo, p.lfo.valueLeft * p.depthCurrent));
+        p.frequencyRight = limit(p.centreCurrent * Sweep(p.lfo, p.lfo.valueRight * p.depthCurrent));
+        // A zero takes the count one on, and past twelve back to zero.
+        p.zeroCount = (p.zeroCount + frames) % 13;
+        p.zeroRun = p.zeroRun < (1 << 30) - frames ? p.zeroRun + frames : (1 << 30);
+        for (int32_t i = 0; i < frames; ++i) {
+            left[i] = left[i] * p.dryCurrent + 0.0f;
+            right[i] = right[i] * p.dryCurrent + 0.0f;
+        }
+        return;
+    }
     const int32_t stages = p.stages == 6 ? 6 : 12;
     const Chain chainLeft{p.allpassInLeft, p.allpassOutLeft, p.lowpassInLeft, p.lowpassOutLeft};
     const Chain chainRight{p.allpassInRight, p.allpassOutRight, p.lowpassInRight, p.lowpassOutRight};
@@ -238,7 +284,6 @@ void PhaserRender(PhaserModule* module, const float* input, float* left, float* 
         }
         PhaserLfoAdvance(&p.lfo);
         p.resonanceCurrent = std::fmin(p.resonanceCurrent, 0.99f);
-        const auto limit = [](float f) { return std::fmin(std::fmax(f, 20.0f), 22000.0f); };
         p.frequencyLeft = limit(p.centreCurrent * Sweep(p.lfo, p.lfo.valueLeft * p.depthCurrent));
         p.frequencyRight = limit(p.centreCurrent * Sweep(p.lfo, p.lfo.valueRight * p.depthCurrent));
         const float x = input[i];
