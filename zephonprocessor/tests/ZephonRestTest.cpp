@@ -1,7 +1,8 @@
 // The semi-modular synthesizer at rest: every factory patch played beside a
 // copy that the host skips whenever it says it rests. Both must sound the
-// same; the patches whose modules keep no time of their own rest while no key
-// sounds, and a note after rest is whole from its first block.
+// same; every patch rests while no key sounds (its LFO, curves, sample and
+// hold or switch stepping on where they only shape the closed voices), and a
+// note after rest is whole from its first block.
 #include "ZephonPatchLoad.h"
 #include "ZephonProcessor.h"
 
@@ -38,15 +39,17 @@ Processor::NorvaneMIDIPacket Midi(uint8_t status, uint8_t a, uint8_t b)
 
 struct Case {
     const char* file;
-    // Whether the patch rests: false where a module in use steps or jumps
-    // with time of its own (the LFO, curves, the sample and hold, the
-    // switch).
-    bool rests;
     double tail = 3.5; // seconds a note's sound takes to fall under the floor
     // Seconds after the sound fell under the floor by which it rests: the
     // spring's tanks ring on under its returns for a while after its output
     // is under the floor.
     double restWithin = 1.0;
+    // A drone outlasts every gap: only its rest before the first key is
+    // timed.
+    bool drone = false;
+    // A swell or a filter the curve holds low may take longer than a block
+    // and a half to reach an audible level.
+    bool slowAttack = false;
 };
 
 class ZephonRest : public ::testing::TestWithParam<Case> {};
@@ -88,16 +91,14 @@ TEST_P(ZephonRest, SkippedBlocksSoundAsRenderedOnes)
     const pvtest::RestComparison r =
         pvtest::CompareWithResting(*normal, *skipping, kRate, frames, steps, transport);
     EXPECT_LE(r.worstDifferenceDb, -90.0) << patch.name;
-    if (!c.rests) {
-        EXPECT_EQ(r.SkippedCount(), 0) << patch.name;
-        return;
-    }
 
     // Rests from within a second of the start, and within a second of each
     // note's sound falling under the floor.
     const int first = r.FirstSkipFrom(0);
     EXPECT_GE(first, 0) << patch.name;
     EXPECT_LE(first, kSecond) << patch.name;
+    if (c.drone)
+        return;
     for (auto [from, end] : {std::pair{on1, on2}, std::pair{on2, on3}, std::pair{on3, on4}, std::pair{on4, frames}}) {
         const int silent = r.SilentFrom(from, end);
         ASSERT_GE(silent, 0) << patch.name << ": the note at " << from << " has not died by " << end;
@@ -107,6 +108,8 @@ TEST_P(ZephonRest, SkippedBlocksSoundAsRenderedOnes)
     }
     // The notes after rest sound from their first block.
     for (int at : {on2, on4}) {
+        if (c.slowAttack)
+            break;
         // Its attack rises within a block and a half of the key.
         float peak = 0.0f;
         for (int i = at; i < at + 3 * r.blockFrames; ++i)
@@ -116,18 +119,69 @@ TEST_P(ZephonRest, SkippedBlocksSoundAsRenderedOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(FactoryPatches, ZephonRest,
-                         ::testing::Values(Case{"Init.patch", true}, Case{"Round Bass.patch", true},
-                                           Case{"Step Filter.patch", true}, Case{"Saw Lead.patch", true},
-                                           Case{"Spring Pluck.patch", true, 11.0, 3.0}, Case{"Warm Pad.patch", true},
-                                           Case{"Curve Motion.patch", false}, Case{"Low Drone.patch", false},
-                                           Case{"Noise Snap.patch", true}, Case{"Random Filter.patch", false},
-                                           Case{"Ring Bell.patch", true}, Case{"Switch Timbre.patch", false}),
+                         ::testing::Values(Case{"Init.patch"}, Case{"Round Bass.patch"}, Case{"Step Filter.patch"},
+                                           Case{"Saw Lead.patch"}, Case{"Spring Pluck.patch", 11.0, 3.0},
+                                           Case{"Warm Pad.patch"}, Case{"Curve Motion.patch", 3.5, 1.0, false, true},
+                                           Case{"Low Drone.patch", 3.5, 1.0, true}, Case{"Noise Snap.patch"},
+                                           Case{"Random Filter.patch"}, Case{"Ring Bell.patch"},
+                                           Case{"Switch Timbre.patch"}),
                          [](const auto& info) {
                              std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
                              return name;
                          });
+
+// The LFO's cable decides: on the filter's modulation it shapes only voices
+// behind the closed amplifier, and the engine rests with it stepping on; on
+// the spring's input, the amplifier's level or an oscillator that also feeds
+// the mixer it could bring a sound without a key, and the engine stays awake.
+// The slow square on the spring is silent until its first edge, seconds
+// after the load.
+TEST(ZephonRestClocks, RestOnlyWhereTheyShapeClosedVoices)
+{
+    // The cable value of a source code.
+    const auto from = [](int32_t source) { return std::to_string((source + 2) / 64.0); };
+    const std::string square = from(kSrcLfoSquare), triangle = from(kSrcLfoTriangle);
+    struct Route {
+        std::vector<std::pair<std::string, std::string>> values;
+        bool rests;
+    };
+    const std::vector<Route> routes = {
+        {{{"IN_FM3_FILTER", triangle}, {"AMOUNT_FM3_FILTER", "0.6"}}, true},
+        {{{"IN_AUDIO_REVERB", square}, {"AMOUNT_LEFT_REVERB", "0.8"}, {"AMOUNT_RIGHT_REVERB", "0.8"}}, false},
+        {{{"IN_AM_LIN_VCA", square}, {"AMOUNT_AM_LIN_VCA", "1"}}, false},
+        {{{"IN_FM1_OSC1", triangle},
+          {"AMOUNT_FM1_OSC1", "0.6"},
+          {"IN_AUDIO1_MIXER", from(kSrcOscillator1 + 1)},
+          {"AMOUNT_AUDIO1_MIXER", "0.8"}},
+         false},
+    };
+    for (const Route& route : routes) {
+        pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_ZEPHON_PATCHES) + "/Init.patch");
+        patch.values.push_back({"SPEED_LFO", "0.05"});
+        patch.values.insert(patch.values.end(), route.values.begin(), route.values.end());
+        SCOPED_TRACE(route.values.front().first);
+        ZephonProcessor normal, skipping;
+        PatchLoad::LoadPatch(normal, patch, kRate);
+        PatchLoad::LoadPatch(skipping, patch, kRate);
+        const int frames = route.values.front().first == "IN_AUDIO_REVERB" ? 6 * kSecond : 3 * kSecond;
+        const pvtest::RestComparison r = pvtest::CompareWithResting(normal, skipping, kRate, frames, {});
+        EXPECT_LE(r.worstDifferenceDb, -90.0);
+        EXPECT_EQ(r.SkippedCount() > 0, route.rests);
+        if (frames > 3 * kSecond) {
+            // Silence until the square's first edge, then sound.
+            const auto loud = [&](int from, int to) {
+                for (int i = from; i < to; ++i)
+                    if (std::fabs(r.normalLeft[size_t(i)]) > 1e-4f)
+                        return true;
+                return false;
+            };
+            EXPECT_EQ(r.SilentFrom(0, kSecond), 0);
+            EXPECT_TRUE(loud(kSecond, frames));
+        }
+    }
+}
 
 // Between blocks a new state, a note or a parameter wakes the engine before
 // the host asks again.

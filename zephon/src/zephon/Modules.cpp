@@ -2718,15 +2718,61 @@ void ZephonModules::Effects(const float* bus, float* left, float* right, int32_t
     }
 }
 
+namespace {
+
+// The LFO's outputs, the curves', the sample and hold's, the switch's.
+bool KeepsTimeOfItsOwn(int32_t source)
+{
+    return (source >= kSrcSampleHoldClock && source <= kSrcSwitch) ||
+           (source >= kSrcCurve0 && source <= kSrcLfoTriangle);
+}
+
+// Whether every cable from those sources ends where it can only shape a
+// sound that passes the voices' amplifier: an oscillator's inputs while its
+// outputs go nowhere but into the amplifier and a filter that feeds only the
+// amplifier, the filter's while it feeds only the amplifier, or another such
+// source. With the amplifier closed their movement is heard from the next
+// key on, which wakes the engine.
+bool ShapesOnlyClosedVoices(const ZephonEngine& e)
+{
+    const bool filterClosed = e.FilterFeedsOnlyVca();
+    bool oscillatorsClosed[3] = {true, true, true};
+    for (int32_t d = 0; d < kDestinationCodes; ++d) {
+        const int32_t source = e.patch[d];
+        if (source < kSrcOscillator1 || source >= kSrcOscillator1 + 15)
+            continue;
+        const bool intoFilter = d >= kDstFilterAudio1 && d < kDstFilterAudio1 + 5;
+        if (!(intoFilter && filterClosed) && d != kDstVcaAudio1 && d != kDstVcaAudio2)
+            oscillatorsClosed[(source - kSrcOscillator1) / 5] = false;
+    }
+    for (int32_t d = 0; d < kDestinationCodes; ++d) {
+        if (!KeepsTimeOfItsOwn(e.patch[d]))
+            continue;
+        if (d >= kDstOscillator1 && d < kDstOscillator1 + 18) {
+            if (!oscillatorsClosed[(d - kDstOscillator1) / 6])
+                return false;
+        } else if (d >= kDstFilterAudio1 && d < kDstEnvelope1Gate) {
+            if (!filterClosed)
+                return false;
+        } else if (!(d >= kDstSampleHoldSignal && d <= kDstSwitchClock) &&
+                   !(d >= kDstCurve0 && d < kDstCurve0 + 4) && d != kDstLfoAm) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool ZephonModules::KeepsTime() const
 {
-    if (lfo.inUse || sampleHold.inUse || switcher.inUse)
-        return true;
-    for (const CurveLfo& c : curves)
-        if (c.inUse)
-            return true;
     const SequencerModule& q = sequencer;
-    return q.inUse && (q.running || q.gate || q.advanceValue || q.toggleRequest || q.resetRequest);
+    if (q.inUse && (q.running || q.gate || q.advanceValue || q.toggleRequest || q.resetRequest))
+        return true;
+    bool clocks = lfo.inUse || sampleHold.inUse || switcher.inUse;
+    for (const CurveLfo& c : curves)
+        clocks = clocks || c.inUse;
+    return clocks && (!engine_ || !ShapesOnlyClosedVoices(*engine_));
 }
 
 namespace {

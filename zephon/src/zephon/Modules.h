@@ -601,10 +601,13 @@ class ZephonModules : public EngineModuleHooks {
     void Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn) override;
 
     // True while a module in use steps or jumps with time alone (the LFO,
-    // the curve LFOs, the sample and hold, the switch, a running sequencer):
-    // any of them may open a gain or bring a sound within one block, which a
-    // host skipping the engine would not hear. Noise, the ring modulator and
-    // the envelope follower only carry on what they are given.
+    // the curve LFOs, the sample and hold, the switch, a running sequencer)
+    // where it may open a gain or bring a sound within one block, which a
+    // host skipping the engine would not hear: a running sequencer always,
+    // the others unless their cables shape only the oscillators and the
+    // filter behind the voices' closed amplifier (a skipped block at rest
+    // still steps them). Noise, the ring modulator and the envelope follower
+    // only carry on what they are given.
     bool KeepsTime() const;
     // True when what the delay's and the chorus's reads can still reach of
     // their lines holds nothing above the silence floor, and the spring
