@@ -966,6 +966,55 @@ TEST(ZephonReverb, ImpulsePreDelayAndRestart)
     EXPECT_EQ(rev->preDelay, 970);
 }
 
+// A tail let go under the floor leaves the reverb silent, and a sound after
+// it rings as it does in a reverb that kept its tail, wherever the count of
+// tiny samples that flushes the input section stands when it comes (the
+// gaps take it through a whole round): the flush never takes a sound on its
+// way through the pre-delay.
+TEST(ZephonReverb, LetGoTailLeavesLaterSoundsAsTheyWere)
+{
+    for (int32_t gap = 0; gap < 23; ++gap) {
+        SCOPED_TRACE(gap);
+        auto kept = std::make_unique<SpringReverb>();
+        auto let = std::make_unique<SpringReverb>();
+        for (SpringReverb* rev : {kept.get(), let.get()}) {
+            ASSERT_EQ(rev->Prepare(OneVoice()), 0);
+            rev->Take();
+            rev->SetMode(6);
+        }
+        float block[44] = {}, silence[44] = {};
+        block[0] = 1e-3f;
+        for (SpringReverb* rev : {kept.get(), let.get()}) {
+            rev->Process(block);
+            for (int32_t b = 0; b < 6000; ++b) // 6 s: the tail lies far under the floor
+                rev->Process(silence);
+        }
+        let->LetGo();
+        float quiet = 0.0f;
+        for (int32_t b = 0; b < gap; ++b) {
+            kept->Process(silence);
+            let->Process(silence);
+            for (int32_t i = 0; i < 44; ++i)
+                quiet = std::fmax(quiet, std::fabs(let->left.data[i]) + std::fabs(let->right.data[i]));
+        }
+        EXPECT_EQ(quiet, 0.0f);
+        float peak = 0.0f, worst = 0.0f;
+        for (int32_t b = 0; b < 2000; ++b) {
+            for (int32_t i = 0; i < 44; ++i)
+                block[i] = b < 500 ? 0.5f * std::sin(0.0285f * static_cast<float>(b * 44 + i)) : 0.0f;
+            kept->Process(block);
+            let->Process(block);
+            for (int32_t i = 0; i < 44; ++i) {
+                peak = std::fmax(peak, std::fabs(kept->left.data[i]));
+                worst = std::fmax(worst, std::fabs(kept->left.data[i] - let->left.data[i]));
+                worst = std::fmax(worst, std::fabs(kept->right.data[i] - let->right.data[i]));
+            }
+        }
+        EXPECT_GT(peak, 0.01f);
+        EXPECT_LE(worst, 3e-5f * peak); // -90 dB
+    }
+}
+
 TEST(ZephonModules, EffectsThroughTheEngine)
 {
     // The A440 tone on the bus, with the reverb returns, chorus and delay.

@@ -399,6 +399,8 @@ void ZephonProcessor::UpdateRest(const float* left, const float* right, int32_t 
                                   ? Norvane::dsp::kSilenceFloor
                                   : Norvane::dsp::kSilenceFloor / std::fmax(returns, 1e-3f);
     resting_ = modules_->TailsSilent(delayOn, chorusOn, reverbOn, reverbFloor);
+    if (resting_ && reverbOn)
+        modules_->reverb.LetGo();
     engine_->quietMode = resting_ && engine_->FilterFeedsOnlyVca() ? 1 : 0;
     if (!resting_)
         nextScan_ = quietFrames_ + static_cast<int64_t>(engine_->sampleRate * 0.25f);

@@ -1615,6 +1615,7 @@ int32_t SpringReverb::Prepare(const ModuleInit& setup)
     active = wasActive = uses = heldLeft = heldRight = 0;
     mode = 0;
     configured = 0;
+    letGo = 0;
     tankWrite = inputWrite = 0;
     for (int32_t& d : denormals)
         d = 0;
@@ -1726,6 +1727,7 @@ void SpringReverb::Silence()
     Zero(tanks[1], kTank);
     for (int32_t& d : denormals)
         d = 0;
+    inputQuiet = kInput;
     x1 = x2 = y1 = y2 = 0.0f;
     ty1[0] = ty1[1] = ty2[0] = ty2[1] = 0.0f;
 }
@@ -1736,6 +1738,19 @@ void SpringReverb::Clear()
         return;
     Silence();
     tankWrite = inputWrite = 0;
+    letGo = 0;
+}
+
+void SpringReverb::LetGo()
+{
+    if (!tanks[0] || letGo)
+        return;
+    // The counts of tiny samples go on where they stood.
+    int32_t counts[3];
+    std::memcpy(counts, denormals, sizeof(counts));
+    Silence();
+    std::memcpy(denormals, counts, sizeof(counts));
+    letGo = 1;
 }
 
 void SpringReverb::Take()
@@ -1772,6 +1787,26 @@ void SpringReverb::Process(const float* in)
         std::memset(outR, 0, sizeof(float) * static_cast<size_t>(block));
         return;
     }
+    if (letGo) {
+        bool silent = true;
+        for (int32_t j = 0; j < block && silent; ++j)
+            silent = FlushTiny(in[j]) == 0.0f;
+        if (silent) {
+            // Zeros through emptied memories leave every cell zero: only the
+            // write positions and the counts of the zeros move on (each count
+            // starts again past a thousand).
+            std::memset(outL, 0, sizeof(float) * static_cast<size_t>(block));
+            std::memset(outR, 0, sizeof(float) * static_cast<size_t>(block));
+            for (int32_t& d : denormals)
+                d = (d + block) % 1001;
+            inputQuiet = std::min(inputQuiet + block, kInput);
+            tankOut[0] = tankOut[1] = 0.0f;
+            tankWrite = (tankWrite + block) & kTankMask;
+            inputWrite = (inputWrite + block) & kInputMask;
+            return;
+        }
+        letGo = 0;
+    }
     constexpr float kTiny = 1e-25f;
     for (int32_t j = 0; j < block; ++j) {
         const float x = FlushTiny(in[j]);
@@ -1788,12 +1823,15 @@ void SpringReverb::Process(const float* in)
         y2 = y1;
         y1 = y;
         input[w] = y;
+        inputQuiet = std::fabs(y) < 1e-30f && std::fabs(b) < 1e-30f ? std::min(inputQuiet + 1, kInput) : 0;
         float d = input[(w - preDelay) & kInputMask];
         if (std::fabs(d) < 1e-37f) {
             d = 0.0f;
             if (++denormals[2] > 1000) {
                 denormals[2] = 0;
-                if (y1 != 0.0f) {
+                // Only a ring that holds nothing but tiny values is emptied:
+                // a sound on its way through the pre-delay is kept.
+                if (y1 != 0.0f && inputQuiet >= kInput) {
                     Zero(input, kInput);
                     x1 = x2 = y1 = y2 = 0.0f;
                 }

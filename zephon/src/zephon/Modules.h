@@ -436,6 +436,9 @@ struct SpringReverb {
     int32_t tankWrite = 0;
     float tankMs = 0.0f;
     int32_t denormals[3] = {};
+    // Samples in a row that the input section wrote under 1e-30: from kInput
+    // on its ring holds nothing else.
+    int32_t inputQuiet = kInput;
     float* input = nullptr;
     int32_t inputWrite = 0;
     float inputMs = 0.0f;
@@ -453,6 +456,10 @@ struct SpringReverb {
     // The engine's reverb returns hold the outputs while their amounts are
     // not 0.
     int32_t heldLeft = 0, heldRight = 0;
+    // The memories were emptied once their tail lay under the floor, and
+    // only silence came in since: a block of silence moves nothing but the
+    // write positions and the counts of tiny samples.
+    int32_t letGo = 0;
 
     SpringReverb() = default;
     ~SpringReverb() { Free(); }
@@ -465,6 +472,9 @@ struct SpringReverb {
     // Configures the spring for mode 6; other modes change nothing.
     void SetMode(int32_t m);
     void Clear();
+    // Empties the memories of a tail that lies under the floor, so that the
+    // blocks of silence after it cost nothing.
+    void LetGo();
     void Process(const float* in);
     void Take();
     void Release();
