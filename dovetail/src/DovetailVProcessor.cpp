@@ -179,12 +179,21 @@ bool DovetailVProcessor::GetParameterInfoByIndex(uint32_t index, uint32_t* id, P
 
 bool DovetailVProcessor::ProcessMidiEvent(const NorvaneMIDIPacket* packet)
 {
-    if (!packet || mMidiQueue.count >= kMaxMidiEvents)
+    if (!packet)
         return false;
+    const EngineMidiEvent event{dsp::kEventMidi, 0, packet->mStatus, packet->mData1, packet->mData2};
+    if (mMidiQueue.count >= kMaxMidiEvents) {
+        // Full: a release takes the place of a note-on, with its frame.
+        const int32_t given = mMidiQueue.NoteOnToGiveUpFor(event);
+        if (given < 0)
+            return false;
+        std::copy(mMidiOffsets + given + 1, mMidiOffsets + mMidiQueue.count, mMidiOffsets + given);
+        mMidiQueue.Remove(given);
+    }
     // Each event plays at its own frame of the block: an offset below 0
     // counts as its first frame, one at or past its end as its last.
     mMidiOffsets[mMidiQueue.count] = packet->mSampleOffset > 0 ? static_cast<uint32_t>(packet->mSampleOffset) : 0u;
-    return mMidiQueue.Append(EngineMidiEvent{dsp::kEventMidi, 0, packet->mStatus, packet->mData1, packet->mData2});
+    return mMidiQueue.Append(event);
 }
 
 bool DovetailVProcessor::Reset()

@@ -1,6 +1,8 @@
 #pragma once
 // The record handed to every module's Process: channel arrays, event lists and
 // the host transport of one block.
+#include "KeepReleases.h"
+
 #include <cstdint>
 
 namespace Norvane::dsp {
@@ -23,14 +25,37 @@ struct EventList {
     uint32_t count = 0;
     Event events[kCapacity];
 
-    // Appends unless the list is full; false when the event was dropped.
+    // Appends; a full list keeps its releases (a note-off takes the place of
+    // a note-on) and refuses the rest: false when the event was dropped.
     bool Append(const Event& e)
     {
-        if (count >= kMaxEvents)
+        if (count >= kMaxEvents && !GiveUpFor(e))
             return false;
         events[count] = e;
         events[count].reserved = 0;
         ++count;
+        return true;
+    }
+    // The place of the note-on a full list gives up for `e`, or -1; Remove
+    // then takes it out.
+    int32_t NoteOnToGiveUpFor(const Event& e) const
+    {
+        return NoteOnToGiveUp(events, static_cast<int32_t>(count), e, [](const Event& x) {
+            return x.kind == kEventMidi ? MidiNoteEvent(x.status, x.data1, x.data2) : NoteEvent{};
+        });
+    }
+    void Remove(int32_t at)
+    {
+        for (uint32_t i = static_cast<uint32_t>(at); i + 1 < count; ++i)
+            events[i] = events[i + 1];
+        --count;
+    }
+    bool GiveUpFor(const Event& e)
+    {
+        const int32_t at = NoteOnToGiveUpFor(e);
+        if (at < 0)
+            return false;
+        Remove(at);
         return true;
     }
     bool AppendMidi(uint8_t status, uint8_t data1, uint8_t data2)

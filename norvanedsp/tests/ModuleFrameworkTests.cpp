@@ -261,13 +261,21 @@ TEST(ModuleFramework, NamesValuesAndSlew)
     EXPECT_EQ(moved.GetSampleRate(), 48000.0f);
 }
 
-TEST(ModuleFramework, EventListHoldsAtMost254)
+// The list holds 254 events; full, it refuses a note-on or a controller but
+// never a release: a note-off takes the place of the latest note-on of its
+// note (here the second of key 1), the later events moving up.
+TEST(ModuleFramework, EventListHoldsAtMost254AndKeepsEveryRelease)
 {
     auto list = std::make_unique<EventList>();
     for (int i = 0; i < 254; ++i)
         EXPECT_TRUE(list->AppendMidi(0x90, uint8_t(i & 127), 100));
-    EXPECT_FALSE(list->AppendMidi(0x80, 1, 0));
+    EXPECT_FALSE(list->AppendMidi(0x90, 5, 100));
+    EXPECT_FALSE(list->AppendMidi(0xB0, 7, 100));
+    EXPECT_TRUE(list->AppendMidi(0x80, 1, 0));
     EXPECT_EQ(list->count, 254u);
+    EXPECT_EQ(list->events[129].data1, 2) << "the second key 1 (at 129) gave way";
+    EXPECT_EQ(list->events[253].status, 0x80);
+    EXPECT_EQ(list->events[253].data1, 1);
     EXPECT_EQ(list->events[253].kind, kEventMidi);
     EXPECT_EQ(list->events[253].reserved, 0u);
     list->Clear();

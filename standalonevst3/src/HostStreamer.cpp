@@ -29,8 +29,9 @@ const char* HostStreamer::CommandName(int command)
 HostStreamer::HostStreamer()
 {
     mCollector.reset(44100.0);
-    // Room for a block's messages, so collecting them allocates nothing.
-    mMidiBlock.ensureSize(8192);
+    // Room for a block's messages (a full list of three-byte messages, a few
+    // sysex besides), so collecting them allocates nothing.
+    mMidiBlock.ensureSize(static_cast<size_t>(kMaxEvents) * 16);
 }
 
 HostStreamer::~HostStreamer()
@@ -102,7 +103,8 @@ void HostStreamer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
             processed = true;
         }
     }
-    // What did not fit the 50 events of a block was refused; say so once per block.
+    // What did not fit the list of a block was refused (note-ons before
+    // releases); say so once per block.
     if (mEvents.GetDropped() != mDroppedSeen) {
         NV_LOG("midi", kLogWarning, "HOST ", mEvents.GetDropped() - mDroppedSeen,
                " MIDI events did not fit the block and were dropped");

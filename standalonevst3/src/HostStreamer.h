@@ -28,7 +28,9 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     enum Command : int32_t { CONNECT = 0, DISCONNECT = 1, RECONNECT = 2, ERROR = 3 };
     static constexpr size_t kCommandCapacity = 32;
     static constexpr int kMaxBlock = 4096;
-    static constexpr int kMaxEvents = 50;
+    // Every event a block of the devices brings, up to what the plug-in's
+    // per-slot lists take; beyond it the list keeps its releases.
+    static constexpr int kMaxEvents = 1024;
     static constexpr size_t kSysexBytes = 256;
     // "CONNECT", "DISCONNECT", "RECONNECT", "ERROR" for any value above 2.
     static const char* CommandName(int command);

@@ -195,28 +195,38 @@ TEST(HostStreamer, TheConversionTableRowByRow)
     }
 }
 
-TEST(HostStreamer, FiftyEventsPerBlockAndTheSysexLimit)
+TEST(HostStreamer, AFullBlockKeepsEveryReleaseAndTheSysexLimit)
 {
+    // More events than a block's list holds: the releases all reach the
+    // plug-in, the note-ons that came last give way to them.
     StreamerRig rig;
     ASSERT_NE(rig.mPlugin, nullptr) << rig.mLibrary.mError;
     rig.Connect();
-    for (int i = 0; i < 60; ++i)
-        rig.mStreamer.handleIncomingMidiMessage(nullptr, Now(juce::MidiMessage::noteOn(1, 30 + i, 0.5f)));
+    const int ons = HostStreamer::kMaxEvents;
+    for (int i = 0; i < ons; ++i)
+        rig.mStreamer.handleIncomingMidiMessage(nullptr,
+                                                Now(juce::MidiMessage::noteOn(1 + (i / 128) % 16, i % 128, 0.5f)));
+    for (int key = 0; key < 64; ++key)
+        rig.mStreamer.handleIncomingMidiMessage(nullptr, Now(juce::MidiMessage::noteOff(1, key)));
     DeviceBuffers device(512);
     rig.mEnv.ClearLog();
     {
         Norvane::Test::LogCapture dropped;
         rig.Block(device, 512);
-        EXPECT_EQ(dropped.Count("HOST 10 MIDI events did not fit the block"), 1u) << dropped.All();
+        EXPECT_EQ(dropped.Count("HOST 64 MIDI events did not fit the block"), 1u) << dropped.All();
     }
     const auto lines = rig.mEnv.Lines();
     ASSERT_EQ(rig.mEnv.Count("component process frames 512"), 1u) << Joined(lines);
     const std::string& process = *std::find_if(
         lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("component process", 0) == 0; });
-    size_t notes = 0;
-    for (size_t at = process.find(" 0@"); at != std::string::npos; at = process.find(" 0@", at + 1))
-        ++notes;
-    EXPECT_EQ(notes, 50u) << process;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = process.find(what); at != std::string::npos; at = process.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" 0@"), static_cast<size_t>(ons - 64));
+    EXPECT_EQ(count(" 1@"), 64u);
 
     Norvane::Test::LogCapture log;
     auto& events = const_cast<Norvane::Vst3Host::EventList&>(rig.mStreamer.GetEventList());

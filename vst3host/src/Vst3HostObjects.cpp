@@ -1,5 +1,7 @@
 #include "Vst3HostObjects.h"
 
+#include "KeepReleases.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -166,14 +168,33 @@ tresult PLUGIN_API EventList::getEvent(int32 index, Event& e)
     return kResultOk;
 }
 
+namespace {
+
+// A host event as a note event: note-ons (velocity above 0), note-offs, and
+// the same carried as MIDI bytes.
+NoteEvent NoteOf(const Event& e)
+{
+    if (e.type == Event::kNoteOnEvent)
+        return {e.noteOn.velocity > 0.0f ? NoteEvent::kOn : NoteEvent::kOff,
+                e.noteOn.channel * 128 + (e.noteOn.pitch & 0x7F)};
+    if (e.type == Event::kNoteOffEvent)
+        return {NoteEvent::kOff, e.noteOff.channel * 128 + (e.noteOff.pitch & 0x7F)};
+    if (e.type == Event::kDataEvent && e.data.bytes && e.data.size >= 3)
+        return MidiNoteEvent(e.data.bytes[0], e.data.bytes[1], e.data.bytes[2]);
+    return {};
+}
+
+} // namespace
+
 tresult PLUGIN_API EventList::addEvent(Event& e)
 {
-    if (mCount >= static_cast<int32>(mEvents.size())) {
+    // A full list keeps every release: a note-off takes a note-on's place
+    // (which counts as dropped).
+    const bool full = mCount >= static_cast<int32>(mEvents.size());
+    const bool kept = AppendKeepingReleases(mEvents.data(), mCount, static_cast<int32>(mEvents.size()), e, NoteOf);
+    if (full)
         ++mDropped;
-        return kResultFalse;
-    }
-    mEvents[static_cast<size_t>(mCount++)] = e;
-    return kResultOk;
+    return kept ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API EventList::queryInterface(const TUID iid, void** obj)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 using namespace Norvane::Vst3Host;
@@ -151,6 +153,56 @@ TEST(EventList, AFullListRefusesAndClearKeepsItsRoom)
     EXPECT_NE(list.StoreBytes(bytes, 6), nullptr);
     EXPECT_EQ(guard.Allocations(), 0);
     EXPECT_EQ(list.GetCapacity(), 3);
+}
+
+// A full list never loses a release: a note-off takes the place of the
+// latest note-on of its note (else of any note), the later events moving
+// up; a note-on, or a note-off with no note-on held, is refused. Each event
+// given up counts as dropped.
+TEST(EventList, AFullListKeepsEveryRelease)
+{
+    EventList list(4);
+    const auto note = [](bool on, int16 pitch, int32 offset) {
+        Event e{};
+        e.type = on ? Event::kNoteOnEvent : Event::kNoteOffEvent;
+        e.sampleOffset = offset;
+        if (on) {
+            e.noteOn.pitch = pitch;
+            e.noteOn.velocity = 0.8f;
+        } else {
+            e.noteOff.pitch = pitch;
+        }
+        return e;
+    };
+    for (int16 pitch : {60, 62, 60, 64}) {
+        Event e = note(true, pitch, pitch);
+        ASSERT_EQ(list.addEvent(e), kResultOk);
+    }
+    Event on = note(true, 65, 0);
+    EXPECT_EQ(list.addEvent(on), kResultFalse);
+    Event off60 = note(false, 60, 70);
+    EXPECT_EQ(list.addEvent(off60), kResultOk);
+    Event off61 = note(false, 61, 71);
+    EXPECT_EQ(list.addEvent(off61), kResultOk);
+    const auto pitches = [&] {
+        std::vector<int> got;
+        for (int32 i = 0; i < list.getEventCount(); ++i) {
+            Event e{};
+            list.getEvent(i, e);
+            got.push_back(e.type == Event::kNoteOnEvent ? e.noteOn.pitch : -e.noteOff.pitch);
+        }
+        return got;
+    };
+    // The second 60 gave way to its release, 64 (the latest) to 61's.
+    EXPECT_EQ(pitches(), (std::vector<int>{60, 62, -60, -61}));
+    Event off62 = note(false, 62, 72);
+    EXPECT_EQ(list.addEvent(off62), kResultOk);
+    Event off99 = note(false, 99, 73);
+    EXPECT_EQ(list.addEvent(off99), kResultOk);
+    EXPECT_EQ(pitches(), (std::vector<int>{-60, -61, -62, -99}));
+    Event offAgain = note(false, 60, 74);
+    EXPECT_EQ(list.addEvent(offAgain), kResultFalse);
+    EXPECT_EQ(list.GetDropped(), 6u);
 }
 
 TEST(HostProcessData, EveryBusChannelPointsAtAValidBuffer)

@@ -296,6 +296,9 @@ class ProcessDataManager : public juce::Timer {
     KeyboardSplit ReadKeyboardSplit(uint32_t slot) noexcept;
     void RouteMidiToSlot(uint32_t slot, Processor::ProcessData_V3& record, const Processor::NorvaneMIDIPacket& packet,
                          bool useSlotChannel, const KeyboardSplit& split) noexcept;
+    // The packet onto the slot's list; a full list keeps its releases (a
+    // note-off takes a note-on's place) and refuses the rest.
+    void AppendMidi(SlotQueues& q, Processor::ProcessData_V3& record, const Processor::NorvaneMIDIPacket& packet) noexcept;
     // The named descriptor of a global id, or null; never logs.
     const ParamDescriptor* FindDescriptor(const InstrumentParamDescProxy& proxy, uint32_t globalId) const noexcept;
     int32_t FindSlotOfParamList(const Processor::ProcessData_V3& record) const noexcept;

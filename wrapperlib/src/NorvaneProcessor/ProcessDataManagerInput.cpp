@@ -1,4 +1,5 @@
 // Host event translation: what a slot's engine receives in a block.
+#include "KeepReleases.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
 
@@ -198,6 +199,7 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
             // The slot's keyboard settings are read only for a block with notes.
             NorvaneMIDIPacket queued;
             bool midiLeft = true;
+            // A full list leaves the rest of the ring for the next block.
             while (record.mMidiCount < kMidiListSize && (midiLeft = q.mMidiInputQueue.pop(queued))) {
                 if (!splitRead)
                     split = ReadKeyboardSplit(slot), splitRead = true;
@@ -392,13 +394,12 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
         const float selected = StoredFloat(*modifier, kProductMidiChannelId, 0.0f) * 16.0f;
         s = selected > 0.0f ? std::min(static_cast<uint32_t>(selected), 16u) : 0u;
     }
-    int32_t count = events.getEventCount();
-    const int32_t room = static_cast<int32_t>(kMidiListSize - record.mMidiCount);
-    if (count > room) {
+    // Every event is looked at: a list that fills keeps its releases
+    // (AppendMidi) and refuses note-ons, with one record for the block.
+    const int32_t count = events.getEventCount();
+    if (count > static_cast<int32_t>(kMidiListSize - record.mMidiCount))
         NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError,
                          "too many midi messages in input, overflow, some message are ignored");
-        count = room;
-    }
     for (int32_t i = 0; i < count; ++i) {
         Vst::Event event{};
         if (events.getEvent(i, event) != kResultOk) {
@@ -615,13 +616,13 @@ void ProcessDataManager::ProcessMidiEventInSlots(uint32_t slot, ProcessData_V3& 
 void ProcessDataManager::RouteMidiToSlot(uint32_t slot, ProcessData_V3& record, const NorvaneMIDIPacket& packet,
                                          bool useSlotChannel, const KeyboardSplit& split) noexcept
 {
-    if (slot >= kSlotCount || record.mMidiCount >= kMidiListSize)
+    if (slot >= kSlotCount)
         return;
     SlotQueues& q = mQueues->mSlots[slot];
     if (record.mMidiPackets != q.mMidiList)
         return;
     if (slot == 0) {
-        q.mMidiList[record.mMidiCount++] = packet;
+        AppendMidi(q, record, packet);
         return;
     }
     if (!split.mOpen || split.mSlotButtonHeld)
@@ -661,7 +662,15 @@ void ProcessDataManager::RouteMidiToSlot(uint32_t slot, ProcessData_V3& record, 
     out.mData1 = t & 0x7F;
     out.mData2 = packet.mData2 & 0x7F;
     out.mPadding1 = 0;
-    q.mMidiList[record.mMidiCount++] = out;
+    AppendMidi(q, record, out);
+}
+
+void ProcessDataManager::AppendMidi(SlotQueues& q, ProcessData_V3& record, const NorvaneMIDIPacket& packet) noexcept
+{
+    auto count = static_cast<int32_t>(record.mMidiCount);
+    AppendKeepingReleases(q.mMidiList, count, static_cast<int32_t>(kMidiListSize), packet,
+                          [](const NorvaneMIDIPacket& p) { return MidiNoteEvent(p.mStatus, p.mData1, p.mData2); });
+    record.mMidiCount = static_cast<uint32_t>(count);
 }
 
 void ProcessDataManager::GetSlotKeyboardSetting(uint32_t entry, int32_t& result, bool centred) noexcept

@@ -230,11 +230,19 @@ TEST_F(HostEventTest, KeyRangesAndChannelsSplitTheKeyboard)
     EXPECT_EQ(AllSlots()[2], (std::vector<Midi>{{0x92, 72, 127}}));
 }
 
-TEST_F(HostEventTest, TooManyEventsAreCutToTheMidiList)
+// A block of more events than a slot's list takes (1024): the list keeps
+// every release, each note-off taking the place of a note-on (of its own
+// note when the list holds one), with one record for the block.
+TEST_F(HostEventTest, TooManyEventsKeepEveryRelease)
 {
-    for (int i = 0; i < 1100; ++i)
-        Play(EventList::NoteOn(static_cast<int16_t>(i % 128), 1.0f, i % 64));
-    EXPECT_EQ(SetUpSlot(0).mMidiCount, 1024u);
+    for (int i = 0; i < 1000; ++i)
+        Play(EventList::NoteOn(static_cast<int16_t>(i % 128), 1.0f, i % 64, static_cast<int16_t>(i / 128)));
+    for (int i = 0; i < 1000; ++i)
+        Play(EventList::NoteOff(static_cast<int16_t>(i % 128), 0.0f, 64, static_cast<int16_t>(i / 128)));
+    const std::vector<Midi> list = MidiOf(SetUpSlot(0));
+    ASSERT_EQ(list.size(), 1024u);
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const Midi& m) { return (m.mStatus & 0xF0) == 0x80; }),
+              1000);
     mRig.Data().FlushAudioLog();
     EXPECT_EQ(mLog.Count("too many midi messages in input, overflow, some message are ignored"), 1u);
 }
