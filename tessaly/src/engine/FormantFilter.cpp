@@ -74,6 +74,21 @@ void FormantBank::Process(float* left, float* right, int32_t frames)
 {
     StepBlock();
     const float m = mix;
+    // Silence through bands that hold nothing leaves them holding nothing and
+    // gives no wet signal: only the dry part is left.
+    bool silent = true;
+    for (const Band& b : bands)
+        for (const float* h : {b.xl, b.yl, b.xr, b.yr})
+            silent = silent && h[0] == 0.0f && h[1] == 0.0f;
+    for (int32_t i = 0; i < frames && silent; ++i)
+        silent = left[i] == 0.0f && right[i] == 0.0f;
+    if (silent) {
+        for (int32_t i = 0; i < frames; ++i) {
+            left[i] = (1.0f - m) * left[i] + 0.0f;
+            right[i] = (1.0f - m) * right[i] + 0.0f;
+        }
+        return;
+    }
     for (int32_t i = 0; i < frames; ++i) {
         float wetL = 0.0f, wetR = 0.0f;
         const float inL = left[i], inR = right[i];
