@@ -23,6 +23,8 @@ constexpr double kCathodeR[3] = {1500.0, 820.0, 820.0};
 // Loudspeaker and microphone geometry.
 constexpr double kSoundSpeed = 346.13;
 constexpr double kPiston = 0.12500332;
+// The rate whose samples the direct microphone path's gain was set for.
+constexpr float kDirectGainRate = 48000.0f;
 
 double CornerFrequency(double offset)
 {
@@ -720,7 +722,10 @@ void GuitarAmpModel::UpdateAxis(float step) noexcept
         mFir[1].Clear();
         mSet[1].Clear();
     }
-    mG1 = mFs * (1.5073482f * o + 2.5850809f * (1.0f - o));
+    // The direct path takes the cone's volume velocity itself, so its gain
+    // is a level, voiced at 48 kHz, and does not follow the rate; the other
+    // path's gain turns a difference of samples into a derivative.
+    mG1 = kDirectGainRate * (1.5073482f * o + 2.5850809f * (1.0f - o));
     mG2 = mFs * (1.3482132f * o + 1.7522568f * (1.0f - o));
     const float delay = mDon * o + mDoff * (1.0f - o);
     const size_t whole = static_cast<size_t>(std::ceil(delay));
@@ -912,7 +917,10 @@ float GuitarAmpModel::Sample(float x, int32_t position) noexcept
     const float cG = (P[6] * cE - z[10] + U) * 0.5f;
     const float cH = 22.35f * cG + z[1];
     const float cg = z[2] * P[14] + cH * P[13];
-    const float Kp = (Kq - 2.0f * H - Fq) * 0.5f * P[21] + (cg - z[0]) * P[20] + z[0];
+    // The valve's source (20 kΩ) at the root of the primary's series loop
+    // reflects the wave that loop sends up, −(cg + z0): the transformer, the
+    // speakers and the cone then move as the circuit does at every rate.
+    const float Kp = (Kq - 2.0f * H - Fq) * 0.5f * P[21] - (cg + z[0]) * P[20] + z[0];
     const float cm = Kp * P[16] + cg * P[18];
     const float cn = (2.0f * cH - cm) * P[15] + cG;
     const float Pp = P[6] * cE - z[10] - (cn - cG + U);

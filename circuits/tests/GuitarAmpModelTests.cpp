@@ -304,6 +304,39 @@ TEST(GuitarAmpModel, PistonFirsAndDelayLineFollowTheRate)
     }
 }
 
+// The amplifier's gain for a small tone (its level at the tone's own
+// frequency, in dB) is the same at every rate: neither the power section's
+// loudspeaker nor the microphone's direct path follows the rate.
+TEST(GuitarAmpModel, ASmallToneComesOutAtTheSameLevelAtEveryRate)
+{
+    auto gainDb = [](float fs, float hz, float onAxis) {
+        GuitarAmpModel amp;
+        amp.SetSampleRate(fs);
+        SetDefaults(amp);
+        amp.Control(GuitarAmpModel::kReverbLevel) = 0.0f;
+        amp.Control(GuitarAmpModel::kIntensity) = 0.0f;
+        amp.Control(GuitarAmpModel::kOnAxis) = onAxis;
+        const float level = 0.001f;
+        std::vector<float> in(static_cast<size_t>(fs) / 32 * 32);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = level * std::sin(6.2831853 * hz * i / fs);
+        const auto out = RunAmp(amp, in, fs);
+        double re = 0.0, im = 0.0;
+        for (size_t i = in.size() / 2; i < in.size(); ++i) {
+            re += out[i] * std::cos(6.2831853 * hz * i / fs);
+            im += out[i] * std::sin(6.2831853 * hz * i / fs);
+        }
+        return 20.0 * std::log10(std::hypot(re, im) * 4.0 / in.size() / level);
+    };
+    for (float onAxis : {0.0f, 1.0f})
+        for (float hz : {110.0f, 440.0f, 1760.0f}) {
+            const double reference = gainDb(48000.0f, hz, onAxis);
+            EXPECT_GT(reference, 10.0) << hz << " Hz, axis " << onAxis;
+            for (float fs : {44100.0f, 96000.0f, 192000.0f})
+                EXPECT_NEAR(gainDb(fs, hz, onAxis), reference, 0.5) << fs << " Hz, " << hz << " Hz, axis " << onAxis;
+        }
+}
+
 TEST(GuitarAmpModel, AxisSwitchCrossFadesOverATenthOfASecond)
 {
     const float fs = 48000.0f;

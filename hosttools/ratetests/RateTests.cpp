@@ -414,11 +414,6 @@ struct KnownFault {
     const char* mMeasure;
 };
 const KnownFault kKnownFaults[] = {
-    {"Corvell Zorv", "Amp Tremolo", "held"},    {"Corvell Zorv", "Amp Tremolo", "peak"},
-    {"Corvell Zorv", "Auto Wah", "held"},       {"Corvell Zorv", "Auto Wah", "peak"},
-    {"Corvell Zorv", "Ballad Delay", "held"},   {"Corvell Zorv", "Ballad Delay", "peak"},
-    {"Corvell Zorv", "Driven Amp", "held"},     {"Corvell Zorv", "Driven Amp", "peak"},
-    {"Corvell Zorv", "Pedal Wah", "held"},      {"Corvell Zorv", "Pedal Wah", "peak"},
     {"Pelloran Zorv3", "Step Filter", "peak"},  {"Strumek Zorv", "Amp Clav", "held"},
     {"Strumek Zorv", "Amp Clav", "peak"},       {"Strumek Zorv", "Funky Auto Wah", "held"},
     {"Strumek Zorv", "Funky Auto Wah", "peak"}, {"Strumek Zorv", "Half Pedal Wah", "peak"},
