@@ -16,7 +16,7 @@ namespace pvbench {
 // bundle's folder `folder`; null when the library or its entry is missing.
 inline Norvane::Processor::IProcessorFactory* BundleFactory(const char* folder, const char* library)
 {
-    const std::string path = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/" + folder + "/" +
+    const std::string path = std::string(PV_BUNDLE_PATH) + "/Contents/Resources/" + folder + "/" +
                              Norvane::Platform::LibraryFileName(library);
     std::string error;
     void* handle = Norvane::Platform::OpenLibrary(path, &error);

@@ -6,7 +6,7 @@
 pv_test(jucenorvanelib_ui_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/ui LIBS jucenorvanelib pv_gui_testsupport)
 if(TARGET jucenorvanelib_ui_tests)
   target_compile_definitions(jucenorvanelib_ui_tests PRIVATE
-    PV_BUNDLE_MODULE_DIR="${POLYVAULT_BUNDLE_DIR}/Contents/x86_64-linux/")
+    PV_BUNDLE_MODULE_DIR="${POLYVAULT_BUNDLE_RESOURCES_DIR}/")
 endif()
 if(TARGET jucenorvanelib_ui_tests)
   target_compile_definitions(jucenorvanelib_ui_tests PRIVATE
@@ -55,7 +55,7 @@ pv_test(jucenorvanelib_screens_tests DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/scree
 if(TARGET jucenorvanelib_screens_tests)
   target_compile_definitions(jucenorvanelib_screens_tests PRIVATE
     PV_DATA_DIR="${POLYVAULT_DATA_DIR}"
-    PV_BUNDLE_MODULE_DIR="${POLYVAULT_BUNDLE_DIR}/Contents/x86_64-linux/")
+    PV_BUNDLE_MODULE_DIR="${POLYVAULT_BUNDLE_RESOURCES_DIR}/")
 endif()
 if(TEST jucenorvanelib_screens_tests)
   set_tests_properties(jucenorvanelib_screens_tests PROPERTIES RESOURCE_LOCK x_screen)

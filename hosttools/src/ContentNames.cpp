@@ -1,5 +1,6 @@
 #include "ContentNames.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -98,13 +99,16 @@ void Collect(const Node& node, const std::string& prefix, bool underscore, std::
 
 std::string BundleContentFile(const std::string& bundlePath)
 {
-    return bundlePath + "/Contents/x86_64-linux/polyvault2_vst3.xml";
+    return bundlePath + "/Contents/Resources/polyvault2_vst3.xml";
 }
 
 std::string LibraryContentFile(const std::string& libraryPath)
 {
-    const size_t slash = libraryPath.find_last_of('/');
-    return (slash == std::string::npos ? std::string(".") : libraryPath.substr(0, slash)) + "/polyvault2_vst3.xml";
+    // The content file lies beside the library itself: the module a host
+    // loads is a link to it from another folder.
+    std::error_code failed;
+    const std::filesystem::path library = std::filesystem::canonical(libraryPath, failed);
+    return ((failed ? std::filesystem::path(libraryPath) : library).parent_path() / "polyvault2_vst3.xml").string();
 }
 
 std::vector<std::string> HostParameterNames(const std::string& contentFile)

@@ -41,7 +41,7 @@ inline bool ReplaceOnce(std::string& text, const std::string& from, const std::s
     return true;
 }
 
-// The built bundle copied into the test folder's `folder`: the copy's modules
+// The built bundle copied into the test folder's `folder`: the copy's resources
 // folder, empty on a failure.
 inline fs::path CopyBundle(const std::string& folder)
 {
@@ -50,10 +50,10 @@ inline fs::path CopyBundle(const std::string& folder)
     fs::remove_all(bundle, failed);
     fs::create_directories(bundle.parent_path(), failed);
     fs::copy(PV_BUNDLE_PATH, bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
-    return failed ? fs::path() : bundle / "Contents/x86_64-linux";
+    return failed ? fs::path() : bundle / "Contents/Resources";
 }
 
-// The bundle folder of a modules folder CopyBundle made.
+// The bundle folder of a resources folder CopyBundle made.
 inline std::string BundleOf(const fs::path& modules)
 {
     return modules.parent_path().parent_path().string();

@@ -102,7 +102,7 @@ class BundleController : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        const std::string library = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
+        const std::string library = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Polyvault.so";
         mLibrary = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(mLibrary, nullptr) << dlerror();
         using GetFactory = IPluginFactory* (*)();

@@ -124,7 +124,7 @@ class InstrumentScreenHost : public EditorTest, public ::testing::WithParamInter
         ASSERT_TRUE(PresetsFolder()
                         .getChildFile("presets.featured.xml")
                         .replaceWithText("<rootnode version=\"1000000\"><item path=\"" + path + "\"/></rootnode>"));
-        const juce::File skin = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/x86_64-linux/" + label + "_gui.xml");
+        const juce::File skin = juce::File(PV_BUNDLE_PATH).getChildFile("Contents/Resources/" + label + "_gui.xml");
         mSkin = juce::XmlDocument::parse(skin);
         ASSERT_NE(mSkin, nullptr) << skin.getFullPathName();
         EditorTest::SetUp();

@@ -97,7 +97,7 @@ TEST(MessageThread, TenInstancesInRandomOrderShareOneThreadAndLeaveNoneBehind)
 
 TEST(MessageThread, TheLastInstanceJoinsTheThreadAlsoWhenTheLibraryIsUnloaded)
 {
-    const std::string library = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
+    const std::string library = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Polyvault.so";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -53,9 +54,27 @@ TEST(PluginBundle, PublishesOneInstrumentWithTheProductIdentity)
     EXPECT_EQ(d.numOutputChannels, 2);
 }
 
+// A host that scans every library in the bundle's architecture folder finds
+// one module there, under the bundle's name (a link to the library beside
+// the resources), and no processor library or engine.
+TEST(PluginBundle, TheArchitectureFolderHoldsTheModuleAlone)
+{
+    namespace fs = std::filesystem;
+    const fs::path modules = fs::path(PV_BUNDLE_PATH) / "Contents" / "x86_64-linux";
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(modules))
+        found.push_back(entry.path().lexically_relative(modules).string());
+    EXPECT_EQ(found, std::vector<std::string>{"Polyvault.so"});
+    const fs::path library = fs::canonical(modules / "Polyvault.so");
+    EXPECT_EQ(library, fs::canonical(fs::path(PV_BUNDLE_PATH) / "Contents" / "Resources" / "polyvault2_vst3.so"));
+    // The processor libraries and engines sit beside the library's resources.
+    for (const char* part : {"polyvault2Processor.so", "Strumek Zorv/strumekProcessor.so", "x64/vlengine.so"})
+        EXPECT_TRUE(fs::is_regular_file(library.parent_path() / part)) << part;
+}
+
 TEST(PluginBundle, FactoryClassesCarryTheirIdsCategoriesAndFlags)
 {
-    const std::string library = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
+    const std::string library = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Polyvault.so";
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const char* entry : {"GetPluginFactory", "InitDll", "ExitDll", "ModuleEntry", "ModuleExit", "VSTPluginMain"})

@@ -204,7 +204,7 @@ TEST(PresetIntegration, Vst2ProgramChangeLoadsThePlaylistsTwoSlotPresetWithoutId
     const BrowserGuard browser;
     PvHost::Vst2Host host;
     std::string error;
-    ASSERT_TRUE(host.Load(std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so", kRate, 512, error))
+    ASSERT_TRUE(host.Load(std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Polyvault.so", kRate, 512, error))
         << error;
     const int program = host.FindParameter("VST_ProgramChange");
     const int gain = host.FindParameter("SLOT1_GAIN");

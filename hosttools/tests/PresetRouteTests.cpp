@@ -263,7 +263,7 @@ TEST_P(PresetRoutes, EveryLoadRouteGivesTheSameValuesAndSamples)
     {
         PvHost::Vst2Host host;
         std::string vst2Error;
-        ASSERT_TRUE(host.Load(std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so", kRate,
+        ASSERT_TRUE(host.Load(std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Polyvault.so", kRate,
                               kBlock, vst2Error))
             << vst2Error;
         std::vector<std::vector<float>> block;

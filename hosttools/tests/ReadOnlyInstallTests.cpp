@@ -132,7 +132,7 @@ fs::path InstallBundle(const fs::path& folder, const std::string& factoryPreset)
         WriteBytes(presets / list,
                    "<rootnode version=\"1\"><item path=\"" + std::string(kFactoryPreset) + "\"/></rootnode>");
     // The preset browser, and with it the database, starts with an interface description.
-    const fs::path gui = bundle / "Contents/x86_64-linux/polyvault2_vst3_gui.xml";
+    const fs::path gui = bundle / "Contents/Resources/polyvault2_vst3_gui.xml";
     if (!fs::exists(gui))
         WriteBytes(gui, "<?xml version=\"1.0\"?>\n<rootnode><database/></rootnode>\n");
     return bundle;

@@ -131,7 +131,7 @@ class SynthScreenHost : public EditorTest, public ::testing::WithParamInterface<
         EditorTest::SetUp();
         if (HasFatalFailure())
             return;
-        mSkin = juce::parseXML(juce::File(juce::String(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/" +
+        mSkin = juce::parseXML(juce::File(juce::String(PV_BUNDLE_PATH) + "/Contents/Resources/" +
                                           GetParam().mLabel + "_gui.xml"));
         ASSERT_NE(mSkin, nullptr);
         mComponents = mSkin->getChildByName("components");

@@ -25,7 +25,7 @@ constexpr int kBlock = 512;
 constexpr int kDovetail = 27;
 constexpr int kHalvex = 26;
 
-const std::string kLibrary = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/polyvault2_vst3.so";
+const std::string kLibrary = std::string(PV_BUNDLE_PATH) + "/Contents/x86_64-linux/Polyvault.so";
 
 struct Parts {
     std::vector<uint8_t> mComponent;
