@@ -20,6 +20,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   zip unzip
   ardour xdotool openbox
+  jackd2
 )
 # Developer tools only: not needed to build or test.
 GENERATOR_PACKAGES=(python3 python3-fonttools)

@@ -16,6 +16,7 @@ HostIOManager::HostIOManager(juce::PropertiesFile* settings, Vst3Plugin* plugin,
     for (auto& type : deviceTypes)
         mAudioDeviceManager.addAudioDeviceType(std::move(type));
     mStreamer.SetPendingPlugin(plugin);
+    mStreamer.SetJackMidiInput(&mJackMidi);
     mAudioDeviceManager.addAudioCallback(&mStreamer);
     LoadPreferences();
 }
@@ -26,6 +27,8 @@ HostIOManager::~HostIOManager()
     for (const juce::MidiDeviceInfo& info : mPorts->Available())
         mAudioDeviceManager.removeMidiInputDeviceCallback(info.identifier, &mStreamer);
     mAudioDeviceManager.removeAudioCallback(&mStreamer);
+    mStreamer.SetJackMidiInput(nullptr);
+    mJackMidi.Close();
     mStreamer.PostCommand(HostStreamer::DISCONNECT);
     NV_LOG_LOC("exit", kLogDebug, "Out : ");
 }
@@ -69,7 +72,7 @@ void HostIOManager::LoadPreferences()
         mPreferredChannels.parseString(channels, 10);
 
     const juce::StringArray wanted = WantedMidiInputs(values);
-    const juce::Array<juce::MidiDeviceInfo> inputs = mPorts->Available();
+    const juce::Array<juce::MidiDeviceInfo> inputs = GetMidiInputs();
     for (const juce::MidiDeviceInfo& info : inputs)
         EnableMidiDevice(info.name.toStdString(), wanted.contains(info.name), true);
     for (const juce::String& name : wanted)
@@ -258,9 +261,17 @@ bool HostIOManager::ConnectPlugin()
     return true;
 }
 
+juce::Array<juce::MidiDeviceInfo> HostIOManager::GetMidiInputs() const
+{
+    juce::Array<juce::MidiDeviceInfo> inputs = mPorts->Available();
+    if (mJackMidi.IsServerRunning())
+        inputs.add(juce::MidiDeviceInfo(JackMidiInput::kInputName, kJackMidiIdentifier));
+    return inputs;
+}
+
 juce::String HostIOManager::MidiIdentifierOf(const juce::String& name) const
 {
-    for (const juce::MidiDeviceInfo& info : mPorts->Available())
+    for (const juce::MidiDeviceInfo& info : GetMidiInputs())
         if (info.name == name)
             return info.identifier;
     return {};
@@ -269,6 +280,8 @@ juce::String HostIOManager::MidiIdentifierOf(const juce::String& name) const
 bool HostIOManager::IsMidiInputEnabled(const juce::String& name) const
 {
     const juce::String identifier = MidiIdentifierOf(name);
+    if (identifier == kJackMidiIdentifier)
+        return mJackMidi.IsOpen();
     return identifier.isNotEmpty() && mPorts->IsEnabled(mAudioDeviceManager, identifier);
 }
 
@@ -278,6 +291,17 @@ bool HostIOManager::EnableMidiDevice(const std::string& name, bool enable, bool 
     const juce::String identifier = MidiIdentifierOf(juce::String(name));
     if (identifier.isEmpty()) {
         NV_LOG("init", kLogWarning, "HOST MIDI device not found, left out: ", name);
+        return true;
+    }
+    if (identifier == kJackMidiIdentifier) {
+        if (!enable) {
+            mJackMidi.Close();
+            NV_LOG("init", kLogDebug, "HOST MIDI device DISABLE:  ", name);
+        } else if (mJackMidi.Open()) {
+            NV_LOG("init", kLogDebug, "HOST MIDI device ENABLE:  ", name, " (", mJackMidi.GetPortName(), ")");
+            if (notify && mHost)
+                mHost->NotifyListeners(name);
+        }
         return true;
     }
     if (enable) {

@@ -1,13 +1,16 @@
 #pragma once
 // The program's audio and MIDI devices: a JUCE device manager with the audio
 // streamer as its audio callback and as the callback of every enabled MIDI
-// input. It reads the device keys of the settings file once, opens an output
-// device at start-up (the preferred set-up, then the type's default device)
-// and enables the MIDI inputs the settings name. Without any device the
+// input, and the program's own MIDI input on JACK (JackMidiInput.h), listed
+// after the system's inputs while a JACK server runs. It reads the device
+// keys of the settings file once, opens an output device at start-up (the
+// preferred set-up, then the type's default device) and enables the MIDI
+// inputs the settings name. Without any device the
 // program runs silent: StartDefault answers false with a record and the
 // caller opens the settings. Message thread; the audio thread only meets the
 // streamer, and only through its command queue.
 #include "HostStreamer.h"
+#include "JackMidiInput.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -49,6 +52,8 @@ class HostIOManager {
     static constexpr const char* kKeyBufferSize = "AudioDeviceOutputBufferSize";
     static constexpr const char* kKeyOutputChannels = "OutputChannels";
     static constexpr const char* kMidiKeyPrefix = "MidiDevice";
+    // The identifier of the JACK MIDI input in the list of inputs.
+    static constexpr const char* kJackMidiIdentifier = "jack-midi-input";
 
     // Opens no audio device. Device types given here are the only ones the
     // manager offers (the system's are then not scanned); without ports the
@@ -77,12 +82,14 @@ class HostIOManager {
     std::string SetNewDeviceType(const std::string& type);
     void PrintCurrentDeviceSetup();
     bool HasOpenDevice() const { return mAudioDeviceManager.getCurrentAudioDevice() != nullptr; }
-    // The MIDI inputs the system lists now, and whether the named one is enabled.
-    juce::Array<juce::MidiDeviceInfo> GetMidiInputs() const { return mPorts->Available(); }
+    // The MIDI inputs the system lists now (and the JACK input while a JACK
+    // server runs), and whether the named one is enabled.
+    juce::Array<juce::MidiDeviceInfo> GetMidiInputs() const;
     bool IsMidiInputEnabled(const juce::String& name) const;
 
     juce::AudioDeviceManager& GetAudioDeviceManager() { return mAudioDeviceManager; }
     HostStreamer& GetStreamer() { return mStreamer; }
+    JackMidiInput& GetJackMidiInput() { return mJackMidi; }
     juce::PropertiesFile* GetSettings() const { return mSettings; }
     const juce::String& GetPreferredType() const { return mPreferredType; }
     const juce::String& GetPreferredName() const { return mPreferredName; }
@@ -103,6 +110,8 @@ class HostIOManager {
     juce::AudioDeviceManager mAudioDeviceManager;
     JuceNorvaneLib::IStandaloneHost* mHost;
     juce::PropertiesFile* mSettings;
+    // Looked at while the list is read (mutable); the streamer drains it.
+    mutable JackMidiInput mJackMidi;
     HostStreamer mStreamer;
     juce::String mPreferredType;
     juce::String mPreferredName;

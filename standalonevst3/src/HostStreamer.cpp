@@ -1,6 +1,7 @@
 #include "HostStreamer.h"
 
 #include "CLog.h"
+#include "JackMidiInput.h"
 #include "Vst3Plugin.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ void HostStreamer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
                                                     const juce::AudioIODeviceCallbackContext&)
 {
     bool processed = false;
+    TakeJackMidi();
     if (!mCurrent || !mConnected.load()) {
         // Nothing plays: what MIDI came in is dropped, not kept for later.
         mCollector.removeNextBlockOfMessages(mMidiBlock, std::max(numSamples, 1));
@@ -113,6 +115,17 @@ void HostStreamer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
     if (processed)
         mEvents.clear();
     HandleCommands();
+}
+
+void HostStreamer::TakeJackMidi()
+{
+    JackMidiInput* input = mJackMidi.load();
+    if (!input)
+        return;
+    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    input->Drain([&](const uint8_t* bytes, int size) {
+        handleIncomingMidiMessage(nullptr, juce::MidiMessage(bytes, size, now));
+    });
 }
 
 void HostStreamer::CollectMidi(int numSamples)

@@ -21,6 +21,7 @@
 
 namespace Norvane::Standalone {
 
+class JackMidiInput;
 class Vst3Plugin;
 
 class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputCallback {
@@ -58,6 +59,10 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
 
     // Message thread, before the commands that make the audio thread read them.
     void SetPendingPlugin(Vst3Plugin* plugin) { mPending = plugin; }
+    // The JACK MIDI input whose messages each block takes in, as the MIDI
+    // inputs' callbacks bring theirs; none: no such input. Message thread,
+    // while no audio callback runs.
+    void SetJackMidiInput(JackMidiInput* input) { mJackMidi.store(input); }
     // The audio thread's connection reads only the rate and buffer size, from
     // atomics: a second device change may rewrite the set-up (its strings
     // among them) while the audio thread handles the first one's command.
@@ -91,6 +96,7 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     void Disconnect();
     void FreeBusBuffers();
     void CollectMidi(int numSamples);
+    void TakeJackMidi();
     void SendController(int channel, int controller, double value);
     static void ClearOutputs(float* const* outputs, int count, int numSamples);
 
@@ -106,6 +112,7 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     std::array<uint8_t, 3> mProgramChange{};
     std::array<uint8_t, kSysexBytes> mSysex{};
     std::atomic<bool> mConnected{false};
+    std::atomic<JackMidiInput*> mJackMidi{nullptr};
     std::atomic<float> mTempo{120.0f};
     std::atomic<bool> mPlaying{false};
     double mLastBeatTime = 0.0;

@@ -5,6 +5,8 @@
 #include "DeviceSelector.h"
 #include "HostIOManager.h"
 #include "HostWindow.h"
+#include "JackLibrary.h"
+#include "JackMidiInput.h"
 #include "LogCapture.h"
 #include "MessageLoop.h"
 #include "StandaloneSupport.h"
@@ -23,10 +25,19 @@
 
 #include <public.sdk/source/common/memorystream.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace Norvane::Standalone;
 using StandaloneTest::FixtureEnv;
@@ -42,7 +53,8 @@ class HostRun {
   public:
     explicit HostRun(const std::string& variant) : mEnv(variant)
     {
-        mConf = (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("pv-host-%%%%.conf")).string();
+        mConf =
+            (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("pv-host-%%%%.conf")).string();
         std::ofstream(mConf) << "init debug\nexit debug\nprocess debug\n";
         CLog::GetInstance().LoadConfFile(mConf, "");
         boost::system::error_code ec;
@@ -422,4 +434,192 @@ TEST(ProductProgram, ShowsItsEditorPlaysInjectedMidiAndRestoresItsStateWithoutTh
         ASSERT_FALSE(saved.empty());
         ASSERT_FALSE(savedController.empty());
     }
+}
+
+namespace {
+
+// A JACK server of the test's own on JACK's dummy driver, which the
+// machine's audio never reaches; the test's process and the program's JACK
+// clients find it through JACK_DEFAULT_SERVER while it lives.
+class DummyJackServer {
+  public:
+    DummyJackServer()
+    {
+        for (const char* folder : {"/usr/bin", "/usr/local/bin"})
+            if (boost::filesystem::exists(std::string(folder) + "/jackd"))
+                mJackd = std::string(folder) + "/jackd";
+        if (mJackd.empty())
+            return;
+        mName = "pv-tests-" + std::to_string(::getpid());
+        if (const char* before = std::getenv("JACK_DEFAULT_SERVER"))
+            mServerBefore = before;
+        ::setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
+        mLog = (boost::filesystem::temp_directory_path() / (mName + ".log")).string();
+        mPid = ::fork();
+        if (mPid == 0) {
+            const int out = ::open(mLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+            ::execl(mJackd.c_str(), "jackd", "-n", mName.c_str(), "-d", "dummy", "-r", "48000", "-p", "512",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~DummyJackServer()
+    {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        if (!mName.empty()) {
+            if (mServerBefore.empty())
+                ::unsetenv("JACK_DEFAULT_SERVER");
+            else
+                ::setenv("JACK_DEFAULT_SERVER", mServerBefore.c_str(), 1);
+        }
+    }
+    bool IsInstalled() const { return !mJackd.empty(); }
+    // A client can connect, within the time given.
+    bool WaitUntilRunning(int milliseconds) const
+    {
+        const Norvane::Standalone::JackLibrary& jack = Norvane::Standalone::JackLibrary::Get();
+        for (int waited = 0; mPid > 0 && jack.IsComplete() && waited < milliseconds; waited += 100) {
+            jack_status_t status{};
+            if (jack_client_t* probe = jack.mClientOpen("pv-tests-probe", JackNoStartServer, &status)) {
+                jack.mClientClose(probe);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    std::string Log() const { return StandaloneTest::ReadFile(mLog); }
+
+  private:
+    std::string mJackd, mName, mLog, mServerBefore;
+    pid_t mPid = -1;
+};
+
+// The test's own JACK client: a MIDI output that sends one note when asked
+// and two audio inputs that keep their loudest sample.
+class NoteSender {
+  public:
+    NoteSender()
+    {
+        const auto& jack = Norvane::Standalone::JackLibrary::Get();
+        jack_status_t status{};
+        mClient = jack.IsComplete() ? jack.mClientOpen("pv-tests", JackNoStartServer, &status) : nullptr;
+        if (!mClient)
+            return;
+        mMidi = jack.mPortRegister(mClient, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        mLeft = jack.mPortRegister(mClient, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        mRight = jack.mPortRegister(mClient, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack.mSetProcessCallback(mClient, &NoteSender::Process, this);
+        jack.mActivate(mClient);
+    }
+    ~NoteSender()
+    {
+        if (mClient) {
+            const auto& jack = Norvane::Standalone::JackLibrary::Get();
+            jack.mDeactivate(mClient);
+            jack.mClientClose(mClient);
+        }
+    }
+    bool IsOpen() const { return mClient && mMidi && mLeft && mRight; }
+    bool Connect(const std::string& from, const std::string& to) const
+    {
+        return Norvane::Standalone::JackLibrary::Get().mConnect(mClient, from.c_str(), to.c_str()) == 0;
+    }
+    void Send(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        mMessage = {status, data1, data2};
+        mPending = true;
+    }
+    float TakePeak() { return mPeak.exchange(0.0f); }
+
+  private:
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto& sender = *static_cast<NoteSender*>(self);
+        const auto& jack = Norvane::Standalone::JackLibrary::Get();
+        void* midi = jack.mPortGetBuffer(sender.mMidi, frames);
+        jack.mMidiClearBuffer(midi);
+        if (sender.mPending.exchange(false))
+            jack.mMidiEventWrite(midi, 0, sender.mMessage.data(), sender.mMessage.size());
+        float peak = sender.mPeak.load();
+        for (jack_port_t* port : {sender.mLeft, sender.mRight}) {
+            const auto* samples = static_cast<const float*>(jack.mPortGetBuffer(port, frames));
+            for (jack_nframes_t i = 0; samples && i < frames; ++i)
+                peak = std::max(peak, std::fabs(samples[i]));
+        }
+        sender.mPeak.store(peak);
+        return 0;
+    }
+
+    jack_client_t* mClient = nullptr;
+    jack_port_t* mMidi = nullptr;
+    jack_port_t* mLeft = nullptr;
+    jack_port_t* mRight = nullptr;
+    std::array<jack_midi_data_t, 3> mMessage{};
+    std::atomic<bool> mPending{false};
+    std::atomic<float> mPeak{0.0f};
+};
+
+} // namespace
+
+// On a machine with JACK (here its dummy driver) the program's JACK client is
+// named after it, the settings list its JACK MIDI input beside the system's
+// inputs and standalone.pref keeps it chosen; a note another JACK client
+// sends to that input sounds at the program's JACK outputs.
+TEST(ProductProgram, PlaysANoteSentThroughJack)
+{
+    if (NeedsDisplay())
+        GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    if (!boost::filesystem::exists(PV_PRODUCT_BUNDLE))
+        GTEST_SKIP() << "the plug-in bundle is not built: " << PV_PRODUCT_BUNDLE;
+    DummyJackServer server;
+    ASSERT_TRUE(server.IsInstalled()) << "jackd is missing: scripts/install-deps.sh installs the package jackd2";
+    ASSERT_TRUE(server.WaitUntilRunning(10000)) << "the JACK server did not start:\n" << server.Log();
+
+    HostRun run("");
+    StandaloneTest::WriteFile(HostRun::SettingsPath(),
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                              "  <VALUE name=\"AudioDeviceOutputType\" val=\"JACK\"/>\n"
+                              "  <VALUE name=\"MidiDevice_1\" val=\"JACK MIDI In\"/>\n</PROPERTIES>\n");
+    ASSERT_EQ(run.Start(std::string("--plugin-path ") + PV_PRODUCT_BUNDLE), 0) << run.mLog.All();
+    HostIOManager& devices = *run.mHost->GetDeviceManager();
+    const juce::Array<juce::MidiDeviceInfo> inputs = devices.GetMidiInputs();
+    EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(), [](const juce::MidiDeviceInfo& i) {
+        return i.name == JackMidiInput::kInputName;
+    })) << "the settings do not list the JACK MIDI input";
+    EXPECT_TRUE(devices.IsMidiInputEnabled(JackMidiInput::kInputName)) << "standalone.pref chose it";
+    EXPECT_EQ(devices.GetAudioDeviceManager().getCurrentAudioDeviceType(), "JACK");
+    ASSERT_TRUE(devices.HasOpenDevice()) << run.mLog.All();
+
+    NoteSender sender;
+    ASSERT_TRUE(sender.IsOpen());
+    // The program's audio client bears its name; its MIDI input is its own client's port.
+    ASSERT_TRUE(sender.Connect("Polyvault 3:out_1", "pv-tests:in_1"));
+    ASSERT_TRUE(sender.Connect("Polyvault 3:out_2", "pv-tests:in_2"));
+    ASSERT_TRUE(sender.Connect("pv-tests:midi_out", devices.GetJackMidiInput().GetPortName()))
+        << devices.GetJackMidiInput().GetPortName();
+    // The initial preset is in place before the note.
+    Norvane::Test::RunDispatchLoopFor(1500);
+    sender.TakePeak();
+    const float silence = [&] {
+        Norvane::Test::RunDispatchLoopFor(300);
+        return sender.TakePeak();
+    }();
+    sender.Send(0x90, 60, 100);
+    Norvane::Test::RunDispatchLoopFor(800);
+    sender.Send(0x80, 60, 0);
+    Norvane::Test::RunDispatchLoopFor(200);
+    const float peak = sender.TakePeak();
+    EXPECT_LT(silence, 1e-3f) << "sound before the note";
+    EXPECT_GT(peak, 0.01f) << "the note sent through JACK is not heard (-40 dBFS)";
+    EXPECT_LT(peak, 2.0f);
+    run.Quit();
+    // What the settings chose is kept.
+    EXPECT_NE(StandaloneTest::ReadFile(HostRun::SettingsPath()).find("JACK MIDI In"), std::string::npos);
 }
