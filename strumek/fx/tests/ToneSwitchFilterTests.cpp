@@ -126,6 +126,35 @@ TEST(ToneSwitchFilter, EveryRateGivesStableSetsAndTheSameCoefficientsTwice)
     }
 }
 
+// The notch and the switches' resonances lie close together near 3.7 kHz:
+// a tone there, or the harmonic of a note, comes out at the same level at
+// every rate as at 44.1 kHz.
+TEST(ToneSwitchFilter, EveryRateHearsTheResonancesWhereTheyLie)
+{
+    auto gainDb = [](float fs, int mask, double hz) {
+        auto f = Filter(fs);
+        Set(*f, mask);
+        const size_t n = static_cast<size_t>(fs) / 32 * 32;
+        std::vector<float> x(n), y(n);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = 0.1f * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(i) / fs));
+        for (size_t i = 0; i < n; i += 32)
+            f->Process(x.data() + i, y.data() + i, 32);
+        double re = 0.0, im = 0.0;
+        for (size_t i = n / 2; i < n; ++i) {
+            re += y[i] * std::cos(2.0 * M_PI * hz * static_cast<double>(i) / fs);
+            im += y[i] * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / fs);
+        }
+        return 20.0 * std::log10(std::hypot(re, im) * 4.0 / static_cast<double>(n) / 0.1);
+    };
+    for (int mask : {3, 6, 7, 14})
+        for (double hz : {220.0, 1760.0, 3500.0, 3600.0, 3700.0, 3740.0, 3800.0}) {
+            const double voiced = gainDb(44100.0f, mask, hz);
+            for (float fs : {48000.0f, 96000.0f, 192000.0f})
+                EXPECT_NEAR(gainDb(fs, mask, hz), voiced, 1.0) << fs << " Hz, switches " << mask << ", " << hz << " Hz";
+        }
+}
+
 TEST(ToneSwitchFilter, AllOffIsSilenceAllOnPassesEveryCombinationIsBounded)
 {
     const std::vector<float> x = Noise(8192, 7);

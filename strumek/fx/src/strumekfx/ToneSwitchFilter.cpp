@@ -112,6 +112,20 @@ inline double RunSection(const ToneSwitchFilter::Coefficients& c, double* s, int
     return y;
 }
 
+// The constant K of s = K·(1 − z⁻¹)/(1 + z⁻¹) at a rate. The notch and the
+// switches' resonances lie close together near 3.7 kHz, narrow enough that
+// the bilinear transform's warping there (2 % between 44.1 and 192 kHz) moved
+// them across the harmonics of a note: K puts that frequency where 2·fs puts
+// it at 44.1 kHz, the rate the network was voiced at, so each rate hears the
+// same filters; at 44.1 kHz K is 2·fs.
+double BilinearConstant(double fs)
+{
+    constexpr double kVoicedRate = 44100.0;
+    constexpr double kMatched = 2.0 * 3.14159265358979323846 * 3762.0; // the notch
+    const double digital = 2.0 * kVoicedRate * std::atan(kMatched / (2.0 * kVoicedRate));
+    return fs == kVoicedRate ? 2.0 * fs : kMatched / std::tan(std::min(digital / (2.0 * fs), 1.5));
+}
+
 } // namespace
 
 ToneSwitchFilter::ToneSwitchFilter() = default;
@@ -135,15 +149,17 @@ int ToneSwitchFilter::Order(int mask) const
 
 void ToneSwitchFilter::SetSampleRate(float fs) noexcept
 {
+    const double K = BilinearConstant(fs);
+    // The rate the formulas below are written for: K/2.
+    const float h = static_cast<float>(0.5 * K);
     // The notch in single precision, in closed form.
     {
         const float c2 = 7.160883e-9f, c1 = 1.7902207e-6f, c3 = 1.4321766e-8f;
-        const float n = 1.0f + fs * (c1 + c2 * fs);
-        mNotch.b0 = mNotch.b2 = (1.0f + c2 * fs * fs) / n;
-        mNotch.b1 = mNotch.a1 = (2.0f - c3 * fs * fs) / n;
-        mNotch.a2 = (1.0f - c1 * fs + c2 * fs * fs) / n;
+        const float n = 1.0f + h * (c1 + c2 * h);
+        mNotch.b0 = mNotch.b2 = (1.0f + c2 * h * h) / n;
+        mNotch.b1 = mNotch.a1 = (2.0f - c3 * h * h) / n;
+        mNotch.a2 = (1.0f - c1 * h + c2 * h * h) / n;
     }
-    const double K = 2.0 * static_cast<double>(fs);
     Bilinear(kFifthOrder, K, mFifth);
 
     // Sections A and B: 77.302155/(1 + s/(2π)) and its companion.

@@ -4,9 +4,10 @@
 // on/off combinations selects its own fixed filter of the passive network; in
 // front of it run a notch, a fixed fifth-order filter and two first-order
 // sections. Every filter is an analog prototype made digital by the bilinear
-// transform s = 2·fs·(1 − z⁻¹)/(1 + z⁻¹) without prewarping, recomputed for
-// every rate, so that a switch change at run time only copies coefficients
-// that are already there. Mono; the filters after the notch run in double
+// transform s = K·(1 − z⁻¹)/(1 + z⁻¹), K = 2·fs at 44.1 kHz and at other rates
+// warped so that the notch and the switches' resonances (near 3.7 kHz) lie
+// where they lie at 44.1 kHz, recomputed for every rate, so that a switch
+// change at run time only copies coefficients that are already there. Mono; the filters after the notch run in double
 // precision.
 //
 // All switches off is silence; all on passes the input untouched. One changed
