@@ -414,11 +414,8 @@ struct KnownFault {
     const char* mMeasure;
 };
 const KnownFault kKnownFaults[] = {
-    {"Pelloran Zorv3", "Step Filter", "peak"},  {"Strumek Zorv", "Amp Clav", "held"},
-    {"Strumek Zorv", "Amp Clav", "peak"},       {"Strumek Zorv", "Funky Auto Wah", "held"},
-    {"Strumek Zorv", "Funky Auto Wah", "peak"}, {"Strumek Zorv", "Half Pedal Wah", "peak"},
-    {"Strumek Zorv", "Muted Strings", "held"},  {"Strumek Zorv", "Muted Strings", "peak"},
-    {"Strumek Zorv", "Phased Clav", "held"},    {"Strumek Zorv", "Soft Felt", "peak"},
+    {"Pelloran Zorv3", "Step Filter", "peak"},
+    {"Strumek Zorv", "Phased Clav", "held"},
 };
 
 bool IsKnownFault(const std::string& preset, const char* measure)

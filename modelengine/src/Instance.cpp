@@ -89,6 +89,9 @@ inline bool FilterRests(const float* left, const float* right, int32_t frames, f
     return true;
 }
 
+// The rate the clavichord's string was voiced at.
+constexpr double kStringVoicingRate = 48000.0;
+
 inline float NextNoise(uint32_t& state)
 {
     state = state * 196314165u + 907633515u;
@@ -293,8 +296,8 @@ void Instance::ReleaseVoice(Voice& voice, double seconds)
             seconds *= 1.0 + 5.0 * Clamp(mParams[mInfo.mDamper], 0.0f, 1.0f);
         // The key coming back knocks, at a level of its own relative to the note.
         if (mInfo.mReleaseNoise >= 0 && voice.mState != Voice::kReleased)
-            voice.mReleaseNoise = voice.mAmplitude * 0.05f *
-                                  std::pow(10.0f, Clamp(mParams[mInfo.mReleaseNoise], -20.0f, 25.0f) / 20.0f);
+            voice.mReleaseNoise =
+                voice.mAmplitude * 0.05f * std::pow(10.0f, Clamp(mParams[mInfo.mReleaseNoise], -20.0f, 25.0f) / 20.0f);
     }
     voice.mState = Voice::kReleased;
     voice.mReleaseTau = voice.mReleaseTau > 0.0 ? std::min(voice.mReleaseTau, seconds) : seconds;
@@ -648,8 +651,8 @@ void Instance::RenderReed(Voice& voice, float* left, float* right, int32_t frame
     const float slope = (Soft(offset + 1e-3f) - Soft(offset - 1e-3f)) / 2e-3f;
     const float pickup = std::pow(0.2f / distance, 0.35f) / (drive * std::max(slope, 0.05f));
     const float dReleaseNoise = float(DecayStep(0.01, mRate));
-    const double tau = std::clamp(3.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.5, 7.0) *
-                       Clamp(Param(v0 + 1, 1.0f), 0.25f, 4.0f);
+    const double tau =
+        std::clamp(3.0 * std::exp2(-(voice.mNote - 60) / 24.0), 0.5, 7.0) * Clamp(Param(v0 + 1, 1.0f), 0.25f, 4.0f);
     const double dEnv = DecayStep(tau, mRate);
     const double dRelease = voice.mReleaseTau > 0.0 ? DecayStep(voice.mReleaseTau, mRate) : 1.0;
     const float dClick = float(DecayStep(0.002, mRate));
@@ -718,7 +721,12 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
     // has its low-pass opened until it takes at most half the loss, and a
     // flat gain below 1 takes the rest.
     const double tripGain = std::pow(10.0, -3.0 / (t60 * (mRate / period)));
+    // The loop low-pass was voiced at 48 kHz: at another rate its pole keeps
+    // the same time constant, so that a harmonic loses what it loses there
+    // on each trip and the string keeps its colour.
     double a = 0.18 + 0.8 * voice.mBright;
+    if (mRate != kStringVoicingRate)
+        a = 1.0 - std::pow(1.0 - a, kStringVoicingRate / mRate);
     double lowPassGain = LoopLowPassGain(a, w);
     if (lowPassGain < std::sqrt(tripGain)) {
         a = LoopLowPassFor(std::sqrt(tripGain), w);
@@ -740,7 +748,16 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
         std::memset(voice.mLine, 0, sizeof(float) * kStringLength);
         voice.mExcite = std::max(1, int32_t(period));
         voice.mLoop = voice.mAllPassIn = voice.mAllPassOut = 0.0f;
+        voice.mExciteDrawn = 0;
+        voice.mExciteTime = 0.0;
+        voice.mExciteState = voice.mExcitePrevious = 0.0f;
+        voice.mThumpNoise = voice.mNoise ^ 0x5BD1E995u;
     }
+    // The period of noise is drawn and filtered at the voicing rate and read
+    // at this one between its draws, so every rate plucks the string with the
+    // same sound (a draw for each sample of this rate gave another noise,
+    // another set of harmonics and another level at each rate).
+    const double exciteStep = kStringVoicingRate / mRate;
     const float exciteBright = 0.1f + 0.85f * voice.mBright;
     // Two pickups along the string, mic A near its end, mic C further in: each
     // hears the two travelling waves that meet under it, a comb whose notches
@@ -752,7 +769,10 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
     const float amp = voice.mAmplitude;
     float* line = voice.mLine;
     int32_t write = voice.mWrite;
-    float loop = voice.mLoop, es = voice.mExciteState, peak = 0.0f;
+    float loop = voice.mLoop, es = voice.mExciteState, esPrevious = voice.mExcitePrevious, peak = 0.0f;
+    int32_t drawn = voice.mExciteDrawn;
+    double exciteTime = voice.mExciteTime;
+    uint32_t thumpNoise = voice.mThumpNoise;
     float apIn = voice.mAllPassIn, apOut = voice.mAllPassOut;
     int32_t excite = voice.mExcite;
     uint32_t noise = voice.mNoise;
@@ -769,8 +789,14 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
         loop += float(a) * (y - loop);
         float in = g * loop;
         if (excite > 0) {
-            es += exciteBright * (NextNoise(noise) - es);
-            in += amp * es;
+            exciteTime += exciteStep;
+            while (drawn < exciteTime) {
+                esPrevious = es;
+                es += exciteBright * (NextNoise(noise) - es);
+                NextNoise(noise); // the draw the thump once took between two of the string's
+                ++drawn;
+            }
+            in += amp * (es - (es - esPrevious) * float(drawn - exciteTime));
             --excite;
         }
         line[write] = in;
@@ -779,7 +805,7 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
             ia += kStringLength;
         if (ic < 0)
             ic += kStringLength;
-        const float thump = NextNoise(noise) * click * 0.02f;
+        const float thump = NextNoise(thumpNoise) * click * 0.02f;
         click *= dClick;
         const float pa = in - line[ia], pc = in - line[ic];
         left[i] += (micA * pa + 0.4f * micC * pc) * norm + thump;
@@ -789,6 +815,8 @@ void Instance::RenderClavichord(Voice& voice, float* left, float* right, int32_t
             write = 0;
     }
     voice.mWrite = write, voice.mLoop = loop, voice.mExciteState = es, voice.mExcite = excite;
+    voice.mExcitePrevious = esPrevious, voice.mExciteDrawn = drawn, voice.mExciteTime = exciteTime;
+    voice.mThumpNoise = thumpNoise;
     voice.mAllPassIn = apIn, voice.mAllPassOut = apOut;
     voice.mNoise = noise, voice.mClick = click;
     voice.mLevel = peak;

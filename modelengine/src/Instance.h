@@ -4,8 +4,8 @@
 // to 192000 Hz and 2048 frames. After creation nothing here allocates, locks
 // or calls out: refusals that want a trace leave it in the instance's own
 // ring, which the engine delivers at its next global call.
-#include "MappedBlock.h"
 #include "Flavours.h"
+#include "MappedBlock.h"
 
 #include "VleMessageBlock.h"
 
@@ -64,6 +64,12 @@ struct Voice {
     int32_t mExcite = 0; // samples of excitation still to feed the string
     float mLoop = 0.0f;  // loop filter state
     float mExciteState = 0.0f;
+    // The excitation is drawn at the string's voicing rate and read at the
+    // engine's: the draws made, the place reached among them and the last two.
+    int32_t mExciteDrawn = 0;
+    double mExciteTime = 0.0;
+    float mExcitePrevious = 0.0f;
+    uint32_t mThumpNoise = 1;                    // the tangent's thump, a noise of its own
     float mAllPassIn = 0.0f, mAllPassOut = 0.0f; // the fractional delay's states
     // Reed: the key's release knock and the attack's bite envelope.
     float mReleaseNoise = 0.0f, mReleaseNoiseState = 0.0f;

@@ -352,3 +352,37 @@ TEST(ClavichordSound, RepeatedKeystrokesSoundAlike)
     EXPECT_LT(range(levels), 0.5);
     EXPECT_LT(range(fundamentals), 0.5);
 }
+
+// A string plucked at any rate sounds as at 48 kHz: the same level while held
+// and the same harmonics, open and muted.
+TEST(ClavichordSound, APluckSoundsAlikeAtEveryRate)
+{
+    struct Heard {
+        double level;
+        double harmonic[6];
+    };
+    auto hear = [](int32_t rate, float mute) {
+        ScopedInstance instance(kClavichordCase, rate);
+        Set(instance.mEngine, instance.mHandle, 22, mute);
+        Note(instance.mEngine, instance.mHandle, true, 57, 0.8f);
+        const Take take = RenderSeconds(instance.mEngine, instance.mHandle, 1.0, rate);
+        Heard heard{};
+        const size_t from = size_t(0.3 * rate), n = size_t(0.4 * rate);
+        heard.level = 20.0 * std::log10(Rms(take.mLeft, from, from + n));
+        for (int h = 0; h < 6; ++h)
+            heard.harmonic[h] =
+                20.0 *
+                std::log10(HannMagnitude(take.mLeft.data() + from, n, rate, 220.0 * (h + 1)) / double(n) + 1e-12);
+        return heard;
+    };
+    for (float mute : {0.0f, 0.6f}) {
+        const Heard reference = hear(48000, mute);
+        for (int32_t rate : {44100, 96000, 192000}) {
+            const Heard heard = hear(rate, mute);
+            EXPECT_NEAR(heard.level, reference.level, 1.0) << rate << " Hz, mute " << mute;
+            for (int h = 0; h < 6; ++h)
+                EXPECT_NEAR(heard.harmonic[h], reference.harmonic[h], 2.0)
+                    << rate << " Hz, mute " << mute << ", harmonic " << h + 1;
+        }
+    }
+}
