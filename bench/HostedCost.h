@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +61,30 @@ inline juce::File PresetsFolder()
 {
     return juce::File(juce::SystemStats::getEnvironmentVariable("POLYVAULT_PROGRAMDATA", {}))
         .getChildFile("Norvane/Presets");
+}
+
+// Runs a bench's body with a data root of its own under /tmp, named after the
+// bench, holding the bundle's factory library as an install lays it out, so the
+// instances write their preferences and database there; the root is removed
+// afterwards. 1 when the root or the library cannot be made.
+template <typename Body>
+int WithFactoryLibrary(const std::string& bench, const std::string& bundle, Body&& body)
+{
+    std::string root = "/tmp/pv_" + bench + "_XXXXXX";
+    if (!mkdtemp(root.data()))
+        return 1;
+    setenv("POLYVAULT_PROGRAMDATA", root.c_str(), 1);
+    int result = 1;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::string error;
+        if (PvHost::PluginHost::InstallFactoryLibrary(bundle, PresetsFolder(), error))
+            result = body();
+        else
+            std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    std::filesystem::remove_all(root);
+    return result;
 }
 
 // Makes the factory preset at `listed` (its path below the presets folder)

@@ -186,48 +186,35 @@ void Summary(const benchsummary::MedianReporter& report)
 int main(int argc, char** argv)
 {
     // The instances write their preferences and database under a data root of their own.
-    char root[] = "/tmp/pv_factory_rest_bench_XXXXXX";
-    if (!mkdtemp(root))
-        return 1;
-    setenv("POLYVAULT_PROGRAMDATA", root, 1);
-    int result = 1;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        std::string error;
-        if (PvHost::PluginHost::InstallFactoryLibrary(PV_BUNDLE_PATH, pvbench::PresetsFolder(), error)) {
-            FindPresets();
-            benchmark::RegisterBenchmark("Reference/filters",
-                                         [](benchmark::State& st) {
-                                             double seconds = 0.0;
-                                             for (auto _ : st)
-                                                 seconds = pvbench::ReferenceSeconds();
-                                             st.counters["core_fraction"] = seconds;
-                                         })
+    return pvbench::WithFactoryLibrary("factory_rest_bench", PV_BUNDLE_PATH, [&] {
+        FindPresets();
+        benchmark::RegisterBenchmark("Reference/filters",
+                                     [](benchmark::State& st) {
+                                         double seconds = 0.0;
+                                         for (auto _ : st)
+                                             seconds = pvbench::ReferenceSeconds();
+                                         st.counters["core_fraction"] = seconds;
+                                     })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        for (const Preset& preset : Presets())
+            benchmark::RegisterBenchmark(("Factory/" + preset.label + "/" + preset.name).c_str(),
+                                         [&preset](benchmark::State& st) { BM_Preset(st, preset); })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
-            for (const Preset& preset : Presets())
-                benchmark::RegisterBenchmark(("Factory/" + preset.label + "/" + preset.name).c_str(),
-                                             [&preset](benchmark::State& st) { BM_Preset(st, preset); })
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond);
-            result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
-                // Timed before each preset too: their median when the filter left the reference's own run out.
-                double reference = report.Counter("Reference/filters", "core_fraction");
-                if (!std::isfinite(reference)) {
-                    std::vector<double> timed;
-                    for (const Preset& preset : Presets())
-                        if (const std::string name = "Factory/" + preset.label + "/" + preset.name; report.Has(name))
-                            timed.push_back(report.Counter(name, "reference_seconds"));
-                    reference = benchsummary::MedianReporter::Median(timed);
-                }
-                std::printf("reference workload: %.4f s of one core per run; load average at the end %.1f\n",
-                            reference, pvbench::LoadAverage());
-                Summary(report);
-            });
-        } else {
-            std::fprintf(stderr, "%s\n", error.c_str());
-        }
-    }
-    std::filesystem::remove_all(root);
-    return result;
+        return benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+            // Timed before each preset too: their median when the filter left the reference's own run out.
+            double reference = report.Counter("Reference/filters", "core_fraction");
+            if (!std::isfinite(reference)) {
+                std::vector<double> timed;
+                for (const Preset& preset : Presets())
+                    if (const std::string name = "Factory/" + preset.label + "/" + preset.name; report.Has(name))
+                        timed.push_back(report.Counter(name, "reference_seconds"));
+                reference = benchsummary::MedianReporter::Median(timed);
+            }
+            std::printf("reference workload: %.4f s of one core per run; load average at the end %.1f\n",
+                        reference, pvbench::LoadAverage());
+            Summary(report);
+        });
+    });
 }

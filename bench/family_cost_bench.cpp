@@ -304,54 +304,44 @@ const int kRegistered = [] {
 int main(int argc, char** argv)
 {
     // The instances write their preferences and database under a data root of their own.
-    char root[] = "/tmp/pv_family_cost_bench_XXXXXX";
-    if (!mkdtemp(root))
-        return 1;
-    setenv("POLYVAULT_PROGRAMDATA", root, 1);
-    int result = 1;
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        std::string error;
-        if (PvHost::PluginHost::InstallFactoryLibrary(PV_BUNDLE_PATH, PresetsFolder(), error))
-            result = benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
-                std::printf("reference workload: %.4f s of one core per run\n",
-                            report.Counter("Reference/filters", "core_fraction"));
-                std::printf("pacing alone (not counted below): %.4f of a core\n",
-                            report.Counter("Reference/pacing", "core_fraction"));
-                std::printf("%-28s %14s %14s %14s %14s %14s %8s %8s %8s %8s %8s   (fraction of a core; x "
-                            "reference in brackets)\n",
-                            "preset", "no key", "2 s after end", "one voice", "per voice", "host floor", "ours", "warm",
-                            "floor", "cold", "floor");
-                for (const Case& c : kCases) {
-                    const std::string name = std::string("Family/") + c.label;
-                    if (!report.Has(name))
-                        continue;
-                    auto figure = [&](const char* what) {
-                        return report.Counter(name, std::string(what) + "_core_fraction");
-                    };
-                    auto ratio = [&](const char* what) {
-                        return report.Counter(name, std::string(what) + "_x_reference");
-                    };
-                    // The host's floor and no_key less it, when the test plug-in loaded.
-                    const bool floored = std::isfinite(figure("host_floor"));
-                    char floor[32] = "-";
-                    char ours[16] = "-";
-                    char warmFloor[16] = "-";
-                    char coldFloor[16] = "-";
-                    if (floored) {
-                        std::snprintf(floor, sizeof(floor), "%6.4f (%5.3f)", figure("host_floor"), ratio("host_floor"));
-                        std::snprintf(ours, sizeof(ours), "%7.4f", figure("no_key") - figure("host_floor"));
-                        std::snprintf(warmFloor, sizeof(warmFloor), "%7.4f", figure("host_floor_warm"));
-                        std::snprintf(coldFloor, sizeof(coldFloor), "%7.4f", figure("host_floor_cold"));
-                    }
-                    std::printf(
-                        "%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %14s %8s %8.4f %8s %8.4f %8s\n",
-                        c.label, figure("no_key"), ratio("no_key"), figure("after_release"), ratio("after_release"),
-                        figure("one_voice"), ratio("one_voice"), figure("per_voice"), ratio("per_voice"), floor, ours,
-                        figure("no_key_warm"), warmFloor, figure("no_key_cold"), coldFloor);
+    return pvbench::WithFactoryLibrary("family_cost_bench", PV_BUNDLE_PATH, [&] {
+        return benchsummary::Main(argc, argv, 1, [](const benchsummary::MedianReporter& report) {
+            std::printf("reference workload: %.4f s of one core per run\n",
+                        report.Counter("Reference/filters", "core_fraction"));
+            std::printf("pacing alone (not counted below): %.4f of a core\n",
+                        report.Counter("Reference/pacing", "core_fraction"));
+            std::printf("%-28s %14s %14s %14s %14s %14s %8s %8s %8s %8s %8s   (fraction of a core; x "
+                        "reference in brackets)\n",
+                        "preset", "no key", "2 s after end", "one voice", "per voice", "host floor", "ours", "warm",
+                        "floor", "cold", "floor");
+            for (const Case& c : kCases) {
+                const std::string name = std::string("Family/") + c.label;
+                if (!report.Has(name))
+                    continue;
+                auto figure = [&](const char* what) {
+                    return report.Counter(name, std::string(what) + "_core_fraction");
+                };
+                auto ratio = [&](const char* what) {
+                    return report.Counter(name, std::string(what) + "_x_reference");
+                };
+                // The host's floor and no_key less it, when the test plug-in loaded.
+                const bool floored = std::isfinite(figure("host_floor"));
+                char floor[32] = "-";
+                char ours[16] = "-";
+                char warmFloor[16] = "-";
+                char coldFloor[16] = "-";
+                if (floored) {
+                    std::snprintf(floor, sizeof(floor), "%6.4f (%5.3f)", figure("host_floor"), ratio("host_floor"));
+                    std::snprintf(ours, sizeof(ours), "%7.4f", figure("no_key") - figure("host_floor"));
+                    std::snprintf(warmFloor, sizeof(warmFloor), "%7.4f", figure("host_floor_warm"));
+                    std::snprintf(coldFloor, sizeof(coldFloor), "%7.4f", figure("host_floor_cold"));
                 }
-            });
-    }
-    std::filesystem::remove_all(root);
-    return result;
+                std::printf(
+                    "%-28s %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %6.4f (%5.3f) %14s %8s %8.4f %8s %8.4f %8s\n",
+                    c.label, figure("no_key"), ratio("no_key"), figure("after_release"), ratio("after_release"),
+                    figure("one_voice"), ratio("one_voice"), figure("per_voice"), ratio("per_voice"), floor, ours,
+                    figure("no_key_warm"), warmFloor, figure("no_key_cold"), coldFloor);
+            }
+        });
+    });
 }

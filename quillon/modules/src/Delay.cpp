@@ -114,6 +114,25 @@ inline void Glide(double& pending, double& readPosition)
     readPosition += k;
 }
 
+// A block of 32 samples the delay does not sound, resting or switched off:
+// the block-rate part and the read heads' glides move on as they would while
+// it plays.
+void SilentBlockSettings(QuillonModule& m, DelayState& s)
+{
+    float feedback[2];
+    BlockSettings(m, s, feedback);
+    for (int c = 0; c < 2; ++c) {
+        double pending = s.pending[c], readPosition = s.readPosition[c];
+        // A head with no distance left stays where it is.
+        if (pending != 0.0)
+            for (int n = 0; n < 32; ++n)
+                Glide(pending, readPosition);
+        s.pending[c] = pending;
+        s.readPosition[c] = readPosition;
+        s.previousFeedback[c] = 1.6f * feedback[c];
+    }
+}
+
 void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* outL, float* outR)
 {
     DelayState& s = StateOf<DelayState>(m);
@@ -256,16 +275,8 @@ bool RestDelay(QuillonModule& m, const float* inL, const float* inR, float* outL
         s.zeroWritten = std::min(reach, kLineLength);
     }
     s.holds = 1;
-    float feedback[2];
-    BlockSettings(m, s, feedback);
+    SilentBlockSettings(m, s);
     for (int c = 0; c < 2; ++c) {
-        double pending = s.pending[c], readPosition = s.readPosition[c];
-        if (pending != 0.0)
-            for (int n = 0; n < 32; ++n)
-                Glide(pending, readPosition);
-        s.pending[c] = pending;
-        s.readPosition[c] = readPosition;
-        s.previousFeedback[c] = 1.6f * feedback[c];
         // The block's 32 samples, in two pieces when they wrap.
         const int32_t first = std::min<int32_t>(32, static_cast<int32_t>(kLineLength) - s.writePosition);
         std::memset(line[c] + s.writePosition, 0, sizeof(float) * static_cast<size_t>(first));
@@ -288,19 +299,9 @@ void IdleDelay(QuillonModule& m)
     float* line[2] = {Region(m, 0), Region(m, 1)};
     if (!line[0] || !line[1])
         return;
-    float feedback[2];
-    BlockSettings(m, s, feedback);
-    for (int c = 0; c < 2; ++c) {
-        double pending = s.pending[c], readPosition = s.readPosition[c];
-        // A head with no distance left stays where it is.
-        if (pending != 0.0)
-            for (int n = 0; n < 32; ++n)
-                Glide(pending, readPosition);
-        s.pending[c] = pending;
-        s.readPosition[c] = readPosition;
+    SilentBlockSettings(m, s);
+    for (int c = 0; c < 2; ++c)
         s.low[c] = s.band[c] = s.feed[c] = 0.0f;
-        s.previousFeedback[c] = 1.6f * feedback[c];
-    }
     if (s.holds && ClearLines(line, 2, kLineLength, s.cleared, kClearChunk)) {
         s.holds = 0;
         s.cleared = 0;
