@@ -414,7 +414,6 @@ struct KnownFault {
     const char* mMeasure;
 };
 const KnownFault kKnownFaults[] = {
-    {"Pelloran Zorv3", "Step Filter", "peak"},
     {"Strumek Zorv", "Phased Clav", "held"},
 };
 

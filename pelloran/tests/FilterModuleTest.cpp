@@ -141,6 +141,28 @@ TEST(FilterModule, CutoffLimitAndNineOctavesOfModulation)
     }
 }
 
+// A step of the cutoff glides the multimode's cutoff and coefficients over
+// the same time at every rate: after 40 ms the same share of the step is
+// still to go.
+TEST(FilterModule, CoefficientsGlideOverTheSameTimeAtEveryRate)
+{
+    auto remaining = [](float rate) {
+        Filter f(6, 200.0f);
+        FilterSetSampleRate(&f.m, rate);
+        f.Run(int32_t(0.5f * rate) / kBlock, [](int32_t) { return 0.0f; });
+        const double from = f.m.coefficients[0][2];
+        f.Set(6, 5000.0f, 1.0f);
+        f.Run(int32_t(std::lround(0.04 * rate / kBlock)), [](int32_t) { return 0.0f; });
+        const double to = f.m.targets[0][2];
+        return (f.m.coefficients[0][2] - to) / (from - to);
+    };
+    const double reference = remaining(48000.0f);
+    EXPECT_GT(reference, 0.05);
+    EXPECT_LT(reference, 0.5);
+    for (float rate : {44100.0f, 96000.0f, 192000.0f})
+        EXPECT_NEAR(remaining(rate), reference, 0.02) << rate;
+}
+
 TEST(FilterModule, LadderBurstRingsAndFeedbackSettles)
 {
     Filter f(12, 100.0f, 20.0f); // k = 4

@@ -356,6 +356,8 @@ struct FilterModule : ModuleBase {
     float samplePeriod = 0.0f;
     float maxCutoff = 0.0f;
     float glideCoefficient = 0.0f;
+    float cutoffGlide = 0.05f;       // a block's step of the multimode's cutoff toward its setting
+    double coefficientGlide = 0.001; // a sample's step of the multimode's coefficients toward their design
     LookupTable exp512, exp8, tan;
     const VoiceSignal* (*inputs)[kVoices] = nullptr;
     int32_t renderAll = 0;

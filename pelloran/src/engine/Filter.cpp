@@ -135,7 +135,7 @@ void Multimode(FilterModule* m, int32_t v, const float* x, float* out)
     double x1 = mem[0], x2 = mem[1], y1 = mem[2], y2 = mem[3];
     for (int32_t i = 0; i < m->blockSize; ++i) {
         for (int32_t k = 0; k < 5; ++k)
-            c[k] = c[k] - (c[k] - target[k]) * 0.001;
+            c[k] = c[k] - (c[k] - target[k]) * m->coefficientGlide;
         const double in = x[i];
         const double y = c[2] * in + c[3] * x1 + c[4] * x2 - c[0] * y1 - c[1] * y2;
         x2 = x1;
@@ -453,7 +453,8 @@ void FilterVoice(FilterModule* m, int32_t v)
     }
     if (m->family[v] == 2) {
         m->drift = m->drift - (m->drift - (1.0f - 2.0f * static_cast<float>(Drift(m)))) * m->driftCoefficient;
-        m->cutoff[v] = m->cutoff[v] - (m->cutoff[v] - (1.0f + m->drift * m->driftAmount) * m->targetCutoff[v]) * 0.05f;
+        m->cutoff[v] = m->cutoff[v] - (m->cutoff[v] - (1.0f + m->drift * m->driftAmount) * m->targetCutoff[v]) *
+                                      m->cutoffGlide;
         Multimode(m, v, x, out);
     } else {
         LadderFamily(m, v, x, out);
@@ -516,6 +517,11 @@ void FilterSetSampleRate(FilterModule* m, float rate)
     m->samplePeriod = 1.0f / rate;
     m->maxCutoff = 0.45f * rate;
     m->glideCoefficient = 1.0f - std::exp(-1.0f / (0.1f * rate * 0.001f));
+    // The multimode's cutoff glides toward its setting by a twentieth a block
+    // and its coefficients toward their design by a thousandth a sample at
+    // 48 kHz: over the same 18 and 21 ms at every rate.
+    m->cutoffGlide = rate == 48000.0f ? 0.05f : static_cast<float>(1.0 - std::pow(0.95, 48000.0 / rate));
+    m->coefficientGlide = rate == 48000.0f ? 0.001 : 1.0 - std::pow(0.999, 48000.0 / rate);
 }
 
 int32_t FilterAllocate(FilterModule* m, const ModuleAllocation& a)
