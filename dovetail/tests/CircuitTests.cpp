@@ -8,6 +8,7 @@
 #include "modules/LowPassGate.h"
 #include "modules/MixMute.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -132,6 +133,40 @@ struct KeyboardRig {
 };
 
 } // namespace
+
+// The pitch wheel (MIDI pitch bend) moves the voices' key voltage, 0.1 V a
+// semitone, by "PitchBendRange" semitones each way; a range of 0 holds it.
+TEST(KeyboardVoices, PitchBendMovesTheKeyVoltageByItsRange)
+{
+    struct Case {
+        int range;
+        uint8_t lsb, msb;
+        double semitones;
+    };
+    for (const Case& c : {Case{2, 0x7F, 0x7F, 2.0}, Case{2, 0x00, 0x00, -2.0 * 8192.0 / 8191.0},
+                          Case{12, 0x00, 0x40, 0.0}, Case{0, 0x7F, 0x7F, 0.0}}) {
+        KeyboardRig rig(1);
+        rig.keyboard.SetParameter(Keyboard::kPitchBendRange, (static_cast<float>(c.range) + 0.5f) / 49.0f);
+        rig.Run({{60, 100}});
+        for (int block = 0; block < 400; ++block)
+            rig.Run({});
+        const float before = rig.buffer[3][63];
+        EngineMidiQueue bend;
+        bend.AppendMidi(0xE0, c.lsb, c.msb);
+        Norvane::dsp::BlockContext block;
+        block.outputs = rig.outputs;
+        block.numOutputs = 14;
+        block.eventsIn = &bend;
+        block.frames = 64;
+        block.tempo = 120.0f;
+        ASSERT_TRUE(rig.keyboard.Process(block));
+        for (int b = 0; b < 400; ++b)
+            rig.Run({});
+        EXPECT_NEAR(rig.buffer[3][63] - before,
+                    0.1 * std::clamp(c.semitones, -static_cast<double>(c.range), static_cast<double>(c.range)), 1e-4)
+            << "range " << c.range;
+    }
+}
 
 TEST(KeyboardVoices, WaitingNotesAndStealing)
 {

@@ -321,6 +321,13 @@ struct StrictHost::Impl {
     std::vector<std::pair<int64_t, Event>> mPendingEvents;
     std::vector<PendingChange> mPendingChanges;
     std::vector<std::pair<ParamID, ParamValue>> mOutputChanges;
+    // Mapped MIDI controllers: parameter, sample offset, value.
+    struct ControllerChange {
+        ParamID mId;
+        int32 mOffset;
+        ParamValue mValue;
+    };
+    std::vector<ControllerChange> mPendingControllers;
     std::vector<ParamID> mQueryIds;
     std::atomic<int64_t> mRenderLimit{INT64_MAX};
     std::mutex mRecordMutex;
@@ -433,6 +440,16 @@ struct StrictHost::Impl {
                         queue->addPoint(offsetOf(change.mFrame), change.mValue, point);
                 }
                 std::erase_if(mPendingChanges, [&](const PendingChange& change) { return due(change.mFrame); });
+                std::stable_sort(
+                    mPendingControllers.begin(), mPendingControllers.end(),
+                    [](const ControllerChange& a, const ControllerChange& b) { return a.mOffset < b.mOffset; });
+                for (const ControllerChange& change : mPendingControllers) {
+                    int32 index = 0;
+                    int32 point = 0;
+                    if (IParamValueQueue* queue = inChanges.addParameterData(change.mId, index))
+                        queue->addPoint(std::clamp(change.mOffset, 0, frames - 1), change.mValue, point);
+                }
+                mPendingControllers.clear();
             }
             ProcessData data;
             data.processMode = mOptions.mOffline ? kOffline : kRealtime;
@@ -1119,6 +1136,30 @@ void StrictHost::ScheduleProcessorParameter(int64_t frame, uint32_t id, double n
 {
     const std::lock_guard<std::mutex> lock(mImpl->mPendingMutex);
     mImpl->mPendingChanges.push_back({frame, id, normalised});
+}
+
+int64_t StrictHost::QueueMidiController(int channel, int controller, double normalised, int sampleOffset)
+{
+    Impl& impl = *mImpl;
+    if (!impl.mController)
+        return -1;
+    IMidiMapping* mapping = nullptr;
+    if (impl.mController->queryInterface(IMidiMapping::iid, reinterpret_cast<void**>(&mapping)) != kResultOk ||
+        !mapping)
+        return -1;
+    ParamID id = 0;
+    tresult answer;
+    {
+        const Impl::Watch watch(impl, "getMidiControllerAssignment");
+        answer = mapping->getMidiControllerAssignment(0, static_cast<int16>(channel),
+                                                      static_cast<CtrlNumber>(controller), id);
+    }
+    mapping->release();
+    if (answer != kResultOk)
+        return -1;
+    const std::lock_guard<std::mutex> lock(impl.mPendingMutex);
+    impl.mPendingControllers.push_back({id, static_cast<int32>(sampleOffset), normalised});
+    return id;
 }
 
 void StrictHost::SetRenderLimit(int64_t blocks)

@@ -119,6 +119,13 @@ class StrictHost {
     void ScheduleNote(int64_t frame, int pitch, float velocity, bool on);
     void ScheduleProgramChange(int64_t frame, int program);
     void ScheduleProcessorParameter(int64_t frame, uint32_t id, double normalised);
+    // A MIDI controller (0-127, 128 channel pressure, 129 pitch bend) moved
+    // on a channel, as Ardour and Qtractor send one: the controller's MIDI
+    // mapping is asked on this (the UI) thread which parameter stands for it,
+    // and the move reaches the processor's next block alone, as a change of
+    // that parameter at the sample offset; the controller is not told. The
+    // parameter, or -1 when the mapping names none (nothing is sent then).
+    int64_t QueueMidiController(int channel, int controller, double normalised, int sampleOffset = 0);
     // Offline: the audio thread renders until it has processed this many
     // blocks in all, then waits for a higher limit.
     void SetRenderLimit(int64_t blocks);

@@ -201,6 +201,10 @@ bool CastorQuillonProcessor::ProcessMidiEvent(const Processor::NorvaneMIDIPacket
     } else if (kind == 0xA || kind == 0xD) {
         // Both pressures reach the kernel as polyphonic pressure.
         mEvents.Append(static_cast<uint8_t>(0xA0 | channel), packet->mData1, packet->mData2);
+    } else if (kind == 0xB || kind == 0xE) {
+        // The controllers the kernel reads and pitch bend go to it as they
+        // are; anything else only leaves a log record.
+        mEvents.Append(status, packet->mData1, packet->mData2);
     } else {
         NV_LOG("midi", kLogNotice, "Receive another MIDI event : ", static_cast<unsigned>(status));
     }

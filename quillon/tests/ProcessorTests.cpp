@@ -145,17 +145,20 @@ TEST(QuillonProcessor, MidiIntakeAndOutputs)
     NorvaneMIDIPacket pressure = Midi(0xD3, 40, 0);
     p.ProcessMidiEvent(&pressure);
     NorvaneMIDIPacket cc = Midi(0xB0, 1, 2);
+    NorvaneMIDIPacket clock = Midi(0xF8, 0, 0);
     const auto conf = std::filesystem::temp_directory_path() / "quillon_midi_log.conf";
     std::ofstream(conf) << "midi notice\n";
     CLog::GetInstance().ParseConfFile(conf.string());
     Norvane::Test::LogCapture log;
     testing::internal::CaptureStdout();
     p.ProcessMidiEvent(&cc);
+    p.ProcessMidiEvent(&clock);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the log, never the console";
-    EXPECT_EQ(log.Count("Receive another MIDI event : 176\n"), 1u) << log.All();
-    ASSERT_EQ(p.Events().count, 2);
+    EXPECT_EQ(log.Count("Receive another MIDI event : 248\n"), 1u) << log.All();
+    ASSERT_EQ(p.Events().count, 3);
     EXPECT_EQ(p.Events().events[0].status, 0x81);
     EXPECT_EQ(p.Events().events[1].status, 0xA3);
+    EXPECT_EQ(p.Events().events[2].status, 0xB0);
     for (int i = 0; i < 1100; ++i) {
         NorvaneMIDIPacket on = Midi(0x90, 60, 1);
         p.ProcessMidiEvent(&on);

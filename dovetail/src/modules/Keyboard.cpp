@@ -384,6 +384,7 @@ void Keyboard::OnReset()
     mMasterVoice = 0;
     mPressureTarget = mWheelTarget = 0.0f;
     mPressureOut = mWheelOut = 0.0f;
+    mBend = 0.0f;
     for (Voice& voice : mVoices) {
         voice.velocityOut = 0.0f;
         voice.pitchIn = voice.pitchOut = 0.0;
@@ -392,6 +393,14 @@ void Keyboard::OnReset()
     mArpCounter = 0.0;
     mArpPosition = kNoNote;
     mWasPlaying = false;
+}
+
+// 0.1 V per semitone from the key, the offset and the pitch wheel over its
+// range ("PitchBendRange" semitones each way).
+double Keyboard::KeyVoltage(int32_t note) const
+{
+    return (note - 24) * 0.1 + mParameters[kAddv].value +
+           0.1 * static_cast<double>(mBend) * mParameters[kPitchBendRange].value;
 }
 
 bool Keyboard::UpdateParameters(dsp::BlockContext&)
@@ -463,7 +472,7 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
     for (int32_t v = 0; v < kMaxVoices; ++v) {
         const Voice& voice = mVoices[v];
         RestGlide& rest = mRest[v];
-        rest.target = (voice.note - 24) * 0.1 + mParameters[kAddv].value;
+        rest.target = KeyVoltage(voice.note);
         rest.in = voice.pitchIn;
         rest.out = voice.pitchOut;
         rest.velocity = voice.velocity;
@@ -499,6 +508,9 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
             } else if ((e.status & 0xF0u) == 0xA0u) {
                 const float steps = std::floor(127.0f * mParameters[kPressureMod].value) + static_cast<float>(e.data2);
                 mPressureTarget = 0.08080315f * std::min(steps, 127.0f);
+            } else if ((e.status & 0xF0u) == 0xE0u) {
+                const int32_t position = (static_cast<int32_t>(e.data2) << 7 | e.data1) - 8192;
+                mBend = std::clamp(static_cast<float>(position) / 8191.0f, -1.0f, 1.0f);
             }
         }
     }
@@ -605,7 +617,6 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
     const int32_t voices = VoiceCount();
     const float gateOff = mParameters[kGateOff].value;
     const float k = mGateCoefficient;
-    const float addv = mParameters[kAddv].value;
     for (int32_t v = 0; v < kMaxVoices; ++v) {
         float* velocityOut = block.outputs[2 + 3 * v];
         float* pitchOut = block.outputs[3 + 3 * v];
@@ -617,7 +628,7 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
             continue;
         }
         Voice& voice = mVoices[v];
-        const double x = (voice.note - 24) * 0.1 + addv;
+        const double x = KeyVoltage(voice.note);
         for (uint32_t i = 0; i < frames; ++i) {
             float target;
             if (voice.state & 1u) {
@@ -665,7 +676,7 @@ bool Keyboard::OnProcess(dsp::BlockContext& block)
                  mPressureOut == mPressureTarget && mWheelOut == mWheelTarget;
     for (int32_t v = 0; v < voices && rests; ++v) {
         const Voice& voice = mVoices[v];
-        const double x = (voice.note - 24) * 0.1 + addv;
+        const double x = KeyVoltage(voice.note);
         rests = voice.state == 0 && voice.gate == 0.0f && voice.pitchIn == x &&
                 (x + voice.pitchIn) * pm - ph * voice.pitchOut == voice.pitchOut &&
                 voice.velocityOut == voice.velocity;

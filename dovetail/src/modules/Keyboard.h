@@ -125,6 +125,7 @@ class Keyboard : public dsp::UnitModule {
     void QueueRemove(int32_t note);
 
     void NoteOn(int32_t note, uint8_t velocity);
+    double KeyVoltage(int32_t note) const;
     void NoteOff(int32_t note);
     void ArpeggiatorStep();
     void RebuildVoices();
@@ -159,6 +160,8 @@ class Keyboard : public dsp::UnitModule {
     float mWheelTarget = 0.0f;
     float mPressureOut = 0.0f;
     float mWheelOut = 0.0f;
+    // The pitch wheel's position, -1..1 (centre 0), from MIDI pitch bend.
+    float mBend = 0.0f;
 
     int32_t mArpPosition = kNoNote;
     double mArpCounter = 0.0;

@@ -234,7 +234,10 @@ bool WrapperlibV1Processor::ProcessMidiEvent(const NorvaneMIDIPacket* packet)
         const uint8_t channel = status & 0x0F;
         const uint8_t kernelStatus = (nibble == 0x9 && packet->mData2 != 0) ? (0x90 | channel) : (0x80 | channel);
         mEvents.Append(kernelStatus, packet->mData1, packet->mData2);
-    } else if (nibble == 0xA || nibble == 0xD) {
+    } else if (nibble == 0xA || nibble == 0xB || nibble == 0xD || nibble == 0xE) {
+        // Pressure, the controllers the kernel reads (the wheel, all notes
+        // off) and pitch bend go to the kernel as they are; anything else
+        // only leaves a log record.
         mEvents.Append(status, packet->mData1, packet->mData2);
     } else {
         NV_LOG("midi", kLogNotice, "Receive another MIDI event : ", static_cast<unsigned>(status));

@@ -110,7 +110,8 @@ TEST(FrameworkProcessor, MidiEvents)
         uint8_t expected;
     };
     const Case cases[] = {
-        {0x93, 60, 0, 0x83}, {0x93, 60, 100, 0x93}, {0x85, 60, 10, 0x85}, {0xD2, 40, 7, 0xD2}, {0xA1, 61, 9, 0xA1},
+        {0x93, 60, 0, 0x83}, {0x93, 60, 100, 0x93}, {0x85, 60, 10, 0x85}, {0xD2, 40, 7, 0xD2},
+        {0xA1, 61, 9, 0xA1}, {0xB0, 1, 90, 0xB0},   {0xE1, 0, 100, 0xE1},
     };
     for (const Case& c : cases) {
         NorvaneMIDIPacket packet;
@@ -128,9 +129,9 @@ TEST(FrameworkProcessor, MidiEvents)
         EXPECT_EQ(length, 4);
     }
     NorvaneMIDIPacket other;
-    other.mStatus = 0xB0;
+    other.mStatus = 0xF8;
     EXPECT_TRUE(p.ProcessMidiEvent(&other));
-    EXPECT_EQ(p.Events().count, 5);
+    EXPECT_EQ(p.Events().count, 7);
     NorvaneMIDIPacket note;
     note.mStatus = 0x90;
     note.mData2 = 1;

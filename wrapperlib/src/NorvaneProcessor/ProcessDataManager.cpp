@@ -22,6 +22,8 @@ ProcessDataManager::SlotQueues::SlotQueues()
     for (NorvaneMIDIPacket& packet : mMidiList)
         packet = {};
     std::memset(mSoundingNotes, kNoSoundingNote, sizeof(mSoundingNotes));
+    std::memset(mSoundingChannels, 0, sizeof(mSoundingChannels));
+    std::memset(mHeldByPedal, 0, sizeof(mHeldByPedal));
 }
 
 uint8_t* ProcessDataManager::OutputArena::Reserve(size_t n, uint64_t& end) noexcept
@@ -127,6 +129,9 @@ void ProcessDataManager::ClearSlotQueues(uint32_t slot)
     q.mMidiInputQueue.reset();
     q.mMessageOutputQueue.consume_all([&q](const OutputDataEntry& e) { q.mArena.Release(e.mArenaEnd); });
     q.mParamOutputQueue.reset();
+    // A new engine is not silenced by the old one's all sounds off.
+    q.mMuteGain = q.mMuteTarget = 1.0f;
+    q.mMuteAt = q.mUnmuteAt = -1;
 }
 
 void ProcessDataManager::SetFeedbackStreamCount(uint32_t slot, uint32_t count, float sampleRate)

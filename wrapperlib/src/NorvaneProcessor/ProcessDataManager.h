@@ -275,6 +275,20 @@ class ProcessDataManager : public juce::Timer {
         std::vector<FeedbackStream> mFeedbackStreams;
         std::atomic<bool> mOutputOverflow{false};
         uint8_t mSoundingNotes[128];
+        // The channel each sounding note was sent on.
+        uint8_t mSoundingChannels[128];
+        // The sustain pedal of an engine that has none of its own: while it
+        // is down, the slot's note-offs wait here (the channel + 1 of each
+        // note sent, 0 for none) and go out when it rises.
+        bool mPedalDown = false;
+        uint8_t mHeldByPedal[128];
+        // All sounds off: the slot's output fades to silence from the move's
+        // offset and stays silent until its next note-on, whatever the
+        // engine's voices still do (audio thread only).
+        float mMuteGain = 1.0f;
+        float mMuteTarget = 1.0f;
+        int32_t mMuteAt = -1; // offsets in the block, -1 for none
+        int32_t mUnmuteAt = -1;
     };
 
     struct QueueBlock {
@@ -292,7 +306,30 @@ class ProcessDataManager : public juce::Timer {
         int32_t mOctave = 0;
     };
 
+    // A move of a player's controller (pitch bend, pedals, wheels, pressure,
+    // all notes or sounds off) that an instrument slot takes in this block,
+    // applied among its MIDI events in the order of their offsets: as the
+    // controller's MIDI message when no parameter of the engine stands for
+    // it (mLinked), and by the slot's own note handling for the pedal of an
+    // engine without one and for all notes or sounds off.
+    struct ControllerMove {
+        int32_t mOffset = 0;
+        uint32_t mEntry = 0; // in the MIDI controller table (IParametersModifier)
+        bool mLinked = false;
+        float mValue = 0.0f;
+    };
+    static constexpr uint32_t kControllerMoveCapacity = 256;
+
     IProcessDataManagerOwner* Owner() const { return mOwner.load(std::memory_order_acquire); }
+    void AddControllerMove(const ControllerMove& move) noexcept;
+    // The block's moves up to the offset (all of them for INT32_MAX).
+    void ApplyControllerMoves(Processor::ProcessData_V3& record, uint32_t slot, int32_t upToOffset,
+                              const KeyboardSplit& split, IParametersModifier& modifier) noexcept;
+    void AppendSlotMidi(Processor::ProcessData_V3& record, SlotQueues& q, uint8_t status, uint8_t data1, uint8_t data2,
+                        int32_t offset) noexcept;
+    // Note-offs for every note the slot sounds (and, for all sounds off, the
+    // ones its pedal holds).
+    void ReleaseSlotNotes(Processor::ProcessData_V3& record, SlotQueues& q, int32_t offset, bool heldToo) noexcept;
     KeyboardSplit ReadKeyboardSplit(uint32_t slot) noexcept;
     void RouteMidiToSlot(uint32_t slot, Processor::ProcessData_V3& record, const Processor::NorvaneMIDIPacket& packet,
                          bool useSlotChannel, const KeyboardSplit& split) noexcept;
@@ -309,6 +346,7 @@ class ProcessDataManager : public juce::Timer {
     void CollectOutputParameters(Processor::ProcessData_V3& record, uint32_t slot, PlugInsManager& manager,
                                  const InstrumentParamDescProxy* proxy) noexcept;
     void CopyFeedbackStreams(const Processor::ProcessData_V3& record, uint32_t slot) noexcept;
+    void ApplySlotMute(Processor::ProcessData_V3& record, SlotQueues& q) noexcept;
     void ReportKeyboardNotes(const Processor::ProcessData_V3& record, uint32_t slot) noexcept;
     void TranslateParameterChanges(Steinberg::Vst::IParameterChanges& changes, Processor::ProcessData_V3& record,
                                    uint32_t slot, PlugInsManager& manager, const InstrumentParamDescProxy& proxy,
@@ -338,6 +376,9 @@ class ProcessDataManager : public juce::Timer {
     std::vector<MappedValue> mMacroTargets;
     std::vector<MappedValue> mMacroWork;
     std::vector<uint32_t> mMirrorIds;
+    std::array<ControllerMove, kControllerMoveCapacity> mControllerMoves;
+    uint32_t mControllerMoveCount = 0;
+    uint32_t mControllerMovesApplied = 0;
     Processor::ParameterPacket mNoteReport[128];
     AudioThreadLog mAudioLog;
     std::atomic<bool> mTimerIdle{false};

@@ -7,6 +7,7 @@
 #include "Params/IParametersModifier.h"
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/SharedFloat.h"
+#include "Product/ProductHeader.h"
 #include "VST3/ControllerServices.h"
 
 #include <pluginterfaces/vst/ivstmidicontrollers.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Norvane::WrapperLib {
@@ -26,8 +28,14 @@ namespace {
 
 constexpr float kRelativeCentre = 64.0f / 127.0f;
 constexpr uint32_t kMidiChannels = 16;
-constexpr uint32_t kMidiHelperControllers = 130; // 0..127, then two more per channel
+constexpr auto kHelperControllers = static_cast<uint32_t>(kMidiHelperControllers); // 0..127, then two more per channel
 constexpr int32_t kRelativeAssignment = 1;
+// Entries of the MIDI controller table (kMidiControllerNames).
+constexpr uint32_t kControllerPitchBend = 0;
+constexpr uint32_t kControllerAfterTouch = 1;
+constexpr uint32_t kControllerSustain = 2;
+constexpr uint32_t kControllerAllNotesOff = 8;
+constexpr uint32_t kControllerAllSoundsOff = 9;
 
 // A value scaled to a 7-bit MIDI data byte: 0..1 times 127, truncated, kept
 // within 0..127 (NaN gives 0).
@@ -213,12 +221,17 @@ bool ProcessDataManager::SetUpNorvaneProcessData(const Vst::ProcessData& host, P
         // As they stand before the block's parameter changes.
         const bool hostEvents = host.inputEvents && host.inputEvents->getEventCount() > 0;
         if (hostEvents && !splitRead)
-            split = ReadKeyboardSplit(slot);
+            split = ReadKeyboardSplit(slot), splitRead = true;
 
+        mControllerMoveCount = 0;
+        mControllerMovesApplied = 0;
         if (host.inputParameterChanges)
             TranslateParameterChanges(*host.inputParameterChanges, record, slot, manager, *proxy, *modifier, result);
+        if (mControllerMoveCount > 0 && !splitRead)
+            split = ReadKeyboardSplit(slot);
         if (hostEvents)
             TranslateEvents(*host.inputEvents, record, slot, split, modifier);
+        ApplyControllerMoves(record, slot, INT32_MAX, split, *modifier);
         return result;
     } catch (...) {
         return false;
@@ -266,8 +279,8 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
             }
             isHelper = true;
             const uint32_t t = id - firstHelper;
-            channel = t / kMidiHelperControllers;
-            controller = t % kMidiHelperControllers;
+            channel = t / kHelperControllers;
+            controller = t % kHelperControllers;
             if (channel >= kMidiChannels)
                 continue;
             const MidiAssignmentEntry assignment = midi->ResolveEntry(channel, controller);
@@ -306,7 +319,14 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
         // steps, takeover) is worked out once, by the slot that handles it;
         // that call hands the targets of the other slots to their next block.
         const bool dependsOnHistory = isHelper && (relative || (takeOverMode != 0 && takeOverMode != 3));
-        if (!here && (!mappable || dependsOnHistory))
+        // A controller the host sends as a slot-0 parameter (pitch bend,
+        // pedals, wheels, pressure) drives the engine's own input of it: each
+        // instrument slot's call hands it to its engine, in this block and at
+        // the change's offset, whether or not the controller heard of it.
+        uint32_t controllerEntry = 0;
+        const bool controllerParam = slot != 0 && modifier.FindControllerEntry(target, slot, controllerEntry);
+        const int32_t linked = controllerParam ? modifier.GetMidiControllerParamId(controllerEntry, slot) : -1;
+        if (!here && !controllerParam && (!mappable || dependsOnHistory))
             continue;
 
         for (int32_t k = 0; k < points; ++k) {
@@ -336,6 +356,14 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                         v = current;
                 }
             }
+            if (controllerParam) {
+                if (linked != -1)
+                    AddParameterPacketOnAudioEngineQueue(record, manager, static_cast<uint32_t>(linked),
+                                                         modifier.ScaleLinkedControllerValue(slot, controllerEntry, v),
+                                                         offset, false);
+                AddControllerMove({offset, controllerEntry, linked != -1, v});
+                continue;
+            }
             // A mappable sent the value it already holds (a host re-sending
             // what it saved) moves none of its targets. The instrument slots
             // run before the mixer's slot, which stores the value, so every
@@ -345,6 +373,11 @@ void ProcessDataManager::TranslateParameterChanges(Vst::IParameterChanges& chang
                 // A mapped target that a mapping already moved to this value stays as it is.
                 if (!(mapping && v == modifier.GetVstValue(target) && mapping->IsMappedDestination(target)))
                     AddParameterPacketOnAudioEngineQueue(record, manager, target, v, offset, false);
+                // All sounds off for both parts also ends the send effects' tails.
+                if (slot == 0)
+                    if (const int32_t panic = modifier.GetProductPanicFor(target, kControllerAllSoundsOff); panic != -1)
+                        AddParameterPacketOnAudioEngineQueue(record, manager, static_cast<uint32_t>(panic), 1.0f,
+                                                             offset, false);
                 if (mapping) {
                     bool held = false;
                     for (uint32_t b = 0; b < IParamMappingMgr::kSlotButtonCount; ++b)
@@ -406,6 +439,8 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
             NV_AUDIO_LOG_LOC(mAudioLog, "process", kLogError, "error when reading event");
             continue;
         }
+        if (modifier && mControllerMovesApplied < mControllerMoveCount)
+            ApplyControllerMoves(record, slot, event.sampleOffset, split, *modifier);
         // A program change comes as MIDI bytes (VST2 hosts, through the
         // adapter) or as the VST3 program-change controller (VST3 hosts).
         const bool programBytes = event.type == Vst::Event::kDataEvent && event.data.bytes && event.data.size >= 1 &&
@@ -643,22 +678,44 @@ void ProcessDataManager::RouteMidiToSlot(uint32_t slot, ProcessData_V3& record, 
     uint8_t t = static_cast<uint8_t>(n + split.mTranspose + 12 * split.mOctave);
     uint8_t& sounding = q.mSoundingNotes[n];
     const bool noteOn = kind == 0x90 && packet.mData2 != 0;
+    uint8_t channel = outChannel;
     if (noteOn) {
         if (t > 127)
             return;
         sounding = t;
+        q.mSoundingChannels[n] = outChannel;
     } else if (sounding != kNoSoundingNote) {
         // Note-offs and pressure reach the note that the note-on started,
-        // whatever the transposition is now; only a note-off ends it.
+        // whatever the transposition is now, on its channel; only a note-off
+        // ends it.
         t = sounding;
+        channel = q.mSoundingChannels[n];
         if (kind != 0xA0)
             sounding = kNoSoundingNote;
     }
     if (t > 127)
         return;
 
+    if (kind != 0xA0) {
+        if (!noteOn && q.mPedalDown) {
+            // The slot's pedal holds the note until it rises.
+            q.mHeldByPedal[t] = static_cast<uint8_t>(channel + 1);
+            return;
+        }
+        // The first note after all sounds off opens the slot again.
+        if (noteOn && (q.mMuteTarget == 0.0f || q.mMuteAt >= 0) && q.mUnmuteAt < std::max(q.mMuteAt, 0))
+            q.mUnmuteAt = std::max(packet.mSampleOffset, std::max(q.mMuteAt, 0));
+        if (noteOn && q.mHeldByPedal[t] != 0) {
+            // A key struck again under the pedal: the held note ends first.
+            AppendSlotMidi(record, q, static_cast<uint8_t>(0x80 | (q.mHeldByPedal[t] - 1)), t, 0, packet.mSampleOffset);
+            q.mHeldByPedal[t] = 0;
+            if (record.mMidiCount >= kMidiListSize)
+                return;
+        }
+    }
+
     NorvaneMIDIPacket out = packet;
-    out.mStatus = static_cast<uint8_t>((kind == 0xA0 ? 0xA0 : (noteOn ? 0x90 : 0x80)) | outChannel);
+    out.mStatus = static_cast<uint8_t>((kind == 0xA0 ? 0xA0 : (noteOn ? 0x90 : 0x80)) | channel);
     out.mData1 = t & 0x7F;
     out.mData2 = packet.mData2 & 0x7F;
     out.mPadding1 = 0;
@@ -671,6 +728,110 @@ void ProcessDataManager::AppendMidi(SlotQueues& q, ProcessData_V3& record, const
     AppendKeepingReleases(q.mMidiList, count, static_cast<int32_t>(kMidiListSize), packet,
                           [](const NorvaneMIDIPacket& p) { return MidiNoteEvent(p.mStatus, p.mData1, p.mData2); });
     record.mMidiCount = static_cast<uint32_t>(count);
+}
+
+void ProcessDataManager::AddControllerMove(const ControllerMove& move) noexcept
+{
+    if (mControllerMoveCount >= kControllerMoveCapacity) {
+        NV_AUDIO_LOG_LOC(mAudioLog, "midi", kLogError, "too many controller moves in one block, some are ignored");
+        return;
+    }
+    // In the order of their offsets, each after the moves of its own offset.
+    uint32_t at = mControllerMoveCount++;
+    while (at > 0 && mControllerMoves[at - 1].mOffset > move.mOffset) {
+        mControllerMoves[at] = mControllerMoves[at - 1];
+        --at;
+    }
+    mControllerMoves[at] = move;
+}
+
+void ProcessDataManager::AppendSlotMidi(ProcessData_V3& record, SlotQueues& q, uint8_t status, uint8_t data1,
+                                        uint8_t data2, int32_t offset) noexcept
+{
+    if (record.mMidiCount >= kMidiListSize || record.mMidiPackets != q.mMidiList)
+        return;
+    NorvaneMIDIPacket packet;
+    packet.mStatus = status;
+    packet.mData1 = static_cast<uint8_t>(data1 & 0x7F);
+    packet.mData2 = static_cast<uint8_t>(data2 & 0x7F);
+    packet.mSampleOffset = offset;
+    packet.mSize = 3;
+    q.mMidiList[record.mMidiCount++] = packet;
+}
+
+void ProcessDataManager::ReleaseSlotNotes(ProcessData_V3& record, SlotQueues& q, int32_t offset, bool heldToo) noexcept
+{
+    for (uint32_t n = 0; n < 128; ++n) {
+        const uint8_t t = q.mSoundingNotes[n];
+        if (t == kNoSoundingNote)
+            continue;
+        q.mSoundingNotes[n] = kNoSoundingNote;
+        if (!heldToo && q.mPedalDown)
+            q.mHeldByPedal[t & 0x7F] = static_cast<uint8_t>(q.mSoundingChannels[n] + 1);
+        else
+            AppendSlotMidi(record, q, static_cast<uint8_t>(0x80 | q.mSoundingChannels[n]), t, 0, offset);
+    }
+    if (!heldToo)
+        return;
+    for (uint32_t t = 0; t < 128; ++t)
+        if (q.mHeldByPedal[t] != 0) {
+            AppendSlotMidi(record, q, static_cast<uint8_t>(0x80 | (q.mHeldByPedal[t] - 1)), static_cast<uint8_t>(t), 0,
+                           offset);
+            q.mHeldByPedal[t] = 0;
+        }
+}
+
+void ProcessDataManager::ApplyControllerMoves(ProcessData_V3& record, uint32_t slot, int32_t upToOffset,
+                                              const KeyboardSplit& split, IParametersModifier& modifier) noexcept
+{
+    if (slot == 0 || slot >= kSlotCount)
+        return;
+    SlotQueues& q = mQueues->mSlots[slot];
+    const auto channel = static_cast<uint8_t>(split.mMidiChannel > 0 ? split.mMidiChannel - 1 : 0);
+    while (mControllerMovesApplied < mControllerMoveCount &&
+           mControllerMoves[mControllerMovesApplied].mOffset <= upToOffset) {
+        const ControllerMove& move = mControllerMoves[mControllerMovesApplied++];
+        const int32_t offset = move.mOffset;
+        const float v = std::clamp(move.mValue, 0.0f, 1.0f);
+        // The slot's own note handling comes first: the note-offs reach the
+        // engine before a message that may stop it taking notes for a while.
+        if (move.mEntry == kControllerSustain && !modifier.EngineHoldsPedalNotes(slot)) {
+            // An engine without a pedal of its own: the slot holds its notes.
+            const bool down = v >= 0.5f;
+            if (q.mPedalDown && !down) {
+                q.mPedalDown = false;
+                for (uint32_t t = 0; t < 128; ++t)
+                    if (q.mHeldByPedal[t] != 0) {
+                        AppendSlotMidi(record, q, static_cast<uint8_t>(0x80 | (q.mHeldByPedal[t] - 1)),
+                                       static_cast<uint8_t>(t), 0, offset);
+                        q.mHeldByPedal[t] = 0;
+                    }
+            }
+            q.mPedalDown = down;
+        } else if (move.mEntry == kControllerAllNotesOff) {
+            ReleaseSlotNotes(record, q, offset, false);
+        } else if (move.mEntry == kControllerAllSoundsOff) {
+            ReleaseSlotNotes(record, q, offset, true);
+            // Silence at once, whatever the engine's voices take to end.
+            if (q.mMuteAt < 0)
+                q.mMuteAt = std::max(offset, 0);
+        }
+        if (move.mLinked)
+            continue;
+        // The engine reads the controller's own MIDI message.
+        if (move.mEntry == kControllerPitchBend) {
+            const auto bend = static_cast<uint32_t>(std::lround(v * 16383.0f));
+            AppendSlotMidi(record, q, static_cast<uint8_t>(0xE0 | channel), static_cast<uint8_t>(bend & 0x7F),
+                           static_cast<uint8_t>(bend >> 7), offset);
+        } else if (move.mEntry == kControllerAfterTouch) {
+            AppendSlotMidi(record, q, static_cast<uint8_t>(0xD0 | channel),
+                           static_cast<uint8_t>(std::lround(v * 127.0f)), 0, offset);
+        } else if (move.mEntry < kMidiControllerNames.size()) {
+            AppendSlotMidi(record, q, static_cast<uint8_t>(0xB0 | channel),
+                           static_cast<uint8_t>(kMidiControllerNames[move.mEntry].mController),
+                           static_cast<uint8_t>(std::lround(v * 127.0f)), offset);
+        }
+    }
 }
 
 void ProcessDataManager::GetSlotKeyboardSetting(uint32_t entry, int32_t& result, bool centred) noexcept

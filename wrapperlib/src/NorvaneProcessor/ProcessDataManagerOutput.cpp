@@ -47,6 +47,8 @@ bool ProcessDataManager::TearDownNorvaneProcessData(ProcessData_V3& record, uint
         record.mDataPackets = nullptr;
         CopyFeedbackStreams(record, slot);
         ReportKeyboardNotes(record, slot);
+        if (slot != 0)
+            ApplySlotMute(record, mQueues->mSlots[slot]);
         // What earlier blocks left woke the timer then, and the timer does
         // not rest while any ring holds something: only this block's pushes
         // need it woken.
@@ -55,6 +57,39 @@ bool ProcessDataManager::TearDownNorvaneProcessData(ProcessData_V3& record, uint
     } catch (...) {
     }
     return true;
+}
+
+void ProcessDataManager::ApplySlotMute(ProcessData_V3& record, SlotQueues& q) noexcept
+{
+    const int32_t muteAt = q.mMuteAt;
+    const int32_t unmuteAt = q.mUnmuteAt;
+    q.mMuteAt = q.mUnmuteAt = -1;
+    if (muteAt < 0 && unmuteAt < 0 && q.mMuteGain == q.mMuteTarget && q.mMuteGain == 1.0f)
+        return;
+    const uint32_t frames = record.mNumSamples;
+    const uint32_t channels = record.mOutputs ? std::min(record.mNumOutputs, 2u) : 0u;
+    // Two milliseconds from the sound to silence and back.
+    const float rate = record.mHeader.mSampleRate > 0.0f ? record.mHeader.mSampleRate : 44100.0f;
+    const float step = 1.0f / (0.002f * rate);
+    float gain = q.mMuteGain;
+    float target = q.mMuteTarget;
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (static_cast<int32_t>(i) == muteAt)
+            target = 0.0f;
+        if (static_cast<int32_t>(i) == unmuteAt)
+            target = 1.0f;
+        gain = gain < target ? std::min(target, gain + step) : std::max(target, gain - step);
+        for (uint32_t c = 0; c < channels; ++c)
+            if (float* out = record.mOutputs[c])
+                out[i] *= gain;
+    }
+    // An offset past the block's end counts at its last frame.
+    if (muteAt >= static_cast<int32_t>(frames))
+        target = 0.0f;
+    if (unmuteAt >= static_cast<int32_t>(frames))
+        target = 1.0f;
+    q.mMuteGain = gain;
+    q.mMuteTarget = target;
 }
 
 bool ProcessDataManager::CollectOutputData(ProcessData_V3& record, uint32_t slot,

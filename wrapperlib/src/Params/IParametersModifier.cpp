@@ -1,6 +1,10 @@
 #include "Params/IParametersModifier.h"
 
+#include "CLog.h"
+#include "Midi/MidiConfigManager.h"
+#include "PathTools.h"
 #include "Product/ProductHeader.h"
+#include "Resources.h"
 
 namespace Norvane::WrapperLib {
 
@@ -11,6 +15,8 @@ constexpr std::array<const char*, kMidiControllerCount> kControllerNames = {
     "VST3_CtrlAllNotesOff",    "VST3_CtrlAllSoundsOff", "VST3_CtrlOmniModeOff",  "VST3_CtrlOmniModeOn",
     "VST3_CtrlPolyModeOnOff",  "VST3_CtrlPolyModeOn",
 };
+
+constexpr int32_t kSustainController = 64;
 
 template <size_t N> void FillAll(std::array<std::array<int32_t, N>, kSlotCount>& table)
 {
@@ -65,6 +71,10 @@ IParametersModifier::IParametersModifier(uint32_t)
     FillAll(mReservedVstIds);
     FillAll(mReservedInterfaceIds);
     FillAll(mMidiControllerIds);
+    FillAll(mControllerParamIds);
+    FillAll(mControllerTransferIds);
+    for (auto& row : mMidiControllerRanges)
+        row.fill({0.0f, 1.0f});
 }
 
 void IParametersModifier::GetLinkedParamIds(uint32_t, std::vector<uint32_t>& out)
@@ -92,6 +102,12 @@ void IParametersModifier::InitSlotParameters(uint32_t slot)
     mReservedInternalIds[slot].fill(-1);
     mReservedVstIds[slot].fill(-1);
     mReservedInterfaceIds[slot].fill(-1);
+    if (slot == 0) {
+        mProductPanicId = -1;
+        FillAll(mControllerParamIds);
+        for (auto& row : mControllerTransferIds)
+            row.fill(-1);
+    }
     if (index < 0 || !InstrumentParamDescArray::GetInstance().GetTable(static_cast<uint32_t>(index)))
         return;
     auto lookup = [&](const char* name) -> int32_t {
@@ -112,6 +128,18 @@ void IParametersModifier::InitSlotParameters(uint32_t slot)
         mReservedVstIds[slot][e] = lookup(GetReservedVstName(e));
     for (uint32_t e = 0; e < kReservedInterfaceCount; ++e)
         mReservedInterfaceIds[slot][e] = lookup(GetReservedInterfaceName(e));
+    if (slot == 0)
+        mProductPanicId = lookup(kPanic);
+    if (slot == 0)
+        for (uint32_t e = 0; e < kMidiControllerCount; ++e) {
+            const std::string name = GetMidiControllerName(e);
+            mControllerParamIds[0][e] = lookup(name.c_str());
+            mControllerParamIds[1][e] = lookup((kOnlySlot1Prefix + name).c_str());
+            mControllerParamIds[2][e] = lookup((kOnlySlot2Prefix + name).c_str());
+            for (uint32_t s = 1; s < kSlotCount; ++s)
+                mControllerTransferIds[s][e] =
+                    lookup((std::string(kSlotTransfer) + std::to_string(s) + "_" + name).c_str());
+        }
 }
 
 bool IParametersModifier::GetReservedVstParamId(uint32_t entry, int32_t& outId, uint32_t slot) const
@@ -141,6 +169,121 @@ int32_t IParametersModifier::GetMidiControllerParamId(uint32_t entry, uint32_t s
 {
     if (entry >= kMidiControllerCount || slot >= kSlotCount)
         return -1;
+    return mMidiControllerIds[slot][entry];
+}
+
+void IParametersModifier::LoadMidiControllerLinks(uint32_t slot, const std::string& engineName)
+{
+    if (slot == 0 || slot >= kSlotCount)
+        return;
+    auto& row = mMidiControllerIds[slot];
+    auto& ranges = mMidiControllerRanges[slot];
+    row.fill(-1);
+    ranges.fill({0.0f, 1.0f});
+    mPedalOfItsOwn[slot] = false;
+    if (mParamDescriptors.GetInstrumentIndexForSlot(slot) < 0)
+        return;
+
+    // The engine's MIDI file names its targets by parameter name, resolved in
+    // the slot to the parameter's identifier there (internal ones with bit
+    // 31); an older file's "paramid" is a host parameter's index already.
+    JuceNorvaneLib::MidiConfigManager table;
+    const JuceNorvaneLib::ParamNameResolver resolver = [this, slot](const std::string& name) {
+        int32_t local = -1;
+        if (!mParamDescriptors.FindParamId(slot, name, local))
+            return 0xFFFFFFFFu;
+        return static_cast<uint32_t>(local);
+    };
+    Resources& resources = Resources::GetInstance();
+    const std::string& programData = resources.GetProgramDataFolder();
+    std::vector<std::string> candidates;
+    if (!programData.empty()) {
+        candidates.push_back(programData + "/Norvane/" + engineName + "/tmp/plugin.prefmidi.xml");
+        candidates.push_back(programData + "/Norvane/" + engineName + "/resources/plugin.prefmidi.xml");
+        candidates.push_back(programData + "/Norvane/Polyvault 3/resources/" + engineName +
+                             "/resources/plugin.prefmidi.xml");
+    }
+    const std::string shipped = engineName + "/resources/plugin.prefmidi.xml";
+    std::string folder;
+    if (resources.FindBundleFile(shipped, folder, false))
+        candidates.push_back(folder + shipped);
+    for (const std::string& path : candidates)
+        if (CanOpenForReading(path)) {
+            if (!table.LoadMIDIConfigs(path, false, resolver))
+                NV_LOG("midi", kLogError, "The MIDI controllers of ", engineName, " could not be read from ", path);
+            break;
+        }
+
+    const InstrumentParamDesc* slot0 = mParamDescriptors.FindInstrumentParamDesc(0);
+    const JuceNorvaneLib::MidiAssignmentConfig& assignments = table.GetCurrentMIDIConfig();
+    for (uint32_t e = 0; e < kMidiControllerCount; ++e) {
+        int32_t local = -1;
+        if (mParamDescriptors.FindParamId(slot, GetMidiControllerName(e), local) && local >= 0) {
+            row[e] = static_cast<int32_t>(InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(local)));
+            continue;
+        }
+        int32_t helperIndex = -1;
+        int32_t controller = -1;
+        if (slot0 && slot0->FindParamId(GetMidiControllerName(e), helperIndex))
+            for (const auto& [number, index] : slot0->GetControllerLinks())
+                if (index == helperIndex)
+                    controller = number;
+        if (controller < 0) {
+            NV_LOG("midi", kLogInfo,
+                   "BaseController::getMidiControllerAssignment : cannot found steinberg id for parameter ", e);
+            continue;
+        }
+        if (controller >= kMidiHelperControllers)
+            continue;
+        for (int32_t c = 0; c < kMidiHelperChannels; ++c) {
+            const JuceNorvaneLib::MidiCCAssignment& assigned =
+                assignments.assignments[static_cast<size_t>(c * kMidiHelperControllers + controller)];
+            const auto target = static_cast<uint32_t>(assigned.EffectiveTarget());
+            const bool internal = (target & kInternalParamBit) != 0;
+            if (assigned.EffectiveTarget() != -1 &&
+                !mParamDescriptors.IsInvalidIndex(slot, target & ~kInternalParamBit, !internal)) {
+                row[e] = static_cast<int32_t>(InstrumentParamDescProxy::MakeGlobalId(slot, target));
+                ranges[e] = {assigned.min / 127.0f, assigned.max / 127.0f};
+                if (controller == kSustainController)
+                    mPedalOfItsOwn[slot] = true;
+                break;
+            }
+        }
+    }
+}
+
+float IParametersModifier::ScaleLinkedControllerValue(uint32_t slot, uint32_t entry, float v) const
+{
+    if (slot >= kSlotCount || entry >= kMidiControllerCount)
+        return v;
+    const auto& [minimum, maximum] = mMidiControllerRanges[slot][entry];
+    return minimum + v * (maximum - minimum);
+}
+
+bool IParametersModifier::FindControllerEntry(uint32_t id, uint32_t slot, uint32_t& outEntry)
+{
+    if (slot == 0 || slot >= kSlotCount || (id & kInternalParamBit) || id >= kParamsPerSlot)
+        return false;
+    const auto wanted = static_cast<int32_t>(id);
+    for (uint32_t e = 0; e < kMidiControllerCount; ++e) {
+        if (mControllerParamIds[0][e] != wanted && mControllerParamIds[slot][e] != wanted)
+            continue;
+        const int32_t transfer = mControllerTransferIds[slot][e];
+        if (transfer >= 0 && GetVstValue(static_cast<uint32_t>(transfer)) == 0.0f)
+            return false;
+        outEntry = e;
+        return true;
+    }
+    return false;
+}
+
+int32_t IParametersModifier::GetLinkedControllerParamId(uint32_t id, uint32_t slot, uint32_t* outEntry)
+{
+    uint32_t entry = 0;
+    if (!FindControllerEntry(id, slot, entry))
+        return -1;
+    if (outEntry)
+        *outEntry = entry;
     return mMidiControllerIds[slot][entry];
 }
 

@@ -118,12 +118,56 @@ class IParametersModifier {
     // -1 for an entry beyond the table or a slot above 2.
     int32_t GetReservedInternalParamId(uint32_t entry, uint32_t slot) const;
     int32_t GetMidiControllerParamId(uint32_t entry, uint32_t slot) const;
+    // Fills the slot's row of the MIDI controller table when an engine is
+    // loaded on slot 1 or 2: for each controller, the slot's parameter of the
+    // controller's name; else the host parameter that the engine's MIDI file
+    // assigns the controller's number to (the user's copies under the data
+    // root first, then the one the bundle ships beside the engine); -1 where
+    // there is none.
+    void LoadMidiControllerLinks(uint32_t slot, const std::string& engineName);
+    // Whether id is a slot-0 controller parameter that reaches the
+    // instrument slot ("VST3_PitchBend" reaches both slots,
+    // "OnlySlot1_VST3_PitchBend" slot 1 only, each unless slot 0's
+    // "SlotTransfer<n>_" switch of the controller is off); outEntry receives
+    // the controller's entry in the table. No lock, no allocation: the audio
+    // thread asks it for every change of a slot-0 parameter.
+    bool FindControllerEntry(uint32_t id, uint32_t slot, uint32_t& outEntry);
+    // The parameter of the instrument slot that a change of the slot-0
+    // controller parameter id drives, or -1 (FindControllerEntry, then the
+    // slot's row of the table).
+    int32_t GetLinkedControllerParamId(uint32_t id, uint32_t slot, uint32_t* outEntry = nullptr);
+    // Slot 0's "Panic" when id is slot 0's plain parameter of the controller
+    // entry (the one that reaches both instrument slots), else -1.
+    int32_t GetProductPanicFor(uint32_t id, uint32_t entry) const
+    {
+        return entry < kMidiControllerCount && mControllerParamIds[0][entry] == static_cast<int32_t>(id) &&
+                       static_cast<int32_t>(id) != -1
+                   ? mProductPanicId
+                   : -1;
+    }
+    // Whether the engine holds its notes for the sustain pedal itself: its
+    // MIDI file names the parameter of its pedal. A parameter of the pedal's
+    // own name is a modulation source, and the slot holds the notes.
+    bool EngineHoldsPedalNotes(uint32_t slot) const { return slot < kSlotCount && mPedalOfItsOwn[slot]; }
+    // The value a controller's link gives its target for the controller's
+    // value v (0..1): the range of the engine file's assignment, 0..1 for a
+    // parameter of the controller's own name.
+    float ScaleLinkedControllerValue(uint32_t slot, uint32_t entry, float v) const;
 
     bool mInitialised = false;
     std::array<std::array<int32_t, kReservedInternalCount>, kSlotCount> mReservedInternalIds;
     std::array<std::array<int32_t, kReservedVstCount>, kSlotCount> mReservedVstIds;
     std::array<std::array<int32_t, kReservedInterfaceCount>, kSlotCount> mReservedInterfaceIds;
     std::array<std::array<int32_t, kMidiControllerCount>, kSlotCount> mMidiControllerIds;
+    // The target range of each link, as minimum and maximum, 0..1.
+    std::array<std::array<std::array<float, 2>, kMidiControllerCount>, kSlotCount> mMidiControllerRanges;
+    std::array<bool, kSlotCount> mPedalOfItsOwn{};
+    int32_t mProductPanicId = -1;
+    // Slot 0's controller parameters: the plain name, then "OnlySlot1_" and
+    // "OnlySlot2_" + the name; and slot 0's "SlotTransfer<n>_" switch per
+    // instrument slot n. Filled with slot 0's parameters, -1 where absent.
+    std::array<std::array<int32_t, kMidiControllerCount>, 3> mControllerParamIds;
+    std::array<std::array<int32_t, kMidiControllerCount>, kSlotCount> mControllerTransferIds;
     InstrumentParamDescProxy mParamDescriptors;
 };
 

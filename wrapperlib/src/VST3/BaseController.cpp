@@ -818,57 +818,7 @@ bool BaseController::FindProductFile(const std::string& name, std::string& outFo
 
 void BaseController::LoadPrefMidiForSlot(uint32_t slot, const std::string& engineName)
 {
-    if (slot == 0 || slot >= kSlotCount)
-        return;
-    const std::string programData = Resources::GetInstance().GetProgramDataFolder();
-    const std::string candidates[3] = {
-        programData + "/Norvane/" + engineName + "/tmp/plugin.prefmidi.xml",
-        programData + "/Norvane/" + engineName + "/resources/plugin.prefmidi.xml",
-        programData + "/Norvane/Polyvault 3/resources/" + engineName + "/resources/plugin.prefmidi.xml",
-    };
-    std::unique_ptr<IMidiAssignmentTable> table = CreateMidiAssignmentTable();
-    if (table && !programData.empty()) {
-        for (const auto& path : candidates)
-            if (CanOpenForReading(path)) {
-                table->LoadMIDIConfigs(path);
-                break;
-            }
-    }
-    const InstrumentParamDesc* slot0 = mParamDescriptors.FindInstrumentParamDesc(0);
-    for (uint32_t e = 0; e < kMidiControllerCount; ++e) {
-        int32_t& entry = mMidiControllerIds[slot][e];
-        entry = -1;
-        int32_t local = -1;
-        if (mParamDescriptors.FindParamId(slot, GetMidiControllerName(e), local)) {
-            entry = static_cast<int32_t>(InstrumentParamDescProxy::MakeGlobalId(slot, static_cast<uint32_t>(local)));
-            continue;
-        }
-        int32_t helperIndex = -1;
-        if (!slot0 || !slot0->FindParamId(GetMidiControllerName(e), helperIndex)) {
-            NV_LOG("midi", kLogInfo,
-                   "BaseController::getMidiControllerAssignment : cannot found steinberg id for parameter ", e);
-            continue;
-        }
-        int32_t controller = -1;
-        for (const auto& [number, index] : slot0->GetControllerLinks())
-            if (index == helperIndex)
-                controller = number;
-        if (controller < 0) {
-            NV_LOG("midi", kLogInfo,
-                   "BaseController::getMidiControllerAssignment : cannot found steinberg id for parameter ", e);
-            continue;
-        }
-        if (!table)
-            continue;
-        for (uint32_t c = 0; c < kMidiHelperChannels; ++c) {
-            const MidiAssignmentEntry assigned = table->GetEntry(false, c, static_cast<uint32_t>(controller));
-            if (assigned.mAssigned && assigned.mParam >= 0 &&
-                !mParamDescriptors.IsInvalidIndex(slot, static_cast<uint32_t>(assigned.mParam), true)) {
-                entry = static_cast<int32_t>(slot * kParamsPerSlot) + assigned.mParam;
-                break;
-            }
-        }
-    }
+    LoadMidiControllerLinks(slot, engineName);
 }
 
 } // namespace Norvane::WrapperLib

@@ -328,50 +328,17 @@ void BaseController::GetLinkedParamIds(uint32_t id, std::vector<uint32_t>& out)
     BaseParameter* parameter = FindParameter(id);
     if (!parameter)
         return;
-    const std::string& name = parameter->GetName();
-
-    enum class Kind { kNone, kAll, kOnly1, kOnly2, kPanic } kind = Kind::kNone;
-    int32_t entry = -1;
-    auto controllerEntry = [](const std::string& text) {
-        for (uint32_t e = 0; e < kMidiControllerCount; ++e)
-            if (text == GetMidiControllerName(e))
-                return static_cast<int32_t>(e);
-        return -1;
-    };
-    const std::string only1 = kOnlySlot1Prefix;
-    const std::string only2 = kOnlySlot2Prefix;
-    if ((entry = controllerEntry(name)) >= 0)
-        kind = Kind::kAll;
-    else if (name.compare(0, only1.size(), only1) == 0 && (entry = controllerEntry(name.substr(only1.size()))) >= 0)
-        kind = Kind::kOnly1;
-    else if (name.compare(0, only2.size(), only2) == 0 && (entry = controllerEntry(name.substr(only2.size()))) >= 0)
-        kind = Kind::kOnly2;
-    else if (name == kPanic)
-        kind = Kind::kPanic;
-    if (kind == Kind::kNone)
-        return;
-
+    const bool panic = parameter->GetName() == kPanic;
     for (uint32_t s = 1; s <= 2; ++s) {
         if (mParamDescriptors.GetInstrumentIndexForSlot(s) < 0)
             continue;
-        if ((kind == Kind::kOnly1 && s == 2) || (kind == Kind::kOnly2 && s == 1))
-            continue;
-        if (kind == Kind::kPanic) {
+        if (panic) {
             int32_t local = -1;
             if (mParamDescriptors.FindParamId(s, kPanic, local))
                 out.push_back(InstrumentParamDescProxy::MakeGlobalId(s, static_cast<uint32_t>(local)));
             continue;
         }
-        const std::string transfer =
-            std::string(kSlotTransfer) + std::to_string(s) + "_" + GetMidiControllerName(static_cast<uint32_t>(entry));
-        int32_t transferLocal = -1;
-        if (mParamDescriptors.FindParamId(0, transfer, transferLocal)) {
-            const uint32_t transferId = InstrumentParamDescProxy::MakeGlobalId(0, static_cast<uint32_t>(transferLocal));
-            if (BaseParameter* transferParam = FindParameter(transferId))
-                if (transferParam->GetValue().IsFloat() && transferParam->GetValue().GetFloat() == 0.0f)
-                    continue;
-        }
-        const int32_t linked = mMidiControllerIds[s][static_cast<uint32_t>(entry)];
+        const int32_t linked = GetLinkedControllerParamId(id, s);
         if (linked != -1)
             out.push_back(static_cast<uint32_t>(linked));
     }

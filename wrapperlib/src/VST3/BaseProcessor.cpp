@@ -747,6 +747,8 @@ bool BaseProcessor::LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot)
     mInternalValues[slot].Clear();
     mVstValues[slot].clear();
     InitSlotParameters(slot);
+    mMidiControllerIds[slot].fill(-1);
+    mPedalOfItsOwn[slot] = false;
     if (instrumentId == 0)
         return true;
 
@@ -765,6 +767,9 @@ bool BaseProcessor::LoadEngineOnSlot(uint32_t instrumentId, uint32_t slot)
     mParamDescriptors.SetInstrumentIndexForSlot(slot, static_cast<int32_t>(instrumentId));
     const bool valuesOk = InitSlotValues(slot);
     const bool engineOk = valuesOk && mManager->CreateProcessorOnSlot(wanted, slot, instrumentId);
+    // The controllers the host sends as slot-0 parameters reach this engine
+    // through its row of the controller table.
+    LoadMidiControllerLinks(slot, label);
     if (mMidi)
         mMidi->LoadPrefMidiForSlot(slot, label);
     if (PlugInHandler* handler = mManager->GetPlugInHandler(slot)) {

@@ -489,6 +489,13 @@ class BridgeRig {
             for (int controller = 0; controller < 130; ++controller)
                 product.AddDescriptor(
                     Param("MidiCC_" + std::to_string(channel) + "_" + std::to_string(controller), "", -1), true);
+        // The host's MIDI controllers and their slot variants, as the
+        // product's content declares and links them.
+        for (const WL::MidiControllerName& link : WL::kMidiControllerNames) {
+            for (const char* prefix : {"", WL::kOnlySlot1Prefix, WL::kOnlySlot2Prefix})
+                product.AddDescriptor(Param(prefix + std::string(link.mName), "", 0), false);
+            product.LinkParamToSteinbergId(link.mName, link.mController, false);
+        }
         AddMandatoryInternals(product);
         product.AddInternalDescriptor(Param("StateSynchronisation", "", -1));
         for (int slot = 1; slot <= 2; ++slot) {

@@ -160,11 +160,15 @@ TEST(HardwareControllerSetup, TheShippedMidiFilesLoadWithoutAnErrorOnBothSides)
     ASSERT_EQ(description, resources + "/controllers/controllers.prefmidi.xml");
     const std::string port = "Generic MIDI Controller MIDI 1";
 
-    // Every MIDI file shipped with the resources, configurations and descriptions alike.
+    // Every MIDI file shipped with the product's resources, configurations and
+    // descriptions alike (an instrument's own, in its folder, names its
+    // parameters: ShippedContent reads those).
     std::vector<std::string> shipped;
     for (const auto& entry : boost::filesystem::recursive_directory_iterator(resources)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > 13 && name.compare(name.size() - 13, 13, ".prefmidi.xml") == 0)
+        const bool instruments = entry.path().parent_path().filename() == "resources" &&
+                                 !boost::filesystem::equivalent(entry.path().parent_path(), resources);
+        if (name.size() > 13 && name.compare(name.size() - 13, 13, ".prefmidi.xml") == 0 && !instruments)
             shipped.push_back(entry.path().string());
     }
     ASSERT_GE(shipped.size(), 2u);
