@@ -6,6 +6,7 @@
 // plays on the plug-in's own threads.
 #include "AAXShell_Parameters.h"
 #include "AAXTestHost.h"
+#include "ControllerRound.h"
 #include "WaitScale.h"
 #include "WindowManagerAtoms.h"
 #include "vst3/CFakeHostVST3.h"
@@ -310,4 +311,38 @@ TEST_F(ProductShell, ARestoredStatePlaysWithinASecondWithNothingPumped)
     EXPECT_GE(heardAfterMs, 0.0) << "the restored instance stayed silent";
     EXPECT_LT(heardAfterMs, boundMs);
     mHost.DestroyInstance(fresh);
+}
+
+// The player's controllers as an AAX host delivers them, MIDI packets on the
+// instrument's input node: pitch bend, the sustain pedal and all notes off
+// reach the product's preset as changes of the parameters its MIDI mapping
+// names, at the packets' timestamps.
+TEST_F(ProductShell, PitchBendSustainAndAllNotesOffFromTheHostsMidi)
+{
+    const Norvane::Test::FeaturedPresetScope featured(PV_PRODUCT_BUNDLE,
+                                                      Norvane::Test::OnePresetPerInstrument().front().mListed);
+    ASSERT_TRUE(featured.Ok());
+    auto instance = mHost.CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    constexpr int32_t kFrames = 256;
+    const Norvane::Test::RenderWithMidi render = [&](int frames,
+                                                     const std::vector<Norvane::Test::MidiMessage>& messages) {
+        std::vector<float> out;
+        for (int done = 0; done < frames; done += kFrames) {
+            instance->mMidiIn.Clear();
+            if (done == 0)
+                for (const Norvane::Test::MidiMessage& m : messages)
+                    instance->mMidiIn.Add(static_cast<uint32_t>(m.mOffset), m.mBytes[0],
+                                          m.mBytes.size() > 1 ? m.mBytes[1] : 0, m.mBytes.size() > 2 ? m.mBytes[2] : 0);
+            mHost.Render(*instance, kFrames);
+            out.insert(out.end(), instance->mOutputs[0].begin(), instance->mOutputs[0].begin() + kFrames);
+        }
+        out.resize(static_cast<size_t>(frames));
+        return out;
+    };
+    Norvane::Test::PlayInRealTime(render, 48000.0, kFrames, 1.5);
+    const Norvane::Test::ControllerCase& reed = Norvane::Test::OnePresetPerInstrument().front();
+    Norvane::Test::ControllerRound round(render, 48000.0, 57, reed.mRelease);
+    EXPECT_EQ(Norvane::Test::ControllerRoundFaults(reed, round.Play(reed.mRangeCents)), "");
+    mHost.DestroyInstance(instance);
 }

@@ -162,6 +162,10 @@ class ArdourEditor : public ::testing::Test {
         for (const auto& entry : fs::directory_iterator(fs::path(mBundle) / "Contents" / "preset", failed))
             if (entry.path().filename() != "db.db3")
                 fs::copy(entry.path(), presets / entry.path().filename(), fs::copy_options::recursive, failed);
+        // The preset a new instance starts on, when the test names one.
+        if (!InitialPreset().empty())
+            std::ofstream(presets / "presets.featured.xml")
+                << "<rootnode version=\"1000000\"><item path=\"" << InitialPreset() << "\"/></rootnode>";
         std::string error;
         ASSERT_TRUE(mSession.Prepare(mRoot, mBundle, PV_ARDOUR_SCRIPTS, error)) << error;
         mSessionDir = mRoot / "sessions" / "editor";
@@ -171,6 +175,9 @@ class ArdourEditor : public ::testing::Test {
         ASSERT_TRUE(mDesktop.Start(mRoot, kScreenW, kScreenH, error)) << error;
         StartArdour();
     }
+    // The featured list's path of the preset the session's instance starts
+    // on; empty for the factory library's own initial preset.
+    virtual std::string InitialPreset() const { return {}; }
     // Ardour on the session, its home prepared afresh, the bridge answering.
     void StartArdour()
     {
@@ -444,6 +451,35 @@ class ArdourEditor : public ::testing::Test {
         return WaitFor([&] { return Position() >= sample; }, limitMs, 50);
     }
 
+    // Stops the capture and the transport; what the capture kept since it
+    // was cleared (the track's first channel, from the session's start),
+    // passed through a file in the session's folder.
+    std::vector<float> StopAndTakeCapture(const std::string& name)
+    {
+        const fs::path raw = mSessionDir / (name + ".raw");
+        Ask(R"(
+ARDOUR.LuaAPI.set_processor_param (capture, 0, 0)
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+local shmem = capture:to_insert ():plugin (0):to_luaproc ():shmem ()
+local count = shmem:to_int (0):array ()[1]
+local samples = shmem:to_float (1):array ()
+local file = io.open (")" +
+                raw.string() + R"(", "wb")
+local chunk = {}
+for n = 1, count do
+  chunk[#chunk + 1] = string.pack ("<f", samples[n])
+  if #chunk == 4096 then file:write (table.concat (chunk)) chunk = {} end
+end
+file:write (table.concat (chunk))
+file:close ()
+reply ('kept', count))",
+            30000);
+        const std::string bytes = PvArdour::ReadText(raw);
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        return samples;
+    }
+
     // The parameters' titles as Ardour lists them (its automation menu), by index.
     std::vector<std::string> Titles()
     {
@@ -596,27 +632,8 @@ reply ('rolling'))");
         Shot("5_next_preset");
         const long settled = cue("4800");
         ASSERT_TRUE(WaitForPosition(settled + kRate));
-        const auto saved = Ask(R"(
-ARDOUR.LuaAPI.set_processor_param (capture, 0, 0)
-Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-local shmem = capture:to_insert ():plugin (0):to_luaproc ():shmem ()
-local count = shmem:to_int (0):array ()[1]
-local samples = shmem:to_float (1):array ()
-local file = io.open (")" + (mSessionDir / "step.raw").string() +
-                                   R"(", "wb")
-local chunk = {}
-for n = 1, count do
-  chunk[#chunk + 1] = string.pack ("<f", samples[n])
-  if #chunk == 4096 then file:write (table.concat (chunk)) chunk = {} end
-end
-file:write (table.concat (chunk))
-file:close ()
-reply ('kept', count))",
-                               30000);
-        const std::string raw = PvArdour::ReadText(mSessionDir / "step.raw");
-        std::vector<float> samples(raw.size() / sizeof(float));
-        std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-        ASSERT_GE(static_cast<long>(samples.size()), settled + kRate) << "kept " << Field(saved, "kept");
+        const std::vector<float> samples = StopAndTakeCapture("step");
+        ASSERT_GE(static_cast<long>(samples.size()), settled + kRate) << "kept " << samples.size();
         // A note that comes while the new preset loads waits for it, so its
         // sound is looked for over a second after its cue.
         const auto note = [&](long at) { return MeasureNote(samples.data() + at, kRate, kRate, kKey); };
@@ -838,3 +855,137 @@ end)");
 }
 
 } // namespace
+
+namespace {
+
+// A standard MIDI file of one track: (seconds, message) at 120 beats a
+// minute and 480 ticks a beat.
+std::string MidiFile(const std::vector<std::pair<double, std::vector<uint8_t>>>& events)
+{
+    std::string track;
+    const auto variable = [&](uint32_t v) {
+        std::string bytes(1, static_cast<char>(v & 0x7F));
+        while (v >>= 7)
+            bytes.insert(bytes.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+        track += bytes;
+    };
+    track += std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7); // 500000 us a beat
+    uint32_t last = 0;
+    for (const auto& [seconds, message] : events) {
+        const auto tick = static_cast<uint32_t>(std::lround(seconds * 960.0));
+        variable(tick - last);
+        last = tick;
+        track.append(message.begin(), message.end());
+    }
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    const auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    return "MThd" + be32(6) + std::string("\x00\x00\x00\x01\x01\xE0", 6) + "MTrk" + be32(track.size()) + track;
+}
+
+// The session's instance starts on the digital workstation's lead, whose
+// wheel brings in vibrato and whose pitch bend spans a whole tone.
+class ArdourControllers : public ArdourEditor {
+  protected:
+    std::string InitialPreset() const override { return "/Tyndal Zorv/Factory/Factory/Octave Lead"; }
+};
+
+} // namespace
+
+// A MIDI file imported onto the plug-in's track, as a new user brings in a
+// part: its region holds a bend, a passage under the sustain pedal and a
+// move of the modulation wheel, which Ardour plays as controllers through
+// the plug-in's MIDI mapping to its processor.
+TEST_F(ArdourControllers, AMidiRegionsBendPedalAndWheelPlay)
+{
+    constexpr uint8_t kA3 = 57;
+    const fs::path file = mRoot / "controllers.mid";
+    std::ofstream(file, std::ios::binary) << MidiFile({
+        {0.5, {0x90, kA3, 100}},
+        {1.0, {0xE0, 0x7F, 0x7F}},
+        {1.5, {0xE0, 0x00, 0x40}},
+        {2.0, {0x80, kA3, 0}},
+        {3.0, {0xB0, 64, 127}},
+        {3.2, {0x90, kA3, 100}},
+        {3.7, {0x80, kA3, 0}},
+        {4.7, {0xB0, 64, 0}},
+        {5.7, {0x90, kA3, 100}},
+        {6.2, {0xB0, 1, 127}},
+        {7.2, {0xB0, 1, 0}},
+        {7.7, {0x80, kA3, 0}},
+    });
+    // Imported as a region, which goes onto the track at the session's start.
+    Ask(R"(
+local files = C.StringVector ()
+files:push_back (")" +
+            file.string() + R"(")
+local pos = Temporal.timepos_t (0)
+Editor:do_import (files, Editing.ImportDistinctFiles, Editing.ImportAsRegion, ARDOUR.SrcQuality.SrcBest,
+  ARDOUR.MidiTrackNameSource.SMFTrackName, ARDOUR.MidiTempoMapDisposition.SMFTempoIgnore, pos,
+  ARDOUR.PluginInfo (), ARDOUR.Track (), false)
+local playlist = track:to_track ():playlist ()
+for _, r in ARDOUR.RegionFactory.regions ():iter () do
+  if not r:to_midiregion ():isnil () then
+    playlist:add_region (ARDOUR.RegionFactory.clone_region (r, false, false), pos, 1, false)
+  end
+end
+reply ('regions', playlist:region_list ():size ()))",
+        30000);
+    ASSERT_EQ(Field(Ask("reply ('regions', track:to_track ():playlist ():region_list ():size ())"), "regions"), "1")
+        << "the file's region is not on the track";
+    Shot("controllers_region");
+    // The region's MIDI goes to the plug-in: the test notes, which play their
+    // own, leave the track; the capture keeps the track's output.
+    Ask(R"(
+track:remove_processor (notes, nil, true)
+capture:to_insert ():plugin (0):to_luaproc ():shmem ():clear ()
+ARDOUR.LuaAPI.set_processor_param (capture, 0, 1)
+Session:goto_start (false)
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+reply ('rolling'))");
+    ASSERT_TRUE(WaitForPosition(9 * kRate, 30000)) << "the transport did not roll";
+    const std::vector<float> x = StopAndTakeCapture("controllers");
+    ASSERT_GE(x.size(), static_cast<size_t>(8 * kRate));
+
+    const auto at = [](double seconds) { return static_cast<size_t>(seconds * kRate); };
+    const auto level = [&](double from, double to) {
+        double sum = 0.0;
+        for (size_t i = at(from); i < at(to); ++i)
+            sum += static_cast<double>(x[i]) * x[i];
+        return 10.0 * std::log10(std::max(sum / static_cast<double>(at(to) - at(from)), 1e-24));
+    };
+    // The pitch over a stretch: the strongest of the first six harmonics near A3.
+    const auto pitch = [&](double from, double to, double around) {
+        const auto harmonics = [&](double f) {
+            double sum = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                sum += Norvane::Test::HannMagnitude(x.data() + at(from), at(to) - at(from), kRate, h * f);
+            return sum;
+        };
+        return Norvane::Test::StrongestFrequency(harmonics, around, 100.0, std::exp2(1.0 / 1200.0), 14);
+    };
+    const double a3 = 220.0;
+    const double plain = pitch(0.7, 0.95, a3), bent = pitch(1.2, 1.45, a3 * std::exp2(200.0 / 1200.0));
+    const double bendCents = 1200.0 * std::log2(bent / plain);
+    // A quarter second after each release: without the pedal, under it, once it rose.
+    const double released = level(2.2, 2.3), sustained = level(3.9, 4.0), risen = level(5.3, 5.4);
+    // The wheel's vibrato: how far the pitch of 50 ms stretches strays around its mean.
+    const auto spread = [&](double from, double to) {
+        double low = 1e9, high = 0.0;
+        for (double t = from; t + 0.05 <= to; t += 0.025) {
+            const double f = pitch(t, t + 0.05, a3);
+            low = std::min(low, f), high = std::max(high, f);
+        }
+        return 1200.0 * std::log2(high / low);
+    };
+    const double still = spread(5.8, 6.2), wheel = spread(6.6, 7.2);
+    std::cout << "bend " << bendCents << " cents; a quarter second after the release " << released
+              << " dB, under the pedal " << sustained << " dB, after it rose " << risen << " dB; pitch spread " << still
+              << " cents, with the wheel " << wheel << " cents" << std::endl;
+    EXPECT_NEAR(bendCents, 200.0, 15.0) << "the region's bend";
+    EXPECT_GE(sustained, released + 6.0) << "the region's pedal";
+    EXPECT_LE(risen, sustained - 20.0) << "the note goes on after the pedal rose";
+    EXPECT_GE(wheel, still + 10.0) << "the region's wheel brings in no vibrato";
+}

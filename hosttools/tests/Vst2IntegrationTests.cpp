@@ -1,5 +1,6 @@
 // The built plug-in loaded through its VST2 entry by a VST2 host of our own,
 // side by side with JUCE's VST3 hosting of the same bundle.
+#include "ControllerRound.h"
 #include "PluginTestSupport.h"
 #include "Vst2Host.h"
 #include "WaitScale.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -486,3 +488,54 @@ TEST(Vst2Macro, AutomationMovesTheMappedEngineParameterInTheBlockItArrives)
     EXPECT_GE(firstDifference, kJumpBlock * kBlock);
     EXPECT_LT(firstDifference, (kJumpBlock + 1) * kBlock);
 }
+
+namespace {
+
+using Norvane::Test::ControllerCase;
+
+class Vst2Controllers : public ::testing::TestWithParam<ControllerCase> {};
+
+} // namespace
+
+// The player's controllers through the VST2 entry, as MIDI events of a VST2
+// host: pitch bend, the sustain pedal and all notes off reach one preset of
+// each instrument (the adapter turns them into changes of the parameters the
+// controller's MIDI mapping names).
+TEST_P(Vst2Controllers, PitchBendSustainAndAllNotesOffArriveAsMidiEvents)
+{
+    const ControllerCase& c = GetParam();
+    pvtest::PresetsFolderGuard presets;
+    std::string error;
+    ASSERT_TRUE(Norvane::Test::FeatureFactoryPreset(PV_BUNDLE_PATH, c.mListed));
+    PvHost::Vst2Host host;
+    ASSERT_TRUE(host.Load(kLibrary, 48000.0, kBlock, error)) << error;
+    int64_t position = 0;
+    const Norvane::Test::RenderWithMidi render = [&](int frames,
+                                                     const std::vector<Norvane::Test::MidiMessage>& messages) {
+        std::vector<float> left;
+        std::vector<std::vector<float>> block;
+        for (int done = 0; done < frames; done += kBlock) {
+            std::vector<std::pair<int, std::vector<uint8_t>>> events;
+            if (done == 0)
+                for (const Norvane::Test::MidiMessage& m : messages)
+                    events.push_back({m.mOffset, m.mBytes});
+            host.SendMidi(events);
+            const int n = std::min(kBlock, frames - done);
+            host.RenderBlock(block, position, n, {});
+            position += n;
+            left.insert(left.end(), block[0].begin(), block[0].begin() + n);
+        }
+        return left;
+    };
+    Norvane::Test::PlayInRealTime(render, 48000.0, kBlock, 1.5);
+    Norvane::Test::ControllerRound round(render, 48000.0, 57, c.mRelease);
+    const Norvane::Test::ControllerRoundFigures f = round.Play(c.mRangeCents);
+    std::cout << c.mListed << ": " << f.Text() << std::endl;
+    EXPECT_EQ(Norvane::Test::ControllerRoundFaults(c, f), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePresetPerInstrument, Vst2Controllers,
+                         ::testing::ValuesIn(Norvane::Test::OnePresetPerInstrument()),
+                         [](const ::testing::TestParamInfo<ControllerCase>& info) {
+                             return Norvane::Test::ControllerCaseName(info.param);
+                         });

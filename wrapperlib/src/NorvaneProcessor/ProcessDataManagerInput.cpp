@@ -36,6 +36,7 @@ constexpr uint32_t kControllerAfterTouch = 1;
 constexpr uint32_t kControllerSustain = 2;
 constexpr uint32_t kControllerAllNotesOff = 8;
 constexpr uint32_t kControllerAllSoundsOff = 9;
+constexpr uint32_t kControllerOmniModeOff = 10; // then omni on, poly mode on/off, poly mode on
 
 // A value scaled to a 7-bit MIDI data byte: 0..1 times 127, truncated, kept
 // within 0..127 (NaN gives 0).
@@ -808,7 +809,8 @@ void ProcessDataManager::ApplyControllerMoves(ProcessData_V3& record, uint32_t s
                     }
             }
             q.mPedalDown = down;
-        } else if (move.mEntry == kControllerAllNotesOff) {
+        } else if (move.mEntry == kControllerAllNotesOff || move.mEntry >= kControllerOmniModeOff) {
+            // The channel-mode messages end every note as all notes off does.
             ReleaseSlotNotes(record, q, offset, false);
         } else if (move.mEntry == kControllerAllSoundsOff) {
             ReleaseSlotNotes(record, q, offset, true);

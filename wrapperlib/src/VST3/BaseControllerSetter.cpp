@@ -217,8 +217,16 @@ bool BaseController::SetParam(int32_t origin, uint32_t id, const ParamValue& val
     } else {
         std::vector<uint32_t> linked;
         GetLinkedParamIds(id, linked);
-        for (const uint32_t target : linked)
-            SetParam(origin, target, value);
+        for (const uint32_t target : linked) {
+            // A controller's target takes the value the processor gives it:
+            // within the range of the engine's assignment.
+            const uint32_t targetSlot = (target & ~kInternalParamBit) / kParamsPerSlot;
+            uint32_t entry = 0;
+            if (value.IsFloat() && GetLinkedControllerParamId(id, targetSlot, &entry) == static_cast<int32_t>(target))
+                SetParam(origin, target, ParamValue(ScaleLinkedControllerValue(targetSlot, entry, value.GetFloat())));
+            else
+                SetParam(origin, target, value);
+        }
     }
 
     // A preset or state being applied brings its destinations' own values:

@@ -63,6 +63,12 @@ void FillBusyBlock(BridgeRig& rig, int block)
             break;
         }
     }
+    // The player's controllers: pitch bend (slot 1's engine takes it as its
+    // parameter), the pedal holding and letting go, all notes and all sounds off.
+    static const char* const controllers[] = {"VST3_PitchBend", "VST3_CtrlSustainOnOff",
+                                              "OnlySlot2_VST3_CtrlAllNotesOff", "VST3_CtrlAllSoundsOff"};
+    for (int i = 0; i < 4; ++i)
+        host.mChanges.Add(static_cast<uint32_t>(rig.Id(0, controllers[i])), 16 * i + block % 16, (block + i) % 2);
 }
 
 } // namespace
@@ -84,6 +90,7 @@ TEST(BridgeRealTime, ProcessNeitherAllocatesNorLocks)
     owner.mMirrors[VstId(0, kSharedGain)] = {VstId(1, kSlotGain), VstId(2, kSlotGain)};
     owner.mMapping.mTargets[VstId(0, kMacro)] = {{VstId(0, kMixGain), 0.5f}};
     owner.mMidi.mSelected[7] = {true, static_cast<int32_t>(VstId(2, kSlotGain)), 0, 0, 127, 0};
+    owner.mMidiControllerIds[1][0] = static_cast<int32_t>(VstId(1, kSlotGain));
     rig.SetTranspose(1, 7);
     rig.SetKeyboardSetting("Slot2_LowNote", 60);
 

@@ -165,6 +165,10 @@ TEST_F(ControllerMoveTest, AllNotesOffReleasesEveryNoteAmongTheBlocksEventsOnIts
                                            {0x90, 62, 127, 30}}));
     EXPECT_EQ(mRig.Data().GetSoundingNote(2, 50), 62);
     EXPECT_EQ(mRig.Data().GetSoundingNote(2, 60), WL::ProcessDataManager::kNoSoundingNote);
+    // A channel-mode message ends the notes as well.
+    Move("VST3_CtrlPolyModeOn", 8, 0.0);
+    Block();
+    EXPECT_EQ(mMidi[2], (std::vector<Midi>{{0x80, 62, 0, 8}, {0xB0, 127, 0, 8}}));
 }
 
 TEST_F(ControllerMoveTest, AllSoundsOffSilencesTheSlotFromItsOffsetUntilTheNextNote)

@@ -109,7 +109,6 @@ TEST_F(ControllerLinkTable, EachInstrumentTakesTheControllersItsFileOrItsNamesGi
         {"Strumek", kSostenuto, "Sostenuto Pedal", 0.0f, 1.0f},
         {"Brisant", kExpression, "Brisant_Volume_pedal", 0.0f, 1.0f},
         // Read as MIDI by its engine.
-        {"Tyndal", kBend, nullptr, 0.0f, 1.0f},
         {"Ormond Dovetail", kBend, nullptr, 0.0f, 1.0f},
         {"Ormond Dovetail", kWheel, "Keyboard_ModWheel", 0.0f, 1.0f},
     };
