@@ -27,6 +27,7 @@
 #include "Preset/PatchDescription.h"
 #include "SoundMeasure.h"
 #include "StrictHost.h"
+#include "TestRowName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,11 +85,7 @@ std::string Lower(std::string text)
 
 std::string RowName(const PatchDescription& d)
 {
-    std::string name = d.mProduct + "_" + d.mName;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    return Norvane::Test::TestRowName(d.mProduct + "_" + d.mName);
 }
 
 fs::path PresetsFolder()
@@ -750,11 +747,9 @@ INSTANTIATE_TEST_SUITE_P(
         BriefCase{"Polyvault/Factory/Bass and Keys", false, true, false},
         BriefCase{"Brisant/Factory/Init", false, false, false}),
     [](const ::testing::TestParamInfo<BriefCase>& info) {
-        std::string name = info.param.mPreset;
-        name = name.substr(name.rfind('/') + 1) + "_" + name.substr(0, name.find('/'));
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
+        const std::string preset = info.param.mPreset;
+        const std::string name =
+            Norvane::Test::TestRowName(preset.substr(preset.rfind('/') + 1) + "_" + preset.substr(0, preset.find('/')));
         return name + (info.param.mOffline ? "_Offline" : "_RealTime") + (info.param.mRunLoop ? "" : "_NoRunLoop") +
                (info.param.mTellController ? "_ControllerTold" : "");
     });

@@ -9,6 +9,7 @@
 // of its own.
 #include "PluginHost.h"
 #include "Preset/PatchDescription.h"
+#include "TestRowName.h"
 
 #include <gtest/gtest.h>
 
@@ -102,11 +103,7 @@ juce::AudioBuffer<float> RenderFromFirstBlock(const juce::MemoryBlock& state, in
 
 std::string RowName(const PatchDescription& d)
 {
-    std::string name = d.mProduct + "_" + d.mName;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    return Norvane::Test::TestRowName(d.mProduct + "_" + d.mName);
 }
 
 class OfflineFactoryRenders : public ::testing::TestWithParam<PatchDescription> {};

@@ -5,10 +5,10 @@
 // and without the sustain pedal, all notes off on a held note. Plain C++ over
 // ToneMeasure.h: the host gives one call that renders so many frames after
 // the MIDI messages it is handed (each at its offset in the first block).
+#include "TestRowName.h"
 #include "ToneMeasure.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -214,12 +214,8 @@ inline const std::vector<ControllerCase>& OnePresetPerInstrument()
 // "Brisant_Zorv2_Init": a case's name for a test's row.
 inline std::string ControllerCaseName(const ControllerCase& c)
 {
-    std::string name = c.mListed;
-    name = name.substr(1, name.find('/', 1) - 1) + "_" + name.substr(name.rfind('/') + 1);
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
+    const std::string listed = c.mListed;
+    return TestRowName(listed.substr(1, listed.find('/', 1) - 1) + "_" + listed.substr(listed.rfind('/') + 1));
 }
 
 // What a case's round must show: the bend by its range, the pedal holding
