@@ -65,6 +65,8 @@ constexpr float kVelocity = 100.0f / 127.0f;
 // The VST3 controller numbers.
 constexpr int kModWheel = 1;
 constexpr int kSustain = 64;
+constexpr int kSostenuto = 66;
+constexpr int kSoftPedal = 67;
 constexpr int kAllSoundsOff = 120;
 constexpr int kAllNotesOff = 123;
 constexpr int kAfterTouch = 128;
@@ -753,5 +755,160 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (info.param.mOffline ? "_Offline" : "_RealTime") + (info.param.mRunLoop ? "" : "_NoRunLoop") +
                (info.param.mTellController ? "_ControllerTold" : "");
     });
+
+// The clavichord's other two pedals as a host sends them: the sostenuto holds
+// the note whose key is down as it goes down, and not one struck after it,
+// until it rises; a note struck under the soft pedal sounds softer.
+struct PedalCase {
+    bool mOffline;
+    bool mTellController;
+};
+
+class ClavichordPedals : public ::testing::TestWithParam<PedalCase> {};
+
+TEST_P(ClavichordPedals, SostenutoHoldsWhatItCaughtAndSoftPedalSoftens)
+{
+    const PatchDescription* d = FindDescription("Strumek/Factory/Init");
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(PrepareDataRoot());
+    Player p(GetParam().mOffline, true);
+    p.TellController(GetParam().mTellController);
+    ASSERT_TRUE(p.Start(ListedPath(*d)));
+    const double release = ReleaseSeconds(*d);
+    const double after = std::min(release, 0.8);
+    const auto level = [&](int at) { return RmsDb(p.Take(), at - Frames(0.04), at + Frames(0.04)); };
+    // A note released without a pedal, then one struck after the sostenuto
+    // went down.
+    double released[2];
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) {
+            ASSERT_TRUE(p.Controller(kSostenuto, 1.0)) << "the mapping names no parameter for the sostenuto";
+            p.Render(0.05);
+        }
+        p.Note(true);
+        p.Render(0.5);
+        p.Note(false);
+        const int at = p.Now();
+        p.Render(release + 0.3);
+        released[i] = level(at + Frames(after));
+    }
+    p.Controller(kSostenuto, 0.0);
+    p.Render(0.1);
+    // The key down as the pedal goes down.
+    p.Note(true);
+    p.Render(0.3);
+    p.Controller(kSostenuto, 1.0);
+    p.Render(0.2);
+    p.Note(false);
+    const int caughtAt = p.Now();
+    p.Render(after + 0.1);
+    const double caught = level(caughtAt + Frames(after));
+    p.Controller(kSostenuto, 0.0);
+    const int rise = p.Now();
+    p.Render(release + 0.3);
+    const double risen = RmsDb(p.Take(), rise + Frames(release), rise + Frames(release + 0.1));
+    // The same stroke with and without the soft pedal.
+    double struck[2];
+    for (int soft = 0; soft < 2; ++soft) {
+        ASSERT_TRUE(p.Controller(kSoftPedal, soft ? 1.0 : 0.0)) << "the mapping names no parameter for the soft pedal";
+        p.Render(0.05);
+        p.Note(true);
+        const int at = p.Now();
+        p.Render(0.4);
+        p.Note(false);
+        p.Render(release + 0.3);
+        struck[soft] = RmsDb(p.Take(), at + Frames(0.05), at + Frames(0.35));
+    }
+    std::cout << "released " << released[0] << " dB, struck under the sostenuto " << released[1] << " dB, caught "
+              << caught << " dB, after it rose " << risen << " dB; struck " << struck[0] << " dB, under the soft pedal "
+              << struck[1] << " dB\n";
+    EXPECT_NEAR(released[1], released[0], 3.0) << "the sostenuto holds a note struck after it";
+    EXPECT_GE(caught, released[0] + 6.0) << "the sostenuto does not hold the note it caught";
+    EXPECT_TRUE(risen <= -60.0 || risen <= caught - 20.0) << "the note goes on after the sostenuto: " << risen;
+    EXPECT_LE(struck[1], struck[0] - 3.0) << "the soft pedal does not soften the note";
+    EXPECT_TRUE(p.Host().Violations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ClavichordPedals, ::testing::Values(PedalCase{true, false}, PedalCase{false, true}),
+                         [](const ::testing::TestParamInfo<PedalCase>& info) {
+                             return std::string(info.param.mOffline ? "Offline" : "RealTime") +
+                                    (info.param.mTellController ? "_ControllerTold" : "");
+                         });
+
+// The per-slot controllers ("OnlySlot1_…", "OnlySlot2_…"), as a host
+// automates them, on a split: the west-coast bass plays the notes up to 47 in
+// slot 1, the felt piano the rest in slot 2. Slot 2's sustain pedal holds the
+// piano's released note, slot 1's does not; slot 1's all sounds off silences
+// the bass's held note, slot 2's does not (the bass dies by itself soon after
+// its strike, too soon to show a pedal).
+TEST(SlotControllers, ReachOnlyTheirSlot)
+{
+    const PatchDescription* d = FindDescription("Polyvault/Factory/Bass and Keys");
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(PrepareDataRoot());
+    Player p;
+    ASSERT_TRUE(p.Start(ListedPath(*d)));
+    constexpr int kBass = 45, kPiano = 57;
+    const double release = ReleaseSeconds(*d);
+    const double after = std::min(release, 0.8);
+    const auto level = [&](int at) { return RmsDb(p.Take(), at - Frames(0.04), at + Frames(0.04)); };
+    // The piano's note released with the parameter up (none: -1), its level
+    // some time after the release.
+    const auto sustained = [&](int64_t pedal) {
+        if (pedal >= 0)
+            p.Host().QueueProcessorParameter(static_cast<uint32_t>(pedal), 1.0);
+        p.Note(true, kPiano);
+        p.Render(0.5);
+        p.Note(false, kPiano);
+        const int at = p.Now();
+        p.Render(after + 0.1);
+        if (pedal >= 0)
+            p.Host().QueueProcessorParameter(static_cast<uint32_t>(pedal), 0.0);
+        p.Render(release + 0.3);
+        return level(at + Frames(after));
+    };
+    // The bass's held note with the parameter moved 0.15 s into it (none:
+    // -1), its peak from 10 to 30 ms after.
+    const auto silenced = [&](int64_t off) {
+        p.Note(true, kBass);
+        p.Render(0.15);
+        if (off >= 0)
+            p.Host().QueueProcessorParameter(static_cast<uint32_t>(off), 1.0);
+        const int at = p.Now();
+        p.Render(0.1);
+        p.Note(false, kBass);
+        if (off >= 0)
+            p.Host().QueueProcessorParameter(static_cast<uint32_t>(off), 0.0);
+        p.Render(release + 0.3);
+        return PeakDb(p.Take(), at + Frames(0.01), at + Frames(0.03));
+    };
+    struct Case {
+        const char* mParameter;
+        bool mActs;
+    };
+    const Case cases[] = {
+        {"OnlySlot2_VST3_CtrlSustainOnOff", true},
+        {"OnlySlot1_VST3_CtrlSustainOnOff", false},
+        {"OnlySlot1_VST3_CtrlAllSoundsOff", true},
+        {"OnlySlot2_VST3_CtrlAllSoundsOff", false},
+    };
+    const double released = sustained(-1), sounding = silenced(-1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mParameter);
+        const int64_t id = p.Host().FindParameter(c.mParameter);
+        ASSERT_GE(id, 0);
+        const bool pedal = std::string(c.mParameter).find("Sustain") != std::string::npos;
+        const double with = pedal ? sustained(id) : silenced(id);
+        const double without = pedal ? released : sounding;
+        std::cout << c.mParameter << ": " << without << " dB without it, " << with << " dB with it\n";
+        if (c.mActs && pedal)
+            EXPECT_GE(with, without + 6.0) << "the pedal does not hold its slot's note";
+        else if (c.mActs)
+            EXPECT_LE(with, without - 20.0) << "all sounds off does not silence its slot";
+        else
+            EXPECT_NEAR(with, without, 3.0) << "the controller reaches the other slot";
+    }
+    EXPECT_TRUE(p.Host().Violations().empty());
+}
 
 } // namespace

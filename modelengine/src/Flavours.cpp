@@ -60,6 +60,7 @@ FlavourInfo MakeTine()
     info.mPresetMagic = kTinePresetMagic;
     info.mRate = 43, info.mBlockSize = -1;
     info.mSustain = 0, info.mBend = 7;
+    info.mSoft = -1, info.mSostenuto = -1;
     info.mTuning = 10, info.mVoices = 41;
     info.mVolume = -1, info.mDynamics = 9;
     info.mHardness[0] = 23, info.mHardness[1] = 24, info.mHardness[2] = 25, info.mHammerNoise = 27;
@@ -84,6 +85,7 @@ FlavourInfo MakeReed()
     info.mPresetMagic = kReedPresetMagic;
     info.mRate = 33, info.mBlockSize = -1;
     info.mSustain = 0, info.mBend = 4;
+    info.mSoft = -1, info.mSostenuto = -1;
     info.mTuning = -1, info.mVoices = 34;
     info.mVolume = 5, info.mDynamics = 6;
     info.mHardness[0] = 19, info.mHardness[1] = 20, info.mHardness[2] = 21, info.mHammerNoise = 22;
@@ -109,6 +111,7 @@ FlavourInfo MakeClavichord()
     info.mPresetMagic = kClavichordStateMagic;
     info.mRate = 47, info.mBlockSize = 49;
     info.mSustain = 0, info.mBend = 7;
+    info.mSoft = 1, info.mSostenuto = 2;
     info.mTuning = 10, info.mVoices = 44;
     info.mVolume = 8, info.mDynamics = 9;
     info.mHardness[0] = 23, info.mHardness[1] = 24, info.mHardness[2] = 25, info.mHammerNoise = 27;

@@ -16,6 +16,10 @@ struct FlavourInfo {
 
     int32_t mRate, mBlockSize;
     int32_t mSustain, mBend;
+    // The soft pedal (notes struck while it is down sound softer and
+    // darker) and the sostenuto pedal (it holds the notes whose keys are
+    // down when it goes down).
+    int32_t mSoft, mSostenuto;
     int32_t mTuning, mVoices;
     int32_t mVolume, mDynamics;
     int32_t mHardness[3], mHammerNoise;

@@ -220,10 +220,20 @@ void Instance::SetValue(int32_t index, float value)
     const float old = mParams[index];
     mParams[index] = value;
     mControlsDirty = true;
-    if (index == mInfo.mSustain && old > 0.5f && value <= 0.5f) {
+    const bool rose = old > 0.5f && value <= 0.5f;
+    // The sostenuto pedal catches the notes that ring as it goes down (their
+    // keys are down, or the sustain pedal holds them), and lets them go as it
+    // rises.
+    if (index == mInfo.mSostenuto && old <= 0.5f && value > 0.5f)
         for (Voice& voice : mVoices)
-            if (voice.mState == Voice::kSustained)
+            voice.mCaught = voice.mState == Voice::kHeld || voice.mState == Voice::kSustained;
+    if ((index == mInfo.mSustain || index == mInfo.mSostenuto) && rose) {
+        for (Voice& voice : mVoices) {
+            if (index == mInfo.mSostenuto)
+                voice.mCaught = false;
+            if (voice.mState == Voice::kSustained && !HeldByPedal(voice))
                 ReleaseVoice(voice, 0.0);
+        }
     }
     // The pedal's mechanism thumps when it goes down and when it comes up.
     if (index == mInfo.mSustain && mInfo.mPedalNoise >= 0 && (old > 0.5f) != (value > 0.5f))
@@ -318,8 +328,11 @@ void Instance::StartVoice(Voice& voice, int32_t note, float velocity)
     voice.mNote = note;
     voice.mVelocity = v;
     voice.mAge = ++mAgeCounter;
-    voice.mAmplitude = base * std::pow(v, mGamma);
-    voice.mBright = Clamp(0.15f + 0.45f * v * hardness, 0.0f, 1.0f);
+    // Under the soft pedal a note sounds 6 dB softer and darker.
+    const bool soft = PedalDown(mInfo.mSoft);
+    voice.mAmplitude = base * std::pow(v, mGamma) * (soft ? 0.5f : 1.0f);
+    voice.mBright = Clamp(0.15f + 0.45f * v * hardness, 0.0f, 1.0f) * (soft ? 0.7f : 1.0f);
+    voice.mCaught = false;
     voice.mEnvelope = 1.0;
     voice.mRelease = 1.0;
     voice.mReleaseTau = 0.0;
@@ -353,12 +366,11 @@ int32_t Instance::NoteOn(int32_t note, float velocity)
     if (mControlsDirty)
         UpdateControls();
     // A key struck again takes a voice of its own: the old one is damped, or
-    // rings on under the sustain pedal until the pedal is lifted.
-    const bool sustain = mParams[mInfo.mSustain] > 0.5f;
+    // rings on under the sustain or sostenuto pedal until the pedal is lifted.
     for (Voice& voice : mVoices) {
         if (voice.mState == Voice::kFree || voice.mState == Voice::kReleased || voice.mNote != note)
             continue;
-        if (sustain)
+        if (HeldByPedal(voice))
             voice.mState = Voice::kSustained;
         else
             ReleaseVoice(voice, 0.02);
@@ -385,11 +397,10 @@ int32_t Instance::NoteOff(int32_t note)
 {
     if (note < 0 || note > 127)
         return 1;
-    const bool sustain = mParams[mInfo.mSustain] > 0.5f;
     for (Voice& voice : mVoices) {
         if (voice.mState != Voice::kHeld || voice.mNote != note)
             continue;
-        if (sustain)
+        if (HeldByPedal(voice))
             voice.mState = Voice::kSustained;
         else
             ReleaseVoice(voice, 0.0);

@@ -75,6 +75,8 @@ struct Voice {
     float mReleaseNoise = 0.0f, mReleaseNoiseState = 0.0f;
     float mBite = 0.0f;
     float mHammerAttack = 0.0f; // how far the hammer's strike still opens the reed's harmonics, 0..1
+    // Held by the sostenuto pedal: it rang as the pedal went down.
+    bool mCaught = false;
 };
 
 class Instance {
@@ -104,6 +106,14 @@ class Instance {
     void SetValue(int32_t index, float value);
     void UpdateControls();
     float Param(int32_t index, float fallback) const { return index >= 0 ? mParams[index] : fallback; }
+    // Whether a pedal the flavour has is down.
+    bool PedalDown(int32_t index) const { return index >= 0 && mParams[index] > 0.5f; }
+    // Whether a voice whose key is up rings on: the sustain pedal is down,
+    // or the sostenuto pedal holds it.
+    bool HeldByPedal(const Voice& voice) const
+    {
+        return PedalDown(mInfo.mSustain) || (voice.mCaught && PedalDown(mInfo.mSostenuto));
+    }
     int32_t PoolSize() const;
     double Rate() const;
     void ReleaseVoice(Voice& voice, double seconds);

@@ -386,3 +386,68 @@ TEST(ClavichordSound, APluckSoundsAlikeAtEveryRate)
         }
     }
 }
+
+// The sostenuto pedal (index 2) holds what rings as it goes down, and only
+// that, until it rises; the soft pedal (index 1) softens the notes struck
+// under it.
+TEST(ClavichordSound, SostenutoHoldsWhatRingsAsItGoesDownAndSoftPedalSoftens)
+{
+    const int32_t rate = 48000;
+    constexpr int32_t kSostenuto = 2, kSoft = 1, kSustain = 0;
+    auto db = [](double a, double b) { return 20.0 * std::log10(std::max(a, 1e-12) / std::max(b, 1e-12)); };
+    auto tailOf = [](const Take& t) { return Rms(t.mLeft, t.mLeft.size() - 2400, t.mLeft.size()); };
+    struct Case {
+        const char* mLabel;
+        bool mSustainFirst;  // the sustain pedal holds the note when the sostenuto goes down
+        bool mKeyBeforePedal; // the key is down when the sostenuto goes down
+        bool mHolds;
+    };
+    const Case cases[] = {
+        {"key down as the pedal goes down", false, true, true},
+        {"key struck after the pedal", false, false, false},
+        {"note held by the sustain pedal", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mLabel);
+        ScopedInstance instance(kClavichordCase, rate);
+        const EngineLibrary& engine = instance.mEngine;
+        void* h = instance.mHandle;
+        if (c.mSustainFirst) {
+            Set(engine, h, kSustain, 1.0f);
+            Note(engine, h, true, 60, 0.9f);
+            RenderSeconds(engine, h, 0.1, rate);
+            Note(engine, h, false, 60, 0.0f);
+        } else if (c.mKeyBeforePedal) {
+            Note(engine, h, true, 60, 0.9f);
+        }
+        Set(engine, h, kSostenuto, 1.0f);
+        Set(engine, h, kSustain, 0.0f);
+        if (!c.mSustainFirst && !c.mKeyBeforePedal)
+            Note(engine, h, true, 60, 0.9f);
+        const double level = tailOf(RenderSeconds(engine, h, 0.3, rate));
+        ASSERT_GT(level, 1e-3);
+        Note(engine, h, false, 60, 0.0f);
+        const double after = tailOf(RenderSeconds(engine, h, 0.5, rate));
+        if (c.mHolds) {
+            EXPECT_LT(db(level, after), 20.0) << "the sostenuto does not hold the note";
+            Set(engine, h, kSostenuto, 0.0f);
+            EXPECT_GE(db(level, tailOf(RenderSeconds(engine, h, 0.5, rate))), 40.0) << "the note outlives the pedal";
+        } else {
+            EXPECT_GE(db(level, after), 40.0) << "the sostenuto holds a note struck after it";
+        }
+    }
+
+    // The soft pedal: a note struck under it is about 6 dB softer; one struck
+    // before it goes down is not touched.
+    auto strike = [&](bool softBefore, bool softAfter) {
+        ScopedInstance instance(kClavichordCase, rate);
+        Set(instance.mEngine, instance.mHandle, kSoft, softBefore ? 1.0f : 0.0f);
+        Note(instance.mEngine, instance.mHandle, true, 57, 0.8f);
+        Set(instance.mEngine, instance.mHandle, kSoft, softAfter ? 1.0f : 0.0f);
+        const Take t = RenderSeconds(instance.mEngine, instance.mHandle, 0.5, rate);
+        return Rms(t.mLeft, 4800, 24000);
+    };
+    const double plain = strike(false, false);
+    EXPECT_NEAR(db(plain, strike(true, true)), 6.0, 2.5);
+    EXPECT_NEAR(db(plain, strike(false, true)), 0.0, 0.1);
+}
