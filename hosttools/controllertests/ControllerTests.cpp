@@ -911,4 +911,27 @@ TEST(SlotControllers, ReachOnlyTheirSlot)
     EXPECT_TRUE(p.Host().Violations().empty());
 }
 
+// The reed piano's pedal mechanism thumps as the host's sustain pedal goes
+// down and comes up, with no note sounding.
+TEST(ReedPianoPedal, ThumpsAsItGoesDownAndUp)
+{
+    const PatchDescription* d = FindDescription("Brisant/Factory/Init");
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(PrepareDataRoot());
+    Player p;
+    ASSERT_TRUE(p.Start(ListedPath(*d)));
+    p.Render(0.2);
+    const double quiet = PeakDb(p.Take(), p.Now() - Frames(0.1), p.Now());
+    double thump[2];
+    for (int up = 0; up < 2; ++up) {
+        p.Controller(kSustain, up ? 0.0 : 1.0);
+        const int at = p.Now();
+        p.Render(0.3);
+        thump[up] = PeakDb(p.Take(), at, at + Frames(0.2));
+    }
+    std::cout << "silence " << quiet << " dB, pedal down " << thump[0] << " dB, up " << thump[1] << " dB\n";
+    EXPECT_GE(thump[0], std::max(quiet + 20.0, -90.0)) << "the pedal goes down without a sound";
+    EXPECT_GE(thump[1], std::max(quiet + 20.0, -90.0)) << "the pedal comes up without a sound";
+}
+
 } // namespace
