@@ -370,6 +370,18 @@ class Player {
     std::vector<float> mTake;
 };
 
+// Starts the player on a factory preset ("<product>/<pack>/<name>"), whose
+// description it leaves in d.
+::testing::AssertionResult StartOn(Player& p, const std::string& reference, const PatchDescription*& d)
+{
+    d = FindDescription(reference);
+    if (!d)
+        return ::testing::AssertionFailure() << reference << ": no such preset";
+    if (!PrepareDataRoot())
+        return ::testing::AssertionFailure() << "the data root cannot be prepared";
+    return p.Start(ListedPath(*d));
+}
+
 double RmsDb(const std::vector<float>& x, int from, int to)
 {
     from = std::max(from, 0);
@@ -719,12 +731,10 @@ class BriefControllers : public ::testing::TestWithParam<BriefCase> {};
 TEST_P(BriefControllers, ActAsInEveryHost)
 {
     const BriefCase& c = GetParam();
-    const PatchDescription* d = FindDescription(c.mPreset);
-    ASSERT_NE(d, nullptr) << c.mPreset;
-    ASSERT_TRUE(PrepareDataRoot());
     Player player(c.mOffline, c.mRunLoop);
     player.TellController(c.mTellController);
-    ASSERT_TRUE(player.Start(ListedPath(*d)));
+    const PatchDescription* d = nullptr;
+    ASSERT_TRUE(StartOn(player, c.mPreset, d));
     const Figures f = PlayBrief(*d, player);
     std::cout << f.Text();
     EXPECT_TRUE(f.mMapped);
@@ -768,12 +778,10 @@ class ClavichordPedals : public ::testing::TestWithParam<PedalCase> {};
 
 TEST_P(ClavichordPedals, SostenutoHoldsWhatItCaughtAndSoftPedalSoftens)
 {
-    const PatchDescription* d = FindDescription("Strumek/Factory/Init");
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(PrepareDataRoot());
     Player p(GetParam().mOffline, true);
     p.TellController(GetParam().mTellController);
-    ASSERT_TRUE(p.Start(ListedPath(*d)));
+    const PatchDescription* d = nullptr;
+    ASSERT_TRUE(StartOn(p, "Strumek/Factory/Init", d));
     const double release = ReleaseSeconds(*d);
     const double after = std::min(release, 0.8);
     const auto level = [&](int at) { return RmsDb(p.Take(), at - Frames(0.04), at + Frames(0.04)); };
@@ -843,11 +851,9 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ClavichordPedals, ::testing::Values(PedalCase{tr
 // its strike, too soon to show a pedal).
 TEST(SlotControllers, ReachOnlyTheirSlot)
 {
-    const PatchDescription* d = FindDescription("Polyvault/Factory/Bass and Keys");
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(PrepareDataRoot());
     Player p;
-    ASSERT_TRUE(p.Start(ListedPath(*d)));
+    const PatchDescription* d = nullptr;
+    ASSERT_TRUE(StartOn(p, "Polyvault/Factory/Bass and Keys", d));
     constexpr int kBass = 45, kPiano = 57;
     const double release = ReleaseSeconds(*d);
     const double after = std::min(release, 0.8);
@@ -915,11 +921,9 @@ TEST(SlotControllers, ReachOnlyTheirSlot)
 // down and comes up, with no note sounding.
 TEST(ReedPianoPedal, ThumpsAsItGoesDownAndUp)
 {
-    const PatchDescription* d = FindDescription("Brisant/Factory/Init");
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(PrepareDataRoot());
     Player p;
-    ASSERT_TRUE(p.Start(ListedPath(*d)));
+    const PatchDescription* d = nullptr;
+    ASSERT_TRUE(StartOn(p, "Brisant/Factory/Init", d));
     p.Render(0.2);
     const double quiet = PeakDb(p.Take(), p.Now() - Frames(0.1), p.Now());
     double thump[2];
