@@ -749,7 +749,7 @@ void ProcessDataManager::AddControllerMove(const ControllerMove& move) noexcept
 void ProcessDataManager::AppendSlotMidi(ProcessData_V3& record, SlotQueues& q, uint8_t status, uint8_t data1,
                                         uint8_t data2, int32_t offset) noexcept
 {
-    if (record.mMidiCount >= kMidiListSize || record.mMidiPackets != q.mMidiList)
+    if (record.mMidiPackets != q.mMidiList)
         return;
     NorvaneMIDIPacket packet;
     packet.mStatus = status;
@@ -757,7 +757,8 @@ void ProcessDataManager::AppendSlotMidi(ProcessData_V3& record, SlotQueues& q, u
     packet.mData2 = static_cast<uint8_t>(data2 & 0x7F);
     packet.mSampleOffset = offset;
     packet.mSize = 3;
-    q.mMidiList[record.mMidiCount++] = packet;
+    // A full list still takes the releases.
+    AppendMidi(q, record, packet);
 }
 
 void ProcessDataManager::ReleaseSlotNotes(ProcessData_V3& record, SlotQueues& q, int32_t offset, bool heldToo) noexcept

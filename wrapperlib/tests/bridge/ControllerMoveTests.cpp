@@ -171,6 +171,24 @@ TEST_F(ControllerMoveTest, AllNotesOffReleasesEveryNoteAmongTheBlocksEventsOnIts
     EXPECT_EQ(mMidi[2], (std::vector<Midi>{{0x80, 62, 0, 8}, {0xB0, 127, 0, 8}}));
 }
 
+// A block whose note-ons fill the slot's list: all notes off still ends every
+// sounding note, each release taking the place of a note-on.
+TEST_F(ControllerMoveTest, AllNotesOffEndsEveryNoteWhenTheListIsFull)
+{
+    for (const int16_t key : {60, 62, 64})
+        Play(EventList::NoteOn(key, 1.0f, 0));
+    Block();
+    for (uint32_t i = 0; i < WL::ProcessDataManager::kMidiListSize; ++i)
+        Play(EventList::NoteOn(70, 1.0f, static_cast<int32_t>(i % 30)));
+    Move("VST3_CtrlAllNotesOff", 40, 0.0);
+    Block();
+    ASSERT_EQ(mMidi[2].size(), WL::ProcessDataManager::kMidiListSize);
+    for (const uint8_t key : {60, 62, 64, 70})
+        EXPECT_NE(std::find(mMidi[2].begin(), mMidi[2].end(), Midi{0x80, key, 0, 40}), mMidi[2].end())
+            << "no release of " << int(key);
+    EXPECT_EQ(mRig.Data().GetSoundingNote(2, 60), WL::ProcessDataManager::kNoSoundingNote);
+}
+
 TEST_F(ControllerMoveTest, AllSoundsOffSilencesTheSlotFromItsOffsetUntilTheNextNote)
 {
     constexpr int32_t kFrames = 512;
