@@ -571,7 +571,8 @@ class NoteSender {
 // On a machine with JACK (here its dummy driver) the program's JACK client is
 // named after it, the settings list its JACK MIDI input beside the system's
 // inputs and standalone.pref keeps it chosen; a note another JACK client
-// sends to that input sounds at the program's JACK outputs.
+// sends to that input sounds at the program's JACK outputs, and all sounds
+// off sent there silences it.
 TEST(ProductProgram, PlaysANoteSentThroughJack)
 {
     if (NeedsDisplay())
@@ -619,6 +620,21 @@ TEST(ProductProgram, PlaysANoteSentThroughJack)
     EXPECT_LT(silence, 1e-3f) << "sound before the note";
     EXPECT_GT(peak, 0.01f) << "the note sent through JACK is not heard (-40 dBFS)";
     EXPECT_LT(peak, 2.0f);
+    // The player's controllers come the same way: all sounds off silences a
+    // held note at once.
+    Norvane::Test::RunDispatchLoopFor(300);
+    sender.Send(0x90, 60, 100);
+    Norvane::Test::RunDispatchLoopFor(500);
+    const float held = sender.TakePeak();
+    sender.Send(0xB0, 120, 0);
+    Norvane::Test::RunDispatchLoopFor(100);
+    sender.TakePeak();
+    Norvane::Test::RunDispatchLoopFor(300);
+    const float silenced = sender.TakePeak();
+    sender.Send(0x80, 60, 0);
+    Norvane::Test::RunDispatchLoopFor(100);
+    EXPECT_GT(held, 0.01f) << "the held note is not heard";
+    EXPECT_LT(silenced, 1e-3f) << "all sounds off sent through JACK left the note sounding";
     run.Quit();
     // What the settings chose is kept.
     EXPECT_NE(StandaloneTest::ReadFile(HostRun::SettingsPath()).find("JACK MIDI In"), std::string::npos);
