@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -361,6 +362,25 @@ TEST(Clipper, SaturatesTwoChannelsThroughTheSharedTable)
     EXPECT_EQ(c.table, other.table);
     EXPECT_EQ(c.table, ClipperTable());
     EXPECT_FLOAT_EQ(ClipperTable()[8192], 0.0f);
+}
+
+// A sample that is not a number (a voice whose patch blew up) is saturated
+// to a finite value like any other, and the clipper plays on: it used to
+// read far outside its table and bring the host down.
+TEST(Clipper, ANonNumberIsSaturatedLikeAnyOtherSample)
+{
+    Clipper c;
+    ClipperConstruct(&c);
+    ASSERT_EQ(ClipperAllocate(&c), 0);
+    std::vector<float> x(kBlock, std::numeric_limits<float>::quiet_NaN());
+    x[0] = std::numeric_limits<float>::infinity();
+    x[1] = -std::numeric_limits<float>::infinity();
+    ClipperProcess(&c, x.data(), kBlock, 0);
+    for (int32_t b = 0; b < 4; ++b) {
+        std::fill(x.begin(), x.end(), 20.0f);
+        ClipperProcess(&c, x.data(), kBlock, 0);
+    }
+    EXPECT_NEAR(x.back(), 1.4804f, 0.0005f);
 }
 
 // The oscillator through the engine.

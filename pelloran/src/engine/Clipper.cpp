@@ -18,6 +18,10 @@ float Shape(const float* t, float v)
         return t[kTableSize - 1];
     if (v < -10.0f)
         return t[0];
+    // A sample that is not a number reads no place of the table: the curve's
+    // centre, silence.
+    if (v != v)
+        return 0.0f;
     const float p = v * 819.2f + 8192.0f;
     const int32_t i = static_cast<int32_t>(p);
     const float f = p - static_cast<float>(i);
