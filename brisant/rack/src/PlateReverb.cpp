@@ -1,5 +1,6 @@
 #include "PlateReverb.h"
 
+#include "DspMath.h"
 #include "KernelGlobals.h"
 #include "ModulePools.h"
 
@@ -200,10 +201,14 @@ void PlateReverb::Process(const float* inL, const float* inR, float* outL, float
     const float bandwidth = bandwidthAtRate;
     const float damp = dampingAtRate;
     const float decay = BlockFloat(block, 7);
-    const float fb = BlockFloat(block, 9);
     const float ff = BlockFloat(block, 10);
     Smooth(level, BlockFloat(block, 4), Glide(0.05f));
     const int32_t p = Scaled(PreDelayLength(BlockFloat(block, 11)));
+    // The pre-delay's loop dies away at every setting: at its top and a long
+    // time it held a chord for twenty seconds past the plate's own decay.
+    const float fb = std::copysign(
+        dsp::DecayingFeedback(std::fabs(BlockFloat(block, 9)), static_cast<float>(p) / (48000.0f * scale)),
+        BlockFloat(block, 9));
     if (p > preDelay.length)
         std::fill(preDelay.memory + preDelay.length, preDelay.memory + p, 0.0f);
     preDelay.length = p;

@@ -134,8 +134,10 @@ void AnalogDualPhaser::Modulate(float tempo, float fs)
     mStereo += (ClampUnit(v[kStereo], 0.0f) - mStereo) * 0.01f;
     mDepth[0] += (ClampUnit(v[kDepth1], 0.0f) - mDepth[0]) * 0.01f;
     mDepth[1] += (ClampUnit(v[kDepth2], 0.0f) - mDepth[1]) * 0.01f;
-    mFeedback[0] += (ClampUnit(v[kFeedback1], 0.0f) - mFeedback[0]) * 0.25f;
-    mFeedback[1] += (ClampUnit(v[kFeedback2], 0.0f) - mFeedback[1]) * 0.25f;
+    // At a feedback of 1 a resonance would hold for ever; at most 0.75 it
+    // lifts at most 12 dB and dies away within milliseconds.
+    mFeedback[0] += (std::min(ClampUnit(v[kFeedback1], 0.0f), 0.75f) - mFeedback[0]) * 0.25f;
+    mFeedback[1] += (std::min(ClampUnit(v[kFeedback2], 0.0f), 0.75f) - mFeedback[1]) * 0.25f;
 
     const bool synced = v[kMidiSync] > 0.0f;
     for (int i = 0; i < 2; ++i) {

@@ -1,5 +1,7 @@
 #include "PlateReverb.h"
 
+#include <DspMath.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -143,11 +145,13 @@ void PlateReverb::MapParameters()
     mDecay = 0.65f * ClampUnit(v[kDecay], 0.0f);
     const float feedback = 0.9f * ClampUnit(v[kFeedback], 0.0f);
     mDryWet = ClampUnit(v[kDryWet], 0.0f);
-    mPreFeedback = feedback * feedback * feedback;
     mPreDiffusion = diffusion * diffusion * diffusion;
 
     QuadDelayLine& pre = mLines[kPreDelay];
     const uint32_t length = PreDelayLength(ClampUnit(v[kTime], 0.0f));
+    // The pre-delay's loop is held to lose 8 dB per second of its length:
+    // long and fed back near the top, it would repeat for many seconds.
+    mPreFeedback = dsp::DecayingFeedback(feedback * feedback * feedback, static_cast<float>(length) / 44100.0f);
     if (length > pre.Length())
         pre.Clear(length);
     pre.SetLength(length);

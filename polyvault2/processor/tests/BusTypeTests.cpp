@@ -9,6 +9,7 @@
 #include "SendEffectTypes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -173,6 +174,50 @@ TEST_P(BusTypeTest, SameSoundForAnyHostBlockLength)
             worst =
                 std::max(worst, double(std::fabs(out.l[i] - reference.l[i]) + std::fabs(out.r[i] - reference.r[i])));
         EXPECT_LT(worst, 1e-5) << block;
+    }
+}
+
+// Every module parameter of the type at the ends of its range and in the
+// middle, under half a second of loud noise into the bus: the plug-in's
+// output stays finite and within the type's gains, and once the input has
+// stopped whatever rings (echoes, a reverb's tail, a resonance) dies away
+// under -60 dBFS within 10 s. The phaser and the delay at full feedback, and
+// the plate's pre-delay, used to hold their ring for ever.
+TEST_P(BusTypeTest, AtEveryValueStaysBoundedAndDiesAway)
+{
+    const TypeOnBus c = GetParam();
+    if (c.bus != 0)
+        GTEST_SKIP() << "the two buses run the same modules";
+    for (float value : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(value);
+        PolyvaultProcessor engine;
+        Host host(&engine, kRate);
+        ASSERT_TRUE(host.Start(kRate));
+        SetBus(host, c.bus, c.type, value);
+        Stereo signal = Noise(static_cast<size_t>(15.5 * kRate), 0.5f, 11);
+        const size_t burst = static_cast<size_t>(0.5 * kRate);
+        for (size_t i = burst; i < signal.size(); ++i)
+            signal.l[i] = signal.r[i] = 0.0f;
+        const Stereo out = host.Render(&signal, nullptr, signal.size());
+        double peak = 0.0;
+        size_t lastLoud = burst;
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(out.l[i]) && std::isfinite(out.r[i])) << i;
+            const double m = std::max(std::fabs(double(out.l[i])), std::fabs(double(out.r[i])));
+            peak = std::max(peak, m);
+            if (m > 1e-3)
+                lastLoud = std::max(lastLoud, i);
+        }
+        // A resonance lifts 12 dB at most, the dual phaser's two in a row 18;
+        // the equaliser's four bands and the degrader's level are gains of
+        // their own, up to +18 dB a band and +20 dB (its quantiser and
+        // filters add a little).
+        const double mostGainDb = c.type == kEffectParamEq      ? 4 * 18.0
+                                  : c.type == kEffectDegrade    ? 21.0
+                                  : c.type == kEffectDualPhaser ? 18.0
+                                                                : 12.0;
+        EXPECT_LE(20.0 * std::log10(peak / 0.5), mostGainDb);
+        EXPECT_LT(double(lastLoud - burst) / kRate, 10.0) << "seconds of ringing";
     }
 }
 
