@@ -695,6 +695,33 @@ TEST_F(BrisantProcessorTest, AHarderHammerBrightensTheAttack)
     }
 }
 
+// The pedal's thump is heard when it goes down and when it comes up, with
+// no key held: above -60 dBFS with "Sustain Pedal Noise" at the top, and
+// the 45 dB of its range (-20 to +25 dB) apart from the bottom.
+TEST_F(BrisantProcessorTest, ThePedalNoiseSoundsAtItsPressAndFollowsItsLevel)
+{
+    double thumps[2][2] = {};
+    for (int top = 0; top < 2; ++top) {
+        Audible a;
+        ASSERT_TRUE(a.p.SetParameter(FindId(a.p, "Sustain Pedal Noise"), top ? 1.0f : 0.0f));
+        const uint32_t pedal = FindId(a.p, "Sustain Pedal");
+        Play(a.p, a.rate, 4800);
+        a.p.SetParameter(pedal, 1.0f);
+        const Render down = Play(a.p, a.rate, 4800);
+        a.p.SetParameter(pedal, 0.0f);
+        const Render up = Play(a.p, a.rate, 4800);
+        for (int i = 0; i < 2; ++i) {
+            const Render& r = i ? up : down;
+            thumps[top][i] = 20.0 * std::log10(std::max(std::max(Peak(r.left), Peak(r.right)), 1e-12));
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i ? "up" : "down");
+        EXPECT_GT(thumps[1][i], -60.0);
+        EXPECT_NEAR(thumps[1][i] - thumps[0][i], 45.0, 3.0);
+    }
+}
+
 // Only the factory leaves the built library.
 TEST(BrisantLibrary, ExportsTheFactory)
 {

@@ -1,12 +1,14 @@
 // The tine piano's factory presets on the processor (each preset's values
 // over Init's, as a preset load sets them): a note in the first block sounds
 // as the same note later, and the chain's silent stages skip their work
-// without changing what the preset sounds.
+// without changing what the preset sounds, four phasers at the top die
+// away, and the hammer and the tone names are heard.
 #include "BrisantProcessor.h"
 #include "BrisantSoftwareAudioKernel.h"
 #include "PatchPlayer.h"
 #include "ProcessorRig.h"
 #include "Resources.h"
+#include "ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -177,4 +179,41 @@ TEST_F(CorvellFactoryPresets, FourPhasersAtTheTopDieAway)
     EXPECT_LE(pvtest::Db(peak), 6.0);
     const size_t fifteen = 15 * 48000;
     EXPECT_LT(pvtest::Db(std::max(pvtest::PeakOf(after.left, fifteen), pvtest::PeakOf(after.right, fifteen))), -60.0);
+}
+
+// What a player hears of the hammer and of the presets named for their
+// tone, on C4 at velocity 100: the hardest hammer brightens the first 100 ms
+// by at least 3 dB above 2 kHz against the softest; "Bright Bell" holds at
+// least 6 dB more of its energy above the second harmonic than "Mellow Keys"
+// in its first half second; the hammer's noise at the top of its range is at
+// least 6 dB louder above 4 kHz, in the first 30 ms, than at the bottom.
+// (The hardness used to change only the first 20 ms by about 1 dB, and every
+// preset rang almost a pure sine after its attack.)
+TEST_F(CorvellFactoryPresets, HammerAndToneNamesAreHeard)
+{
+    using Norvane::Test::HighPassedRms;
+    using Norvane::Test::WindowRms;
+    const auto c4 = [](PresetPlayer& player) {
+        return pvtest::Play(*player.p, kRate, 24000, {pvtest::Note(0x90, 60, 100)}).left;
+    };
+    {
+        PresetPlayer soft("Init", {{"Corvell_Hammer_Hardness", 0.0f}}),
+            hard("Init", {{"Corvell_Hammer_Hardness", 1.0f}});
+        const double lift =
+            pvtest::Db(HighPassedRms(c4(hard), 0.0, 0.1, 2000.0)) - pvtest::Db(HighPassedRms(c4(soft), 0.0, 0.1, 2000.0));
+        EXPECT_GE(lift, 3.0) << "dB above 2 kHz, hardness 1 against 0";
+    }
+    {
+        PresetPlayer bright("Bright Bell"), mellow("Mellow Keys");
+        const auto above = [](const std::vector<float>& x) {
+            return pvtest::Db(HighPassedRms(x, 0.0, 0.5, 2.5 * 261.63)) - pvtest::Db(WindowRms(x, 0.0, 0.5));
+        };
+        EXPECT_GE(above(c4(bright)) - above(c4(mellow)), 6.0) << "dB of the energy above the second harmonic";
+    }
+    {
+        PresetPlayer quiet("Init", {{"Corvell_Hammer_Noise", 0.0f}}), loud("Init", {{"Corvell_Hammer_Noise", 1.0f}});
+        const double louder =
+            pvtest::Db(HighPassedRms(c4(loud), 0.0, 0.03, 4000.0)) - pvtest::Db(HighPassedRms(c4(quiet), 0.0, 0.03, 4000.0));
+        EXPECT_GE(louder, 6.0) << "dB above 4 kHz, hammer noise 1 against 0";
+    }
 }

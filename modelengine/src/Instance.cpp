@@ -338,6 +338,7 @@ void Instance::StartVoice(Voice& voice, int32_t note, float velocity)
     voice.mReleaseTau = 0.0;
     voice.mX1 = 1.0, voice.mY1 = 0.0, voice.mX2 = 1.0, voice.mY2 = 0.0;
     voice.mPartial = 1.0;
+    voice.mStrike = 1.0;
     voice.mClick = 0.35f * Clamp(Param(mInfo.mHammerNoise, 1.0f), 0.0f, 3.0f) * (0.3f + 0.7f * v);
     voice.mClickState = 0.0f;
     // The same key struck alike sounds alike: the noise of its strike depends
@@ -561,22 +562,38 @@ void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frame
     const double dPartial =
         DecayStep((0.025 + 0.02 * (1.0 - voice.mBright)) * Clamp(Param(v0 + 2, 1.0f), 0.25f, 4.0f), mRate);
     const double dRelease = voice.mReleaseTau > 0.0 ? DecayStep(voice.mReleaseTau, mRate) : 1.0;
-    const float dClick = float(DecayStep(0.003, mRate));
+    // The knock rings for about 10 ms: long enough for its level to be heard.
+    const float dClick = float(DecayStep(0.01, mRate));
     const float partialGain =
         partialOn ? (0.25f + 0.9f * voice.mBright) * Clamp(Param(v0 + 1, 1.0f), 0.0f, 4.0f) : 0.0f;
     const float bark = Clamp(Param(v0 + 4, 0.0f), 0.0f, 1.0f);
-    // Pickup: closer means more drive; the axis offsets the tine from the pole.
+    // The strike: a harder hammer (and a harder blow) sets the tine's upper
+    // modes ringing, a series of harmonics of ratio r falling off by r^k
+    // that dies within about a tenth of a second. Its top harmonic stays
+    // 60 dB down by 0.45 of the rate.
+    const double bright = voice.mBright;
+    const double strikeRatio =
+        std::min(0.2 + 0.65 * bright, std::pow(0.001, std::min(f, 0.45 * mRate) / (0.45 * mRate)));
+    // The voicing's partial level says how readily the upper modes speak.
+    const double strikeGain =
+        0.9 * bright * bright * (1.0 - strikeRatio) * Clamp(Param(v0 + 1, 1.0f), 0.0f, 2.0f);
+    const double dStrike = DecayStep(0.04 + 0.1 * bright, mRate);
+    // Pickup: closer means more drive; the axis offsets the tine from the
+    // pole. A harder blow swings the tine further, deeper into the pickup's
+    // curve: more overtones with velocity, and far more with the pickup near.
     const float drive = 1.2f / Clamp(Param(mInfo.mPickupDistance, 1.0f), 0.2f, 2.0f);
     const float offset = 0.6f * Clamp(Param(mInfo.mPickupAxis, 0.3f), 0.0f, 1.0f);
     const float rest = Soft(drive * offset);
-    const float norm = 1.0f / (drive * 0.06f);
+    const float swing = 0.06f * (0.5f + 2.5f * voice.mVelocity);
+    const float norm = 1.0f / (drive * swing);
     const float amp = voice.mAmplitude;
     const float pan = 0.5f + 0.3f * (voice.mNote - 64) / 64.0f;
     const float gl = std::sqrt(1.0f - pan), gr = std::sqrt(pan);
     double x1 = voice.mX1, y1 = voice.mY1, x2 = voice.mX2, y2 = voice.mY2;
-    double env = voice.mEnvelope, partial = voice.mPartial, release = voice.mRelease;
+    double env = voice.mEnvelope, partial = voice.mPartial, release = voice.mRelease, strike = voice.mStrike;
     float click = voice.mClick, clickState = voice.mClickState;
     uint32_t noise = voice.mNoise;
+    const double r = strikeRatio, onePlusR2 = 1.0 + strikeRatio * strikeRatio;
     for (int32_t i = 0; i < frames; ++i) {
         const double nx1 = x1 * c1 - y1 * s1;
         y1 = x1 * s1 + y1 * c1;
@@ -586,12 +603,17 @@ void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frame
         x2 = nx2;
         env *= dEnv;
         partial *= dPartial;
+        strike *= dStrike;
         release *= dRelease;
         // The hammer's knock: low-passed noise, short, heard beside the tine.
         clickState += 0.3f * (NextNoise(noise) - clickState);
         const float burst = clickState * click * 2.5f;
         click *= dClick;
-        const float tine = float((fundamental * y1 + bark * 2.0 * x1 * y1) * env + partialGain * y2 * partial) * 0.06f;
+        // sum over k of r^k sin(k theta), theta the fundamental's phase
+        const double harmonics = r * y1 / (onePlusR2 - 2.0 * r * x1);
+        const float tine = float((fundamental * y1 + bark * 2.0 * x1 * y1) * env + partialGain * y2 * partial +
+                                 strikeGain * harmonics * strike * env) *
+                           swing;
         const float out = ((Soft(drive * (tine + offset)) - rest) * norm + burst) * amp * float(release);
         left[i] += out * gl;
         right[i] += out * gr;
@@ -599,7 +621,7 @@ void Instance::RenderTine(Voice& voice, float* left, float* right, int32_t frame
     // Keep the phasors on the unit circle.
     const double r1 = 1.0 / std::sqrt(x1 * x1 + y1 * y1), r2 = 1.0 / std::sqrt(x2 * x2 + y2 * y2);
     voice.mX1 = x1 * r1, voice.mY1 = y1 * r1, voice.mX2 = x2 * r2, voice.mY2 = y2 * r2;
-    voice.mEnvelope = env, voice.mPartial = partial, voice.mRelease = release;
+    voice.mEnvelope = env, voice.mPartial = partial, voice.mRelease = release, voice.mStrike = strike;
     voice.mClick = click, voice.mClickState = clickState, voice.mNoise = noise;
     voice.mLevel = float(env * release) * amp;
 }

@@ -55,6 +55,7 @@ struct Voice {
     // Oscillators: fundamental and partial as rotating phasors.
     double mX1 = 1.0, mY1 = 0.0, mX2 = 1.0, mY2 = 0.0;
     double mPartial = 0.0; // envelope of the tine's inharmonic partial
+    double mStrike = 0.0;  // envelope of the tine's upper modes set ringing by the hammer
     float mClick = 0.0f;   // hammer click envelope
     float mClickState = 0.0f;
     uint32_t mNoise = 1;
