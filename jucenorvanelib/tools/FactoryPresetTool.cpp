@@ -1,5 +1,6 @@
 // Builds the factory preset library from the patch descriptions in the repo.
 //   pv_factory_presets <resources folder> <descriptions folder> <presets folder>
+//   pv_factory_presets --controls <resources folder> <product>
 // Reads the product's and the instruments' content files with the product's
 // content reader, turns every description into a complete preset (every value
 // a preset holds, the content's default where the description says nothing)
@@ -10,6 +11,9 @@
 // checked against the written presets and laid out at the presets folder's
 // root and in the host product's folder. Any fault stops the tool with the
 // description's file and line.
+// With --controls the tool lists the product's controls instead: every number
+// a preset holds that goes to the engine, one "<name> <default>" a line, in
+// the content's order (the level sweep's tests draw their presets from it).
 #include "PresetContentValues.h"
 
 #include "Params/InstrumentParamDesc.h"
@@ -347,16 +351,36 @@ class Builder {
     std::set<std::string> mWritten;
 };
 
+void ListControls(const std::string& resources, const std::string& productName)
+{
+    const int32_t product = GetProductIdFromName(productName);
+    if (product <= 0 || product == GetHostProductId())
+        throw std::runtime_error("unknown instrument \"" + productName + "\"");
+    LoadPresetContent(0, resources + "/polyvault2_vst3.xml");
+    LoadPresetContent(product, resources + "/" + GetProductLabel(product) + ".xml");
+    const InstrumentParamDesc& table = GetContentTable(product);
+    for (const auto* list : {&table.GetVstDescriptors(), &table.GetInternalDescriptors()})
+        for (const ParamDescriptor& descriptor : *list)
+            if (!descriptor.mName.empty() && descriptor.mData.IsFloat() && descriptor.HasFlag(kFlagSavedInPreset) &&
+                descriptor.HasFlag(kFlagTransmittedToProcessor) && !descriptor.HasFlag(kFlagIgnoreOnLoad))
+                std::cout << descriptor.mName << " " << descriptor.mData.GetFloat() << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool controls = argc == 4 && std::strcmp(argv[1], "--controls") == 0;
     if (argc != 4) {
-        std::cerr << "usage: pv_factory_presets <resources folder> <descriptions folder> <presets folder>\n";
+        std::cerr << "usage: pv_factory_presets <resources folder> <descriptions folder> <presets folder>\n"
+                     "       pv_factory_presets --controls <resources folder> <product>\n";
         return 2;
     }
     try {
-        Builder(argv[1], argv[2], argv[3]).Run();
+        if (controls)
+            ListControls(argv[2], argv[3]);
+        else
+            Builder(argv[1], argv[2], argv[3]).Run();
     } catch (const std::exception& e) {
         std::cerr << "pv_factory_presets: " << e.what() << "\n";
         return 1;
