@@ -67,18 +67,14 @@ void HostStreamer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
         CollectMidi(numSamples);
         IComponent* component = mCurrent->GetComponent();
         if (!component || !mCurrent->GetController() || !mProcessor) {
-            NV_LOG("process", kLogError, "HOST no component or controller: block skipped");
+            mNotes.mNoPlugin.fetch_add(1, std::memory_order_relaxed);
             ClearOutputs(outputChannelData, numOutputChannels, numSamples);
         } else if (numSamples > mProcessSetup.maxSamplesPerBlock || numSamples <= 0) {
-            NV_LOG("process ", kLogError, "HOST block of ", numSamples, " samples is longer than ",
-                   mProcessSetup.maxSamplesPerBlock, ": skipped");
+            mNotes.mLongBlock.store(numSamples, std::memory_order_relaxed);
+            mNotes.mLongBlockMax.store(mProcessSetup.maxSamplesPerBlock, std::memory_order_relaxed);
+            mNotes.mLongBlocks.fetch_add(1, std::memory_order_relaxed);
             ClearOutputs(outputChannelData, numOutputChannels, numSamples);
         } else {
-            if (component->getBusCount(kAudio, kInput) > 0) {
-                BusInfo info{};
-                if (component->getBusInfo(kAudio, kInput, 0, info) != kResultOk)
-                    NV_LOG("process", kLogError, "HOST cannot read the first input bus");
-            }
             // At most the first two device channels, from the first output
             // bus on; any channel the device does not have writes to scratch.
             mData.AssignOutputs(outputChannelData, std::min(numOutputChannels, 2), numSamples);
@@ -98,23 +94,54 @@ void HostStreamer::audioDeviceIOCallbackWithContext(const float* const*, int, fl
             try {
                 mProcessor->process(mData);
             } catch (const std::exception& e) {
-                NV_LOG("process", kLogError, "HOST exception catch ", e.what());
+                mNotes.KeepException(e.what());
             } catch (...) {
-                NV_LOG("process", kLogError, "HOST exception catch (unknown)");
+                mNotes.KeepException("(unknown)");
             }
             processed = true;
         }
     }
     // What did not fit the list of a block was refused (note-ons before
-    // releases); say so once per block.
-    if (mEvents.GetDropped() != mDroppedSeen) {
-        NV_LOG("midi", kLogWarning, "HOST ", mEvents.GetDropped() - mDroppedSeen,
-               " MIDI events did not fit the block and were dropped");
-        mDroppedSeen = mEvents.GetDropped();
-    }
+    // releases); ReportAudioNotes says how many, off the audio thread.
+    mNotes.mDropped.store(mEvents.GetDropped(), std::memory_order_relaxed);
     if (processed)
         mEvents.clear();
     HandleCommands();
+}
+
+void HostStreamer::AudioNotes::KeepException(const char* what) noexcept
+{
+    // The first text is kept for the report; later ones are only counted.
+    if (!mExceptionKept.exchange(true, std::memory_order_acq_rel)) {
+        std::strncpy(mException, what ? what : "", sizeof(mException) - 1);
+        mException[sizeof(mException) - 1] = 0;
+        mExceptionReady.store(true, std::memory_order_release);
+    }
+    mExceptions.fetch_add(1, std::memory_order_relaxed);
+}
+
+void HostStreamer::ReportAudioNotes()
+{
+    AudioNotes& n = mNotes;
+    if (const uint64_t c = n.mNoPlugin.load(std::memory_order_relaxed); c != n.mNoPluginSeen) {
+        NV_LOG("process", kLogError, "HOST no component or controller: ", c - n.mNoPluginSeen, " blocks skipped");
+        n.mNoPluginSeen = c;
+    }
+    if (const uint64_t c = n.mLongBlocks.load(std::memory_order_relaxed); c != n.mLongBlocksSeen) {
+        NV_LOG("process", kLogError, "HOST block of ", n.mLongBlock.load(std::memory_order_relaxed),
+               " samples is longer than ", n.mLongBlockMax.load(std::memory_order_relaxed), ": ",
+               c - n.mLongBlocksSeen, " blocks skipped");
+        n.mLongBlocksSeen = c;
+    }
+    if (const uint64_t c = n.mExceptions.load(std::memory_order_relaxed); c != n.mExceptionsSeen) {
+        const char* what = n.mExceptionReady.load(std::memory_order_acquire) ? n.mException : "(unknown)";
+        NV_LOG("process", kLogError, "HOST exception catch ", what, " (", c - n.mExceptionsSeen, " blocks)");
+        n.mExceptionsSeen = c;
+    }
+    if (const uint32_t c = n.mDropped.load(std::memory_order_relaxed); c != n.mDroppedSeen) {
+        NV_LOG("midi", kLogWarning, "HOST ", c - n.mDroppedSeen, " MIDI events did not fit the block and were dropped");
+        n.mDroppedSeen = c;
+    }
 }
 
 void HostStreamer::TakeJackMidi()
@@ -343,15 +370,19 @@ bool HostStreamer::Connect()
         return false;
     }
     mProcessor = static_cast<IAudioProcessor*>(obj);
-    mData.Prepare(*component, kMaxBlock);
+    // The plug-in plays blocks of any length; a device whose blocks are longer
+    // than the usual 4096 frames (a JACK period of 8192) gets records that
+    // hold its blocks rather than silence.
+    const int maxBlock = std::max(kMaxBlock, mConnectBufferSize.load());
+    mData.Prepare(*component, maxBlock);
     mData.inputEvents = &mEvents;
     mEvents.clear();
     // The collector follows the device's rate from now on.
     mCollector.reset(rate);
 
-    mProcessSetup = {kRealtime, kSample32, kMaxBlock, rate};
+    mProcessSetup = {kRealtime, kSample32, maxBlock, rate};
     if (mProcessor->setupProcessing(mProcessSetup) != kResultOk)
-        NV_LOG("init", kLogError, "HOST the plug-in refused the processing set-up (", rate, " Hz, ", kMaxBlock,
+        NV_LOG("init", kLogError, "HOST the plug-in refused the processing set-up (", rate, " Hz, ", maxBlock,
                " frames): it stays silent at this rate");
     mConnected = true;
 

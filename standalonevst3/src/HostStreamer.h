@@ -91,6 +91,12 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     // One MIDI clock tick at this time stamp (seconds). MIDI input thread.
     void ClockTick(double seconds);
 
+    // Message thread: writes the records of what the audio thread met since
+    // the last call (blocks skipped, exceptions caught, events that did not
+    // fit), which the audio thread only counts: it never formats or writes a
+    // record itself.
+    void ReportAudioNotes();
+
   private:
     bool Connect();
     void Disconnect();
@@ -127,7 +133,26 @@ class HostStreamer : public juce::AudioIODeviceCallback, public juce::MidiInputC
     juce::MidiBuffer mMidiBlock;
     juce::MidiMessageCollector mCollector;
     ::Norvane::Vst3Host::EventList mEvents{kMaxEvents};
-    uint32_t mDroppedSeen = 0;
+    // Counted on the audio thread, reported by ReportAudioNotes.
+    struct AudioNotes {
+        std::atomic<uint64_t> mNoPlugin{0};
+        std::atomic<uint64_t> mLongBlocks{0};
+        std::atomic<int> mLongBlock{0};
+        std::atomic<int> mLongBlockMax{0};
+        std::atomic<uint64_t> mExceptions{0};
+        std::atomic<bool> mExceptionKept{false};
+        std::atomic<bool> mExceptionReady{false};
+        char mException[160] = {};
+        std::atomic<uint32_t> mDropped{0};
+        // The message thread's side.
+        uint64_t mNoPluginSeen = 0;
+        uint64_t mLongBlocksSeen = 0;
+        uint64_t mExceptionsSeen = 0;
+        uint32_t mDroppedSeen = 0;
+
+        void KeepException(const char* what) noexcept;
+    };
+    AudioNotes mNotes;
     std::function<void(Command)> mPostObserver;
 };
 

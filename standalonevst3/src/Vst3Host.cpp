@@ -54,6 +54,7 @@ Vst3Host::Vst3Host() = default;
 Vst3Host::~Vst3Host()
 {
     stopTimer(kSuicideTimer);
+    stopTimer(kAudioNotesTimer);
     // What quit did not reach (a host never quit, or one that stopped at the
     // "--valgrind-test" exit), in quit's order.
     mWindow.reset();
@@ -295,6 +296,7 @@ int Vst3Host::startup()
     }
 
     mDeviceManager = std::make_unique<HostIOManager>(mSettings.get(), mPlugin, this);
+    startTimer(kAudioNotesTimer, kAudioNotesPeriodMs);
     if (mPlugin->GetComponent() && mPlugin->GetController()) {
         if (mDeviceManager->StartDefault()) {
             NV_LOG_LOC("init", kLogDebug, "Connecting the audio processor to the audio device");
@@ -322,6 +324,9 @@ void Vst3Host::quit()
 {
     NV_LOG_LOC("exit", kLogNotice, "In : ");
     stopTimer(kSuicideTimer);
+    stopTimer(kAudioNotesTimer);
+    if (mDeviceManager)
+        mDeviceManager->GetStreamer().ReportAudioNotes();
     mWindow.reset();
     mSettings.reset();
     if (mOptions.mValgrindTest && !mStoppedAtExit) {
@@ -351,6 +356,11 @@ void Vst3Host::quit()
 
 void Vst3Host::timerCallback(int timerID)
 {
+    if (timerID == kAudioNotesTimer) {
+        if (mDeviceManager)
+            mDeviceManager->GetStreamer().ReportAudioNotes();
+        return;
+    }
     if (timerID != kSuicideTimer) {
         stopTimer(timerID);
         return;

@@ -38,6 +38,9 @@ class Vst3Host : public juce::MultiTimer,
     static constexpr const char* kSettingsFileName = "standalone.pref";
     static constexpr const char* kAudioModuleClass = "Audio Module Class";
     static constexpr int kSuicideTimer = 0;
+    // Writes what the audio thread counted (skipped blocks, dropped events).
+    static constexpr int kAudioNotesTimer = 1;
+    static constexpr int kAudioNotesPeriodMs = 500;
 
     // Reference count 1, owned by whoever created it; release deletes it.
     Vst3Host();

@@ -213,6 +213,8 @@ TEST(HostStreamer, AFullBlockKeepsEveryReleaseAndTheSysexLimit)
     {
         Norvane::Test::LogCapture dropped;
         rig.Block(device, 512);
+        EXPECT_EQ(dropped.Count("did not fit"), 0u) << "the audio thread writes no record: " << dropped.All();
+        rig.mStreamer.ReportAudioNotes();
         EXPECT_EQ(dropped.Count("HOST 64 MIDI events did not fit the block"), 1u) << dropped.All();
     }
     const auto lines = rig.mEnv.Lines();
@@ -356,6 +358,8 @@ TEST(HostStreamer, ABlockOver4096FramesIsSkippedAndItsEventsComeWithTheNext)
     rig.Block(big, 8192);
     EXPECT_TRUE(big.Silent()) << "a skipped block clears the device's outputs";
     EXPECT_EQ(rig.mEnv.Count("component process"), 0u);
+    EXPECT_FALSE(log.Contains("8192")) << "the audio thread writes no record: " << log.All();
+    rig.mStreamer.ReportAudioNotes();
     EXPECT_TRUE(log.Contains("8192")) << log.All();
 
     DeviceBuffers device(512);
@@ -373,6 +377,22 @@ TEST(HostStreamer, ABlockOver4096FramesIsSkippedAndItsEventsComeWithTheNext)
                   static_cast<void*>(device.mRight.data()));
     EXPECT_NE(process.find(pointers), std::string::npos) << process;
     EXPECT_NE(process.find("context 1024 48000.0"), std::string::npos) << process;
+}
+
+TEST(HostStreamer, ADeviceWithBlocksOver4096FramesIsPlayedWholeBlocks)
+{
+    // A JACK period of 8192 frames: the processing set-up holds the device's
+    // blocks, and each one is played, not skipped.
+    StreamerRig rig;
+    ASSERT_NE(rig.mPlugin, nullptr) << rig.mLibrary.mError;
+    juce::AudioDeviceManager::AudioDeviceSetup setup = rig.mStreamer.GetDeviceSetup();
+    setup.bufferSize = 8192;
+    rig.mStreamer.SetDeviceSetup(setup);
+    rig.Connect();
+    EXPECT_EQ(rig.mEnv.Count("component setupProcessing 0 0 8192 48000.0"), 1u) << Joined(rig.mEnv.Lines());
+    DeviceBuffers big(8192);
+    rig.Block(big, 8192);
+    EXPECT_EQ(rig.mEnv.Count("component process frames 8192"), 1u) << Joined(rig.mEnv.Lines());
 }
 
 TEST(HostStreamer, BlocksAllocateNothingAfterTheConnection)
