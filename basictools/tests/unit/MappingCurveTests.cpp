@@ -1,3 +1,5 @@
+#include "CException.h"
+#include "math/mapping/Mapping.h"
 #include "math/mapping/PotardMappingUtils.h"
 #include "math/mapping/PotardMappings.h"
 
@@ -165,4 +167,57 @@ TEST(MappingCurves, DelaySampleTimeFollowsTheRunningRate)
     for (float bad : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         curve.SetSampleRate(bad);
     EXPECT_EQ(curve.SampleRate(), 96000.0f);
+}
+
+// A staircase reads the whole step the position is in, as an engine that
+// truncates its position does; a label over lo..hi then never shows lo - 1 at 0.
+TEST(MappingCurves, StepsTruncateToTheirStep)
+{
+    const Mapping label(0.0f, 99.0f, 0, -1, GetPotardMapping("Steps(99)"));
+    const struct {
+        float position;
+        const char* shown;
+    } cases[] = {{0.0f, "0"}, {0.0101f, "0"}, {0.0102f, "1"}, {0.5f, "49"}, {0.999f, "98"}, {1.0f, "99"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(label.FormatValue(label.PositionToValue(c.position)), c.shown) << c.position;
+    const Mapping semitones(-24.0f, 24.0f, 0, -1, GetPotardMapping("Steps(48)"));
+    EXPECT_EQ(semitones.FormatValue(semitones.PositionToValue(0.5f)), "0");
+    EXPECT_EQ(semitones.FormatValue(semitones.PositionToValue(0.49f)), "-1");
+    EXPECT_THROW(GetPotardMapping("Steps(2.5)"), Norvane::CException);
+    EXPECT_THROW(GetPotardMapping("Steps(0.5)"), Norvane::CException);
+}
+
+// Points in the owner's unit, straight between them, falling as well as
+// rising; the inverse finds the first position of a value.
+TEST(MappingCurves, SegmentsGiveTheirPointsValues)
+{
+    const IPotardMapping* release = GetPotardMapping("Segments(0:13.8;0.05:207;0.2:2070;0.7:34500;1:483000)");
+    EXPECT_TRUE(release->IsAbsolute());
+    const struct {
+        float position;
+        float value;
+    } points[] = {{0.0f, 13.8f}, {0.025f, 110.4f}, {0.2f, 2070.0f}, {0.45f, 18285.0f}, {1.0f, 483000.0f}};
+    for (const auto& p : points) {
+        EXPECT_NEAR(release->PositionToValue(p.position), p.value, p.value * 1e-5f) << p.position;
+        EXPECT_NEAR(release->ValueToPosition(p.value), p.position, 1e-5f) << p.value;
+    }
+    EXPECT_EQ(release->PositionToValue(-1.0f), 13.8f);
+    EXPECT_EQ(release->PositionToValue(2.0f), 483000.0f);
+    EXPECT_EQ(release->ValueToPosition(1.0f), 0.0f);
+    EXPECT_EQ(release->ValueToPosition(1e9f), 1.0f);
+
+    const IPotardMapping* falling = GetPotardMapping("Segments(0:0;0.5:-12;1:-32)");
+    EXPECT_NEAR(falling->PositionToValue(0.75f), -22.0f, 1e-5f);
+    EXPECT_NEAR(falling->ValueToPosition(-6.0f), 0.25f, 1e-6f);
+    EXPECT_EQ(falling->ValueToPosition(5.0f), 0.0f);
+    EXPECT_EQ(falling->ValueToPosition(-40.0f), 1.0f);
+
+    // An engine curve that steps back: the first position reaching a value.
+    const IPotardMapping* back = GetPotardMapping("Segments(0:-50;0.4:-3;0.41:-6;1:50)");
+    EXPECT_NEAR(back->PositionToValue(0.405f), -4.5f, 1e-4f);
+    EXPECT_NEAR(back->ValueToPosition(-4.0f), 0.4f * 46.0f / 47.0f, 1e-5f);
+
+    for (const char* refused : {"Segments(0:1)", "Segments(0:1;0.5:2)", "Segments(0.1:1;1:2)", "Segments(0:1;0:2;1:3)",
+                                "Segments(0:1;x:2;1:3)", "Segments(0:1;1:2", "Segments()"})
+        EXPECT_THROW(GetPotardMapping(refused), Norvane::CException) << refused;
 }

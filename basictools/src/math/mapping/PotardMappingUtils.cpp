@@ -51,6 +51,8 @@ std::unique_ptr<IPotardMapping> CreatePotardMapping(const std::string& specifica
         return std::make_unique<VuMeterMapping>(specification);
     if (type == DelaySampleTimeMapping::kName)
         return std::make_unique<DelaySampleTimeMapping>(specification);
+    if (type == "Segments")
+        return std::make_unique<SegmentsPotardMapping>(specification);
 
     float order = 1.0f;
     float centre = 0.5f;
@@ -62,6 +64,8 @@ std::unique_ptr<IPotardMapping> CreatePotardMapping(const std::string& specifica
 
     if (type == "linear")
         return std::make_unique<LinearPotardMapping>(specification);
+    if (type == "Steps")
+        return std::make_unique<StepsPotardMapping>(specification, order);
 
     const bool knownOrderedType = type == "X" || type == "InvX" || type == "Exp" || type == "BipolarExp" ||
                                   type == "BipolarX" || type == "BipolarVariableCenterInvPow";

@@ -1,7 +1,11 @@
 #include "math/mapping/PotardMappings.h"
 
+#include "CException.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
 
 namespace Norvane::MappingTools {
@@ -293,6 +297,104 @@ float VuMeterMapping::ValueToPosition(float value) const
         }
     }
     return 1.0f - m;
+}
+
+StepsPotardMapping::StepsPotardMapping(std::string name, float count) : IPotardMapping(std::move(name)), mCount(count)
+{
+    if (!(count >= 1.0f) || count != std::trunc(count) || !std::isfinite(count))
+        NV_THROW("A staircase curve needs a whole number of steps from 1: " + GetName());
+}
+
+float StepsPotardMapping::PositionToValue(float position) const
+{
+    if (!(position > 0.0f))
+        return 0.0f;
+    if (position >= 1.0f)
+        return 1.0f;
+    return std::trunc(position * mCount) / mCount;
+}
+
+float StepsPotardMapping::ValueToPosition(float value) const
+{
+    return std::clamp(std::round(value * mCount) / mCount, 0.0f, 1.0f);
+}
+
+namespace {
+
+// "p:v" with both numbers read whole; false for anything else.
+bool ReadPoint(const std::string& text, std::pair<float, float>& point)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string position = text.substr(0, colon);
+    const std::string value = text.substr(colon + 1);
+    char* end = nullptr;
+    point.first = std::strtof(position.c_str(), &end);
+    if (position.empty() || *end != '\0')
+        return false;
+    point.second = std::strtof(value.c_str(), &end);
+    return !value.empty() && *end == '\0' && std::isfinite(point.first) && std::isfinite(point.second);
+}
+
+} // namespace
+
+SegmentsPotardMapping::SegmentsPotardMapping(std::string name) : IPotardMapping(std::move(name))
+{
+    const std::string& text = GetName();
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    const auto fail = [&text](const std::string& why) {
+        NV_THROW("Not well formed segments curve " + text + ": " + why);
+    };
+    if (open == std::string::npos || close != text.size() - 1 || close < open)
+        fail("expected Segments(p0:v0;p1:v1;...)");
+    const std::string body = text.substr(open + 1, close - open - 1);
+    for (size_t from = 0; from <= body.size();) {
+        size_t to = body.find(';', from);
+        if (to == std::string::npos)
+            to = body.size();
+        std::pair<float, float> point;
+        if (!ReadPoint(body.substr(from, to - from), point))
+            fail("a point is not two numbers \"p:v\"");
+        mPoints.push_back(point);
+        from = to + 1;
+    }
+    if (mPoints.size() < 2)
+        fail("fewer than two points");
+    if (mPoints.front().first != 0.0f || mPoints.back().first != 1.0f)
+        fail("the positions must run from 0 to 1");
+    for (size_t i = 1; i < mPoints.size(); ++i)
+        if (!(mPoints[i].first > mPoints[i - 1].first))
+            fail("the positions must rise");
+}
+
+float SegmentsPotardMapping::PositionToValue(float position) const
+{
+    if (!(position > 0.0f))
+        return mPoints.front().second;
+    if (position >= 1.0f)
+        return mPoints.back().second;
+    const auto above = std::upper_bound(mPoints.begin(), mPoints.end(), position,
+                                        [](float p, const std::pair<float, float>& point) { return p < point.first; });
+    const auto& [p1, v1] = *above;
+    const auto& [p0, v0] = *(above - 1);
+    return v0 + (v1 - v0) * (position - p0) / (p1 - p0);
+}
+
+float SegmentsPotardMapping::ValueToPosition(float value) const
+{
+    // The first stretch that reaches the value; a value no stretch reaches
+    // goes to the end nearer to it.
+    for (size_t i = 1; i < mPoints.size(); ++i) {
+        const auto& [p0, v0] = mPoints[i - 1];
+        const auto& [p1, v1] = mPoints[i];
+        if (value >= std::min(v0, v1) && value <= std::max(v0, v1))
+            return v1 == v0 ? p0 : p0 + (p1 - p0) * (value - v0) / (v1 - v0);
+    }
+    const float first = mPoints.front().second;
+    const float last = mPoints.back().second;
+    return std::fabs(value - first) <= std::fabs(value - last) ? 0.0f : 1.0f;
 }
 
 } // namespace Norvane::MappingTools

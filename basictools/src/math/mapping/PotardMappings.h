@@ -4,6 +4,8 @@
 #include "math/mapping/IPotardMapping.h"
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace Norvane::MappingTools {
 
@@ -143,6 +145,38 @@ public:
     explicit VuMeterMapping(std::string name) : IPotardMapping(std::move(name)) {}
     float PositionToValue(float position) const override;
     float ValueToPosition(float value) const override;
+};
+
+// A staircase of n equal steps: v = trunc(n p) / n, 1 at p = 1. A label over
+// lo..hi with n = hi - lo shows the whole number lo + trunc(n p) that an
+// engine truncating its position reads.
+class StepsPotardMapping : public IPotardMapping {
+public:
+    // Throws CException for a count below 1 or not a whole number.
+    StepsPotardMapping(std::string name, float count);
+    float PositionToValue(float position) const override;
+    float ValueToPosition(float value) const override;
+
+private:
+    float mCount;
+};
+
+// A curve through (position, value) points, straight between them: the value
+// itself, in the owner's unit (no range to scale into). Written
+// "Segments(p0:v0;p1:v1;...)" with the positions rising from 0 to 1. The
+// values may turn back (an engine's curve may); the inverse then gives the
+// first position that reaches the value.
+class SegmentsPotardMapping : public IPotardMapping {
+public:
+    // Throws CException for fewer than two points, a point that does not
+    // read as two numbers, or positions that do not rise from 0 to 1.
+    explicit SegmentsPotardMapping(std::string name);
+    float PositionToValue(float position) const override;
+    float ValueToPosition(float value) const override;
+    bool IsAbsolute() const override { return true; }
+
+private:
+    std::vector<std::pair<float, float>> mPoints;
 };
 
 } // namespace Norvane::MappingTools
