@@ -1,6 +1,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/ValueText.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -367,7 +368,20 @@ std::string IViewControlled::GetDisplayName(int32_t paramId)
 
 std::string IViewControlled::GetTooltipText()
 {
-    return GetDisplayName(-1) + ": " + GetParamValueText(GetTooltipParamId());
+    const std::string shown = GetShownValueText();
+    return GetDisplayName(-1) + ": " + (shown.empty() ? GetParamValueText(GetTooltipParamId()) : shown);
+}
+
+std::string IViewControlled::GetShownValueText()
+{
+    if (!mValueTextFormat || mBindings.empty())
+        return {};
+    return mValueTextFormat->Format(GetParameterController(GetTooltipParamId()).GetValue());
+}
+
+void IViewControlled::SetValueTextFormat(const ValueTextFormat& format)
+{
+    mValueTextFormat = std::make_unique<ValueTextFormat>(format);
 }
 
 // A write may call the view back, and the view may then change its bindings:

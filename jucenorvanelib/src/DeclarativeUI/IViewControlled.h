@@ -32,6 +32,7 @@
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 class SmartComponent;
+struct ValueTextFormat;
 
 inline constexpr uint32_t kNoParamId = 0xFFFFFFFFu;
 
@@ -78,7 +79,17 @@ class IViewControlled : public virtual LifeTokenOwner {
     // The skin's display name, else the parameter's name.
     virtual std::string GetDisplayName(int32_t paramId);
     virtual int32_t GetTooltipParamId() { return -1; }
+    // The display name, ": " and the value as the screen shows it
+    // (GetShownValueText), else the parameter layer's value text.
     virtual std::string GetTooltipText();
+    // The value of the tooltip's parameter as the screen shows it: through the
+    // skin's value text format ("text-mapping-min"...) when the view has one,
+    // else what the widget writes on its face (a switch's word, an item's
+    // name) when it writes one; empty otherwise. A view with such a text is
+    // named by it in the tooltip line instead of by the engine's text.
+    virtual std::string GetShownValueText();
+    // The format of the shown value text (the skin's "text-" attributes).
+    void SetValueTextFormat(const ValueTextFormat& format);
     // The binding at index now serves paramId.
     virtual void OnParamIdChanged(int32_t index, int32_t paramId) {}
     // The controller of the current binding when one is current; else of the
@@ -167,6 +178,7 @@ class IViewControlled : public virtual LifeTokenOwner {
     int32_t mCurrentIdx = -1;
     std::vector<ParamBinding> mBindings;
     std::unique_ptr<IParameterController> mMacroController;
+    std::unique_ptr<ValueTextFormat> mValueTextFormat;
     std::string mDisplayName;
     bool mShowParamTooltip = true;
     IParameterControllerGenerator* mGenerator;

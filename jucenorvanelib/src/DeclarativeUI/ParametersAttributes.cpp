@@ -3,6 +3,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/ValueText.h"
 #include "widgets/Tooltip.h"
 
 #include "CException.h"
@@ -15,6 +16,10 @@
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 namespace {
+
+// The attributes of the value text a control's tooltip shows: those of a
+// param-label with this prefix ("text-mapping-min", "text-unit"...).
+constexpr const char* kValueTextPrefix = "text-";
 
 std::string NameOf(const XmlNode* node)
 {
@@ -130,6 +135,9 @@ ParametersAttributes::ParametersAttributes(const XmlNode* element, const std::st
         if (ids.empty())
             NV_THROW("No parameter passed to component: " + componentName);
         mParamId = ids.front();
+        // An element bound through its children says itself whether it takes part in the tooltips.
+        if (const XmlAttribute* tooltip = FindAttribute("param-tooltip", element, StyleOf(element, context)))
+            mParamTooltip = ReadInteger(ResolveConstant(XmlTools::AttributeValue(tooltip), context.mConstants)) > 0;
     }
     mParamIds = std::move(ids);
     mParamNames = std::move(names);
@@ -199,6 +207,8 @@ void ApplyToViewControlled(const XmlNode* element, const std::string& componentN
     }
     if (const XmlAttribute* displayName = FindAttribute("param-tooltip-name", element, style))
         view.SetDisplayName(ResolveConstant(XmlTools::AttributeValue(displayName), context.mConstants));
+    if (ValueTextFormat::IsGiven(element, context, kValueTextPrefix))
+        view.SetValueTextFormat(ValueTextFormat::Read(element, context, kValueTextPrefix));
 }
 
 void RegisterParamTooltip(ParamTooltipManager& manager, SmartComponent& widget, IViewControlled& view)

@@ -72,7 +72,8 @@ void ReadParamNodes(const XmlNode* element, const std::string& componentName, UI
                     std::vector<int32_t>& paramIds, std::vector<std::string>& paramNames,
                     std::vector<std::string>* titles = nullptr);
 
-// The list (when asked and not empty), the macro parameter and the display name onto the view.
+// The list (when asked and not empty), the macro parameter, the display name and
+// the shown value text ("text-" attributes, see ValueText.h) onto the view.
 void ApplyToViewControlled(const XmlNode* element, const std::string& componentName, UIBuilderContext& context,
                            const ParametersAttributes& attributes, IViewControlled& view, bool applyParamList);
 

@@ -104,6 +104,8 @@ class Button : public DeclarativeUI::SmartComponent {
     virtual void SetToggleState(bool on);
     bool GetToggleState() const { return mToggleState; }
     bool IsToggle() const { return mToggle; }
+    // The caption names the state: the skin gives a text for the on state.
+    bool CaptionNamesState() const { return !mTextActive.empty() && !mIcon.mHasIcon; }
 
     void SetTextColorInactive(juce::Colour colour);
     void SetTextColorActive(juce::Colour colour);

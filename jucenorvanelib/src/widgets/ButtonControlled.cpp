@@ -186,6 +186,14 @@ void ButtonControlled::UpdateAfterChildrenLoading()
     UpdateViewFromModel(-1);
 }
 
+std::string ButtonControlled::GetShownValueText()
+{
+    std::string shown = IViewControlled::GetShownValueText();
+    if (shown.empty() && CaptionNamesState())
+        shown = GetText();
+    return shown;
+}
+
 void ButtonControlled::UpdateViewFromModel(int32_t paramId)
 {
     IParameterController& controller = GetParameterController(-1);

@@ -88,6 +88,8 @@ class ButtonControlled : public Button, public DeclarativeUI::IViewControlled, p
     // Also writes the parameter.
     void SetToggleState(bool on) override;
     void UpdateViewFromModel(int32_t paramId) override;
+    // The caption when it names the state (a "text-active" is given).
+    std::string GetShownValueText() override;
 
     // Writes the value of the current state (nothing when the parameter holds it).
     void PushStateToParameter();

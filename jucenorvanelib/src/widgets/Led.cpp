@@ -54,6 +54,14 @@ void Led::UpdateViewFromModel(int32_t paramId)
     repaint();
 }
 
+std::string Led::GetShownValueText()
+{
+    std::string shown = IViewControlled::GetShownValueText();
+    if (shown.empty() && !GetBindings().empty())
+        shown = GetParameterController(-1).GetValue() >= 0.5f ? "On" : "Off";
+    return shown;
+}
+
 void Led::PaintComponent(juce::Graphics& g)
 {
     if (!mValueReceived)

@@ -28,6 +28,8 @@ class Led : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewCon
 
     void PaintComponent(juce::Graphics& g) override;
     void UpdateViewFromModel(int32_t paramId) override;
+    // "On" from half its brightness up, else "Off" (the skin's value text format first).
+    std::string GetShownValueText() override;
 
     // The alpha byte of the inner disc for a value.
     static uint8_t InnerAlpha(float value);

@@ -199,7 +199,19 @@ void MessageManagerControlled::WatchView(IViewControlled* view)
     }
     IParameterController& controller = view->GetParameterController(-1);
     const int32_t id = controller.GetId();
-    if (id == mWatchedParamId)
+    // A control that writes its value on the screen (a knob's value text, a
+    // switch's word, an item's name) is named by that text, so that the line
+    // reads as the screen does, in its unit; the engine is not asked. The text
+    // is shown again at every call, and follows a drag.
+    if (!view->GetShownValueText().empty()) {
+        mWatchedParamId = id;
+        mWatchedEngineId = -1;
+        mEngineText.clear();
+        stopTimer();
+        ShowText(view->GetTooltipText());
+        return;
+    }
+    if (id == mWatchedParamId && mWatchedEngineId >= 0)
         return;
     mWatchedParamId = id;
     mWatchedName = view->GetDisplayName(-1);
@@ -232,7 +244,9 @@ void MessageManagerControlled::timerCallback()
 void MessageManagerControlled::UpdateViewFromModel(int32_t paramId)
 {
     std::vector<ParamBinding>& bindings = GetBindings();
-    if (mWatchedParamId == -1 || bindings.size() < 2 || !bindings[1].mController ||
+    // Only an answer while the engine is asked counts: a late one for a
+    // control left since would stand beside another's name.
+    if (mWatchedParamId == -1 || mWatchedEngineId < 0 || bindings.size() < 2 || !bindings[1].mController ||
         paramId != static_cast<int32_t>(bindings[1].mParamId))
         return;
     mEngineText = bindings[1].mController->GetValueString();

@@ -12,31 +12,22 @@
 // range, rounded to "mapping-precision" decimals (automatic when absent: fewer
 // for larger values). The unit "s-ms" takes milliseconds and shows them as
 // seconds from 1000 ms on. "min-val" and "max-val" are then not needed.
+// The format is the skin's value text format (DeclarativeUI/ValueText.h),
+// which a control beside the label carries prefixed "text-" for its tooltip.
 //
 // Message thread only.
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilder.h"
-
-#include "math/mapping/Mapping.h"
+#include "DeclarativeUI/ValueText.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace Norvane::JuceNorvaneLib {
 
-struct ParamLabelAttributes {
-    static constexpr const char* kBalanceUnit = "L/R";
-    std::string mUnit;
-    int32_t mMinimum = 0;
-    int32_t mMaximum = 0;
-    // The instrument's own range and curve, when the skin gives them.
-    std::optional<MappingTools::Mapping> mMapping;
-
-    // Throws CException without "min-val" or "max-val" (unless the mapping's
-    // range is given), and for a curve text no curve matches; a value that is
-    // not a decimal integer reads as 0.
+struct ParamLabelAttributes : DeclarativeUI::ValueTextFormat {
+    // The element's own format (no prefix); see ValueTextFormat::Read.
     static ParamLabelAttributes ReadAttributes(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilder& builder);
 };
 

@@ -49,6 +49,8 @@ class VocalFilterComponentXY : public DeclarativeUI::SmartComponent, public Decl
     void PaintComponent(juce::Graphics& g) override;
     void ResizeSmartComponent() override;
     void UpdateViewFromModel(int32_t paramId) override;
+    // Where the point stands on the pad (the skin's value text format first).
+    std::string GetShownValueText() override;
     // Its own parameters, then every bound child's.
     void NotifyAllParams(bool notify);
 

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ValueText.h"
 #include "widgets/ElementReader.h"
 #include "widgets/VocalFilterComponentXY.h"
 
@@ -99,6 +100,16 @@ void XYParameterPin::ResizeSmartComponent()
 {
     SmartComponent::ResizeSmartComponent();
     UpdatePosition(false);
+}
+
+std::string XYParameterPin::GetShownValueText()
+{
+    std::string shown = IViewControlled::GetShownValueText();
+    const std::vector<DeclarativeUI::ParamBinding>& bindings = GetBindings();
+    if (shown.empty() && bindings.size() >= 2 && bindings[0].mController && bindings[1].mController)
+        shown =
+            DeclarativeUI::PadPositionText(bindings[0].mController->GetValue(), bindings[1].mController->GetValue());
+    return shown;
 }
 
 void XYParameterPin::UpdateViewFromModel(int32_t paramId)

@@ -55,6 +55,8 @@ class XYParameterPin : public DeclarativeUI::SmartComponent, public DeclarativeU
     void parentSizeChanged() override;
     void ResizeSmartComponent() override;
     void UpdateViewFromModel(int32_t paramId) override;
+    // Where the point stands on the pad (the skin's value text format first).
+    std::string GetShownValueText() override;
 
     // A glide time above 0 makes the glide timer; 0 or less makes the pin jump.
     void SetGlideTime(int32_t milliseconds);

@@ -8,8 +8,11 @@
 #include "UIDrivers.h"
 #include "UITestKit.h"
 
+#include "DeclarativeUI/ValueText.h"
 #include "LookAndFeel/GuiFramework.h"
 #include "widgets/MessageManager.h"
+
+#include "math/mapping/PotardMappingUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +225,40 @@ TEST_F(MessageManagerTest, TheBoundFormShowsTheEngineText)
     EXPECT_FLOAT_EQ(mBuilder.Find(kTipId)->mValue, 0.0f);
     manager.ShowNotification("not blocked");
     EXPECT_EQ(Shown(), "not blocked");
+}
+
+// A widget that writes its value on the screen (here through the skin's value
+// text format) is named by that text at once, without asking the engine, and
+// again at every call as a drag moves it; a late engine answer for a widget
+// left since does not stand beside it.
+TEST_F(MessageManagerTest, AWidgetThatShowsItsValueIsNamedByItsOwnText)
+{
+    auto& manager = Make<MessageManagerControlled>(kBound);
+    BoundWidget asked(&mBuilder, kCutoff);
+    BoundWidget shown(&mBuilder, kCutoff);
+    shown.SetDisplayName("Filter Cutoff");
+    ValueTextFormat format;
+    format.mUnit = "Hz";
+    format.mMapping =
+        Norvane::MappingTools::Mapping(20.0f, 20000.0f, 0, -1, Norvane::MappingTools::GetPotardMapping("linear"));
+    shown.SetValueTextFormat(format);
+
+    manager.WatchView(&asked);
+    ASSERT_TRUE(manager.isTimerRunning());
+    mBuilder.Find(kTipId)->mValue = 0.0f;
+    manager.WatchView(&shown);
+    EXPECT_FALSE(manager.isTimerRunning());
+    EXPECT_EQ(Shown(), "Filter Cutoff: 10010 Hz");
+    EngineAnswers("1.2 kHz");
+    EXPECT_EQ(Shown(), "Filter Cutoff: 10010 Hz") << "the answer for the widget left since";
+    EXPECT_FALSE(FireTimer(manager));
+    EXPECT_FLOAT_EQ(mBuilder.Find(kTipId)->mValue, 0.0f) << "the engine is not asked";
+
+    mBuilder.SetValue(0, kCutoff, 1.0f);
+    manager.WatchView(&shown);
+    EXPECT_EQ(Shown(), "Filter Cutoff: 20000 Hz");
+    manager.WatchView(nullptr);
+    EXPECT_EQ(Shown(), "");
 }
 
 } // namespace

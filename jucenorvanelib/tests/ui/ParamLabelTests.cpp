@@ -1,14 +1,17 @@
 // The parameter label over the fake parameter layer: the number table, the
 // unit with its skin constant, following the parameter, the required
-// attributes, and values in an instrument's own range and knob curve.
+// attributes, values in an instrument's own range and knob curve, and the
+// same text in the tooltip of a control that carries the label's format.
 #include "UITestKit.h"
 
+#include "widgets/Led.h"
 #include "widgets/ParamLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -113,6 +116,28 @@ TEST_F(ParamLabelTest, TheInstrumentsRangeAndCurveGiveItsOwnValues)
     }
     EXPECT_NE(ThrownMessage([&] { Make(R"~(mapping="NoSuchCurve(2)" mapping-min="0" mapping-max="1")~"); }),
               "<no exception>");
+}
+
+// A control with the label's attributes prefixed "text-" names itself and
+// reads its value in its tooltip as the label beside it does; without them a
+// widget that writes its value (a lamp) gives its own word.
+TEST_F(ParamLabelTest, AControlsTooltipReadsItsValueAsItsLabelDoes)
+{
+    const std::string format =
+        R"~(mapping-min="0" mapping-max="2000" mapping="Segments(0:0;0.5:100;1:2000)" unit="s-ms")~";
+    XmlFromString bound(
+        R"~(<led param="Time" param-tooltip-name="Decay" text-mapping-min="0" text-mapping-max="2000" )~"
+        R"~(text-mapping="Segments(0:0;0.5:100;1:2000)" text-unit="s-ms"/>)~");
+    XmlFromString plain(R"~(<led param="Time" param-tooltip-name="Decay"/>)~");
+    for (const auto& [value, shown, word] : {std::tuple{0.75f, "1.05 s", "On"}, std::tuple{0.25f, "50.0 ms", "Off"}}) {
+        mBuilder.SetValue(2, kTime, value);
+        const std::unique_ptr<ParamLabel> label = Make(format);
+        const std::unique_ptr<Led> knob(Led::Create(bound.Root(), "Knob", mBuilder));
+        const std::unique_ptr<Led> lamp(Led::Create(plain.Root(), "Lamp", mBuilder));
+        EXPECT_EQ(label->GetText(), shown);
+        EXPECT_EQ(knob->GetTooltipText(), std::string("Decay: ") + shown);
+        EXPECT_EQ(lamp->GetTooltipText(), std::string("Decay: ") + word);
+    }
 }
 
 } // namespace

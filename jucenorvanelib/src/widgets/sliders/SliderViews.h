@@ -139,6 +139,8 @@ class TextSlider : public ISlider, public juce::TextEditor::Listener {
     void ReadViewAttributes(const DeclarativeUI::XmlNode* node, DeclarativeUI::UIBuilder& builder) override;
     bool InterceptMouseEvent(SliderMouseEventKind kind, const juce::MouseEvent& event, int32_t& paramId) override;
     void UpdateViewFromModel(int32_t paramId) override;
+    // What the field shows (the skin's value text format first).
+    std::string GetShownValueText() override;
 
     void textEditorTextChanged(juce::TextEditor& editor) override;
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;

@@ -164,6 +164,12 @@ std::string TextSlider::ValueText()
     return text;
 }
 
+std::string TextSlider::GetShownValueText()
+{
+    std::string shown = IViewControlled::GetShownValueText();
+    return shown.empty() ? ValueText() : shown;
+}
+
 void TextSlider::UpdateViewFromModel(int32_t paramId)
 {
     if (paramId != GetPaintedParamId())

@@ -1,0 +1,107 @@
+#include "DeclarativeUI/ValueText.h"
+
+#include "DeclarativeUI/UIBuilderUtils.h"
+
+#include "math/mapping/PotardMappingUtils.h"
+#include "xml_tools.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Norvane::JuceNorvaneLib::DeclarativeUI {
+
+namespace {
+
+struct PrefixedReader {
+    const XmlNode* mNode;
+    const XmlNode* mStyle;
+    UIBuilderContext& mContext;
+    const std::string& mPrefix;
+
+    const XmlAttribute* Find(const char* name) const { return FindAttribute((mPrefix + name).c_str(), mNode, mStyle); }
+    std::string Resolved(const char* name) const
+    {
+        const XmlAttribute* attribute = Find(name);
+        return attribute ? ResolveConstant(XmlTools::AttributeValue(attribute), mContext.mConstants) : std::string();
+    }
+    int32_t RequiredInteger(const char* name) const
+    {
+        const XmlAttribute* attribute = Find(name);
+        XmlTools::RequireAttribute(attribute, __FILE__, __LINE__, mPrefix + name, std::string());
+        return static_cast<int32_t>(std::strtol(XmlTools::AttributeValue(attribute).c_str(), nullptr, 10));
+    }
+};
+
+PrefixedReader ReaderOf(const XmlNode* node, UIBuilderContext& context, const std::string& prefix)
+{
+    const XmlNode* style =
+        GetPredefinedStyle(node->first_attribute("predefined-style"), context.mPredefinedStyles, context.mConstants);
+    return {node, style, context, prefix};
+}
+
+// Milliseconds below one second, seconds with two decimals from there on.
+std::string SecondsOrMilliseconds(const MappingTools::Mapping& mapping, float milliseconds)
+{
+    if (std::fabs(milliseconds) < 1000.0f)
+        return mapping.FormatValue(milliseconds) + " ms";
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.2f s", static_cast<double>(milliseconds) / 1000.0);
+    return text;
+}
+
+} // namespace
+
+ValueTextFormat ValueTextFormat::Read(const XmlNode* node, UIBuilderContext& context, const std::string& prefix)
+{
+    const PrefixedReader read = ReaderOf(node, context, prefix);
+    ValueTextFormat format;
+    format.mUnit = read.Resolved("unit");
+    const XmlAttribute* low = read.Find("mapping-min");
+    const XmlAttribute* high = read.Find("mapping-max");
+    if (low && high) {
+        const XmlAttribute* curve = read.Find("mapping");
+        const XmlAttribute* precision = read.Find("mapping-precision");
+        format.mMapping = MappingTools::Mapping(
+            std::strtof(XmlTools::AttributeValue(low).c_str(), nullptr),
+            std::strtof(XmlTools::AttributeValue(high).c_str(), nullptr),
+            precision ? static_cast<int>(std::strtol(XmlTools::AttributeValue(precision).c_str(), nullptr, 10)) : -1,
+            -1, MappingTools::GetPotardMapping(curve ? XmlTools::AttributeValue(curve) : std::string("linear")));
+        return format;
+    }
+    format.mMinimum = read.RequiredInteger("min-val");
+    format.mMaximum = read.RequiredInteger("max-val");
+    return format;
+}
+
+bool ValueTextFormat::IsGiven(const XmlNode* node, UIBuilderContext& context, const std::string& prefix)
+{
+    const PrefixedReader read = ReaderOf(node, context, prefix);
+    return (read.Find("mapping-min") && read.Find("mapping-max")) || read.Find("min-val") || read.Find("max-val");
+}
+
+std::string ValueTextFormat::Format(float value) const
+{
+    if (mMapping) {
+        const float shown = mMapping->PositionToValue(value);
+        if (mUnit == kSecondsOrMillisecondsUnit)
+            return SecondsOrMilliseconds(*mMapping, shown);
+        const std::string number = mMapping->FormatValue(std::isfinite(shown) ? shown : 0.0f);
+        return mUnit.empty() ? number : number + " " + mUnit;
+    }
+    const float span = static_cast<float>(mMaximum - mMinimum);
+    const float shown = span * value + static_cast<float>(mMinimum);
+    const long long number = std::isfinite(shown) ? static_cast<long long>(std::trunc(shown)) : 0;
+    // A balance reads from the centre out: "L40", "C", "R40".
+    if (mUnit == kBalanceUnit)
+        return number == 0 ? "C" : (number < 0 ? "L" : "R") + std::to_string(number < 0 ? -number : number);
+    return std::to_string(number) + " " + mUnit;
+}
+
+std::string PadPositionText(float x, float y)
+{
+    const auto percent = [](float v) { return std::to_string(std::lround(std::isfinite(v) ? 100.0f * v : 0.0f)); };
+    return "X " + percent(x) + " %, Y " + percent(y) + " %";
+}
+
+} // namespace Norvane::JuceNorvaneLib::DeclarativeUI
