@@ -97,7 +97,9 @@ TEST_F(PluginTest, OrreryEditedValuesComeBackExactlyIntoAFreshInstance)
 // hands the processor's output data to the controller: the patch's four
 // display waves once it is loaded, and four new ones after a width change of
 // the wave oscillators (a wave of another size than the controller's 512
-// bytes would be refused and logged).
+// bytes would be refused and logged). A width set again sends its wave again
+// (the plug-in's copy of a slot it has made anew is empty): a load may send
+// each wave twice, never more.
 TEST(OrreryController, DisplayWavesReachTheControllerAfterAWidthChange)
 {
     ControllerLog log;
@@ -124,8 +126,10 @@ TEST(OrreryController, DisplayWavesReachTheControllerAfterAWidthChange)
     const size_t change = text.rfind(loaded);
     for (int n = 1; n <= 4; ++n) {
         const std::string wave = " name:WAVE_OSC_TABLE" + std::to_string(n) + "\n";
-        EXPECT_EQ(Occurrences(text.substr(0, change), wave), 1u) << n << "\n" << text;
-        EXPECT_EQ(Occurrences(text.substr(change), wave), 1u) << n << "\n" << text;
+        for (const std::string& part : {text.substr(0, change), text.substr(change)}) {
+            EXPECT_GE(Occurrences(part, wave), 1u) << n << "\n" << text;
+            EXPECT_LE(Occurrences(part, wave), 2u) << n << "\n" << text;
+        }
     }
     EXPECT_EQ(Occurrences(text, "value refused"), 0u) << text;
     EXPECT_EQ(Occurrences(text, "not mapped"), 0u) << text;

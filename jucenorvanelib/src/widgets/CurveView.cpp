@@ -119,6 +119,13 @@ void CurveSmallView::UpdateAfterChildrenLoading()
     mReferenceHeight = std::max(getHeight(), 1);
 }
 
+void CurveSmallView::ResizeSmartComponent()
+{
+    SmartComponent::ResizeSmartComponent();
+    if (mCurveId != kNoParam && mSampleCount > 0)
+        UpdateViewFromModel(mCurveId);
+}
+
 void CurveSmallView::InitAfterAllGUILoaded(SmartComponent* rootView)
 {
     if (mCurveId != kNoParam)

@@ -50,6 +50,8 @@ class CurveSmallView : public DeclarativeUI::SmartComponent, public DeclarativeU
 
     // Throws CException without a "Curve" parameter.
     void UpdateAfterChildrenLoading() override;
+    // The curve drawn again at the new size (the window's scale).
+    void ResizeSmartComponent() override;
     // Draws the curve as it stands.
     void InitAfterAllGUILoaded(DeclarativeUI::SmartComponent* rootView) override;
     void PaintComponent(juce::Graphics& g) override;

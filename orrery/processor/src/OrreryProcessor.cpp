@@ -324,6 +324,10 @@ bool OrreryProcessor::SetParameter(uint32_t id, float value)
         const int n = static_cast<int>((id - kWidthOscTable1) / 3);
         const float position = static_cast<float>(RoundAway(95.0f * c)) * 0.010526316f;
         eachVoice([&](CPolyVoice& voice) { voice.mWaveOsc[n].SetWavePosition(position); });
+        // A width set again sends its wave again, unchanged or not: the plug-in
+        // sets every value of a slot it has made anew, whose copy of the wave
+        // is still empty.
+        mLastWave[static_cast<size_t>(n)] = -1;
         break;
     }
     case kFineTuneOscTable1:

@@ -100,6 +100,7 @@ class OrreryProcessor : public Legacy::ILegacyProcessor<0, 2, 32>, private Orrer
     bool mOutParamsPending = false;
     bool mPansPending = false;
     std::array<ParamDataPacket, 5> mOutData{};
+    // The wave each oscillator's table last went out with; -1 sends it again.
     std::array<int32_t, 4> mLastWave{{-1, -1, -1, -1}};
     std::array<float, 32> mScratch[2]{};
 };

@@ -181,7 +181,6 @@ double NoteLevelDb(const std::map<uint32_t, float>& values, uint8_t velocity, ui
     return 20.0 * std::log10(Rms(out.left) + 1e-12);
 }
 
-
 // The processor parameters a project keeps, in the order the content file
 // declares them (the order the plug-in sends them back), with their defaults:
 // every "SAME_AS_VST_NAME" value that is not a command, a data block or
@@ -490,6 +489,12 @@ TEST(OrreryParameters, TooltipAndPedalReachTheHostThroughTheOutputLists)
         p->SetParameter(kTooltipUpdate, bad);
         EXPECT_FALSE(p->GetOutputParamData(&data, &count)) << bad;
     }
+    // The same width set again sends the waves again, for a plug-in side whose copy is new.
+    ASSERT_TRUE(p->SetParameter(kWidthOscTable1, 0.9f));
+    ASSERT_TRUE(p->GetOutputParamData(&data, &count));
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(std::memcmp(data[0].mData, Norvane::Processor::WaveDisplayTable(86), 512), 0);
+    EXPECT_FALSE(p->GetOutputParamData(&data, &count));
 
     ParameterPacket* params = nullptr;
     EXPECT_FALSE(p->GetOutputParameters(&params, &count));
