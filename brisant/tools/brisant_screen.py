@@ -22,20 +22,20 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
 
 from skinlib import (CHANNELS, EXP1, EXP3, EXP5, EXP65, EXPM3, VOICES, Names, Screen, Section,  # noqa: E402
-                     comment, effect_order, equaliser, pct, val, velocity_curve, vowels)
+                     comment, effect_order, equaliser, pct, times, val, velocity_curve, vowels)
 
 n = Names("Brisant")
 EFFECTS = ["Empty", "Flanger", "Phaser", "Chorus", "Delay", "Compressor", "Overdrive", "Vocal", "Pitch"]
 
 PIANO = [
     [Section("Reed and pickup", 7, [
-        n.K("Volume", "Volume", val(-32, 12, "dB")), n.K("Pickup Distance", "Distance", val(0.2, 2)),
-        n.K("Pickup Axis", "Axis"), n.K("Impedance", "Impedance", val(0.3, 1.245)),
-        n.K("Octave Stretching", "Stretch", val(0.95, 3)), n.K("Vibrato", "Vibrato", val(0, 10)),
+        n.K("Volume", "Volume", val(-32, 12, "dB")), n.K("Pickup Distance", "Distance", times(0.2, 2)),
+        n.K("Pickup Axis", "Axis"), n.K("Impedance", "Impedance", times(0.3, 1.245)),
+        n.K("Octave Stretching", "Stretch", times(0.95, 3)), n.K("Vibrato", "Vibrato", times(0, 10)),
         n.K("Vibrato Rate", "Vib. rate", val(0.01, 20, "Hz", EXP1))]),
      Section("Hammer and noises", 5, [
-         n.K("Hammer Hardness", "Hardness"), n.K("Hammer Noise", "Noise", val(0.2, 1.88)),
-         n.K("Dynamics", "Dynamics", val(1, 80, precision=0)),
+         n.K("Hammer Hardness", "Hardness"), n.K("Hammer Noise", "Noise", times(0.2, 1.88)),
+         n.K("Dynamics", "Dynamics", val(1, 80, "dB", precision=0)),
          n.K("Key Release Noise", "Release", val(-20, 25, "dB", EXPM3)),
          n.K("Sustain Pedal Noise", "Pedal", val(-20, 25, "dB", EXPM3))])],
     [velocity_curve(n, n.C("Velocity Curve Nb Points", "Points", [str(k) for k in range(6)])),
@@ -53,13 +53,13 @@ EFFECT_PAGE = [
     [effect_order(n, EFFECTS),
      Section("Chorus", 8, [
          n.T("Chorus", "Chorus"), n.C("Chorus Type", "Type", ["1", "2", "3"]),
-         n.K("Chorus Lfo Rate", "Rate", val(0.04, 8.5, "Hz", EXP3)), n.K("Chorus Lfo Amount", "Amount", val(0, 0.4)),
+         n.K("Chorus Lfo Rate", "Rate", val(0.04, 8.5, "Hz", EXP3)), n.K("Chorus Lfo Amount", "Amount", times(0, 0.4)),
          n.K("Chorus Stereo rate", "St. rate", val(0, 1.5, "Hz")),
          n.K("Chorus Stereo width", "Width", val(0, 100, "%", precision=0)),
          n.K("Chorus Delay", "Delay", val(0, 25, "ms", EXP1)), n.K("Chorus Mix", "Mix")])],
     [Section("Flanger", 5, [
         n.T("Flanger", "Flanger"), n.K("Flanger Rate", "Rate", val(0.005, 5, "Hz", EXP5)),
-        n.K("Flanger Depth", "Depth", val(0, 2000, "", "X(2)", 0)), n.K("Flanger Resonance", "Resonance"),
+        n.K("Flanger Depth", "Depth", pct("X(2)")), n.K("Flanger Resonance", "Resonance"),
         n.K("Flanger Delay", "Delay")]),
      Section("Phaser", 5, [
          n.T("Phaser", "Phaser"), n.K("Phaser Rate", "Rate", val(0, 12, "Hz", EXP5)), n.K("Phaser Depth", "Depth"),
@@ -67,7 +67,8 @@ EFFECT_PAGE = [
     [Section("Compressor", 7, [
         n.T("Compressor", "Compressor"), n.K("Compressor Threshold", "Threshold", val(-50, 0, "dB")),
         n.K("Compressor Attack", "Attack", val(0.1, 1000, "ms", EXP3)),
-        n.K("Compressor Release", "Release", val(5, 2000, "ms", EXP3)), n.K("Compressor Ratio", "Ratio", val(1, 20)),
+        n.K("Compressor Release", "Release", val(5, 2000, "ms", EXP3)),
+        n.K("Compressor Ratio", "Ratio", val(1, 20, ":1", precision=1)),
         n.B("Compressor Input gain", "Input", val(-12, 12, "dB")),
         n.B("Compressor Makeup gain", "Makeup", val(-12, 12, "dB"))]),
      Section("Overdrive", 4, [
@@ -75,7 +76,7 @@ EFFECT_PAGE = [
          n.B("Overdrive Output Gain", "Output", val(-20, 20, "dB"))])],
     [Section("Delay", 7, [
         n.T("Delay", "Delay"), n.K("Delay Delay time", "Time", val(12, 1000, "ms", "X(2)")),
-        n.K("Delay Feedback", "Feedback"), n.B("Delay Feedback tone", "Fb tone", val(-1, 1)),
+        n.K("Delay Feedback", "Feedback"), n.B("Delay Feedback tone", "Fb tone", times(-1, 1)),
         n.K("Delay LFO depth", "LFO depth"), n.K("Delay LFO rate", "LFO rate", pct(EXP65)),
         n.K("Delay Mix", "Mix")])],
 ]
@@ -83,13 +84,13 @@ EFFECT_PAGE = [
 VOCAL, VOWELS = vowels(n, "Vocal filter", "Vocal Filter", val(0.01, 10, "Hz", EXP5))
 MORE_EFFECTS = [
     [Section("Pitch-shift chorus", 5, [
-        n.T("Pitch-shift chorus", "Pitch"), n.K("Pitch Chorus Detune", "Detune", val(0, 75, "", "X(3)")),
+        n.T("Pitch-shift chorus", "Pitch"), n.K("Pitch Chorus Detune", "Detune", val(0, 75, "ct", "X(3)")),
         n.K("Pitch Chorus Mix", "Mix"), n.B("Pitch Chorus Output level", "Level", val(-20, 20, "dB")),
         n.K("Pitch Chorus Delay", "Delay")]),
      Section("Auto-wah", 5, [
          n.T("Auto-Wah", "Auto-wah"), n.K("Auto Wah Frequency", "Frequency"),
          n.K("Auto Wah Threshold", "Threshold", val(0, -32, "dB")), n.K("Auto Wah Modulation Depth", "Depth"),
-         n.K("Auto Wah Auto rate", "Rate", val(0, 14))])],
+         n.K("Auto Wah Auto rate", "Rate", val(0, 14, "Hz", precision=1))])],
     VOCAL,
     VOWELS,
 ]
@@ -97,8 +98,8 @@ MORE_EFFECTS = [
 OUTPUT = [
     [Section("Plate reverb", 8, [
         n.K("Reverb Input gain", "Input", val(-60, 0, "dB")), n.K("Reverb HF Damping", "Damping"),
-        n.K("Reverb Brightness", "Bright"), n.K("Reverb Decay time", "Decay", val(0, 0.65)),
-        n.K("Reverb Pre-delay time", "Pre-delay"), n.K("Reverb Pre-delay feedback", "Pre fb", val(0, 0.8)),
+        n.K("Reverb Brightness", "Bright"), n.K("Reverb Decay time", "Decay", times(0, 0.65)),
+        n.K("Reverb Pre-delay time", "Pre-delay"), n.K("Reverb Pre-delay feedback", "Pre fb", times(0, 0.8)),
         n.K("Reverb Diffusion", "Diffusion"), n.K("Reverb Mix", "Mix")]),
      Section("Guitar amp", 4, [
          n.K("Guitar Amp Drive", "Drive"), n.K("Guitar Amp Volume", "Volume"), n.K("Guitar Amp Reverb", "Reverb"),

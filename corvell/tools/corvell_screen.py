@@ -18,7 +18,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
 
 from skinlib import (CHANNELS, EXP1, EXP3, EXP5, EXP65, EXPM3, VOICES, Names, Screen, Section,  # noqa: E402
-                     Value, comment, effect_order, equaliser, guitar_amp, pct, rack_effects, val, velocity_curve)
+                     Value, comment, effect_order, equaliser, guitar_amp, pct, rack_effects, times, val,
+                     velocity_curve)
 
 n = Names("Corvell")
 EFFECTS = ["Flanger", "Phaser", "Chorus", "Delay", "Compressor", "Overdrive"]
@@ -26,11 +27,11 @@ SQUARE = "X(2)"
 
 PIANO = [
     [Section("Hammer", 3, [
-        n.K("Hammer Hardness", "Hardness"), n.K("Hammer Noise", "Noise", val(0.2, 1.88, precision=2)),
-        n.K("Dynamics", "Dynamics", val(1, 80, precision=0))]),
+        n.K("Hammer Hardness", "Hardness"), n.K("Hammer Noise", "Noise", times(0.2, 1.88)),
+        n.K("Dynamics", "Dynamics", val(1, 80, "dB", precision=0))]),
      Section("Tonebar and pickup", 5, [
-         n.K("Tonebar Resonance", "Resonance", val(0.3, 1.245, precision=2)),
-         n.K("Pickup Distance", "Distance", val(0.2, 2, precision=2)), n.K("Pickup Alignment", "Alignment"),
+         n.K("Tonebar Resonance", "Resonance", times(0.3, 1.245)),
+         n.K("Pickup Distance", "Distance", times(0.2, 2)), n.K("Pickup Alignment", "Alignment"),
          n.K("Tuning", "Tuning", Value(400, 480, "Hz", precision=1)),
          n.C("Spectrum Profile", "Profile", [str(k) for k in range(1, 9)])]),
      Section("Damper", 2, [

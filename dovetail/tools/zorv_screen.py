@@ -14,6 +14,10 @@ import os
 import sys
 from xml.sax.saxutils import quoteattr
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
+
+from skinlib import cents, level_db, sampled, screen_name  # noqa: E402
+
 WIDTH = 1000
 HEIGHT = 532
 TAB_H = 34
@@ -21,6 +25,10 @@ PAGE_Y = 40
 PAGE_H = HEIGHT - PAGE_Y
 CELL_W = 72
 CELL_H = 78
+# The largest cells a page that has room gives its sections, and the largest knob.
+MAX_CELL_W = 200
+MAX_CELL_H = 200
+MAX_KNOB = 96
 TITLE_H = 18
 GAP = 8
 
@@ -71,11 +79,21 @@ JACK = 28
 
 # ---------------------------------------------------------------- controls
 class Knob:
-    def __init__(self, param, label, bipolar=False, low=None, high=None, unit="%"):
-        self.param, self.label, self.bipolar, self.unit = param, label, bipolar, unit
+    """A knob with its value below it: a whole number from low to high with its unit, or a
+    value (skinlib.Value) in the engine's own curve."""
+
+    def __init__(self, param, label, bipolar=False, low=None, high=None, unit="%", value=None):
+        self.param, self.label, self.bipolar, self.unit, self.value = param, label, bipolar, unit, value
         self.low = (-100 if bipolar else 0) if low is None else low
         self.high = 100 if high is None else high
         self.span = 1
+
+    def format(self, prefix=""):
+        """The value text's attributes (of the label, or with "text-" of the knob's tooltip)."""
+        if self.value:
+            return self.value.attributes(prefix)
+        text = '%smin-val="%d" %smax-val="%d"' % (prefix, self.low, prefix, self.high)
+        return text + (' %sunit=%s' % (prefix, quoteattr(self.unit)) if self.unit else "")
 
 
 class Toggle:
@@ -90,6 +108,10 @@ class Choice:
 
 def K(param, label, **kw):
     return Knob(param, label, **kw)
+
+
+# The oscillators' fine tune: a frequency factor from 1 to 1.18872549, up to three semitones.
+FINE = sampled(lambda p: cents(1 + 0.18872549 * p), "ct", 0)
 
 
 def M(param, label="Mod"):
@@ -207,7 +229,7 @@ PAGES = [
             K("ComplexOscPartOne_PitchOffset", "Offset"), M("ComplexOscPartOne_PitchOffsetModulation", "Offset mod"),
             Toggle("ComplexOscPartOne_PitchOffsetIsQuantized", "Offset", "Free", "Steps"),
             Choice("ComplexOscPartOne_PitchOffsetQuantized", "Step", NUMBERS(73)),
-            K("ComplexOscPartOne_Fine", "Fine", bipolar=True), M("ComplexOscPartOne_FineModulation", "Fine mod"),
+            K("ComplexOscPartOne_Fine", "Fine", value=FINE), M("ComplexOscPartOne_FineModulation", "Fine mod"),
             Toggle("ComplexOscPartOne_Keyboard", "Keys"),
             Choice("ComplexOscPartTwo_WaveformType", "Waveform", ["1", "2", "3"]),
             M("ComplexOscPartTwo_WaveformTypeModulation", "Wave mod"),
@@ -230,7 +252,7 @@ PAGES = [
             Choice("ModulationOscillator_FrequencyOffsetQuantized", "Step", NUMBERS(73)),
             Choice("ModulationOscillator_Waveform", "Waveform", ["1", "2", "Ramp"]),
             M("ModulationOscillator_WaveformModulation", "Wave mod"),
-            K("ModulationOscillator_Fine", "Fine", bipolar=True), M("ModulationOscillator_FineModulation", "Fine mod"),
+            K("ModulationOscillator_Fine", "Fine", value=FINE), M("ModulationOscillator_FineModulation", "Fine mod"),
             Toggle("ModulationOscillator_Keyboard", "Keys"),
             Toggle("ModulationOscillator_Range", "Range", "Low", "High")])],
     ]),
@@ -358,6 +380,7 @@ class Writer:
         self.lines = []
         self.params = []
         self.titles = set()
+        self.cell_w = CELL_W
 
     def title(self, text):
         assert text not in self.titles, text
@@ -367,9 +390,14 @@ class Writer:
     def emit(self, depth, text):
         self.lines.append("  " * depth + text)
 
-    def cell(self, depth, control, x, y, key):
-        w = CELL_W * control.span
-        knob = self.cell_h - 38
+    def cell(self, depth, control, x, y, key, section=None):
+        w = self.cell_w * control.span
+        # The tooltip line names the control as the screen does, its section's title and its own.
+        tip = 'param-tooltip-name=%s' % quoteattr(screen_name(section, control.label))
+        # The knob takes the cell's height less its name and value, up to MAX_KNOB; the three stand
+        # in the middle of a cell that has more room.
+        knob = min(self.cell_h - 38, w - 4, MAX_KNOB)
+        y += (self.cell_h - 38 - knob) // 2
         middle = y + 18 + knob // 2
         self.params.append(control.param)
         self.emit(depth, '<label title=%s x="%d" y="%d" w="%d" h="14" text=%s fontsize="%d" text-color="%s"/>'
@@ -377,22 +405,20 @@ class Writer:
                      11 if len(control.label) <= 9 * control.span else 10, NAME_TEXT))
         if isinstance(control, Knob):
             self.emit(depth, '<softknob title=%s param=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" fg-color="%s" '
-                      'ring-thickness="0.28"%s/>'
+                      'ring-thickness="0.28"%s %s %s/>'
                       % (self.title(key), quoteattr(control.param), x + (w - knob) // 2, y + 18, knob, knob, KNOB_BG,
                          self.accent,
-                         ' bipolar="1"' if control.bipolar else ""))
-            unit = ' unit=%s' % quoteattr(control.unit) if control.unit else ""
-            self.emit(depth, '<param-label title=%s param=%s x="%d" y="%d" w="%d" h="16" min-val="%d" max-val="%d"%s '
-                      'fontsize="11" text-color="%s"/>'
-                      % (self.title(key + " Value"), quoteattr(control.param), x, y + 20 + knob, w, control.low,
-                         control.high,
-                         unit, VALUE_TEXT))
+                         ' bipolar="1"' if control.bipolar else "", tip, control.format("text-")))
+            self.emit(depth, '<param-label title=%s param=%s x="%d" y="%d" w="%d" h="16" %s '
+                      'fontsize="11" text-color="%s" param-tooltip="0"/>'
+                      % (self.title(key + " Value"), quoteattr(control.param), x, y + 20 + knob, w,
+                         control.format(), VALUE_TEXT))
         elif isinstance(control, Toggle):
             self.emit(depth, '<buttoncontrolled title=%s param=%s x="%d" y="%d" w="%d" h="24" text=%s text-active=%s '
                       'fontsize="11" bg-color="%s" bg-active-color="%s" text-color="%s" text-color-active="%s" '
-                      'rounded-corners="1" rounded-corners-size="4"/>'
+                      'rounded-corners="1" rounded-corners-size="4" %s/>'
                       % (self.title(key), quoteattr(control.param), x + 5, middle - 12, w - 10, quoteattr(control.off),
-                         quoteattr(control.on), KNOB_BG, self.accent, VALUE_TEXT, TAB_ON_TEXT))
+                         quoteattr(control.on), KNOB_BG, self.accent, VALUE_TEXT, TAB_ON_TEXT, tip))
         else:
             n = len(control.items)
             last = n - 1
@@ -402,9 +428,9 @@ class Writer:
             longest = max(len(item) for item in control.items)
             size = 11 if longest <= 8 * control.span else 10
             self.emit(depth, '<textslider title=%s type="magnetic" param=%s x="%d" y="%d" w="%d" h="24" fontsize="%d" '
-                      'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2" %s>'
+                      'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2" %s %s>'
                       % (self.title(key), quoteattr(control.param), x + 4, middle - 12, w - 8, size, FIELD_BG,
-                         VALUE_TEXT, FIELD_BORDER, texts))
+                         VALUE_TEXT, FIELD_BORDER, texts, tip))
             # Each stretch of the drag gives one position of the engine's switch.
             for i in range(n):
                 self.emit(depth + 1, '<zone from="%.9g" to="%.9g" val="%.9g"/>' % (i / n, (i + 1) / n, i / last))
@@ -414,7 +440,7 @@ class Writer:
         controls = [c for c in controls if c is not None]
         slots = sum(c.span for c in controls)
         rows = (slots + cols - 1) // cols
-        w = cols * CELL_W + 8
+        w = cols * self.cell_w + 8
         h = TITLE_H + rows * self.cell_h + 4
         key = "Zorv %s %s" % (page, title)
         # Roughly 7 pixels per character of the 13-pixel titles: a longer title would be cut.
@@ -429,7 +455,8 @@ class Writer:
         for c in controls:
             if col + c.span > cols:
                 col, row = 0, row + 1
-            self.cell(depth + 1, c, 4 + col * CELL_W, TITLE_H + row * self.cell_h, "%s %s" % (key, c.param))
+            self.cell(depth + 1, c, 4 + col * self.cell_w, TITLE_H + row * self.cell_h, "%s %s" % (key, c.param),
+                      title)
             col += c.span
         self.emit(depth, '</smartcomponent>')
         return w, h
@@ -437,21 +464,25 @@ class Writer:
     def page(self, depth, name, rows):
         self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
                   % (self.title("Zorv Page " + name), PAGE_Y, WIDTH, PAGE_H, "" if name == PAGES[0][0] else ' hide="1"'))
-        # The cells grow with the room the page leaves, up to a knob of 56 pixels.
+        # The cells grow with the room the page leaves: in height, and in width so that each row spans
+        # the page (even widths keep every edge on a whole pixel at 150 %).
         def cell_rows(section):
             _, cols, controls = section
             return (sum(c.span for c in controls if c is not None) + cols - 1) // cols
         grid = sum(max(cell_rows(sec) for sec in row) for row in rows)
         frames = len(rows) * (TITLE_H + 4 + 6) + 4
-        self.cell_h = max(CELL_H, min(94, (PAGE_H - frames) // grid))
+        self.cell_h = max(CELL_H, min(MAX_CELL_H, (PAGE_H - frames) // grid))
         y = 4
         for row in rows:
             x = GAP
             tallest = 0
+            room = WIDTH - GAP * (len(row) + 1) - 8 * len(row)
+            self.cell_w = max(CELL_W, min(MAX_CELL_W, room // sum(cols for _, cols, _ in row) // 2 * 2))
             for title, cols, controls in row:
                 w, h = self.section(depth + 1, name, title, cols, controls, x, y)
                 x += w + GAP
                 tallest = max(tallest, h)
+            self.cell_w = CELL_W
             assert x <= WIDTH, (name, row[0][0], x)
             y += tallest + 6
         assert y <= PAGE_H + 6, (name, y)
@@ -567,7 +598,7 @@ class Writer:
                       'rounded-corners-size="4"/>'
                       % (self.title(tab), GAP + (n - 1) * tab_w, tab_w - 6, n, KNOB_BG, self.accent, VALUE_TEXT,
                          TAB_ON_TEXT))
-        name_w = 96
+        name_w = 104
         col_w = (WIDTH - 2 * GAP - 8 - name_w) // 16
         rows = [("Time", "PointX", 16), ("Level", "PointY", 16), ("Bend", "Tension", 15),
                 ("Random time", "RandomX", 16), ("Random level", "RandomY", 16)]
@@ -606,9 +637,10 @@ class Writer:
                     # A bend sits between its two points.
                     x = 4 + name_w + i * col_w + (col_w // 2 if slot == "Tension" else 0)
                     self.emit(depth + 3, '<textslider title=%s param=%s x="%d" y="%d" w="%d" h="24" fontsize="11" '
-                              'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2"/>'
+                              'bg-color="%s" text-color="%s" border="1" border-color="%s" precision-displayed="2" '
+                              'param-tooltip-name=%s/>'
                               % (self.title("%s %s" % (curve, param)), quoteattr(param), x + 2, y, col_w - 4,
-                                 FIELD_BG, VALUE_TEXT, FIELD_BORDER))
+                                 FIELD_BG, VALUE_TEXT, FIELD_BORDER, quoteattr("%s %d" % (label, i + 1))))
             self.emit(depth + 2, '</smartcomponent>')
             self.emit(depth + 1, '</smartcomponent>')
         self.emit(depth, '</smartcomponent>')
@@ -620,6 +652,9 @@ class Writer:
                   % (self.title("Zorv Page " + name), PAGE_Y, WIDTH, PAGE_H))
         half = (WIDTH - 3 * GAP) // 2
         groups = []
+        # Five cells across each half, the effects' pages three rows of them at most.
+        cols = 5
+        self.cell_w = (half - 8) // cols // 2 * 2
         for slot in (1, 2):
             self.cell_h = CELL_H
             x0 = GAP + (slot - 1) * (half + GAP)
@@ -633,7 +668,8 @@ class Writer:
             for i, control in enumerate([Choice(p + "Type", "Effect", FX_TYPES, span=2), Toggle(p + "Active", "Active"),
                                          K(p + "Dry/Wet", "Dry/wet")]):
                 offsets = [0, 2, 3]
-                self.cell(depth + 2, control, 4 + offsets[i] * CELL_W, TITLE_H, "%s %s" % (key, control.param))
+                self.cell(depth + 2, control, 4 + offsets[i] * self.cell_w, TITLE_H, "%s %s" % (key, control.param),
+                          "Insert effect %d" % slot)
             pages = effect_pages(slot)
             tab_w = (half - 8) // 5
             tabs = []
@@ -646,21 +682,21 @@ class Writer:
                           % (self.title(tab), 4 + (i % 5) * tab_w, TITLE_H + CELL_H + 6 + (i // 5) * 26, tab_w - 4,
                              quoteattr(kind), KNOB_BG, self.accent, VALUE_TEXT, TAB_ON_TEXT))
             top = TITLE_H + CELL_H + 6 + 2 * 26 + 4
-            cols = (half - 8) // CELL_W
             bodies = []
-            self.cell_h = 94
+            self.cell_h = min(MAX_CELL_H, (PAGE_H - 10 - top) // 3)
             for kind, controls in pages:
                 body = "%s Page %s" % (key, kind)
                 bodies.append(body)
                 self.emit(depth + 2, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
                           % (self.title(body), top, half, PAGE_H - 10 - top, "" if kind == pages[0][0] else ' hide="1"'))
                 for i, control in enumerate(controls):
-                    self.cell(depth + 3, control, 4 + (i % cols) * CELL_W, (i // cols) * self.cell_h,
-                              "%s %s" % (body, control.param))
+                    self.cell(depth + 3, control, 4 + (i % cols) * self.cell_w, (i // cols) * self.cell_h,
+                              "%s %s" % (body, control.param), kind)
                 assert (len(controls) + cols - 1) // cols * self.cell_h <= PAGE_H - 10 - top, kind
                 self.emit(depth + 2, '</smartcomponent>')
             self.emit(depth + 1, '</smartcomponent>')
             groups.append((key, tabs, bodies))
+        self.cell_w = CELL_W
         self.emit(depth, '</smartcomponent>')
         return groups
 
@@ -680,6 +716,12 @@ def build():
               'repeller-relative-size="1" repeller-halo-relative-size="0.25" repeller-halo-period="600" '
               'repeller-halo-time="2400"/>')
     w.emit(1, '</predefined-styles>')
+    # The line the host product shows in the slot page's bottom bar: the name and value of the
+    # control under the mouse, as the screen shows them.
+    w.emit(1, '<sharedcomponents>')
+    w.emit(2, '<messagemanager x="0" y="5" w="370" h="24" fontsize="12" text-color="%s" bg-color="%s" '
+              'text-justify="l" text-x="6"/>' % (VALUE_TEXT, FIELD_BG))
+    w.emit(1, '</sharedcomponents>')
     w.emit(1, '<components x="0" y="0" w="%d" h="%d" bg-color="%s">' % (WIDTH, HEIGHT, BG))
     # The parts the host product moves into its own toolbars when the screen runs in a slot.
     w.emit(2, '<smartcomponent title="toolbarfile" x="0" y="0" w="390" h="40" hide="1">')
@@ -702,19 +744,26 @@ def build():
     w.emit(4, '</smartcomponent>')
     w.emit(3, '</smartcomponent>')
     w.emit(2, '</smartcomponent>')
-    w.emit(2, '<smartcomponent title="bottomtoolbarfile" x="0" y="0" w="260" h="30" hide="1">')
-    w.emit(3, '<smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="260" h="30">')
-    w.emit(4, '<smartcomponent title="Toolbar_bottom_Specific" x="0" y="0" w="260" h="30">')
+    # The master volume, a gain of 0 to 1, in dB beside its bar.
+    volume = Knob("OutputSection_MasterVolume", "Volume", value=level_db(lambda p: p))
+    w.emit(2, '<smartcomponent title="bottomtoolbarfile" x="0" y="0" w="320" h="30" hide="1">')
+    w.emit(3, '<smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="320" h="30">')
+    w.emit(4, '<smartcomponent title="Toolbar_bottom_Specific" x="0" y="0" w="320" h="30">')
     w.emit(5, '<label title="Zorv Bottom Volume Name" x="4" y="7" w="50" h="16" text="Volume" fontsize="11" '
               'text-justify="l" text-color="%s"/>' % NAME_TEXT)
     w.emit(5, '<slider title="Zorv Bottom Volume" view="softbar" param="OutputSection_MasterVolume" x="56" y="6" '
-              'w="100" h="18" horizontal="1" margin-height="6" bg-color="%s" fg-color="%s"/>' % (KNOB_BG, w.accent))
-    w.emit(5, '<label title="Zorv Bottom Voices Name" x="164" y="7" w="44" h="16" text="Voices" fontsize="11" '
+              'w="100" h="18" horizontal="1" margin-height="6" bg-color="%s" fg-color="%s" param-tooltip-name="Volume" '
+              '%s/>' % (KNOB_BG, w.accent, volume.format("text-")))
+    w.emit(5, '<param-label title="Zorv Bottom Volume Value" param="OutputSection_MasterVolume" x="160" y="7" w="60" '
+              'h="16" %s fontsize="11" text-justify="l" text-color="%s" param-tooltip="0"/>'
+              % (volume.format(), VALUE_TEXT))
+    w.emit(5, '<label title="Zorv Bottom Voices Name" x="224" y="7" w="44" h="16" text="Voices" fontsize="11" '
               'text-justify="l" text-color="%s"/>' % NAME_TEXT)
-    w.emit(5, '<textslider title="Zorv Bottom Voices" type="magnetic" param="Keyboard_Polyphony" x="208" y="4" w="46" '
+    w.emit(5, '<textslider title="Zorv Bottom Voices" type="magnetic" param="Keyboard_Polyphony" x="268" y="4" w="46" '
               'h="22" fontsize="11" bg-color="%s" text-color="%s" border="1" border-color="%s" '
-              'precision-displayed="2" %s>' % (FIELD_BG, VALUE_TEXT, FIELD_BORDER,
-                                               " ".join('text-for-value="%.9g;%d"' % (i / 3, i + 1) for i in range(4))))
+              'precision-displayed="2" param-tooltip-name="Voices" %s>'
+              % (FIELD_BG, VALUE_TEXT, FIELD_BORDER,
+                 " ".join('text-for-value="%.9g;%d"' % (i / 3, i + 1) for i in range(4))))
     for i in range(4):
         w.emit(6, '<zone from="%.9g" to="%.9g" val="%.9g"/>' % (i / 4, (i + 1) / 4, i / 3))
     w.emit(5, '</textslider>')

@@ -15,9 +15,14 @@ Three pages, chosen by the tabs at the top right:
 Every control is bound to the parameter of that name (strict names).
 Run it again after changing it rather than editing the skin.
 """
+import math
 import os
 import sys
 from xml.sax.saxutils import quoteattr
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
+
+from skinlib import val  # noqa: E402
 
 W, H = 1000, 532
 TEXT = "ffe8edf2"
@@ -62,21 +67,18 @@ def voice(name):
     return VOICE + "Palmyre_Voice_" + name
 
 
-def knob(x, y, label, name, shown=None, bipolar=False):
-    """A knob with its name above and, for a linear parameter, its value
-    below (shown: minimum, maximum, unit)."""
+def knob(x, y, label, name, shown, bipolar=False):
+    """A knob with its name above and its value below in the voice's own
+    range and curve (shown: a skinlib Value); its tooltip reads the same."""
     param = voice(name)
     extra = {"bipolar": 1} if bipolar else {}
-    parts = [
+    return [
         el("label", f"Halvex Knob {name} Name", x=x, y=y, w=72, h=14, text=label, fontsize=11, text_color=DIM),
-        el("softknob", f"Halvex Knob {name}", param=param, x=x + 12, y=y + 16, w=48, h=48, bg_color="ff2c3e50",
-           fg_color=ACCENT, ring_thickness="0.28", **extra),
+        [f'<softknob title={quoteattr(f"Halvex Knob {name}")} {attrs(param=param, x=x + 12, y=y + 16, w=48, h=48, bg_color="ff2c3e50", fg_color=ACCENT, ring_thickness="0.28", param_tooltip_name=label, **extra)} '
+         f'{shown.attributes("text-")}/>'],
+        [f'<param-label title={quoteattr(f"Halvex Knob {name} Value")} {attrs(param=param, x=x, y=y + 66, w=72, h=16)} '
+         f'{shown.attributes()} {attrs(fontsize=11, text_color=TEXT, param_tooltip=0)}/>'],
     ]
-    if shown:
-        low, high, unit = shown
-        parts.append(el("param-label", f"Halvex Knob {name} Value", param=param, x=x, y=y + 66, w=72, h=16,
-                        min_val=low, max_val=high, unit=unit, fontsize=11, text_color=TEXT))
-    return parts
 
 
 def toggle(x, y, w, label, name, tip):
@@ -121,10 +123,15 @@ def sample_panel():
            curve_color="ff30a070", bg_color=FIELD, x=8, y=310, w=DEPTH_W, h=166),
     ]
     x0, y0 = 8 + DEPTH_W + 8, 294
-    row1 = [("Level", "Level", (0, 100, "%")), ("Octave", "Octave", (-3, 3, "")),
-            ("Semitone", "Semitone", (-12, 12, "")), ("Fine", "Fine", (-99, 99, "ct"))]
-    row2 = [("Attack", "AttackTime", None), ("Decay", "Damping1", None), ("Cutoff", "FilterCutoff", (0, 100, "%")),
-            ("Speed", "Speed", (0, 100, "%"))]
+    # The voice's own ranges and curves: the level in dB, the tunings, the envelope's times in
+    # ms, the filter's cutoff 20 Hz times 2 to the ninefold position.
+    row1 = [("Level", "Level", val(-70, 6, "dB", "BipolarVariableCenterInvPow(0.5,0.921053)", 1)),
+            ("Octave", "Octave", val(-3, 3, "oct", precision=0)), ("Semitone", "Semitone", val(-12, 12, "st", precision=0)),
+            ("Fine", "Fine", val(-99, 99, "ct", precision=0))]
+    row2 = [("Attack", "AttackTime", val(0, 16383, "s-ms", "Exp(5.21589)")),
+            ("Decay", "Damping1", val(0, 65535, "s-ms", "Exp(5.21589)")),
+            ("Cutoff", "FilterCutoff", val(20, 10240, "Hz", "Exp(%.7f)" % (9 * math.log(2)), 0)),
+            ("Speed", "Speed", val(0, 100, "%", precision=0))]
     for i, (label, name, shown) in enumerate(row1):
         children += knob(x0 + i * KNOB_STEP, y0, label, name, shown, bipolar=name in ("Octave", "Semitone", "Fine"))
     for i, (label, name, shown) in enumerate(row2):

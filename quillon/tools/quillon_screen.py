@@ -24,11 +24,18 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
 
-from skinlib import CHANNELS, Names, numbered, Screen, Section, comment, pct, val  # noqa: E402
+from skinlib import CHANNELS, Names, numbered, Screen, Section, comment, pct, table, val  # noqa: E402
 
 ACCENT = "ff5aa8e8"
 n = Names("Quillon")
 P = n.P
+
+# The processor's own tables: the decay and glide times, and the mixes of two
+# sources (-100 % all the first one, 100 % all the second).
+DECAY = table([14000 * k for k in (0, 0.005714, 0.010714, 0.025, 0.035714, 0.05, 0.071429, 0.18, 1)], "s-ms", 1)
+GLIDE = table([2000 * k for k in (0, 0.005, 0.0115, 0.018, 0.0295, 0.041, 0.05, 0.06, 0.08, 0.25, 1)], "s-ms", 1)
+MIX = table([200 * k - 100 for k in (0, 0.03, 0.065, 0.1, 0.14, 0.19, 0.24, 0.325, 0.41, 0.47, 0.5, 0.53, 0.59,
+                                     0.675, 0.76, 0.81, 0.86, 0.9, 0.935, 0.97, 1)], "%", 0)
 
 
 EXP3, EXP5, EXP65, EXPM5 = "Exp(3)", "Exp(5)", "Exp(6.5)", "Exp(-5)"
@@ -58,31 +65,33 @@ VOICE = [
     [Section("VCO1", 6, [
         n.C("VCO1 Freq (coarse)", "Coarse", SEMITONES),
         n.B("VCO1 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0)),
-        n.B("VCO1 Mix", "Saw/pulse"),
+        n.B("VCO1 Mix", "Saw/pulse", MIX),
         n.K("VCO1 PW", "Width", val(10, 90, "%", precision=0)),
         n.B("VCO1 Modulation Amount", "Freq/PWM"),
         n.C("VCO1 Modulation Source", "Mod source", SOURCES1)]),
      Section("VCO2", 7, [
          n.C("VCO2 Freq (coarse)", "Coarse", SEMITONES),
          n.B("VCO2 Freq (fine)", "Fine", val(-100, 100, "ct", precision=0)),
-         n.B("VCO2 Mix", "Saw/pulse"),
+         n.B("VCO2 Mix", "Saw/pulse", MIX),
          n.K("VCO2 PW", "Width", val(10, 90, "%", precision=0)),
          n.B("VCO2 Modulation Amount", "Freq/PWM"),
          n.C("VCO2 Modulation Source", "Mod source", SOURCES2), n.T("VCO Hard Sync", "Sync")])],
     [Section("Sub-oscillator and noise", 4, [
-        n.B("SubOsc/Noise Mix", "Sub/noise"),
+        n.B("SubOsc/Noise Mix", "Sub/noise", MIX),
         n.K("SubOsc Pulse Width", "Sub width", val(10, 90, "%", precision=0)),
         n.C("SubOsc Waveshape", "Sub wave", SHAPES), n.C("SubOsc Octave", "Sub oct.", ["-2", "-1"])]),
      Section("Filter", 5, [
-         n.K("VCF Freq", "Cutoff", val(20, 15000, "Hz", EXP65)), n.K("VCF Mode", "Mode"), n.K("VCF Res", "Resonance"),
+         n.K("VCF Freq", "Cutoff", val(20, 15000, "Hz", EXP65)),
+         # The mode blends band-pass, low-pass, notch and high-pass: the processor's text names the blend.
+         n.K("VCF Mode", "Mode", engine_text=True), n.K("VCF Res", "Resonance"),
          n.B("VCF Modulation Amount", "Mod"),
          n.C("VCF Modulation Source", "Mod source", SOURCES2)])],
     [Section("Envelopes", 6, [
-        n.K("ENV1 Attack", "1 Attack", val(0, 7000, "s-ms", EXP65)), n.K("ENV1 Decay", "1 Decay"),
+        n.K("ENV1 Attack", "1 Attack", val(0, 7000, "s-ms", EXP65)), n.K("ENV1 Decay", "1 Decay", DECAY),
         n.K("ENV1 Sustain", "1 Sustain", val(-60, 0, "dB", EXPM5)),
-        n.K("ENV2 Attack", "2 Attack", val(0, 7000, "s-ms", EXP65)), n.K("ENV2 Decay", "2 Decay"),
+        n.K("ENV2 Attack", "2 Attack", val(0, 7000, "s-ms", EXP65)), n.K("ENV2 Decay", "2 Decay", DECAY),
         n.K("ENV2 Sustain", "2 Sustain", val(-60, 0, "dB", EXPM5))]),
-     Section("Portamento", 2, [n.T("Portamento On/Off", "Glide"), n.K("Portamento Time", "Time")]),
+     Section("Portamento", 2, [n.T("Portamento On/Off", "Glide"), n.K("Portamento Time", "Time", GLIDE)]),
      Section("LFO1", 3, [
          n.K("LFO1 Freq", "Rate", val(0.01, 13, "Hz", EXP3)), n.T("LFO1 Sync", "Sync"),
          n.C("LFO1 Freq ratio", "Ratio", LFO_RATIOS)])],
@@ -148,11 +157,11 @@ EFFECTS = [
         n.T("Chorus On/Off", "Chorus"), n.K("Chorus rate", "Rate", val(0.01, 5, "Hz", EXP5)),
         n.T("Chorus tempo sync", "Sync"), n.C("Chorus rate (sync)", "Sync rate", CHORUS_SYNC),
         n.C("Chorus shape", "Shape", ["Sine", "Noise"]), n.K("Chorus feedback", "Feedback"),
-        n.K("Chorus delay", "Delay", val(230, 2500, precision=0)), n.K("Chorus depth", "Depth"),
+        n.K("Chorus delay", "Delay"), n.K("Chorus depth", "Depth"),
         n.K("Chorus spread", "Spread", pct(EXP5)), n.K("Chorus dry/wet", "Dry/wet")])],
     [Section("Overdrive", 4, [
         n.T("Overdrive On/Off", "Overdrive"), n.K("Overdrive drive", "Drive"), n.K("Overdrive dry/wet", "Dry/wet"),
-        n.K("Overdrive damping", "Damping", val(0.05, 0.999))]),
+        n.K("Overdrive damping", "Damping", val(5, 99.9, "%", precision=0))]),
      Section("Output", 2, [
          n.K("Master Volume", "Volume", val(-80, 24, "dB", "BipolarVariableCenterInvPow(0.5,0.7692308)", 1)),
          n.T("Clip On/Off", "Clip")])],

@@ -25,6 +25,7 @@ main()); the writer asserts that every title is unique, every section fits
 its page, every name fits its cell and no parameter has two controls, and
 returns the parameters the screen binds.
 """
+import math
 import os
 import re
 import struct
@@ -43,6 +44,11 @@ CELL_H = 84
 FIXED_CELL_H = 78
 # The smallest cell: its knob (the cell less its name and value) 24 pixels.
 MIN_CELL_H = 64
+# The largest cells a page that has room gives its sections.
+MAX_CELL_W = 200
+MAX_CELL_H = 200
+# The largest knob: a taller or wider cell centres its name, knob and value.
+MAX_KNOB = 96
 TITLE_H = 18
 GAP = 8
 
@@ -63,6 +69,7 @@ PIN_BG = "ffd8dce4"
 # Rough width of a character of the screen's font, in pixels per pixel of
 # font size: a text longer than this allows would be cut.
 CHAR_WIDTH = 0.58
+DIGIT_WIDTH = 0.64
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 RESOURCES = os.path.join(ROOT, "data", "resources")
@@ -127,17 +134,72 @@ class Value:
     curve onto lo..hi (a curve text of the product's knob curves)."""
 
     def __init__(self, lo, hi, unit="", curve="linear", precision=None):
+        # A level reads to a tenth of a decibel unless the caller says otherwise.
+        if precision is None and unit == "dB":
+            precision = 1
         self.lo, self.hi, self.unit, self.curve, self.precision = lo, hi, unit, curve, precision
 
-    def attributes(self):
-        text = 'mapping-min="%g" mapping-max="%g"' % (self.lo, self.hi)
+    def attributes(self, prefix=""):
+        """The param-label's attributes; with the prefix "text-", those that
+        give a control the same text for its tooltip."""
+        text = '%smapping-min="%.9g" %smapping-max="%.9g"' % (prefix, self.lo, prefix, self.hi)
         if self.curve != "linear":
-            text += ' mapping=%s' % quoteattr(self.curve)
+            text += ' %smapping=%s' % (prefix, quoteattr(self.curve))
         if self.precision is not None:
-            text += ' mapping-precision="%d"' % self.precision
+            text += ' %smapping-precision="%d"' % (prefix, self.precision)
         if self.unit:
-            text += ' unit=%s' % quoteattr(self.unit)
+            text += ' %sunit=%s' % (prefix, quoteattr(self.unit))
         return text
+
+    def text(self, position):
+        """The text the screen shows at a position (as the value texts write
+        it), for the generators' check that it fits its cell."""
+        value = self.at(position)
+        if self.unit == "s-ms" and abs(value) >= 1000:
+            return "%.2f s" % (value / 1000.0)
+        decimals = self.precision
+        if decimals is None:
+            a = abs(value)
+            decimals = 2 if a == 0 else 3 if a < 1 else 2 if a < 10 else 1 if a < 100 else 0
+        number = "%.*f" % (decimals, value)
+        unit = "ms" if self.unit == "s-ms" else self.unit
+        return number + (" " + unit if unit else "")
+
+    def widest(self):
+        """The longest text along the knob's travel."""
+        return max((self.text(i / 64) for i in range(65)), key=len)
+
+    def at(self, position):
+        """The value shown at a position (for the generators' own checks)."""
+        lo, hi, curve = self.lo, self.hi, self.curve
+        p = min(1.0, max(0.0, position))
+        if curve.startswith("Segments("):
+            points = [tuple(float(v) for v in pair.split(":")) for pair in curve[9:-1].split(";")]
+            for (p0, v0), (p1, v1) in zip(points, points[1:]):
+                if p <= p1:
+                    return v0 + (v1 - v0) * (p - p0) / (p1 - p0)
+            return points[-1][1]
+        if curve.startswith("Steps("):
+            n = float(curve[6:-1])
+            y = 1.0 if p >= 1.0 else int(p * n) / n
+        elif curve.startswith("Exp("):
+            a = float(curve[4:-1])
+            y = (math.exp(a * p) - 1) / (math.exp(a) - 1)
+        elif curve.startswith("X("):
+            y = p ** float(curve[2:-1])
+        elif curve.startswith("InvX("):
+            y = 1 - (1 - p) ** float(curve[5:-1])
+        elif curve.startswith("BipolarX("):
+            x = 2 * p - 1
+            y = 0.5 + 0.5 * math.copysign(abs(x) ** float(curve[9:-1]), x)
+        elif curve.startswith("BipolarVariableCenterInvPow("):
+            exponent, z = (float(v) for v in curve[28:-1].split(","))
+            y = z + (1 - z) * (1 - (1 - (p - z) / (1 - z)) ** exponent) if p > z else z * (p / z) ** exponent
+        elif curve == "linear":
+            y = p
+        else:
+            raise ValueError(curve)
+        return lo + (hi - lo) * y
 
 
 def val(lo, hi, unit="", curve="linear", precision=None):
@@ -150,9 +212,105 @@ def pct(curve="linear"):
 
 def steps(lo, hi, unit=""):
     """A whole number lo..hi that the processor takes as lo + trunc(position x
-    (hi - lo)): shown rounded from a range half a step lower, so that the
-    label names the number the processor plays."""
-    return Value(lo - 0.5, hi - 0.5, unit, precision=0)
+    (hi - lo)): the label names the number the processor plays."""
+    return Value(lo, hi, unit, "Steps(%d)" % (hi - lo), precision=0)
+
+
+def segments(points, unit="", precision=None):
+    """A value the processor reads through a curve straight between points
+    (position, value), in the unit shown."""
+    assert points[0][0] == 0 and points[-1][0] == 1, points
+    text = ";".join("%.9g:%.9g" % (p, v) for p, v in points)
+    return Value(points[0][1], points[-1][1], unit, "Segments(%s)" % text, precision)
+
+
+def sampled(function, unit="", precision=None, count=64, positions=None):
+    """A value the processor reads through a curve of its own (function of the
+    position), drawn straight between count + 1 of its points (or at the
+    positions given, from 0 to 1)."""
+    positions = positions or [i / count for i in range(count + 1)]
+    return segments([(p, function(p)) for p in positions], unit, precision)
+
+
+def table(values, unit="", precision=None):
+    """A value the processor interpolates in a table of values at equal
+    positions (0, 1/(n - 1), ... 1)."""
+    last = len(values) - 1
+    return segments([(i / last, v) for i, v in enumerate(values)], unit, precision)
+
+
+def staircase(starts, values, unit="", precision=0):
+    """A whole number that the processor reads from stretches of the position:
+    values[k] from starts[k] up to the next start (starts[0] is 0)."""
+    assert starts[0] == 0 and len(starts) == len(values), (starts, values)
+    points = []
+    for k, (start, value) in enumerate(zip(starts, values)):
+        end = starts[k + 1] if k + 1 < len(starts) else 1.0
+        points.append((start, value))
+        if k + 1 < len(starts):
+            points.append((end - 1e-6, value))
+    if points[-1][0] != 1:
+        points.append((1.0, values[-1]))
+    return segments(points, unit, precision)
+
+
+def interpolate(values, position):
+    """A table of values at equal positions, read straight between them."""
+    last = len(values) - 1
+    x = min(1.0, max(0.0, position)) * last
+    i = min(int(x), last - 1)
+    return values[i] + (values[i + 1] - values[i]) * (x - i)
+
+
+def integer_steps(function, unit="", resolution=24000):
+    """A whole number that the processor computes from the position by a
+    function of its own: its stretches found by reading it finely."""
+    starts, values = [0.0], [function(0.0)]
+    for i in range(1, resolution + 1):
+        p = i / resolution
+        v = function(p)
+        if v != values[-1]:
+            # The exact start lies in the last step read: halve it down.
+            lo, hi = (i - 1) / resolution, p
+            for _ in range(30):
+                mid = (lo + hi) / 2
+                if function(mid) == v:
+                    hi = mid
+                else:
+                    lo = mid
+            starts.append(hi)
+            values.append(v)
+    return staircase(starts, values, unit)
+
+
+def level_db(gain, precision=1, floor=-100.0):
+    """A gain (function of the position, 0 at silence) in dB, read closely
+    near silence."""
+    positions = [0, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.035, 0.05, 0.075] + [round(0.1 + 0.025 * i, 6)
+                                                                                     for i in range(37)]
+    return sampled(lambda p: decibels(gain(p), floor), "dB", precision, positions=positions)
+
+
+def cents(ratio):
+    """A frequency ratio in cents."""
+    return 1200.0 * math.log2(ratio)
+
+
+def decibels(gain, floor=-100.0):
+    """A gain in dB, no lower than the floor (silence)."""
+    return max(floor, 20.0 * math.log10(gain)) if gain > 0 else floor
+
+
+def mirror(inner, unit="", precision=None, sign=-1.0):
+    """A bipolar value that a table folds about the middle: inner(d) for
+    positions above 0.5 (d = position - 0.5), sign x inner(d) below."""
+    return sampled(lambda p: inner(p - 0.5) if p > 0.5 else sign * inner(0.5 - p), unit, precision)
+
+
+def times(lo, hi, curve="linear"):
+    """A factor of the processor's own (a gain, a ratio, a distance against
+    its usual one) shown in percent of 1: 0.2 to 2 reads 20 % to 200 %."""
+    return Value(100.0 * lo, 100.0 * hi, "%", curve, precision=0)
 
 
 PERCENT = Value(0, 100, "%", precision=0)
@@ -162,17 +320,22 @@ VELOCITY = Value(0, 127, "", precision=0)
 
 # ------------------------------------------------------------------ controls
 class Knob:
-    def __init__(self, param, label, value=None, bipolar=False, fader=False, tip=None):
+    """engine_text: the tooltip line shows the processor's own text of the
+    value instead of the knob's (for a value whose meaning another switch
+    changes, such as a rate that follows the tempo)."""
+
+    def __init__(self, param, label, value=None, bipolar=False, fader=False, tip=None, engine_text=False):
         self.param, self.label, self.bipolar, self.fader = param, label, bipolar, fader
         self.value = value or (BIPOLAR_PERCENT if bipolar else PERCENT)
-        self.tip = tip or label
+        self.tip = tip
+        self.engine_text = engine_text
         self.span = 1
 
 
 class Toggle:
     def __init__(self, param, label, off="Off", on="On", tip=None, span=1):
         self.param, self.label, self.off, self.on, self.span = param, label, off, on, span
-        self.tip = tip or label
+        self.tip = tip
 
 
 class Choice:
@@ -191,7 +354,7 @@ class Choice:
 
     def __init__(self, param, label, items, span=1, kind="bins", bounds=None, writes=None, tip=None):
         self.param, self.label, self.items, self.span = param, label, list(items), span
-        self.tip = tip or label
+        self.tip = tip
         n = len(self.items)
         assert n >= 2, param
         last = n - 1
@@ -224,8 +387,9 @@ def index_choice(param, label, items, top, **kw):
 
 
 class Lamp:
-    def __init__(self, param, label, colour=LAMP_ON):
+    def __init__(self, param, label, colour=LAMP_ON, tip=None):
         self.param, self.label, self.colour, self.span = param, label, colour, 1
+        self.tip = tip
 
 
 class Blank:
@@ -247,7 +411,8 @@ class Names:
     With a prefix, the plug-in's name of a processor parameter is
     "<prefix>_<name>" with every character other than a letter or digit
     made "_"; without one, the processor's name as it stands. A control's
-    tooltip is the processor's name."""
+    tooltip names it as the screen does: its section's title and its own
+    name (tip= gives another)."""
 
     def __init__(self, prefix=None):
         self.prefix = prefix
@@ -256,23 +421,34 @@ class Names:
         return self.prefix + "_" + re.sub(r"[^A-Za-z0-9]", "_", name) if self.prefix else name
 
     def K(self, name, label, value=None, **kw):
-        return Knob(self.P(name), label, value, tip=kw.pop("tip", name), **kw)
+        return Knob(self.P(name), label, value, **kw)
 
     def B(self, name, label, value=None, **kw):
         """A bipolar amount, centred at half the knob's travel."""
-        return Knob(self.P(name), label, value, bipolar=True, tip=kw.pop("tip", name), **kw)
+        return Knob(self.P(name), label, value, bipolar=True, **kw)
 
     def T(self, name, label, off="Off", on="On", **kw):
-        return Toggle(self.P(name), label, off, on, tip=kw.pop("tip", name), **kw)
+        return Toggle(self.P(name), label, off, on, **kw)
 
     def C(self, name, label, items, span=1, **kw):
-        return Choice(self.P(name), label, items, span, tip=kw.pop("tip", name), **kw)
+        return Choice(self.P(name), label, items, span, **kw)
 
     def I(self, name, label, items, top, **kw):
-        return index_choice(self.P(name), label, items, top, tip=kw.pop("tip", name), **kw)
+        return index_choice(self.P(name), label, items, top, **kw)
 
     def L(self, name, label, **kw):
         return Lamp(self.P(name), label, **kw)
+
+
+def screen_name(section, label):
+    """How the tooltip line names a control: its section's title and its own
+    name; the longer one alone when it holds the other ("Chorus", "Mixer
+    envelope" for its "Envelope" switch)."""
+    if not section or section.lower() in label.lower():
+        return label
+    if label.lower() in section.lower():
+        return section
+    return "%s %s" % (section, label)
 
 
 # ------------------------------------------------------------------ layout
@@ -328,7 +504,7 @@ class Screen:
                          'text-color="%s"/>' % (self.title(key), x, y, w, h, quoteattr(text), size, justify, colour))
 
     # -------------------------------------------------------------- controls
-    def cell(self, depth, control, x, y, key):
+    def cell(self, depth, control, x, y, key, section=None):
         if isinstance(control, Blank):
             return
         w = self.cell_w * control.span
@@ -340,14 +516,19 @@ class Screen:
                 self.emit(depth, line)
             return
         # The knob takes the cell's height less its name and value, and no
-        # more than the cell's width.
-        knob = min(self.cell_h - 40, self.cell_w - 4)
+        # more than the cell's width or MAX_KNOB; the three stand in the
+        # middle of a cell that has more room.
+        knob = min(self.cell_h - 40, self.cell_w - 4, MAX_KNOB)
+        y += (self.cell_h - 40 - knob) // 2
         middle = y + 18 + knob // 2
         self.params.append(control.param)
         self.label(depth, key + " Name", x, y + 2, w, 14, control.label,
                    11 if fits(control.label, 11, w - 2) else 10)
-        tip = 'param-tooltip-name=%s' % quoteattr(getattr(control, "tip", control.label))
+        tip = 'param-tooltip-name=%s' % quoteattr(control.tip or screen_name(section, control.label))
         if isinstance(control, Knob):
+            # The knob's tooltip reads its value as the label below it does.
+            if not control.engine_text:
+                tip += " " + control.value.attributes("text-")
             if control.fader:
                 self.emit(depth, '<slider title=%s view="softbar" param=%s x="%d" y="%d" w="18" h="%d" bg-color="%s" '
                                  'fg-color="%s" %s%s/>'
@@ -359,6 +540,10 @@ class Screen:
                                  'ring-thickness="0.28" %s%s/>'
                           % (self.title(key), quoteattr(control.param), x + (w - knob) // 2, y + 18, knob, knob,
                              KNOB_BG, self.accent, tip, ' bipolar="1"' if control.bipolar else ""))
+            # Every value along the knob's travel fits below it (digits are
+            # wider than the average character).
+            widest = control.value.widest()
+            assert len(widest) * 11 * DIGIT_WIDTH <= w - 2, (key, widest, w)
             self.emit(depth, '<param-label title=%s param=%s x="%d" y="%d" w="%d" h="16" %s fontsize="11" '
                              'text-color="%s" param-tooltip="0"/>'
                       % (self.title(key + " Value"), quoteattr(control.param), x, y + 20 + knob, w,
@@ -434,7 +619,8 @@ class Screen:
                 for k in range(c.span):
                     taken.add((row + r, col + k))
             name = c.param if getattr(c, "param", None) else c.label or "Blank %d" % i
-            self.cell(depth + 1, c, 4 + col * self.cell_w, TITLE_H + row * self.cell_h, "%s %s" % (key, name))
+            self.cell(depth + 1, c, 4 + col * self.cell_w, TITLE_H + row * self.cell_h, "%s %s" % (key, name),
+                      sec.title)
             col += c.span
         self.emit(depth, '</smartcomponent>')
         return w, h
@@ -453,21 +639,22 @@ class Screen:
         self.emit(depth, '<smartcomponent title=%s x="%d" y="%d" w="%d" h="%d" bg-color="%s" rounded-corners="1" '
                          'rounded-corners-size="4">' % (self.title(key + " Field"), x, y, w, h, FIELD_BG))
 
-    def pad(self, depth, key, x, y, size, xy, pins=()):
-        """A square X/Y pad bound to the pair of parameters xy, with pins
-        (text, tooltip, (x param, y param)) that drag pairs of their own."""
+    def pad(self, depth, key, x, y, size, xy, pins=(), name="Point"):
+        """A square X/Y pad bound to the pair of parameters xy (the tooltip
+        line names its point so), with pins (text, tooltip, (x param,
+        y param)) that drag pairs of their own."""
         self.field(depth, key, x, y, size, size)
-        self.emit(depth + 1, '<vocalfilter title=%s x="0" y="0" w="%d" h="%d" fg-color="%s">'
-                  % (self.title(key), size, size, self.accent))
+        self.emit(depth + 1, '<vocalfilter title=%s x="0" y="0" w="%d" h="%d" fg-color="%s" param-tooltip-name=%s>'
+                  % (self.title(key), size, size, self.accent, quoteattr(name)))
         for param in xy:
             self.emit(depth + 2, '<multiple_params param=%s/>' % quoteattr(param))
         self.bind(*xy)
         for i, (text, tooltip, pair) in enumerate(pins):
             self.emit(depth + 2, '<xyparameterpin title=%s x="0" y="0" w="22" h="22" text=%s fontsize="12" bold="1" '
                                  'text-color="%s" bg-color="%s" rounded-corners="1" rounded-corners-size="11" '
-                                 'tooltip=%s>' % (self.title("%s Pin %d" % (key, i)), quoteattr(text), ON_TEXT,
-                                                  PIN_BG,
-                                                  quoteattr(tooltip)))
+                                 'tooltip=%s param-tooltip-name=%s>'
+                      % (self.title("%s Pin %d" % (key, i)), quoteattr(text), ON_TEXT, PIN_BG, quoteattr(tooltip),
+                         quoteattr(tooltip)))
             for param in pair:
                 self.emit(depth + 3, '<multiple_params param=%s/>' % quoteattr(param))
             self.bind(*pair)
@@ -475,16 +662,28 @@ class Screen:
         self.emit(depth + 1, '</vocalfilter>')
         self.emit(depth, '</smartcomponent>')
 
-    def rows(self, depth, page, rows, y=4):
+    def rows(self, depth, page, rows, y=4, stretch=False):
         """Rows of sections side by side, from y down; returns the y below
-        the last row."""
+        the last row. With stretch, the cells of the sections that do not
+        give their own width widen (up to MAX_CELL_W) so that each row takes
+        the page's width."""
         for row in rows:
+            saved = self.cell_w
+            if stretch:
+                flexible = [sec for sec in row if not sec.cell_w]
+                cols = sum(sec.cols for sec in flexible)
+                fixed = sum(self.section_size(sec)[0] for sec in row if sec.cell_w)
+                room = WIDTH - GAP * (len(row) + 1) - fixed - 8 * len(flexible)
+                # Even widths keep every edge on a whole pixel at 150 %.
+                if cols:
+                    self.cell_w = max(self.cell_w, min(MAX_CELL_W, room // cols // 2 * 2))
             x = GAP
             tallest = 0
             for sec in row:
                 w, h = self.section(depth, page, sec, x, y)
                 x += w + GAP
                 tallest = max(tallest, h)
+            self.cell_w = saved
             assert x <= WIDTH, (page, row[0].title, x)
             y += tallest + 6
         assert y <= PAGE_H + 6, (page, y)
@@ -514,12 +713,14 @@ class Screen:
         self.emit(depth, '<smartcomponent title=%s x="0" y="%d" w="%d" h="%d"%s>'
                   % (self.title(key), y, WIDTH, PAGE_H - y, "" if first else ' hide="1"'))
 
-    def curve(self, depth, key, title, x, y, w, h, roles, element="curve-editor"):
-        """A framed curve editor (or view) bound to (role, parameter) pairs."""
+    def curve(self, depth, key, title, x, y, w, h, roles, element="curve-editor", tooltip=None):
+        """A framed curve editor (or view) bound to (role, parameter) pairs;
+        the tooltip line says what it shows (a curve has no one value)."""
         self.frame(depth, key, title, x, y, w, h)
         self.emit(depth + 1, '<%s title=%s x="8" y="22" w="%d" h="%d" bg-color="%s" color="%s" glow-size="0.2" '
-                             'alpha-value="1">' % (element, self.title(key + " Editor"), w - 16, h - 30, FIELD_BG,
-                                                   self.accent))
+                             'alpha-value="1" param-tooltip="0" tooltip=%s>'
+                  % (element, self.title(key + " Editor"), w - 16, h - 30, FIELD_BG, self.accent,
+                     quoteattr(tooltip or title)))
         for role, param in roles:
             self.emit(depth + 2, '<multiple_params param=%s title=%s/>' % (quoteattr(param), quoteattr(role)))
             self.bind(param)
@@ -529,7 +730,7 @@ class Screen:
     # -------------------------------------------------------------- pages
     def page(self, name, body, cell_h=None):
         """A page: rows of sections, whose cells take the room the page leaves
-        (from 64 to 108 pixels high) unless cell_h is given; or a function
+        (from 64 to 200 pixels high) unless cell_h is given; or a function
         (screen, depth, page name) that writes the page's panels."""
         self.pages.append((name, body, cell_h))
 
@@ -541,10 +742,11 @@ class Screen:
             self.cell_h = cell_h or FIXED_CELL_H
             body(self, depth + 1, name)
         else:
+            # The cells take the room the page leaves, in height and in width.
             grid = sum(max(sec.cell_rows() for sec in row) for row in body)
             frames = len(body) * (TITLE_H + 4 + 6) + 4
-            self.cell_h = cell_h or max(MIN_CELL_H, min(108, (PAGE_H - frames) // grid))
-            self.rows(depth + 1, name, body)
+            self.cell_h = cell_h or max(MIN_CELL_H, min(MAX_CELL_H, (PAGE_H - frames) // grid))
+            self.rows(depth + 1, name, body, stretch=True)
         self.emit(depth, '</smartcomponent>')
 
     def connect(self, title, src, signal, dest, slot):
@@ -612,14 +814,21 @@ class Screen:
         self.emit(3, '</smartcomponent>')
         self.emit(2, '</smartcomponent>')
         if volume_param:
-            self.emit(2, '<smartcomponent title="bottomtoolbarfile" x="0" y="0" w="220" h="34" hide="1">')
-            self.emit(3, '<smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="220" h="34">')
-            self.emit(4, '<smartcomponent title="Toolbar_bottom_Specific" x="0" y="0" w="220" h="34">')
+            # The level in the unit of the knob that sets it on the pages, beside the bar.
+            value = self.knob_value(volume_param)
+            self.emit(2, '<smartcomponent title="bottomtoolbarfile" x="0" y="0" w="280" h="34" hide="1">')
+            self.emit(3, '<smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="280" h="34">')
+            self.emit(4, '<smartcomponent title="Toolbar_bottom_Specific" x="0" y="0" w="280" h="34">')
             self.emit(5, '<label title=%s x="4" y="9" w="50" h="16" text="Volume" fontsize="11" text-justify="l" '
                          'text-color="%s"/>' % (self.title(p + " Bottom Volume Name"), NAME_TEXT))
             self.emit(5, '<slider title=%s view="softbar" param=%s x="56" y="8" w="150" h="18" horizontal="1" '
-                         'margin-height="6" bg-color="%s" fg-color="%s" param-tooltip-name="Volume"/>'
-                      % (self.title(p + " Bottom Volume"), quoteattr(volume_param), KNOB_BG, self.accent))
+                         'margin-height="6" bg-color="%s" fg-color="%s" param-tooltip-name="Volume" %s/>'
+                      % (self.title(p + " Bottom Volume"), quoteattr(volume_param), KNOB_BG, self.accent,
+                         value.attributes("text-")))
+            self.emit(5, '<param-label title=%s param=%s x="210" y="9" w="66" h="16" %s fontsize="11" '
+                         'text-justify="l" text-color="%s" param-tooltip="0"/>'
+                      % (self.title(p + " Bottom Volume Value"), quoteattr(volume_param), value.attributes(),
+                         VALUE_TEXT))
             self.emit(4, '</smartcomponent>')
             self.emit(3, '</smartcomponent>')
             self.emit(2, '</smartcomponent>')
@@ -648,6 +857,18 @@ class Screen:
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(self.lines) + "\n")
         return list(self.params)
+
+    def knob_value(self, param):
+        """The Value of the knob of the pages (of sections) bound to param."""
+        for _, body, _ in self.pages:
+            if callable(body):
+                continue
+            for row in body:
+                for sec in row:
+                    for c in sec.controls:
+                        if isinstance(c, Knob) and c.param == param:
+                            return c.value
+        raise AssertionError("no knob for %s on the pages" % param)
 
     def main(self, label, volume_param=None, tooltip_params=None, not_on_screen=None):
         """Writes the skin of the product `label` to data/resources (or the
@@ -772,7 +993,7 @@ def rack_effects(n, switch, chorus_rate=pct(EXP3), flanger=(None, None), phaser_
          Section("Auto-wah", 5, [
              n.T(wah_switch, "Auto-wah"), n.K("Auto Wah Frequency", "Frequency"),
              n.K("Auto Wah Threshold", "Threshold", wah_threshold), n.K("Auto Wah Modulation Depth", "Depth"),
-             n.K("Auto Wah Auto Rate", "Rate", val(0, 14, precision=1))])],
+             n.K("Auto Wah Auto Rate", "Rate", val(0, 14, "Hz", precision=1))])],
     ]
 
 

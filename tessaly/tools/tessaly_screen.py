@@ -14,16 +14,51 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "skin"))
 
-from skinlib import CELL_W, GAP, PAGE_H, WIDTH, Names, Section, numbered, synth_main, val  # noqa: E402
+from skinlib import (CELL_W, GAP, PAGE_H, WIDTH, BIPOLAR_PERCENT, PERCENT, Names, Section, cents,  # noqa: E402
+                     integer_steps, interpolate, level_db, numbered, sampled, segments, synth_main, table, val)
 
 n = Names()
 PREFIX = "Tessaly"
 ACCENT = "ffe67e22"
 
-# The processor's own ranges (its value texts): the cutoff from 40 Hz to 20 kHz, 50.09 Hz times
-# 19.99 to twice the position, less 10.09 Hz; plain amounts 0 to 1.
+# What the engine is given, through the processor's curves: the cutoff from 40 Hz to 20 kHz,
+# 50.09 Hz times 19.99 to twice the position, less 10.09 Hz; levels in dB; times in ms from
+# its tables; tunings in semitones and cents; plain amounts in percent.
 CUTOFF = val(40, 20000, "Hz", "Exp(5.9901)", 0)
-UNIT = val(0, 1, precision=2)
+UNIT = PERCENT
+LEVEL = level_db(lambda p: interpolate([0, 0.45, 0.85, 1, 3, 6], p))
+
+
+def two_sided(up, down):
+    """A tuning ratio that reads the up table above the middle and the down table below it."""
+    return lambda p: interpolate(up, 2 * (p - 0.5)) if p >= 0.5 else interpolate(down, 2 * (0.5 - p))
+
+
+FINE = sampled(lambda p: cents(two_sided([1, 1.0001, 1.001, 1.01, 1.02, 1.0594631],
+                                         [1, 0.9999, 0.999, 0.99, 0.98, 0.9438743])(p)), "ct", 1, count=160)
+TUNE = sampled(lambda p: cents(two_sided([1, 1.0293, 1.0514631, 1.102462, 1.122462, 1.1892071],
+                                         [1, 0.9715319, 0.9438743, 0.92, 0.89089, 0.848964])(p)), "ct", 0, count=160)
+# The coarse tune of oscillators 2 and 3: trunc(24 c - 11.5) from the middle up, trunc(24 c - 12.5) below.
+COARSE = integer_steps(lambda c: int(24 * c - 11.5) if c >= 0.5 else int(24 * c - 12.5), "st")
+SUSTAIN = table([0, 0, 0, 10.78, 24.43, 39.21, 54.34, 72.43, 93.04, 98, 100], "%", 0)
+GLIDE = table([0, 1.3, 8, 16, 24, 40, 120, 240, 450, 750, 2000], "s-ms", 1)
+FILTER_ATTACK = table([0.52, 2, 5, 8, 10, 40, 65, 150, 230, 500, 830, 1100, 1500, 2500, 3500, 5000, 7300, 9000, 12000,
+                       18000, 25000], "s-ms", 1)
+FILTER_DECAY = table([0, 5, 10, 20, 50, 90, 130, 350, 600, 1200, 2100, 2600, 3600, 6500, 8500, 12500, 16500, 18000,
+                      21000, 25000, 28000], "s-ms", 1)
+AMP_ATTACK = table([0.52, 0.7, 1.1, 2.9, 5.4, 12, 20, 50, 96, 150, 272, 400, 688, 1076, 1600, 2263, 3340, 5000, 8000,
+                    10000, 18000], "s-ms", 1)
+AMP_DECAY = table([0, 5, 10, 16, 40.5, 90, 135, 250, 400, 900, 1200, 1800, 2500, 4600, 6668, 9162, 13100, 15000, 18000,
+                   21000, 28000], "s-ms", 1)
+LFO_RATE = table([0.0125, 0.25, 1, 4, 25, 50], "Hz", 2)
+CHORUS_RATE = segments([(0, 0.0000001), (0.01, 0.1), (0.1, 0.2), (0.3, 1.0), (1, 5)], "Hz", 2)
+TIME = segments([(0, 0.2), (0.1, 100), (0.5, 500), (0.8, 2000), (1, 5000)], "s-ms", 1)
+# The arpeggio's step: the same times read from the other end.
+ARP_TIME = segments([(0, 5000), (0.2, 2000), (0.5, 500), (0.9, 100), (1, 0.2)], "s-ms", 1)
+_MATRIX = [-1, -0.8, -0.7, -0.6, -0.5, -0.4, -0.3, -0.2, -0.19, -0.18, -0.17, -0.16, -0.15, -0.14, -0.13, -0.12, -0.09,
+           -0.08, -0.07, -0.06, -0.05, -0.04, -0.03, -0.02, -0.015, -0.0125, -0.01, -0.008, -0.006, -0.004, -0.002,
+           -0.0005]
+MATRIX_AMOUNT = table([100 * a for a in _MATRIX + [-a for a in reversed(_MATRIX)]], "%")
 
 RANGES = ["Low", "32'", "16'", "8'", "4'", "2'"]
 RANGES_3 = ["Low mono", "Low", "32'", "16'", "8'", "4'", "2'"]
@@ -49,34 +84,38 @@ def oscillator(k):
     p = "_OSC%d" % k
     controls = [n.T("ON" + p, "Osc %d" % k), n.C("RANGE" + p, "Range", RANGES_3 if k == 3 else RANGES, kind="bins"),
                 n.C("WAVE" + p, "Wave", WAVES_3 if k == 3 else WAVES, kind="bins"), n.K("WIDTH" + p, "Width"),
-                n.K("LEVEL" + p, "Level")]
+                n.K("LEVEL" + p, "Level", LEVEL)]
     if k == 1:
         controls += [n.T("SYNCHRO_OSC1", "Sync 2", "Free", "Synced")]
     else:
-        controls += [n.B("ACCORD" + p, "Coarse", val(-12, 12, "st", precision=0)),
-                     n.B("FINE" + p, "Fine"), n.T("KEYB" + p, "Keys")]
+        # Oscillator 3's two low ranges tune four times as far: the processor's text says so.
+        controls += [n.B("ACCORD" + p, "Coarse", COARSE, engine_text=k == 3),
+                     n.B("FINE" + p, "Fine", FINE), n.T("KEYB" + p, "Keys")]
     return Section("Oscillator %d" % k, 4, controls)
 
 
 OSCILLATORS = [
     [oscillator(1), oscillator(2), oscillator(3)],
     [Section("Mixer", 6, [n.T("ON_NOISE", "Noise"), n.T("ON_ROSE", "Colour", "White", "Pink"),
-                          n.K("LEVEL_NOISE", "Noise lvl"),
+                          n.K("LEVEL_NOISE", "Noise lvl", LEVEL),
                    n.C("ON_EXT", "External", ["Off", "Feedback",
-                                              "Input"], kind="bins"), n.K("defVolExt", "Ext. level"),
+                                              "Input"], kind="bins"), n.K("defVolExt", "Ext. level", LEVEL),
                    n.T("SOFT_DIST", "Soft clip"), n.K("MIXE_MODULATION", "Mod mix", UNIT), n.T("MODUL_OSC", "Osc mod"),
                    n.T("MODUL_FILTRE", "Filter mod"), n.L("OVERLOAD_ON", "Overload")]),
-     Section("Master", 4, [n.K("VOLUME", "Volume"), n.B("TUNE", "Tune", val(-5, 5, precision=2)), n.K("DETUNE_VOIES", "Detune", UNIT),
+     Section("Master", 4, [n.K("VOLUME", "Volume", LEVEL), n.B("TUNE", "Tune", TUNE), n.K("DETUNE_VOIES", "Detune", UNIT),
                     n.T("ON_A440", "A 440")])],
 ]
 
 FILTER = [
-    [Section("Filter", 5, [n.K("CUT_OFF", "Cutoff", CUTOFF), n.K("EMPHASIS", "Emphasis", val(0, 10, precision=1)), n.K("AMOUNT", "Env amount"),
+    [Section("Filter", 5, [n.K("CUT_OFF", "Cutoff", CUTOFF), n.K("EMPHASIS", "Emphasis"),
+                           n.K("AMOUNT", "Env amount"),
                     n.T("KEYB_FOLLOW1_ON", "Key 1/3"), n.T("KEYB_FOLLOW2_ON", "Key 2/3")]),
-     Section("Filter envelope", 3, [n.K("TEMPS_ATTAQUE_VCF", "Attack"), n.K("TEMPS_DECAY_VCF", "Decay"),
-                             n.K("LEVEL_SUSTAIN_VCF", "Sustain")])],
-    [Section("Amplifier envelope", 5, [n.K("TEMPS_ATTAQUE_VCA", "Attack"), n.K("TEMPS_DECAY_VCA", "Decay"),
-                                n.K("LEVEL_SUSTAIN_VCA", "Sustain"), n.T("ON_RELEASE", "Release"),
+     Section("Filter envelope", 3, [n.K("TEMPS_ATTAQUE_VCF", "Attack", FILTER_ATTACK),
+                                    n.K("TEMPS_DECAY_VCF", "Decay", FILTER_DECAY),
+                             n.K("LEVEL_SUSTAIN_VCF", "Sustain", SUSTAIN)])],
+    [Section("Amplifier envelope", 5, [n.K("TEMPS_ATTAQUE_VCA", "Attack", AMP_ATTACK),
+                                       n.K("TEMPS_DECAY_VCA", "Decay", AMP_DECAY),
+                                n.K("LEVEL_SUSTAIN_VCA", "Sustain", SUSTAIN), n.T("ON_RELEASE", "Release"),
                                 n.T("PEDAL_RELEASE", "Pedal rel.")])],
 ]
 
@@ -86,15 +125,17 @@ def matrix(first):
     for k in range(first, first + 4):
         controls += [n.C("MODULATION%02d_INPUT" % k, "%d from" % k, SOURCES, span=2, kind="steps"),
                      n.C("MODULATION%02d_OUTPUT" % k, "%d to" % k, DESTINATIONS, span=2, kind="steps"),
-                     n.B("MODULATION%02d_AMOUNT" % k, "Amount")]
+                     n.B("MODULATION%02d_AMOUNT" % k, "Amount", MATRIX_AMOUNT)]
     return Section("Matrix slots %d-%d" % (first, first + 3), 5, controls)
 
 
 MODULATION = [
     [matrix(1), matrix(5), Section("Matrix", 1, [n.T("TRAPPE_MODUL", "Matrix")])],
-    [Section("LFO", 3, [n.K("LFO_RATE", "Rate"), n.C("LFO_WAVE_EXT", "Wave", LFO_WAVES, kind="bins"),
+    [Section("LFO", 3, [n.K("LFO_RATE", "Rate", LFO_RATE, engine_text=True),
+                        n.C("LFO_WAVE_EXT", "Wave", LFO_WAVES, kind="bins"),
                         n.T("LFO_SYNC", "Tempo")]),
-     Section("Controllers", 6, [n.B("PITCH_WHEEL_CONTROL", "Pitch whl", val(-1, 1, precision=2)), n.K("MODULATION_WHEEL_CONTROL", "Mod wheel", UNIT),
+     Section("Controllers", 6, [n.B("PITCH_WHEEL_CONTROL", "Pitch whl", BIPOLAR_PERCENT),
+                                n.K("MODULATION_WHEEL_CONTROL", "Mod wheel", UNIT),
                          n.K("FOOT_WHEEL_CONTROL", "Pedal", UNIT),
                          n.K("PITCH_BEND_COARSE", "Bend", val(0, 12, "st", precision=0)),
                          n.T("PITCH_BEND_ACTIF", "Bend")])],
@@ -105,10 +146,10 @@ PLAY = [
                            n.C("NBR_VOIES", "Voices", VOICES, kind="steps"),
                     n.C("MODE_ZONE", "Priority", ["Low", "High", "Last"], kind="steps"),
                     n.C("MODE_LEGATO", "Legato", ["Off", "On", "Glide"], kind="bins")]),
-     Section("Glide", 3, [n.K("PORTAMENTO", "Time"), n.T("ON_GLIDE", "Glide"), n.T("PEDAL_GLIDE", "Pedal")])],
+     Section("Glide", 3, [n.K("PORTAMENTO", "Time", GLIDE), n.T("ON_GLIDE", "Glide"), n.T("PEDAL_GLIDE", "Pedal")])],
     [Section("Arpeggiator", 7, [n.T("ARP_PLAY", "Arpeggio"),
                          n.C("ARP_MODE", "Order", ["As played", "Random", "Up-down", "Down", "Up"], kind="bins"),
-                         n.K("ARP_SPEED", "Speed"), n.T("ARP_SYNC", "Tempo"),
+                         n.K("ARP_SPEED", "Speed", ARP_TIME, engine_text=True), n.T("ARP_SYNC", "Tempo"),
                          n.C("ARP_HOLD", "Hold", ["Off", "Legato", "On"], kind="bins"),
                          n.C("ARP_OCTAVE", "Octaves", numbered(5), kind="bins"),
                          n.C("ARP_REPEAT", "Repeats", numbered(5), kind="bins")])],
@@ -116,10 +157,13 @@ PLAY = [
 
 EFFECTS_SECTIONS = [
     [Section("Chorus", 5, [n.T("ON_CHORUS", "Chorus"), n.C("TYPE_CHORUS", "Type", ["1", "2", "3"], kind="bins"),
-                    n.K("SPEED_CHORUS", "Rate"), n.K("DEPTH_CHORUS", "Depth", UNIT), n.K("DRY_WET_CHORUS", "Dry/wet")])],
+                    n.K("SPEED_CHORUS", "Rate", CHORUS_RATE), n.K("DEPTH_CHORUS", "Depth", UNIT),
+                    n.K("DRY_WET_CHORUS", "Dry/wet")])],
     [Section("Delay", 5, [n.T("ON_DELAI", "Delay"), n.T("SYNC_DELAI", "Tempo"), n.K("DRY_WET_DELAI", "Dry/wet"),
-                   n.K("SPEED_DELAI_LEFT", "Time L"), n.K("DEPTH_DELAI_LEFT", "Feedback L", UNIT),
-                   n.K("SPEED_DELAI_RIGHT", "Time R"), n.K("DEPTH_DELAI_RIGHT", "Feedback R", UNIT)])],
+                   n.K("SPEED_DELAI_LEFT", "Time L", TIME, engine_text=True),
+                   n.K("DEPTH_DELAI_LEFT", "Feedback L", UNIT),
+                   n.K("SPEED_DELAI_RIGHT", "Time R", TIME, engine_text=True),
+                   n.K("DEPTH_DELAI_RIGHT", "Feedback R", UNIT)])],
     [Section("Vowel filter", 5, [n.T("ON_FORMANT_FILTER", "Vowels"), n.K("FORMANT_DRY_WET", "Dry/wet"),
                           n.K("FORMANT_Q", "Width"), n.T("FORMANT_LFO_ON", "Rotate"),
                           n.K("FORMANT_LFO_RATE", "Speed")])],
@@ -137,7 +181,7 @@ def effects(w, depth, page):
     size = min(w_pad - 16, h_pad - 30)
     w.pad(depth + 1, key, (w_pad - size) // 2, 24, size, ("FORMANT_LISTENER_X", "FORMANT_LISTENER_Y"),
           [(vowel, "Where the vowel %s sits" % vowel, ("FORMANT_%s_X" % vowel, "FORMANT_%s_Y" % vowel))
-           for vowel in VOWELS])
+           for vowel in VOWELS], name="Vowel pad")
     w.emit(depth, '</smartcomponent>')
 
 
@@ -159,9 +203,8 @@ def motion(w, depth, page):
     top = 104
     for k, body in enumerate(bodies, 1):
         w.body(depth, body, top, k == 1)
-        _, h = w.section(depth + 1, page, Section("Recorder %d" % k, 8, recorder_controls(k)), GAP, 0)
+        curve_y = w.rows(depth + 1, page, [[Section("Recorder %d" % k, 8, recorder_controls(k))]], y=0, stretch=True)
         p = "COURBE%d_" % k
-        curve_y = h + 6
         curve_h = PAGE_H - top - curve_y - 4
         frame = body + " Curve"
         w.frame(depth + 1, frame, "Recording (draw on it; drag the handles to set the played stretch)", GAP,
@@ -172,7 +215,8 @@ def motion(w, depth, page):
                                                                       curve_h - 30, p, p))
         w.bind(p + "START", p + "STOP")
         w.emit(depth + 3, '<curve-editor title=%s x="0" y="0" w="%d" h="%d" bg-color="ff0f1318" color="%s" '
-               'glow-size="0.2" alpha-value="1">' % (w.title(frame + " Range_Child"), inner_w, curve_h - 30, ACCENT))
+               'glow-size="0.2" alpha-value="1" param-tooltip="0" tooltip="Recorder %d: draw the recording on it">'
+               % (w.title(frame + " Range_Child"), inner_w, curve_h - 30, ACCENT, k))
         for role, name in (("Curve", "RECORDER"), ("Remanence", "REMANENCE")):
             w.emit(depth + 4, '<multiple_params param="%s%s" title="%s"/>' % (p, name, role))
             w.bind(p + name)

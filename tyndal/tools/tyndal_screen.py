@@ -53,14 +53,20 @@ def main():
          '     the tool and run it again rather than editing this file. -->\n',
          '<rootnode>\n',
          '  <components x="0" y="0" w="1000" h="532" bg-color="%s">\n' % PANEL]
-    s.append('    <smartcomponent title="bottomtoolbarfile" x="0" y="0" w="200" h="30" hide="1">\n'
-             '      <smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="200" h="30">\n'
-             '        <smartcomponent title="Toolbar_bottom_Specific" x="0" y="0" w="200" h="30">\n'
+    # The overall volume, -50 to 0 dB along the knob, in dB beside its bar.
+    volume = 'mapping-min="-50" mapping-max="0" mapping-precision="1" unit="dB"'
+    s.append('    <smartcomponent title="bottomtoolbarfile" x="0" y="0" w="260" h="30" hide="1">\n'
+             '      <smartcomponent title="Toolbar_bottom_BG" x="0" y="0" w="260" h="30">\n'
+             '        <smartcomponent title="Toolbar_bottom_Specific" x="0" y="0" w="260" h="30">\n'
              '          <label title="Tyndal Bottom Volume Name" x="4" y="7" w="50" h="16" text="Volume" fontsize="11" '
              'text-justify="l" text-color="%s"/>\n'
              '          <slider title="Tyndal Bottom Volume" view="softbar" param="OverallVolume" x="56" y="6" w="130" '
-             'h="18" horizontal="1" margin-height="6" bg-color="ff2c3e50" fg-color="ff60ffa0"/>\n'
-             '        </smartcomponent>\n      </smartcomponent>\n    </smartcomponent>\n' % DIM)
+             'h="18" horizontal="1" margin-height="6" bg-color="ff2c3e50" fg-color="ff60ffa0" '
+             'param-tooltip-name="Volume" %s/>\n'
+             '          <param-label title="Tyndal Bottom Volume Value" param="OverallVolume" x="190" y="7" w="66" h="16" '
+             '%s fontsize="11" text-justify="l" text-color="%s" param-tooltip="0"/>\n'
+             '        </smartcomponent>\n      </smartcomponent>\n    </smartcomponent>\n'
+             % (DIM, volume.replace("mapping", "text-mapping").replace("unit=", "text-unit="), volume, TEXT))
     s.append(label("Tyndal Title", 20, 10, 300, 24, "TYNDAL  DIGITAL", 16, TEXT))
     s.append(label("Tyndal Waveform Name", 20, 40, 300, 16, "Waveform of the selected partial"))
     s.append('    <AdditiveWaveformDisplay title="Tyndal Waveform" x="20" y="60" w="640" h="160" bg-color="%s" '

@@ -18,7 +18,9 @@
 #include "PolyvaultController.h"
 #include "widgets/MessageManager.h"
 #include "widgets/ParamLabel.h"
+#include "widgets/Tooltip.h"
 #include "widgets/XYParameterPin.h"
+#include "widgets/sliders/SliderViews.h"
 
 #include "math/mapping/PotardMappingUtils.h"
 
@@ -50,10 +52,13 @@ struct Synth {
     std::vector<std::string> mPages;
     // Parameters the factory presets set that the screen leaves to the engine.
     std::set<std::string> mOffScreen;
-    // A knob on the first page and the name the hover line gives it; none
-    // for a screen without a hover line.
+    // A knob that keeps the processor's text on the hover line and the name
+    // the line gives it; none for a screen without a hover line.
     const char* mHoverKnob = nullptr;
     const char* mHoverName = nullptr;
+    // The controls (by the name the screen gives them) whose values are
+    // counts or plain ratios, read without a unit.
+    std::set<std::string> mUnitless = {};
 };
 
 const Synth kSynths[] = {
@@ -61,30 +66,87 @@ const Synth kSynths[] = {
      {"Osc 1-3", "Osc 4-6", "Osc 7-9", "Filters", "Bank", "Envelopes", "Outputs", "Mixer", "LFOs", "Followers",
       "Shapers", "Sequence", "Seq steps", "Pads", "Effects"},
      {},
-     "Pelloran Osc 1-3 Oscillator 1 WIDTH_OSC1",
-     "WIDTH_OSC1"},
-    {3, "Tessaly Zorv3", "Tessaly", "Tessaly", {"Oscillators", "Filter", "Modulation", "Motion", "Play", "Effects"}, {},
-     "Tessaly Oscillators Oscillator 1 WIDTH_OSC1", "WIDTH_OSC1"},
-    {5, "Zephon Zorv3", "Zephon", "Zephon",
+     "Pelloran LFOs LFO 1 RATE_LFO1",
+     "LFO 1 Rate",
+     {"Key follower 1 Threshold", "Key follower 1 Pivot", "Key follower 1 Trig low", "Key follower 1 Trig high",
+      "Key follower 2 Threshold", "Key follower 2 Pivot", "Key follower 2 Trig low", "Key follower 2 Trig high",
+      "Key follower 3 Threshold", "Key follower 3 Pivot", "Key follower 3 Trig low", "Key follower 3 Trig high",
+      "Key follower 4 Threshold", "Key follower 4 Pivot", "Key follower 4 Trig low", "Key follower 4 Trig high",
+      "Steps Length", "Keyboard Releases"}},
+    {3,
+     "Tessaly Zorv3",
+     "Tessaly",
+     "Tessaly",
+     {"Oscillators", "Filter", "Modulation", "Motion", "Play", "Effects"},
+     {},
+     "Tessaly Modulation LFO LFO_RATE",
+     "LFO Rate"},
+    {5,
+     "Zephon Zorv3",
+     "Zephon",
+     "Zephon",
      {"Oscillators", "Filter", "Mixer", "Modulators", "Voltages", "Curves", "Sequencer", "Keyboard"},
      {},
-     "Zephon Oscillators Oscillator 1 COARSE_TUNE_OSC1",
-     "COARSE_TUNE_OSC1"},
-    {6, "Orrery Zorv3", "Orrery", "Orrery",
+     "Zephon Modulators Vibrato LFO SPEED_LFO",
+     "Vibrato LFO Rate"},
+    {6,
+     "Orrery Zorv3",
+     "Orrery",
+     "Orrery",
      {"Oscillators", "Filters", "Vector", "Envelopes", "Modulation", "Matrix", "Voices", "Effects"},
      {},
-     "Orrery Oscillators Oscillator A WIDTH_OSC1",
-     "WIDTH_OSC1"},
-    {17, "Corvell Zorv", "Corvell", "Corvell", {"Piano", "Effects", "Amp"}, {}},
-    {9, "Brisant Zorv2", "Brisant", "Brisant", {"Piano", "Effects", "More effects", "Output"}, {}},
-    {23, "Strumek Zorv", "Strumek", "Strumek", {"Clavichord", "Playing", "Effects", "Amp and filter"}, {}},
+     "Orrery Modulation LFO SPEED_LFO",
+     "LFO Rate",
+     {"Wave 1", "Wave 2", "Wave 3", "Wave 4"}},
+    {17,
+     "Corvell Zorv",
+     "Corvell",
+     "Corvell",
+     {"Piano", "Effects", "Amp"},
+     {},
+     nullptr,
+     nullptr,
+     {"Velocity curve Out 1", "Velocity curve Out 2", "Velocity curve Out 3", "Velocity curve Out 4",
+      "Velocity curve Out 5", "Velocity curve In 2", "Velocity curve In 3", "Velocity curve In 4"}},
+    {9,
+     "Brisant Zorv2",
+     "Brisant",
+     "Brisant",
+     {"Piano", "Effects", "More effects", "Output"},
+     {},
+     nullptr,
+     nullptr,
+     {"Velocity curve Out 1", "Velocity curve Out 2", "Velocity curve Out 3", "Velocity curve Out 4",
+      "Velocity curve Out 5", "Velocity curve In 2", "Velocity curve In 3", "Velocity curve In 4"}},
+    {23,
+     "Strumek Zorv",
+     "Strumek",
+     "Strumek",
+     {"Clavichord", "Playing", "Effects", "Amp and filter"},
+     {},
+     nullptr,
+     nullptr,
+     {"Velocity curve Out 1", "Velocity curve Out 2", "Velocity curve Out 3", "Velocity curve Out 4",
+      "Velocity curve Out 5", "Velocity curve In 2", "Velocity curve In 3", "Velocity curve In 4"}},
+    // The west-coast synthesizer's screen has its own generator and no hover
+    // knob. The engine sets both of its modulator's modes from either of their
+    // two parameters; the screen's one mode field is the first part's.
+    {27,
+     "Ormond Dovetail Zorv",
+     "Zorv",
+     "Ormond Dovetail",
+     {"Oscillators", "Gates", "Control", "Keyboard", "Patch", "Envelopes", "Field", "Gravity", "Sequencers", "Effects"},
+     {"ModulatorPartTwo_Mode"},
+     nullptr,
+     nullptr,
+     {}},
     // The keyboard follow's curves keep their points in a curve block the
     // content does not declare; their assignments and ranges have controls.
     {8, "Quillon Zorv2", "Quillon", "Quillon", {"Voice", "Modulation", "Programmer", "Assign", "Effects"},
      {"Quillon_Kbd_Follow_values_1", "Quillon_Kbd_Follow_values_2", "Quillon_Kbd_Follow_values_3",
       "Quillon_Kbd_Follow_values_4", "Quillon_Kbd_Follow_values_5", "Quillon_Kbd_Follow_values_6"},
-     "Quillon Voice VCO1 Quillon_VCO1_Freq__fine_",
-     "VCO1 Freq (fine)"},
+     "Quillon Voice Filter Quillon_VCF_Mode",
+     "Filter Mode"},
 };
 
 void PrintTo(const Synth& synth, std::ostream* out)
@@ -230,6 +292,10 @@ class SynthScreen : public ConnectedPair, public ::testing::WithParamInterface<S
                                     << ")";
         mSkin = ReadFile(fs::path(PV_DATA_RESOURCES) / (std::string(GetParam().mLabel) + "_gui.xml"));
         ASSERT_FALSE(mSkin.empty());
+        // The processor runs on, as in a host: what it reports to the screen arrives.
+        for (int i = 0; i < 100; ++i)
+            Process();
+        Norvane::Test::RunDispatchLoopFor(50);
     }
     void TearDown() override
     {
@@ -269,6 +335,30 @@ class SynthScreen : public ConnectedPair, public ::testing::WithParamInterface<S
     {
         WL::BaseParameter* parameter = mController->FindParameter(Id(1, name.c_str()));
         return parameter && parameter->GetValue().IsFloat() ? parameter->GetValue().GetFloat() : -100.0f;
+    }
+    // A factory preset of the bundle on slot 1, as the browser's loader applies it.
+    void LoadFactoryPreset(const fs::path& path)
+    {
+        Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
+        ASSERT_EQ(loader.InitPresetToLoad(1, path.string(), 0, 1, 0), Norvane::JuceNorvaneLib::PresetLoader::kAccepted);
+        loader.Step();
+        for (int i = 0; i < 300 && loader.HasPendingPreset(); ++i) {
+            Process();
+            Norvane::Test::RunDispatchLoopFor(10);
+        }
+        ASSERT_FALSE(loader.HasPendingPreset()) << "not applied";
+        Norvane::Test::RunDispatchLoopFor(30);
+    }
+    std::vector<fs::path> FactoryPresets()
+    {
+        const fs::path factory = fs::path(PV_BUNDLE_PATH) / "Contents/preset" / GetParam().mLabel / "Factory";
+        std::vector<fs::path> presets;
+        if (fs::is_directory(factory))
+            for (const auto& entry : fs::recursive_directory_iterator(factory))
+                if (entry.is_regular_file())
+                    presets.push_back(entry.path());
+        std::sort(presets.begin(), presets.end());
+        return presets;
     }
     void ShowPage(const std::string& page)
     {
@@ -350,6 +440,16 @@ class SynthScreen : public ConnectedPair, public ::testing::WithParamInterface<S
     std::unique_ptr<Norvane::Test::PeerMouse> mMouse;
 };
 
+// A knob or bar drawn from its centre.
+bool Bipolar(UI::SmartComponent& widget)
+{
+    if (auto* knob = dynamic_cast<Norvane::JuceNorvaneLib::SoftKnob*>(&widget))
+        return knob->mBipolar;
+    if (auto* bar = dynamic_cast<Norvane::JuceNorvaneLib::SoftBar*>(&widget))
+        return bar->mBipolar;
+    return false;
+}
+
 std::string PageFile(std::string page)
 {
     for (char& c : page)
@@ -405,28 +505,16 @@ TEST_P(SynthScreen, EachFactoryPresetPutsItsValuesOnTheControls)
 {
     const std::map<std::string, Readout> readouts = Readouts(mSkin);
     ASSERT_GT(readouts.size(), 20u);
-    const fs::path factory = fs::path(PV_BUNDLE_PATH) / "Contents/preset" / GetParam().mLabel / "Factory";
-    ASSERT_TRUE(fs::is_directory(factory)) << factory;
-    std::vector<fs::path> presets;
-    for (const auto& entry : fs::recursive_directory_iterator(factory))
-        if (entry.is_regular_file())
-            presets.push_back(entry.path());
+    const std::vector<fs::path> presets = FactoryPresets();
     ASSERT_GE(presets.size(), 10u);
-    std::sort(presets.begin(), presets.end());
 
     std::map<std::string, std::string> before;
     int moved = 0;
     for (const fs::path& path : presets) {
         SCOPED_TRACE(path.filename().string());
-        Norvane::JuceNorvaneLib::PresetLoader& loader = mManager->GetLoader();
-        ASSERT_EQ(loader.InitPresetToLoad(1, path.string(), 0, 1, 0), Norvane::JuceNorvaneLib::PresetLoader::kAccepted);
-        loader.Step();
-        for (int i = 0; i < 300 && loader.HasPendingPreset(); ++i) {
-            Process();
-            Norvane::Test::RunDispatchLoopFor(10);
-        }
-        ASSERT_FALSE(loader.HasPendingPreset()) << "not applied";
-        Norvane::Test::RunDispatchLoopFor(30);
+        LoadFactoryPreset(path);
+        if (HasFatalFailure())
+            return;
         int checked = 0;
         for (const auto& [title, readout] : readouts) {
             UI::SmartComponent* widget = mScreen->FindComponent(title);
@@ -455,17 +543,20 @@ TEST_P(SynthScreen, EachFactoryPresetPutsItsValuesOnTheControls)
     EXPECT_GT(moved, static_cast<int>(presets.size())) << "the presets hardly move the screen's controls";
 }
 
-// The hover line: with the mouse over a knob the screen asks the instrument's
-// processor for its text of the knob's value and shows it after the knob's
-// name; the text follows the value.
-TEST_P(SynthScreen, TheHoverLineShowsTheProcessorsTextOfTheKnob)
+// The hover line over a knob whose value another switch gives its meaning (a
+// rate that may follow the tempo): the screen asks the instrument's processor
+// for its text of the knob's value and shows it after the knob's name; the
+// text follows the value.
+TEST_P(SynthScreen, TheHoverLineShowsTheProcessorsTextOfAKnobThatKeepsIt)
 {
     if (!GetParam().mHoverKnob)
         GTEST_SKIP() << "this screen has no hover line";
     auto* line = dynamic_cast<Norvane::JuceNorvaneLib::MessageManagerControlled*>(
         mScreen->FindComponent("Message Manager"));
     ASSERT_NE(line, nullptr);
-    ShowPage(GetParam().mPages.front());
+    for (const std::string& page : GetParam().mPages)
+        if (std::string(GetParam().mHoverKnob).rfind(std::string(GetParam().mPrefix) + " " + page + " ", 0) == 0)
+            ShowPage(page);
     ASSERT_FALSE(HasFatalFailure());
     UI::SmartComponent* knob = mScreen->FindComponent(GetParam().mHoverKnob);
     ASSERT_NE(knob, nullptr);
@@ -500,6 +591,148 @@ TEST_P(SynthScreen, TheHoverLineShowsTheProcessorsTextOfTheKnob)
     const std::string second = answer(first);
     EXPECT_EQ(second.rfind(prefix, 0), 0u) << "shown: \"" << second << "\"";
     EXPECT_NE(second, first);
+}
+
+// What the tooltip line says of every control of the screen, with two of the
+// instrument's factory presets: it names the control as the screen does (the
+// name of its section and its own, no name of the engine's), and reads its
+// value as the screen shows it beside the control, with the value's unit; no
+// value is negative unless its unit is signed (dB, semitones, cents) or the
+// control is drawn bipolar. A knob that keeps the engine's text (a rate that
+// may follow the tempo) gets it in the unit of the knob's value.
+TEST_P(SynthScreen, EveryTooltipNamesItsControlAsTheScreenDoesAndReadsItsValueWithItsUnit)
+{
+    auto* line =
+        dynamic_cast<Norvane::JuceNorvaneLib::MessageManagerControlled*>(mScreen->FindComponent("Message Manager"));
+    Norvane::JuceNorvaneLib::ParamTooltipManager* tooltips = mScreen->GetContext().mParamTooltipManager;
+    ASSERT_NE(tooltips, nullptr);
+    UI::SmartComponent* root = ScreenRoot();
+    ASSERT_NE(root, nullptr);
+
+    std::vector<UI::SmartComponent*> all;
+    std::function<void(juce::Component&)> collect = [&](juce::Component& parent) {
+        for (juce::Component* child : parent.getChildren()) {
+            if (auto* smart = dynamic_cast<UI::SmartComponent*>(child))
+                all.push_back(smart);
+            collect(*child);
+        }
+    };
+    collect(*root);
+    // The texts the screen writes that are no values: its names and titles.
+    std::set<std::string> shown;
+    for (UI::SmartComponent* c : all)
+        if (!dynamic_cast<UI::IViewControlled*>(c) && !c->GetText().empty())
+            shown.insert(c->GetText());
+    // A title that explains itself ("Vector pad: drag the point...") names its panel.
+    for (const std::string& text : std::set<std::string>(shown))
+        if (text.find(": ") != std::string::npos)
+            shown.insert(text.substr(0, text.find(": ")));
+    const auto named = [&](const std::string& name) {
+        if (shown.count(name))
+            return true;
+        for (size_t space = name.find(' '); space != std::string::npos; space = name.find(' ', space + 1))
+            if (shown.count(name.substr(0, space)) && shown.count(name.substr(space + 1)))
+                return true;
+        return false;
+    };
+    // A number and what follows it; no number: an item's name, a switch's word.
+    const std::regex number(R"(^([-+]?[0-9]+(?:\.[0-9]+)?)(?: (.+))?$)");
+    const std::set<std::string> units = {"ms", "s", "Hz", "kHz", "dB", "st", "ct", "%", "oct", ":1", "V", "deg"};
+    const std::set<std::string> signedUnits = {"dB", "st", "ct", "oct"};
+    // The engine's answer for a knob that keeps it: the answers to the
+    // requests for the control before may still come first.
+    const auto engineText = [&](UI::IViewControlled& view) {
+        line->WatchView(&view);
+        for (int i = 0; i < 40 && line->GetEngineText() == line->kWaitingText; ++i) {
+            Process();
+            Norvane::Test::RunDispatchLoopFor(25);
+        }
+        for (int i = 0; i < 4; ++i) {
+            Process();
+            Norvane::Test::RunDispatchLoopFor(25);
+        }
+        const std::string text = line->GetEngineText();
+        line->WatchView(nullptr);
+        return text;
+    };
+    // The unit a text names first ("" for none), as one word for its
+    // spellings: "Tempo*3" has none, "49 (1.00 Hz)" Hz, "2 semi-tones" st.
+    const std::regex unitWord(
+        R"((?:^|[ (0-9])(ms|mS|s|Hz|kHz|dB|st|semi-tones?|semitones?|semi tone|ct|cents|%|oct|octaves?)(?:$|[ ),]))");
+    const auto unitOf = [&](const std::string& text) {
+        std::smatch m;
+        if (!std::regex_search(text, m, unitWord))
+            return std::string();
+        const std::string u = m[1].str();
+        if (u == "s" || u == "ms" || u == "mS")
+            return std::string("time");
+        if (u.rfind("semi", 0) == 0)
+            return std::string("st");
+        if (u == "cents")
+            return std::string("ct");
+        return u.rfind("oct", 0) == 0 ? std::string("oct") : u;
+    };
+
+    const std::vector<fs::path> presets = FactoryPresets();
+    ASSERT_GE(presets.size(), 2u);
+    int checked = 0;
+    int engine = 0;
+    for (const fs::path& preset : {presets.front(), presets.back()}) {
+        SCOPED_TRACE(preset.filename().string());
+        LoadFactoryPreset(preset);
+        if (HasFatalFailure())
+            return;
+        for (UI::SmartComponent* widget : all) {
+            auto* view = dynamic_cast<UI::IViewControlled*>(widget);
+            if (!view || !tooltips->IsRecorded(widget) || !view->ShowsParamTooltip() || view->GetBindings().empty())
+                continue;
+            const std::string title = widget->getName().toStdString();
+            SCOPED_TRACE(title);
+            const std::string tooltip = view->GetTooltipText();
+            const size_t colon = tooltip.find(": ");
+            ASSERT_NE(colon, std::string::npos) << tooltip;
+            const std::string name = tooltip.substr(0, colon);
+            std::string value = tooltip.substr(colon + 2);
+            ++checked;
+            // A point on a pad is named by its own tooltip.
+            EXPECT_TRUE(named(name) || name == widget->mTooltip) << "\"" << name << "\" is no name the screen shows";
+            EXPECT_EQ(name.find('_'), std::string::npos) << name;
+            // A knob's value as its label beside it reads.
+            UI::SmartComponent* label = mScreen->FindComponent(title + " Value");
+            const bool ownText = !view->GetShownValueText().empty();
+            if (label && ownText)
+                EXPECT_EQ(value, label->GetText());
+            if (line && ownText) {
+                line->WatchView(view);
+                EXPECT_EQ(line->GetNotificationArea().GetText(), tooltip) << "the hover line";
+                line->WatchView(nullptr);
+            }
+            if (line && !ownText) {
+                ASSERT_NE(label, nullptr) << "only a knob with its value beside it keeps the engine's text";
+                value = engineText(*view);
+                ++engine;
+                if (!unitOf(value).empty())
+                    EXPECT_EQ(unitOf(value), unitOf(label->GetText()))
+                        << "the engine says " << value << ", the knob " << label->GetText();
+                continue;
+            }
+            // The unit of a knob's value; a field's items are names, numbers or not.
+            std::smatch match;
+            if (!label || !std::regex_match(value, match, number))
+                continue;
+            const std::string unit = match[2].str();
+            if (GetParam().mUnitless.count(name))
+                EXPECT_EQ(unit, "") << name << ": " << value;
+            else
+                EXPECT_EQ(units.count(unit), 1u) << name << ": \"" << value << "\" has no unit";
+            const bool bipolar = Bipolar(*widget);
+            if (std::stod(match[1].str()) < 0 && !signedUnits.count(unit) && !bipolar)
+                ADD_FAILURE() << name << ": " << value << " is negative";
+        }
+    }
+    EXPECT_GT(checked, 40);
+    if (line)
+        EXPECT_LT(engine, checked / 10) << "most controls read as the screen shows them";
 }
 
 INSTANTIATE_TEST_SUITE_P(Synths, SynthScreen, ::testing::ValuesIn(kSynths),
