@@ -43,14 +43,23 @@ inline int32_t IndexFromFirst(const std::string& name, const std::string& firstN
     return static_cast<int32_t>(own - first);
 }
 
-// A parameter name as words: a display name (it holds a space) stays as it
-// is; an internal name keeps its last `parts` parts between "_" and splits
-// them where a capital or a digit starts a word ("LowPassGate1_VactrolTime"
-// with 2 parts gives "Low Pass Gate 1 Vactrol Time").
+// A parameter name as words: a display name (it holds a space) keeps its
+// words, each internal one of them read as below ("Voice1
+// Palmyre_Voice_FilterCutoff" gives "Voice 1 Filter Cutoff"); an internal
+// name keeps its last `parts` parts between "_" and splits them where a
+// capital or a digit starts a word ("LowPassGate1_VactrolTime" with 2 parts
+// gives "Low Pass Gate 1 Vactrol Time").
 inline std::string ReadableName(const std::string& name, size_t parts = 1)
 {
-    if (name.find(' ') != std::string::npos)
-        return name;
+    if (name.find(' ') != std::string::npos) {
+        if (name.find('_') == std::string::npos)
+            return name;
+        std::istringstream in(name);
+        std::string words;
+        for (std::string word; in >> word;)
+            words += (words.empty() ? "" : " ") + ReadableName(word, parts);
+        return words;
+    }
     size_t from = name.size();
     for (size_t kept = 0; kept < parts && from != std::string::npos && from > 0; ++kept) {
         const size_t at = name.rfind('_', from - 1);

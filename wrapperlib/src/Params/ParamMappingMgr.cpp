@@ -7,6 +7,7 @@
 #include "FixedString256.h"
 #include "Params/MappingNames.h"
 #include "Params/ParamInterface.h"
+#include "Params/ScreenNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -542,6 +543,19 @@ std::string ParamMappingMgr::GetParamLabel(int32_t param, bool withPrefix) const
     return name.empty() ? std::string() : prefix + name;
 }
 
+std::string ParamMappingMgr::TargetLabel(int32_t destination, size_t parts) const
+{
+    // A destination that is no macro of its own reads as its instrument's
+    // screen names its control: the control's own name, with its section's
+    // for a second part; one no screen shows reads as the words of its name.
+    if (!FindMappable(destination)) {
+        const ParamDescriptor& descriptor = Descriptor(destination);
+        if (const ScreenName* name = ScreenNames::OfProcessor(descriptor.mProcessorIndex).Find(descriptor.mName))
+            return parts == 1 ? name->mShort : name->mFull;
+    }
+    return MappingNames::ReadableName(GetParamLabel(destination, false), parts);
+}
+
 std::string ParamMappingMgr::GetTargetsLabel(int32_t mappable) const
 {
     const MappableInfo* info = FindMappable(mappable);
@@ -554,11 +568,11 @@ std::string ParamMappingMgr::GetTargetsLabel(int32_t mappable) const
             std::find(destinations.begin(), destinations.end(), destination) == destinations.end())
             destinations.push_back(destination);
     }
-    // Internal names read as words; two destinations that would read alike keep one more part of their names.
+    // Two destinations that would read alike keep one more part of their names.
     for (size_t parts = 1; parts <= 3; ++parts) {
         std::vector<std::string> labels;
         for (const int32_t destination : destinations)
-            labels.push_back(MappingNames::ReadableName(GetParamLabel(destination, false), parts));
+            labels.push_back(TargetLabel(destination, parts));
         std::vector<std::string> distinct = labels;
         std::sort(distinct.begin(), distinct.end());
         if (parts == 3 || std::unique(distinct.begin(), distinct.end()) == distinct.end())

@@ -259,6 +259,8 @@ class ParamMappingMgr : public IParamListener, public IPresetListener, public IM
     float ReservedValue(uint32_t entry) const;
     int32_t ReservedIndex(uint32_t entry) const; // item index of the value over its value names
     const ParamDescriptor& Descriptor(int32_t id) const;
+    // The label of one destination of a macro, with `parts` parts of its name (see GetTargetsLabel).
+    std::string TargetLabel(int32_t destination, size_t parts) const;
 
     const MappableInfo* FindMappable(int32_t id) const;
     const MappingFamily* FindFamily(const std::string& name) const;

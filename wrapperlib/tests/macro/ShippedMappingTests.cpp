@@ -70,7 +70,9 @@ TEST_F(ShippedMapping, EveryPageNamesParametersOfItsProduct)
     }
 }
 
-// The product's eight macros each take two destinations of an instrument loaded in a part.
+// The product's eight macros each take two destinations of an instrument
+// loaded in a part, and name them as the instrument's screen names their
+// controls; a destination no screen shows reads as the words of its name.
 TEST_F(ShippedMapping, ProductMacrosTakeTheirDefaults)
 {
     mMapping.Init(&mPresets);
@@ -86,8 +88,11 @@ TEST_F(ShippedMapping, ProductMacrosTakeTheirDefaults)
         int32_t mProduct;
         const char* mMacro1First;
         const char* mMacro8Second;
-    } cases[] = {{kDovetail, "ComplexOscPartTwo_TimbreAmount", "FX1_Dry/Wet"},
-                 {kHalvex, "Voice1_Palmyre_Voice_FilterCutoff", "Voice1_Palmyre_Voice_AuxLevel"}};
+        const char* mMacro1Label;
+        const char* mMacro8Label;
+    } cases[] = {{kDovetail, "ComplexOscPartTwo_TimbreAmount", "FX1_Dry/Wet", "Timbre+Tim. offset", "Amount+Dry/wet"},
+                 {kHalvex, "Voice1_Palmyre_Voice_FilterCutoff", "Voice1_Palmyre_Voice_AuxLevel", "Cutoff+Decay",
+                  "Level+Voice 1 Aux Level"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(GetProductName(c.mProduct));
         mLog.Clear();
@@ -102,6 +107,8 @@ TEST_F(ShippedMapping, ProductMacrosTakeTheirDefaults)
         EXPECT_EQ(static_cast<uint32_t>(target), mParams.Id(1, c.mMacro1First));
         ASSERT_TRUE(mMapping.GetMappableTarget(static_cast<int32_t>(mParams.Id(0, "Macro8")), target, 1));
         EXPECT_EQ(static_cast<uint32_t>(target), mParams.Id(1, c.mMacro8Second));
+        EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(mParams.Id(0, "Macro1"))), c.mMacro1Label);
+        EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(mParams.Id(0, "Macro8"))), c.mMacro8Label);
     }
 }
 
@@ -122,9 +129,9 @@ TEST_F(ShippedMapping, AMacroWithoutAmountsMovesItsDestinationsFromWhereTheyStan
     ASSERT_TRUE(mParams.SetParam(kOriginController, first, ParamValue(0.6f)));
     ASSERT_TRUE(mParams.SetParam(kOriginController, second, ParamValue(0.2f)));
     mMapping.LoadSlotMapping(1, kDovetail);
-    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(macro)), "Timbre Amount+Offset");
-    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(mParams.Id(0, "Macro4"))),
-              "Low Pass Gate 1+2 Vactrol Time");
+    // The screen's names: two controls of the same name keep their sections'.
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(macro)), "Timbre+Tim. offset");
+    EXPECT_EQ(mMapping.GetTargetsLabel(static_cast<int32_t>(mParams.Id(0, "Macro4"))), "Low-pass gate 1+2 Response");
     EXPECT_FLOAT_EQ(mParams.Float(macro), 0.2f);
     // Sent the value it holds, the macro leaves both exactly where they stand.
     ASSERT_TRUE(mParams.SetParam(kOriginHost, macro, ParamValue(mParams.Float(macro))));
@@ -234,6 +241,7 @@ TEST(MappingLabels, SeveralDestinationsReadAsOneLabel)
         {"Dovetail_LowPassGate1_VactrolTime", 2, "Low Pass Gate 1 Vactrol Time"},
         {"FX1_Dry/Wet", 1, "Dry/Wet"},
         {"Attack", 1, "Attack"},
+        {"Voice1 Palmyre_Voice_FilterCutoff", 1, "Voice 1 Filter Cutoff"},
     };
     for (const auto& n : names)
         EXPECT_EQ(MappingNames::ReadableName(n.mName, n.mParts), n.mReadable);
