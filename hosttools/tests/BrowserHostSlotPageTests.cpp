@@ -14,13 +14,13 @@ namespace {
 
 class BrowserHostSlotPage : public BrowserHost {
   protected:
-    // Pixels of the slot view in the west-coast screen's background colour.
+    // Pixels of the slot view in the west-coast screen's background or panel colour.
     int WestCoastPixels()
     {
         const auto at = OnScreen(kSlotViewX, kSlotViewY);
         int background = 0;
         for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kSlotViewW, kSlotViewH))
-            background += pixel == kWestCoastScreen;
+            background += IsWestCoastScreenPixel(pixel);
         return background;
     }
     bool ShowsWestCoastScreen() { return WestCoastPixels() > kSlotViewW * kSlotViewH / 4; }

@@ -22,10 +22,16 @@
 namespace pvtest::browserhost {
 
 constexpr int kOrmondDovetail = 27;
-// The bottom bar's page buttons and the slot view with the west-coast screen's background.
+// The bottom bar's page buttons and the slot view with the west-coast screen's
+// background and its sections' panels, which fill most of every page.
 constexpr int kBrowserPageX = 10 + 45, kSlot1PageX = 106 + 45, kPageY = 644 + 20;
 constexpr int kSlotViewX = 0, kSlotViewY = 44 + 34, kSlotViewW = 1000, kSlotViewH = 532;
-constexpr unsigned long kWestCoastScreen = 0x1b2733;
+constexpr unsigned long kWestCoastScreen = 0x1b2733, kWestCoastSection = 0x223140;
+
+inline bool IsWestCoastScreenPixel(unsigned long pixel)
+{
+    return pixel == kWestCoastScreen || pixel == kWestCoastSection;
+}
 
 inline juce::File DataRoot()
 {

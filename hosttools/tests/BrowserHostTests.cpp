@@ -72,7 +72,7 @@ TEST_F(BrowserHost, TheClickedPresetShowsItsScreenInTheSlotView)
         const auto at = OnScreen(kSlotViewX, kSlotViewY);
         int background = 0;
         for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kSlotViewW, kSlotViewH))
-            background += pixel == kWestCoastScreen;
+            background += IsWestCoastScreenPixel(pixel);
         return background > kSlotViewW * kSlotViewH / 4;
     };
     ASSERT_TRUE(PumpUntil(screenShown, 5000, 100)) << "the west-coast screen of " << west.mName << " in Slot 1 View";

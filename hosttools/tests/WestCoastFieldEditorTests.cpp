@@ -19,7 +19,7 @@ constexpr int kFieldX = kSlotViewX + 8 + 4, kFieldY = kSlotViewY + 40 + 4 + 20, 
 constexpr unsigned long kFrameFace = 0x223140;
 // The gravity page's button and its on/off switch.
 constexpr int kGravityTabX = kSlotViewX + 694 + 47, kGravityTabY = kFieldTabY;
-constexpr int kGravitySwitchX = kSlotViewX + 8 + 9 + 31, kGravitySwitchY = kSlotViewY + 40 + 4 + 52 + 12;
+constexpr int kGravitySwitchX = kSlotViewX + 8 + 9 + 56, kGravitySwitchY = kSlotViewY + 40 + 4 + 77 + 12;
 // A point of the field in world units (the field is twice as wide as high), in editor coordinates.
 juce::Point<int> World(float x, float y)
 {
@@ -74,7 +74,7 @@ TEST_F(WestCoastField, TheFieldPageDrawsTheGravityScreenAndADroppedPlanetShowsWh
         const auto at = OnScreen(kSlotViewX, kSlotViewY);
         int background = 0;
         for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kSlotViewW, kSlotViewH))
-            background += pixel == kWestCoastScreen;
+            background += IsWestCoastScreenPixel(pixel);
         return background > kSlotViewW * kSlotViewH / 4;
     };
     ASSERT_TRUE(PumpUntil(westCoast, 5000, 100)) << "no west-coast screen in Slot 1 View";

@@ -73,7 +73,7 @@ TEST_F(WestCoastPatch, APatchCableDraggedBetweenTwoJacksChangesTheEnginesRouting
         const auto at = OnScreen(kSlotViewX, kSlotViewY);
         int background = 0;
         for (const unsigned long pixel : mProbe.Grab(at.x, at.y, kSlotViewW, kSlotViewH))
-            background += pixel == kWestCoastScreen;
+            background += IsWestCoastScreenPixel(pixel);
         return background > kSlotViewW * kSlotViewH / 8;
     };
     ASSERT_TRUE(PumpUntil(westCoast, 5000, 100)) << "no west-coast screen in Slot 1 View";
