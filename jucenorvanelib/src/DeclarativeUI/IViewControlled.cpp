@@ -379,6 +379,14 @@ std::string IViewControlled::GetShownValueText()
     return mValueTextFormat->Format(GetParameterController(GetTooltipParamId()).GetValue());
 }
 
+std::string IViewControlled::ShownValueTextOrPadPosition()
+{
+    std::string shown = IViewControlled::GetShownValueText();
+    if (shown.empty() && mBindings.size() >= 2 && mBindings[0].mController && mBindings[1].mController)
+        shown = PadPositionText(mBindings[0].mController->GetValue(), mBindings[1].mController->GetValue());
+    return shown;
+}
+
 void IViewControlled::SetValueTextFormat(const ValueTextFormat& format)
 {
     mValueTextFormat = std::make_unique<ValueTextFormat>(format);

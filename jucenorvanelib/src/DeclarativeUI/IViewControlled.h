@@ -88,6 +88,9 @@ class IViewControlled : public virtual LifeTokenOwner {
     // name) when it writes one; empty otherwise. A view with such a text is
     // named by it in the tooltip line instead of by the engine's text.
     virtual std::string GetShownValueText();
+    // For a pad: the shown value text, else the place of its point on its
+    // first two bound axes ("X 25 %, Y 80 %").
+    std::string ShownValueTextOrPadPosition();
     // The format of the shown value text (the skin's "text-" attributes).
     void SetValueTextFormat(const ValueTextFormat& format);
     // The binding at index now serves paramId.

@@ -2,7 +2,6 @@
 
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/ValueText.h"
 
 #include "CException.h"
 
@@ -119,12 +118,7 @@ void VocalFilterComponentXY::parentHierarchyChanged()
 
 std::string VocalFilterComponentXY::GetShownValueText()
 {
-    std::string shown = IViewControlled::GetShownValueText();
-    const std::vector<DeclarativeUI::ParamBinding>& bindings = GetBindings();
-    if (shown.empty() && bindings.size() >= 2 && bindings[0].mController && bindings[1].mController)
-        shown =
-            DeclarativeUI::PadPositionText(bindings[0].mController->GetValue(), bindings[1].mController->GetValue());
-    return shown;
+    return ShownValueTextOrPadPosition();
 }
 
 void VocalFilterComponentXY::UpdateViewFromModel(int32_t paramId)

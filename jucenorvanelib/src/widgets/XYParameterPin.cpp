@@ -3,7 +3,6 @@
 #include "DeclarativeUI/DesktopServices.h"
 #include "DeclarativeUI/ParametersAttributes.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "DeclarativeUI/ValueText.h"
 #include "widgets/ElementReader.h"
 #include "widgets/VocalFilterComponentXY.h"
 
@@ -104,12 +103,7 @@ void XYParameterPin::ResizeSmartComponent()
 
 std::string XYParameterPin::GetShownValueText()
 {
-    std::string shown = IViewControlled::GetShownValueText();
-    const std::vector<DeclarativeUI::ParamBinding>& bindings = GetBindings();
-    if (shown.empty() && bindings.size() >= 2 && bindings[0].mController && bindings[1].mController)
-        shown =
-            DeclarativeUI::PadPositionText(bindings[0].mController->GetValue(), bindings[1].mController->GetValue());
-    return shown;
+    return ShownValueTextOrPadPosition();
 }
 
 void XYParameterPin::UpdateViewFromModel(int32_t paramId)
