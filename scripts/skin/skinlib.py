@@ -152,16 +152,19 @@ class Value:
         return text
 
     def text(self, position):
-        """The text the screen shows at a position (as the value texts write
-        it), for the generators' check that it fits its cell."""
+        """The text the screen shows at a position, as the value texts write
+        it (math/mapping/Mapping.h, ValueText), for the generators' check that
+        it fits its cell."""
         value = self.at(position)
-        if self.unit == "s-ms" and abs(value) >= 1000:
-            return "%.2f s" % (value / 1000.0)
         decimals = self.precision
         if decimals is None:
             a = abs(value)
-            decimals = 2 if a == 0 else 3 if a < 1 else 2 if a < 10 else 1 if a < 100 else 0
-        number = "%.*f" % (decimals, value)
+            decimals = 1 if self.unit == "dB" else 2 if a == 0 else 3 if a < 1 else 2 if a < 10 else 1 if a < 100 else 0
+        # Rounded half away from zero, and never "-0".
+        shown = math.copysign(math.floor(abs(value) * 10 ** decimals + 0.5) / 10 ** decimals, value) + 0.0
+        if self.unit == "s-ms" and abs(shown) >= 1000:
+            return "%.2f s" % (shown / 1000.0)
+        number = "%.*f" % (decimals, shown)
         unit = "ms" if self.unit == "s-ms" else self.unit
         return number + (" " + unit if unit else "")
 

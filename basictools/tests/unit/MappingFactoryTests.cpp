@@ -253,6 +253,32 @@ TEST(Mapping, FormatValue)
     EXPECT_EQ(two.FormatValue(0.5f, true), "0.500");
 }
 
+// Every value text, on the screens and for the host: the number, a space and
+// its unit; a time in seconds from the first value that rounds to a second.
+TEST(Mapping, ValueTextsCarryTheirUnit)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        int precision;
+        const char* unit;
+        const char* text;
+    } cases[] = {
+        {440.0, -1, "Hz", "440 Hz"},      {-1.549, -1, "dB", "-1.5 dB"},   {-0.04, -1, "dB", "0.0 dB"},
+        {-12.0, 0, "dB", "-12 dB"},       {12.346, 2, "ct", "12.35 ct"},   {0.5, -1, "", "0.500"},
+        {-0.25, -1, "noUnit", "-0.250"},  {400.0, -1, "s-ms", "400 ms"},   {999.7, -1, "s-ms", "1.00 s"},
+        {999.4, -1, "s-ms", "999 ms"},    {12.25, 1, "s-ms", "12.3 ms"},   {1500.0, 0, "s-ms", "1.50 s"},
+        {-2500.0, -1, "s-ms", "-2.50 s"}, {nan, -1, "%", "0.00 %"},        {-1e-9, 3, "%", "0.000 %"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValueText(c.value, c.precision, c.unit), c.text) << c.value << " " << c.unit;
+    // A short buffer holds what fits and its terminating zero.
+    char text[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(WriteValueText(text, sizeof(text), 1234.5, -1, "Hz"), 5u);
+    EXPECT_STREQ(text, "1235 ");
+    EXPECT_EQ(WriteValueText(text, 0, 1.0, -1, "Hz"), 0u);
+}
+
 TEST(MappingTableCurves, KnobLandsWhereItsTimeIs)
 {
     using namespace Norvane::MappingTools;

@@ -6,7 +6,6 @@
 #include "xml_tools.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace Norvane::JuceNorvaneLib::DeclarativeUI {
@@ -38,16 +37,6 @@ PrefixedReader ReaderOf(const XmlNode* node, UIBuilderContext& context, const st
     const XmlNode* style =
         GetPredefinedStyle(node->first_attribute("predefined-style"), context.mPredefinedStyles, context.mConstants);
     return {node, style, context, prefix};
-}
-
-// Milliseconds below one second, seconds with two decimals from there on.
-std::string SecondsOrMilliseconds(const MappingTools::Mapping& mapping, float milliseconds)
-{
-    if (std::fabs(milliseconds) < 1000.0f)
-        return mapping.FormatValue(milliseconds) + " ms";
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.2f s", static_cast<double>(milliseconds) / 1000.0);
-    return text;
 }
 
 } // namespace
@@ -84,10 +73,7 @@ std::string ValueTextFormat::Format(float value) const
 {
     if (mMapping) {
         const float shown = mMapping->PositionToValue(value);
-        if (mUnit == kSecondsOrMillisecondsUnit)
-            return SecondsOrMilliseconds(*mMapping, shown);
-        const std::string number = mMapping->FormatValue(std::isfinite(shown) ? shown : 0.0f);
-        return mUnit.empty() ? number : number + " " + mUnit;
+        return MappingTools::ValueText(shown, mMapping->mPrecision, mUnit);
     }
     const float span = static_cast<float>(mMaximum - mMinimum);
     const float shown = span * value + static_cast<float>(mMinimum);
@@ -95,6 +81,7 @@ std::string ValueTextFormat::Format(float value) const
     // A balance reads from the centre out: "L40", "C", "R40".
     if (mUnit == kBalanceUnit)
         return number == 0 ? "C" : (number < 0 ? "L" : "R") + std::to_string(number < 0 ? -number : number);
+    // A whole number keeps its space before an empty unit, as the skins have always read.
     return std::to_string(number) + " " + mUnit;
 }
 

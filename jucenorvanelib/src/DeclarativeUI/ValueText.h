@@ -2,9 +2,10 @@
 // How a skin writes a parameter's value as text: a whole number on an integer
 // scale ("min-val" to "max-val") or the value in the instrument's own units
 // ("mapping-min", "mapping-max", the knob curve "mapping", "mapping-precision"
-// decimals), then a space and the "unit". The unit "s-ms" takes milliseconds
-// and shows them as seconds from 1000 ms on; "L/R" shows a balance ("L50",
-// "C", "R50"). The same attributes with a prefix ("text-mapping-min"...) give
+// decimals), then a space and the "unit", in the one form of every value text
+// (MappingTools::ValueText: "s-ms" takes milliseconds and shows them as
+// seconds from 1000 ms on, an automatic precision gives dB to a tenth); "L/R"
+// shows a balance ("L50", "C", "R50"). The same attributes with a prefix ("text-mapping-min"...) give
 // a control the text its screen shows beside it, for its tooltip.
 //
 // Message thread only (the readers); formatting is a pure function.
@@ -20,7 +21,6 @@ namespace Norvane::JuceNorvaneLib::DeclarativeUI {
 
 struct ValueTextFormat {
     static constexpr const char* kBalanceUnit = "L/R";
-    static constexpr const char* kSecondsOrMillisecondsUnit = "s-ms";
     std::string mUnit;
     int32_t mMinimum = 0;
     int32_t mMaximum = 0;

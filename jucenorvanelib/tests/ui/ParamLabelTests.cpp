@@ -103,9 +103,10 @@ TEST_F(ParamLabelTest, TheInstrumentsRangeAndCurveGiveItsOwnValues)
         // A range that runs down.
         {R"~(mapping-min="0" mapping-max="-32" unit="dB")~", 1.0f, "-32.0 dB"},
         // A curve: 0.5 through p^2 is a quarter of the range; a cubic bipolar
-        // curve keeps the centre and the ends.
+        // curve keeps the centre and the ends (a level reads to a tenth of a
+        // decibel, as the host shows it, where the skin gives no precision).
         {R"~(mapping="X(2)" mapping-min="0" mapping-max="2000" unit="Hz")~", 0.5f, "500 Hz"},
-        {R"~(mapping="BipolarX(3)" mapping-min="-20" mapping-max="20" unit="dB")~", 0.75f, "2.50 dB"},
+        {R"~(mapping="BipolarX(3)" mapping-min="-20" mapping-max="20" unit="dB")~", 0.75f, "2.5 dB"},
         // Milliseconds below a second, seconds above.
         {R"~(mapping-min="0" mapping-max="7000" unit="s-ms")~", 0.05f, "350 ms"},
         {R"~(mapping-min="0" mapping-max="7000" unit="s-ms")~", 0.5f, "3.50 s"},

@@ -7,12 +7,11 @@
 #include "Params/IParametersModifier.h"
 #include "Params/ParamInterface.h"
 #include "Params/ParamMappingMgr.h"
+#include "math/mapping/Mapping.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iomanip>
-#include <sstream>
 #include <stdexcept>
 
 namespace Norvane::WrapperLib {
@@ -284,13 +283,7 @@ std::string JucedGuiParamController::GetParamName()
 
 std::string JucedGuiParamController::FormatSecondsOrMilliseconds(double seconds)
 {
-    std::ostringstream out;
-    out << std::fixed;
-    if (seconds >= 1.0)
-        out << std::setprecision(3) << seconds << " s";
-    else
-        out << std::setprecision(0) << seconds * 1000.0 << " ms";
-    return out.str();
+    return MappingTools::ValueText(seconds * 1000.0, -1, MappingTools::kSecondsOrMillisecondsUnit);
 }
 
 std::string JucedGuiParamController::GetValueText()

@@ -93,7 +93,7 @@ class JucedGuiParamController : public GuiParamController, public JuceNorvaneLib
     int32_t GetId() override { return static_cast<int32_t>(mParamId); }
     bool IsPresetParam() override;
 
-    // "s-ms" values: seconds with three decimals from 1 s on, else milliseconds.
+    // "s-ms" values as every value text reads them: "250 ms", "2.50 s".
     static std::string FormatSecondsOrMilliseconds(double seconds);
 
   private:

@@ -344,26 +344,11 @@ void VstParam::toString(Steinberg::Vst::ParamValue x, Steinberg::Vst::String128 
             CopyToHostString(mInfo->mValueNames[index], out);
         return;
     }
-    // The host shows the value with its unit, as the product's screens do: a
+    // The host shows the value with its unit in the screens' own form: a
     // level to a tenth of a decibel, anything else to three significant
     // digits. No allocation: hosts ask from any thread.
-    const std::string& unit = mInfo->mUnit;
-    const double magnitude = std::fabs(p);
-    const int precision =
-        unit == "dB" ? 1 : magnitude >= 100.0 ? 0 : magnitude >= 10.0 ? 1 : magnitude >= 1.0 ? 2 : 3;
-    const double scale = std::pow(10.0, precision);
-    double shown = std::round(p * scale) / scale;
-    if (shown == 0.0 || !std::isfinite(shown)) // no "-0.0"
-        shown = 0.0;
     char text[kMaxHostText + 1];
-    if (unit == kSecondsOrMillisecondsUnit && std::fabs(shown) >= 1000.0)
-        std::snprintf(text, sizeof(text), "%.2lf s", shown / 1000.0);
-    else if (unit == kSecondsOrMillisecondsUnit)
-        std::snprintf(text, sizeof(text), "%.*lf ms", precision, shown);
-    else if (unit.empty() || unit == kNoUnit)
-        std::snprintf(text, sizeof(text), "%.*lf", precision, shown);
-    else
-        std::snprintf(text, sizeof(text), "%.*lf %s", precision, shown, unit.c_str());
+    MappingTools::WriteValueText(text, sizeof(text), p, -1, mInfo->mUnit);
     const size_t n = std::strlen(text);
     for (size_t i = 0; i < n; ++i)
         out[i] = static_cast<unsigned char>(text[i]);
@@ -381,7 +366,7 @@ bool VstParam::fromString(const Steinberg::Vst::TChar* text, Steinberg::Vst::Par
         if (!scanned.scanFloat(number))
             return false;
         // A time shown in seconds ("1.50 s") is kept in milliseconds.
-        if (mInfo->mUnit == kSecondsOrMillisecondsUnit && length >= 2 && text[length - 1] == 's' &&
+        if (mInfo->mUnit == MappingTools::kSecondsOrMillisecondsUnit && length >= 2 && text[length - 1] == 's' &&
             text[length - 2] == ' ')
             number *= 1000.0;
         x = toNormalized(number);

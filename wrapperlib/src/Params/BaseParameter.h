@@ -24,10 +24,6 @@ namespace Norvane::WrapperLib {
 
 struct ParamDescriptor;
 
-// Units of the content that are no unit to show, or a choice of two.
-inline constexpr const char* kNoUnit = "noUnit";
-inline constexpr const char* kSecondsOrMillisecondsUnit = "s-ms";
-
 // The description of one parameter that never changes once its content is
 // read, shared by the parameter objects of every instance of the process.
 struct SharedParamInfo {

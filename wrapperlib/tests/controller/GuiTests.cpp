@@ -413,11 +413,11 @@ TEST_F(GuiFixture, GuiParamControllerWritesRefreshesAndFormats)
     EXPECT_EQ(timed.GetItemIndex(), 0);
     EXPECT_EQ(timed.GetValueText(), "250 ms");
     widget.mText = "2.5";
-    EXPECT_EQ(timed.GetValueText(), "2.500 s");
+    EXPECT_EQ(timed.GetValueText(), "2.50 s");
     ParamDescriptor plain;
     JucedGuiParamController unitless(mController.get(), kGain, nullptr, &widget, &plain, nullptr);
     EXPECT_EQ(unitless.GetValueText(), "2.5 ");
-    EXPECT_EQ(JucedGuiParamController::FormatSecondsOrMilliseconds(1.0), "1.000 s");
+    EXPECT_EQ(JucedGuiParamController::FormatSecondsOrMilliseconds(1.0), "1.00 s");
     view->release();
 }
 

@@ -54,29 +54,62 @@ float Mapping::ValueToPosition(float value) const
     return ClampPosition(mCurve->ValueToPosition(x));
 }
 
+int DecimalsOf(double value, int precision, std::string_view unit)
+{
+    const int decimals = ClampPrecision(precision);
+    if (decimals != -1)
+        return decimals;
+    if (unit == "dB")
+        return 1;
+    const double a = std::fabs(value);
+    if (std::isnan(a) || a == 0.0)
+        return 2;
+    return a < 1.0 ? 3 : a < 10.0 ? 2 : a < 100.0 ? 1 : 0;
+}
+
+namespace {
+
+// The value rounded to its decimals; 0 for a rounded -0, a NaN or an infinity.
+double Rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    return std::isfinite(rounded) && std::fabs(rounded) >= 2.220446049250313e-16 ? rounded : 0.0;
+}
+
+size_t Written(int length, size_t size)
+{
+    return length < 0 || size == 0 ? 0 : std::min(static_cast<size_t>(length), size - 1);
+}
+
+} // namespace
+
+size_t WriteValueText(char* out, size_t size, double value, int precision, std::string_view unit)
+{
+    if (!out || size == 0)
+        return 0;
+    const int decimals = DecimalsOf(value, precision, unit);
+    const double shown = Rounded(value, decimals);
+    if (unit == kSecondsOrMillisecondsUnit && std::fabs(shown) >= 1000.0)
+        return Written(std::snprintf(out, size, "%.2f s", shown / 1000.0), size);
+    if (unit == kSecondsOrMillisecondsUnit)
+        return Written(std::snprintf(out, size, "%.*f ms", decimals, shown), size);
+    if (unit.empty() || unit == kNoUnit)
+        return Written(std::snprintf(out, size, "%.*f", decimals, shown), size);
+    return Written(std::snprintf(out, size, "%.*f %.*s", decimals, shown, static_cast<int>(unit.size()), unit.data()),
+                   size);
+}
+
+std::string ValueText(double value, int precision, std::string_view unit)
+{
+    char text[256];
+    const size_t length = WriteValueText(text, sizeof(text), value, precision, unit);
+    return std::string(text, length);
+}
+
 std::string Mapping::FormatValue(float value, bool useSecondPrecision) const
 {
-    int decimals = ClampPrecision(useSecondPrecision ? mSecondPrecision : mPrecision);
-    if (decimals == -1) {
-        const float a = std::fabs(value);
-        if (std::isnan(a) || a == 0.0f)
-            decimals = 2;
-        else if (a < 1.0f)
-            decimals = 3;
-        else if (a < 10.0f)
-            decimals = 2;
-        else if (a < 100.0f)
-            decimals = 1;
-        else
-            decimals = 0;
-    }
-    const double scale = std::pow(10.0, decimals);
-    double rounded = std::round(static_cast<double>(value) * scale) / scale;
-    if (std::fabs(rounded) < 2.220446049250313e-16)
-        rounded = 0.0;
-    char text[256];
-    std::snprintf(text, sizeof(text), "%.*f", decimals, rounded);
-    return text;
+    return ValueText(value, useSecondPrecision ? mSecondPrecision : mPrecision, {});
 }
 
 } // namespace Norvane::MappingTools
