@@ -136,21 +136,7 @@ TEST_P(StandaloneControllers, PitchBendSustainAndAllNotesOffFromAMidiPort)
     Norvane::Test::ControllerRound round(render, kRate, 57, c.mRelease);
     const Norvane::Test::ControllerRoundFigures f = round.Play(c.mRangeCents);
     std::cout << c.mListed << ": " << f.Text() << std::endl;
-    // Known fault, left open: the west-coast synth's gliding lead does not
-    // bend when the wheel comes through the program's MIDI input (the note
-    // sounds at its unbent pitch), while the same preset bends by its whole
-    // tone through a VST3 host's parameter and the VST2 entry's MIDI. Its
-    // pedal and all notes off are still held to the round's figures.
-    if (c.mListed == std::string("/Ormond Dovetail Zorv/Factory/Factory/Glide Lead") &&
-        std::abs(f.mBendCents - c.mRangeCents) > 10.0) {
-        std::cout << "KNOWN FAULT: " << c.mListed << " bends " << f.mBendCents << " cents, not " << c.mRangeCents
-                  << std::endl;
-        Norvane::Test::ControllerCase measured = c;
-        measured.mRangeCents = f.mBendCents;
-        EXPECT_EQ(Norvane::Test::ControllerRoundFaults(measured, f), "");
-    } else {
-        EXPECT_EQ(Norvane::Test::ControllerRoundFaults(c, f), "");
-    }
+    EXPECT_EQ(Norvane::Test::ControllerRoundFaults(c, f), "");
 
     streamer.PostCommand(HostStreamer::DISCONNECT);
     streamer.HandleCommands();

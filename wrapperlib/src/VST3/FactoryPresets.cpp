@@ -188,6 +188,29 @@ void RepairStampedPresets(const std::string& bundlePresets, const std::string& p
     }
 }
 
+// Whether the bundle holds a factory file the root should take: one new to
+// the stamp that the root lacks, or one other than the stamped copy the root
+// still holds as installed. A rebuilt bundle of the same version may.
+bool HasFilesToInstall(const std::string& bundlePresets, const std::string& presetsRoot, const FactoryStamp& stamp)
+{
+    for (const std::string& relative : RelativeFiles(bundlePresets)) {
+        if (!IsFactoryFile(relative))
+            continue;
+        const auto installed = stamp.mDigests.find(relative);
+        const Target state = LookAt(presetsRoot + "/" + relative);
+        if (installed == stamp.mDigests.end()) {
+            if (state == Target::kAbsent)
+                return true;
+            continue;
+        }
+        if (state != Target::kFile || DigestOf(presetsRoot + "/" + relative, state) != installed->second)
+            continue;
+        if (SamplesManager::FileMd5(bundlePresets + "/" + relative) != installed->second)
+            return true;
+    }
+    return false;
+}
+
 bool WriteFactoryStamp(const std::string& presetsRoot, const FactoryStamp& stamp)
 {
     std::string text = stamp.mVersion + "\n";
@@ -249,7 +272,11 @@ FactoryInstallReport InstallFactoryPresets(const std::string& bundlePresets, con
     if (bundlePresets.empty() || presetsRoot.empty() || !fs::is_directory(bundlePresets, ec))
         return report;
     FactoryStamp stamp = ReadFactoryStamp(presetsRoot);
-    if (CompareVersions(stamp.mVersion, version) >= 0) {
+    // The same version installs again when its library brings files the root
+    // should take, so that a factory file the user left as installed follows
+    // the bundle's; an older bundle never replaces a newer library.
+    const int order = CompareVersions(stamp.mVersion, version);
+    if (order > 0 || (order == 0 && !HasFilesToInstall(bundlePresets, presetsRoot, stamp))) {
         NV_LOG(kLogCategory, kLogInfo, "Factory presets ", stamp.mVersion, " are installed in ", presetsRoot);
         RepairStampedPresets(bundlePresets, presetsRoot, stamp, report);
         return report;

@@ -2,9 +2,10 @@
 // The factory presets ship read-only in the bundle's "preset" folder, laid out
 // like the presets root (<product>/Factory/<bank>/<preset>, and the product's
 // featured-presets list). At start they are installed into the presets root
-// under the per-user data folder the way an installer would: only when the
+// under the per-user data folder the way an installer would: when the
 // bundle's library (the product version and build) is newer than the one the
-// root holds, each file written under a temporary name and then renamed. A
+// root holds, or of the same version but with files the root should take (a
+// rebuilt bundle), each file written under a temporary name and then renamed. A
 // stamp file in the root records the installed version and a digest of every
 // file installed, so that a factory file the user changed, renamed or removed
 // is left as the user left it (unless it no longer reads as a preset while

@@ -130,6 +130,32 @@ TEST_F(FactoryPresetsTest, ANewerLibraryIsInstalledOnceAndTheUsersFilesSurviveAn
         EXPECT_EQ(it->path().filename().string().find(".part-"), std::string::npos) << it->path();
 }
 
+// A bundle rebuilt with the same version: the factory files the user left as
+// installed take the bundle's new copies, new ones are added, an edit stays;
+// the start after that copies nothing.
+TEST_F(FactoryPresetsTest, ARebuiltLibraryOfTheSameVersionBringsItsChangedFiles)
+{
+    Bundle("Prod/Factory/Bank/Updated", "updated v1");
+    Bundle("Prod/Factory/Bank/Edited", "edited v1");
+    ASSERT_EQ(InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509").mCopied, 2);
+
+    Root("Prod/Factory/Bank/Edited", "edited by me");
+    Bundle("Prod/Factory/Bank/Updated", "updated v1b");
+    Bundle("Prod/Factory/Bank/Edited", "edited v1b");
+    Bundle("Prod/Factory/Bank/Added", "added v1b");
+    FactoryInstallReport report = InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509");
+    EXPECT_TRUE(report.mInstalled);
+    EXPECT_EQ(report.mCopied, 2);
+    EXPECT_EQ(report.mKept, 1);
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Updated"), "updated v1b");
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Added"), "added v1b");
+    EXPECT_EQ(RootText("Prod/Factory/Bank/Edited"), "edited by me");
+
+    report = InstallFactoryPresets(mBundle, mRoot, "3.2.0.1509");
+    EXPECT_FALSE(report.mInstalled);
+    EXPECT_EQ(report.mCopied, 0);
+}
+
 TEST_F(FactoryPresetsTest, AFailedFileIsLoggedKeepsWhatWasThereAndIsTriedAgain)
 {
     Bundle("Prod/Factory/Good/A", "a");
