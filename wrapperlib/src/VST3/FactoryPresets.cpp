@@ -203,9 +203,12 @@ bool HasFilesToInstall(const std::string& bundlePresets, const std::string& pres
                 return true;
             continue;
         }
-        if (state != Target::kFile || DigestOf(presetsRoot + "/" + relative, state) != installed->second)
+        // The bundle's copy first: when it is the stamped one (a start with
+        // nothing rebuilt), the root's copy is not read here; the repair
+        // step reads it once.
+        if (state != Target::kFile || SamplesManager::FileMd5(bundlePresets + "/" + relative) == installed->second)
             continue;
-        if (SamplesManager::FileMd5(bundlePresets + "/" + relative) != installed->second)
+        if (DigestOf(presetsRoot + "/" + relative, state) == installed->second)
             return true;
     }
     return false;
