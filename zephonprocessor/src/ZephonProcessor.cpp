@@ -313,7 +313,7 @@ void ZephonProcessor::FormatParameterText(uint32_t id)
 
 void ZephonProcessor::Wake()
 {
-    oscillatorRest_->Replay(*engine_);
+    oscillatorRest_->Replay(*engine_, modules_->switcher);
     oscillatorRestAsked_ = false;
     restPlanAsked_ = false;
     outputsReportedStill_ = false;
@@ -329,7 +329,7 @@ void ZephonProcessor::ProcessAudio(const float* const* inputs, float* const* out
     // A block after blocks skipped without the oscillators' rings; the next
     // rest asks afresh whether they may go without.
     if (oscillatorRest_->Active()) {
-        oscillatorRest_->Replay(*engine_);
+        oscillatorRest_->Replay(*engine_, modules_->switcher);
         oscillatorRestAsked_ = false;
     }
     restPlanAsked_ = false;
@@ -501,8 +501,8 @@ void ZephonProcessor::AdvanceAtRest()
             m.curves[k].ProcessBlock();
     if (!oscillatorRestAsked_) {
         oscillatorRestAsked_ = true;
-        if (RestingOscillators::MayLeaveRings(e))
-            oscillatorRest_->Begin(e);
+        if (RestingOscillators::MayLeaveRings(e, m.switcher))
+            oscillatorRest_->Begin(e, m.switcher);
     }
     if (oscillatorRest_->Active()) {
         oscillatorRest_->Advance(e);
@@ -517,7 +517,9 @@ void ZephonProcessor::AdvanceAtRest()
         m.ring.ProcessBlock();
     if (plan.sampleHold)
         m.sampleHold.ProcessBlock();
-    if (plan.switcher)
+    if (oscillatorRest_->LeavesSwitch())
+        oscillatorRest_->KeepControls(m.switcher);
+    else if (plan.switcher)
         m.switcher.ProcessBlock();
     if (plan.follower)
         m.follower.ProcessBlock();

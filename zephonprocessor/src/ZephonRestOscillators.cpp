@@ -1,5 +1,6 @@
 #include "ZephonRestOscillators.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Norvane::Zephon {
@@ -16,6 +17,20 @@ bool Runs(const Oscillator& osc, int32_t v)
     return osc.voices[v].gate == Tessaly::kGateSounding && Used(osc.voices[v]);
 }
 
+// The port the switch reads for voice v: voice 0's when that one is shared.
+const SignalPort* ControlOf(const SwitchModule& s, int32_t v)
+{
+    const SignalPort* p = s.control[v];
+    if (!p)
+        return nullptr;
+    return s.control[0] && s.control[0]->shared ? s.control[0] : p;
+}
+
+bool IntoSwitch(int32_t d)
+{
+    return d == kDstSwitchA || d == kDstSwitchB;
+}
+
 } // namespace
 
 bool RestingOscillators::OwnSignal(const ZephonEngine& e, const SignalPort* p)
@@ -26,7 +41,35 @@ bool RestingOscillators::OwnSignal(const ZephonEngine& e, const SignalPort* p)
     return false;
 }
 
-bool RestingOscillators::MayLeaveRings(const ZephonEngine& e)
+bool RestingOscillators::MayLeaveSwitch(const ZephonEngine& e, const SwitchModule& s)
+{
+    if (!s.inUse || s.block > kLongestControlBlock || s.block != e.block)
+        return false;
+    for (int32_t d = 0; d < kDestinationCodes; ++d) {
+        if (e.patch[d] != kSrcSwitch)
+            continue;
+        const bool filter = d >= kDstFilterAudio1 && d < kDstFilterAudio1 + 5;
+        if (!filter && d != kDstVcaAudio1 && d != kDstVcaAudio2)
+            return false;
+    }
+    // A clock that runs of itself: the sample and hold's without a clock
+    // cable of its own, or the LFO's, whose level no oscillator moves.
+    const int32_t clock = e.patch[kDstSwitchClock];
+    const bool running = (clock == kSrcSampleHoldClock && e.patch[kDstSampleHoldClock] == kUnpatched) ||
+                         (clock == kSrcLfoClock && e.patch[kDstLfoAm] == kUnpatched);
+    for (int32_t v = 0; v < s.voiceCount; ++v) {
+        if (s.gateState[v] != Tessaly::kGateSounding)
+            continue;
+        const SignalPort* c = ControlOf(s, v);
+        if (!c)
+            continue;
+        if (!c->data || c->kind != Tessaly::kPortGate || (!running && !OwnSignal(e, c)))
+            return false;
+    }
+    return true;
+}
+
+bool RestingOscillators::MayLeaveRings(const ZephonEngine& e, const SwitchModule& s)
 {
     const PatchPoints& m = e.modules;
     bool any = false;
@@ -42,7 +85,7 @@ bool RestingOscillators::MayLeaveRings(const ZephonEngine& e)
             if (source < kSrcOscillator1 + 5 * k || source >= kSrcOscillator1 + 5 * (k + 1))
                 continue;
             const bool filter = d >= kDstFilterAudio1 && d < kDstFilterAudio1 + 5;
-            if (!filter && d != kDstVcaAudio1 && d != kDstVcaAudio2)
+            if (IntoSwitch(d) ? !MayLeaveSwitch(e, s) : !filter && d != kDstVcaAudio1 && d != kDstVcaAudio2)
                 return false;
         }
         for (int32_t v = 0; v < osc.voiceCount; ++v) {
@@ -100,7 +143,7 @@ void RestingOscillators::Keep(const ZephonEngine& e, State& s) const
     s.age = 0;
 }
 
-void RestingOscillators::Begin(ZephonEngine& e)
+void RestingOscillators::Begin(ZephonEngine& e, const SwitchModule& s)
 {
     for (int32_t k = 0; k < 3; ++k) {
         const Oscillator& osc = e.modules.oscillators[k];
@@ -118,10 +161,38 @@ void RestingOscillators::Begin(ZephonEngine& e)
         for (int32_t v = 0; v < f.voiceCount; ++v)
             if (f.voices[v].gate == Tessaly::kGateSounding)
                 filterVoices_[filterCount_++] = v;
+    // The switch goes with the oscillators when one of them feeds it.
+    leavesSwitch_ = false;
+    for (int32_t d = kDstSwitchA; d <= kDstSwitchB; ++d)
+        for (int32_t k = 0; k < 3; ++k)
+            if (inUse_[k] && e.patch[d] >= kSrcOscillator1 + 5 * k && e.patch[d] < kSrcOscillator1 + 5 * (k + 1))
+                leavesSwitch_ = true;
+    switchCount_ = 0;
+    if (leavesSwitch_)
+        for (int32_t v = 0; v < s.voiceCount; ++v)
+            if (s.gateState[v] == Tessaly::kGateSounding && ControlOf(s, v))
+                switchVoices_[switchCount_++] = v;
+    advanced_ = 0;
     Keep(e, Newer());
     Newer().ringsAsKept = true;
     hasOlder_ = false;
     active_ = true;
+}
+
+void RestingOscillators::KeepControls(const SwitchModule& s)
+{
+    if (!LeavesSwitch() || advanced_ <= 0)
+        return;
+    float (&block)[kVoices][kLongestControlBlock] = controls_[(advanced_ - 1) % kControlBlocks];
+    for (int32_t i = 0; i < switchCount_; ++i) {
+        const int32_t v = switchVoices_[i];
+        const SignalPort* c = ControlOf(s, v);
+        float* to = block[v];
+        if (c->constant)
+            std::fill(to, to + s.block, c->data[0]);
+        else
+            std::memcpy(to, c->data, sizeof(float) * static_cast<size_t>(s.block));
+    }
 }
 
 void RestingOscillators::Advance(ZephonEngine& e)
@@ -147,9 +218,10 @@ void RestingOscillators::Advance(ZephonEngine& e)
     e.modules.filter.AdvanceDriftWithoutWindows(filterVoices_, filterCount_);
     ++states_[0].age;
     ++states_[1].age;
+    ++advanced_;
 }
 
-void RestingOscillators::Replay(ZephonEngine& e)
+void RestingOscillators::Replay(ZephonEngine& e, SwitchModule& s)
 {
     if (!active_)
         return;
@@ -189,12 +261,35 @@ void RestingOscillators::Replay(ZephonEngine& e)
     float kicks[kVoices];
     for (int32_t v = 0; v < kVoices; ++v)
         kicks[v] = f.voices[v].kick;
+    // The switch renders after the filter, as in the engine's block, with
+    // the control each replayed block had; a voice without one is silenced
+    // as its render silences it.
+    const SignalPort* controls[kVoices];
+    SignalPort kept[kVoices];
+    if (leavesSwitch_) {
+        std::copy(s.control, s.control + kVoices, controls);
+        std::fill(s.control, s.control + kVoices, nullptr);
+        for (int32_t i = 0; i < switchCount_; ++i) {
+            const int32_t v = switchVoices_[i];
+            kept[v].block = s.block;
+            kept[v].kind = Tessaly::kPortGate;
+            s.control[v] = &kept[v];
+        }
+    }
     for (int32_t b = 0; b < from.age; ++b) {
         for (Oscillator& osc : e.modules.oscillators)
             if (osc.inUse)
                 osc.ProcessBlock();
         f.ProcessBlock();
+        if (leavesSwitch_) {
+            float (&block)[kVoices][kLongestControlBlock] = controls_[(advanced_ - from.age + b) % kControlBlocks];
+            for (int32_t i = 0; i < switchCount_; ++i)
+                kept[switchVoices_[i]].data = block[switchVoices_[i]];
+            s.ProcessBlock();
+        }
     }
+    if (leavesSwitch_)
+        std::copy(controls, controls + kVoices, s.control);
     f.chaos = chaos;
     f.drift = drift;
     for (int32_t v = 0; v < kVoices; ++v)

@@ -282,8 +282,9 @@ TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
     const auto same = [](const float* a, const float* b, int n) {
         return std::memcmp(a, b, sizeof(float) * size_t(n)) == 0;
     };
-    for (const char* file : {"Init.patch", "Round Bass.patch", "Saw Lead.patch", "Warm Pad.patch"}) {
-        for (int skips : {3, 9, 400}) {
+    for (const char* file :
+         {"Init.patch", "Round Bass.patch", "Saw Lead.patch", "Warm Pad.patch", "Switch Timbre.patch"}) {
+        for (int skips : {3, 9, 17, 400}) {
             SCOPED_TRACE(std::string(file) + ", blocks skipped: " + std::to_string(skips));
             const pvtest::PatchFile patch = pvtest::ReadPatchFile(std::string(PV_ZEPHON_PATCHES) + "/" + file);
             auto normal = std::make_unique<ZephonProcessor>();
@@ -315,14 +316,17 @@ TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
                 }
                 return r[0] == r[1];
             };
-            bool leftRings = false;
+            bool leftRings = false, leftSwitch = false;
             for (int i = 0; i < skips; ++i) {
                 normal->ProcessBlock(&data);
                 skipping->SkipBlock(&data);
                 leftRings = leftRings || skipping->OscillatorRest().Active();
+                leftSwitch = leftSwitch || skipping->OscillatorRest().LeavesSwitch();
                 EXPECT_TRUE(reports()) << "after skipped block " << i;
             }
             EXPECT_TRUE(leftRings);
+            // The switch the oscillators feed is left out with them.
+            EXPECT_EQ(leftSwitch, normal->Modules().switcher.inUse != 0);
             if (skips > 1) {
                 EXPECT_FALSE(skipping->Plan().sequencer);
                 EXPECT_FALSE(skipping->Plan().envelopes[0] && skipping->Plan().envelopes[1]);
@@ -384,6 +388,15 @@ TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
             for (int k = 0; k < SequencerModule::kOutputs; ++k)
                 for (int v = 0; v < kVoices; ++v)
                     EXPECT_TRUE(same(s.buffers[k][v], t.buffers[k][v], s.length)) << "sequencer output " << k << "/" << v;
+
+            const SwitchModule& u = normal->Modules().switcher;
+            const SwitchModule& w = skipping->Modules().switcher;
+            for (int v = 0; u.inUse && v < u.voiceCount; ++v) {
+                EXPECT_EQ(u.side[v], w.side[v]) << "switch " << v;
+                EXPECT_EQ(u.y[v], w.y[v]) << "switch " << v;
+                EXPECT_TRUE(same(u.outputs[v].data - u.history, w.outputs[v].data - w.history, u.length))
+                    << "switch output " << v;
+            }
 
             const MultimodeFilter& f = a.modules.filter;
             const MultimodeFilter& g = b.modules.filter;
