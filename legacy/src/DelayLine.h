@@ -136,6 +136,26 @@ struct ChorusLfo {
         return value = (1.0f - t) * sineTable[i] + t * sineTable[i + 1];
     }
 
+    // As many Advance calls: the phase steps `samples` times and the value
+    // is the last step's.
+    float AdvanceBy(int32_t samples)
+    {
+        if (!sineTable)
+            return value = 0.0f;
+        if (samples <= 0)
+            return value;
+        for (int32_t k = 0; k < samples; ++k) {
+            phase += static_cast<float>(kTableSize) * increment * rate;
+            while (phase > static_cast<float>(kTableMask))
+                phase -= static_cast<float>(kTableSize);
+            if (phase < 0.0f)
+                phase = 0.0f;
+        }
+        const int32_t i = static_cast<int32_t>(phase);
+        const float t = phase - static_cast<float>(i);
+        return value = (1.0f - t) * sineTable[i] + t * sineTable[i + 1];
+    }
+
     // 4^(v x depth) through the exponent table; v x depth in -1 .. 1.
     float Exp(float v) const
     {

@@ -119,4 +119,22 @@ TEST(ChorusLfo, TablesAndSweep)
     EXPECT_EQ(lfo.sineTable, nullptr);
 }
 
+// A run of steps at once ends where as many single steps end, bit for bit,
+// across the phase's wrap too; none keeps the last value.
+TEST(ChorusLfo, AdvanceByStepsAsAdvanceDoes)
+{
+    ChorusLfo one, run;
+    ASSERT_EQ(one.Prepare({48000.0f, 1}), 0);
+    ASSERT_EQ(run.Prepare({48000.0f, 1}), 0);
+    one.rate = run.rate = 7.3f;
+    for (int32_t steps : {0, 1, 44, 20000, 44}) {
+        SCOPED_TRACE(steps);
+        for (int32_t i = 0; i < steps; ++i)
+            one.Advance();
+        run.AdvanceBy(steps);
+        EXPECT_EQ(run.phase, one.phase);
+        EXPECT_EQ(run.value, one.value);
+    }
+}
+
 } // namespace

@@ -550,7 +550,7 @@ void ZephonProcessor::AdvanceAtRest()
         std::memset(right, 0, sizeof(scratch_[1]));
         m.ReverbReturn(left, right, e.reverbLeft, e.reverbRight);
     }
-    if (e.chorusOn || e.delayOn) {
+    if ((e.chorusOn || e.delayOn) && !m.EffectsAtRest(e.chorusOn, e.delayOn)) {
         // The outputs before the effects are as silent as the bus.
         std::memset(left, 0, sizeof(scratch_[0]));
         std::memset(right, 0, sizeof(scratch_[1]));

@@ -389,6 +389,23 @@ TEST(ZephonRestOscillators, ComeBackAsRenderedThroughout)
                 for (int v = 0; v < kVoices; ++v)
                     EXPECT_TRUE(same(s.buffers[k][v], t.buffers[k][v], s.length)) << "sequencer output " << k << "/" << v;
 
+            // The chorus a skipped block steps without its reads.
+            const StereoChorus& h = normal->Modules().chorus;
+            const StereoChorus& k = skipping->Modules().chorus;
+            for (const auto& [x, y] : {std::pair{h.wet, k.wet}, std::pair{h.depth, k.depth},
+                                       std::pair{h.baseDelay, k.baseDelay}, std::pair{h.factor, k.factor},
+                                       std::pair{h.offsetLeft, k.offsetLeft}, std::pair{h.offsetRight, k.offsetRight},
+                                       std::pair{h.modulationLfo.phase, k.modulationLfo.phase},
+                                       std::pair{h.modulationLfo.value, k.modulationLfo.value},
+                                       std::pair{h.spreadLfo.phase, k.spreadLfo.phase},
+                                       std::pair{h.spreadLfo.value, k.spreadLfo.value}})
+                EXPECT_EQ(x, y) << "chorus";
+            for (int l = 0; l < 2; ++l) {
+                EXPECT_EQ(h.lines[l].newest, k.lines[l].newest) << "chorus line " << l;
+                if (h.lines[l].buffer && k.lines[l].buffer)
+                    EXPECT_TRUE(same(h.lines[l].buffer, k.lines[l].buffer, h.lines[l].size)) << "chorus line " << l;
+            }
+
             const SwitchModule& u = normal->Modules().switcher;
             const SwitchModule& w = skipping->Modules().switcher;
             for (int v = 0; u.inUse && v < u.voiceCount; ++v) {

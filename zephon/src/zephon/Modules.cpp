@@ -1587,6 +1587,27 @@ void StereoChorus::Process(const float* in, float* left, float* right, int32_t f
     }
 }
 
+void StereoChorus::Rest(int32_t frames)
+{
+    if (frames <= 0)
+        return;
+    const float a = smoothing;
+    const float x = FlushTiny(0.0f);
+    for (int32_t j = 0; j < frames; ++j) {
+        wet = (wet - (wet - wetTarget) * a + 1e-25f) - 1e-25f;
+        depth = (depth - (depth - depthTarget) * a + 1e-25f) - 1e-25f;
+        baseDelay = (baseDelay - (baseDelay - baseDelayTarget) * a + 1e-25f) - 1e-25f;
+        lines[0].Write(x);
+        lines[1].Write(x);
+    }
+    // Only the last sample's modulation is read by the next block.
+    factor = modulationLfo.Exp(modulationLfo.AdvanceBy(frames) * depth);
+    const float s2 = spreadLfo.AdvanceBy(frames);
+    const float J = 50.0f * spread;
+    offsetLeft = (1.0f + s2) * J;
+    offsetRight = (1.0f - s2) * J;
+}
+
 // ---- SpringReverb -----------------------------------------------------------
 
 int32_t SpringReverb::Prepare(const ModuleInit& setup)
@@ -2754,6 +2775,14 @@ void ZephonModules::Effects(const float* bus, float* left, float* right, int32_t
     } else if (delayOn) {
         delay.ProcessMono(bus, left, right, n);
     }
+}
+
+bool ZephonModules::EffectsAtRest(int32_t chorusOn, int32_t delayOn)
+{
+    if (!chorusOn || delayOn)
+        return false;
+    chorus.Rest(engine_ ? engine_->block : 44);
+    return true;
 }
 
 namespace {

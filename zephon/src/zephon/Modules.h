@@ -407,6 +407,9 @@ struct StereoChorus {
     void SetParams(float rate, float depthValue, float spreadRate, float spreadValue, float baseDelayMs,
                    float wetLevel);
     void Process(const float* in, float* left, float* right, int32_t frames);
+    // Process on a silent input whose output no one reads: the lines take
+    // the silence and the modulation moves as there, the reads are left out.
+    void Rest(int32_t frames);
 };
 
 // A spring model: a resonant input section with echo taps and a pre-delay,
@@ -609,6 +612,11 @@ class ZephonModules : public EngineModuleHooks {
     void ReverbInput(const float* block) override;
     void ReverbReturn(float* left, float* right, float amountLeft, float amountRight) override;
     void Effects(const float* bus, float* left, float* right, int32_t chorusOn, int32_t delayOn) override;
+    // The effects of a skipped block on the silent bus where their outputs
+    // are read by no one and their state moves as in Effects without a
+    // render: the chorus alone (with the delay on, the chorus's reads are
+    // the delay's input). False where Effects must run.
+    bool EffectsAtRest(int32_t chorusOn, int32_t delayOn);
 
     // True while a module in use steps or jumps with time alone (the LFO,
     // the curve LFOs, the sample and hold, the switch, a running sequencer)
