@@ -49,14 +49,19 @@ void MDADubDelay::ControlUpdate(float fs)
     }
     mToneCoefficient = std::exp(-kTwoPi * cutoff / fs);
     mLimiterDecay = mParams[kFeedback] > 0.5f ? 0.9997f : 0.8f;
-    mFeedbackGain = std::fmin(std::fabs(mParams[kFeedback]), 1.0f);
-    if (!(mFeedbackGain >= 0.0f))
-        mFeedbackGain = 0.0f;
     mLfoRate = 9.5f * Clamp01(mParams[kLfoRate]) + 0.5f;
     // The delay and its modulation stay inside the buffer whatever the
     // parameters and the rate.
     mBaseDelay = std::min((0.988f * Clamp01(mParams[kDelayTime]) + 0.012f) * fs, static_cast<float>(mLength - 2));
     mLfoDepth = 0.049f * Clamp01(mParams[kLfoDepth]) * mBaseDelay;
+    // The tone filter passes at most unity, so the loop's gain is the
+    // feedback's: held under the gain that loses 8 dB a second at the
+    // shortest delay the modulation reaches, the echoes die away at the top
+    // of the knob too instead of repeating for ever.
+    mFeedbackGain = std::fmin(std::fabs(mParams[kFeedback]), 1.0f);
+    if (!(mFeedbackGain >= 0.0f))
+        mFeedbackGain = 0.0f;
+    mFeedbackGain = DecayingFeedback(mFeedbackGain, std::max(mBaseDelay - 2.0f * mLfoDepth, 1.0f) / fs);
     mUpdated = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Dub echo: a long modulated delay per channel with a tone-controlled feedback
-// path and a feedback limiter that keeps self-oscillation below full scale.
+// path whose echoes die away at every feedback, and a limiter that keeps the
+// loop below full scale.
 #include "ModulesT.h"
 
 #include <array>

@@ -193,7 +193,7 @@ TEST(MDADubDelay, EchoesAtTheDelayTime)
     }
 }
 
-TEST(MDADubDelay, DryPassesAndFullFeedbackStaysBelowFullScale)
+TEST(MDADubDelay, DryPassesAndFullFeedbackDiesAwayBelowFullScale)
 {
     auto d = Make("mda-dubdelay", kFs);
     Set(*d, "feedback", 1.0f);
@@ -201,17 +201,36 @@ TEST(MDADubDelay, DryPassesAndFullFeedbackStaysBelowFullScale)
     RunSignal(*d, in, out, 333);
     EXPECT_EQ(out.l, in.l) << "dry/wet 0 passes the input";
 
-    auto e = Make("mda-dubdelay", kFs);
-    Set(*e, "feedback", 1.0f);
-    Set(*e, "delay time", 0.1f);
-    Set(*e, "dry/wet", 1.0f);
-    Stereo loud = Sine(48000, 220.0f, kFs, 0.9f);
-    RunSignal(*e, loud, out, 512);
-    Stereo silence(5 * 48000);
-    RunSignal(*e, silence, out, 512);
-    EXPECT_GT(Rms(out.l, 4 * 48000), 0.1) << "keeps repeating";
-    EXPECT_LE(Peak(out.l), 1.0f);
-    EXPECT_LE(Peak(out.r), 1.0f);
+    // Full feedback at the shortest and the longest delay, with the tone
+    // control at both ends: the repeats go on for a while, never reach full
+    // scale, and lose at least 8 dB a second (they repeated for ever at the
+    // limiter's level).
+    for (float time : {0.0f, 0.1f, 1.0f}) {
+        for (float tone : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "time " << time << ", tone " << tone);
+            auto e = Make("mda-dubdelay", kFs);
+            Set(*e, "feedback", 1.0f);
+            Set(*e, "delay time", time);
+            Set(*e, "fb tone", tone);
+            Set(*e, "lfo depth", 1.0f);
+            Set(*e, "dry/wet", 1.0f);
+            Stereo loud = Sine(48000, 220.0f, kFs, 0.9f);
+            RunSignal(*e, loud, out, 512);
+            float peak = std::max(Peak(out.l), Peak(out.r));
+            Stereo second(48000);
+            double last = 0.0;
+            for (int s = 1; s <= 6; ++s) {
+                RunSignal(*e, second, out, 512);
+                peak = std::max({peak, Peak(out.l), Peak(out.r)});
+                last = std::max(Peak(out.l), Peak(out.r));
+                if (s == 1 && time > 0.0f) {
+                    EXPECT_GT(Rms(out.l), 0.01) << "keeps repeating";
+                }
+            }
+            EXPECT_LE(peak, 1.0f);
+            EXPECT_LT(20.0 * std::log10(std::max(last, 1e-12)), -8.0 * 4.0) << "six seconds after the input ended";
+        }
+    }
 }
 
 TEST(MDADubDelay, ModulationDoesNotDependOnTheBlockSize)

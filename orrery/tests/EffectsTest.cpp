@@ -137,3 +137,57 @@ TEST(EchoDelay, SingleRepeatAndCrossfadedChange)
         echo.ProcessEcho(buffer);
     EXPECT_GE(echo.DelaySamples(), 1);
 }
+
+// The feedback knob at its top (the processor sends at most 0.99): the
+// echoes of a long delay die away, 60 dB within ten seconds of the first
+// (they held for minutes), while a short, moderate echo keeps its feedback.
+TEST(EchoDelay, EchoesDieAwayAtTheTopOfTheFeedback)
+{
+    const float rate = 48000.0f;
+    for (const float ms : {100.0f, 1000.0f, 5000.0f}) {
+        SCOPED_TRACE(ms);
+        auto echo = std::make_unique<CEchoDelay>();
+        ASSERT_EQ(echo->InitEcho(rate), 0);
+        echo->SetFeedback(0.99f);
+        echo->SetDelay(ms);
+        float buffer[kBlock] = {};
+        for (int b = 0; b < 200; ++b)
+            echo->ProcessEcho(buffer);
+        std::vector<float> out;
+        const float seconds = ms / 1000.0f + 11.0f;
+        for (int b = 0; b < static_cast<int>(seconds * rate / kBlock); ++b) {
+            std::fill(buffer, buffer + kBlock, 0.0f);
+            if (b == 0)
+                buffer[0] = 1.0f;
+            echo->ProcessEcho(buffer);
+            out.insert(out.end(), buffer, buffer + kBlock);
+        }
+        const auto peak = [&](float from, float to) {
+            float m = 0.0f;
+            for (size_t i = static_cast<size_t>(from * rate); i < std::min(out.size(), size_t(to * rate)); ++i)
+                m = std::max(m, std::fabs(out[i]));
+            return m;
+        };
+        const float first = peak(ms / 1000.0f - 0.01f, ms / 1000.0f + 0.01f);
+        const float late = peak(ms / 1000.0f + 10.0f, seconds);
+        EXPECT_GT(first, 0.99f);
+        EXPECT_LT(late, 1e-3f * first);
+    }
+    CEchoDelay echo;
+    ASSERT_EQ(echo.InitEcho(rate), 0);
+    echo.SetDelay(350.0f);
+    echo.SetFeedback(0.35f);
+    float buffer[kBlock] = {};
+    for (int b = 0; b < 200; ++b)
+        echo.ProcessEcho(buffer);
+    std::vector<float> out;
+    for (int b = 0; b < static_cast<int>(0.8f * rate) / kBlock; ++b) {
+        std::fill(buffer, buffer + kBlock, 0.0f);
+        if (b == 0)
+            buffer[0] = 1.0f;
+        echo.ProcessEcho(buffer);
+        out.insert(out.end(), buffer, buffer + kBlock);
+    }
+    const size_t d = static_cast<size_t>(0.35f * rate);
+    EXPECT_NEAR(out[2 * d] / out[d], 0.35f, 0.002f);
+}

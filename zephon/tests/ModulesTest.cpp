@@ -828,25 +828,40 @@ TEST(ZephonDelay, SettingsAndEchoes)
         const char* name;
         float timeLeft, timeRight;
         int32_t ratioLeft, ratioRight, sync;
-        float tempo, feedback;
-        float expectedLeft, expectedRight, expectedFeedback;
+        float tempo;
+        float expectedLeft, expectedRight;
     };
     const Case cases[] = {
-        {"feedback 1.0 is stored as 0.99", 250.0f, 500.0f, 1, 1, 0, 120.0f, 1.0f, 250.0f, 500.0f, 0.99f},
-        {"sync 120 BPM: ratio 2 and -4", 10.0f, 10.0f, 2, -4, 1, 120.0f, 0.5f, 1000.0f, 125.0f, 0.5f},
-        {"sync 30 BPM, ratio 2: 4000 ms held at 3000", 10.0f, 10.0f, 2, 1, 1, 30.0f, 0.5f, 3000.0f, 2000.0f, 0.5f},
-        {"sync with tempo 0 keeps the free times", 300.0f, 400.0f, 2, 1, 1, 0.0f, 0.5f, 300.0f, 400.0f, 0.5f},
-        {"free times above 3000 ms are held", 5000.0f, 3000.0f, 1, 1, 0, 120.0f, 0.5f, 3000.0f, 3000.0f, 0.5f},
+        {"free times", 250.0f, 500.0f, 1, 1, 0, 120.0f, 250.0f, 500.0f},
+        {"sync 120 BPM: ratio 2 and -4", 10.0f, 10.0f, 2, -4, 1, 120.0f, 1000.0f, 125.0f},
+        {"sync 30 BPM, ratio 2: 4000 ms held at 3000", 10.0f, 10.0f, 2, 1, 1, 30.0f, 3000.0f, 2000.0f},
+        {"sync with tempo 0 keeps the free times", 300.0f, 400.0f, 2, 1, 1, 0.0f, 300.0f, 400.0f},
+        {"free times above 3000 ms are held", 5000.0f, 3000.0f, 1, 1, 0, 120.0f, 3000.0f, 3000.0f},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         auto d = std::make_unique<ZephonDelay>();
         ASSERT_EQ(d->Prepare(), 0);
-        d->SetParams(t.timeLeft, t.ratioLeft, t.feedback, t.ratioRight, t.timeRight, t.feedback, t.sync, t.tempo,
-                     0.5f);
+        d->SetParams(t.timeLeft, t.ratioLeft, 0.5f, t.ratioRight, t.timeRight, 0.5f, t.sync, t.tempo, 0.5f);
         EXPECT_FLOAT_EQ(d->timeTarget[0], t.expectedLeft);
         EXPECT_FLOAT_EQ(d->timeTarget[1], t.expectedRight);
-        EXPECT_FLOAT_EQ(d->feedbackTarget[0], t.expectedFeedback);
+    }
+
+    // The feedback is the knob's, at most 0.99, held under the gain that
+    // loses 8 dB a second at the line's time: a short line keeps what it is
+    // given, a long one at the top of the knob dies away.
+    for (float ms : {10.0f, 250.0f, 1000.0f, 3000.0f}) {
+        for (float feedback : {0.3f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << ms << " ms, feedback " << feedback);
+            auto d = std::make_unique<ZephonDelay>();
+            ASSERT_EQ(d->Prepare(), 0);
+            d->SetParams(ms, 1, feedback, 1, ms, feedback, 0, 120.0f, 0.5f);
+            EXPECT_LE(d->feedbackTarget[0], std::min(feedback, 0.99f));
+            EXPECT_LE(20.0 * std::log10(d->feedbackTarget[1]) * 1000.0 / ms, -8.0 + 1e-3);
+            if (ms <= 250.0f && feedback < 0.5f) {
+                EXPECT_NEAR(d->feedbackTarget[0], feedback, 0.01f);
+            }
+        }
     }
 
     // An impulse comes back after the time, scaled by the wet level, and
@@ -865,6 +880,28 @@ TEST(ZephonDelay, SettingsAndEchoes)
     EXPECT_NEAR(r[2205], 0.8f, 1e-3f);
     EXPECT_EQ(l[4409], 0.0f);
     EXPECT_EQ(l[4411], 0.0f);
+
+    // The longest line with the knob at its top: the fourth echo, nine
+    // seconds after the first, is more than 60 dB down (at 0.99 all of them
+    // held for minutes).
+    auto longest = std::make_unique<ZephonDelay>();
+    ASSERT_EQ(longest->Prepare(), 0);
+    longest->SetParams(3000.0f, 1, 1.0f, 1, 3000.0f, 1.0f, 0, 120.0f, 1.0f);
+    longest->time[0] = longest->timeTarget[0];
+    longest->time[1] = longest->timeTarget[1];
+    const size_t length = 13 * 44100;
+    std::vector<float> impulse(length, 0.0f), echoes(length, 0.0f), right(length, 0.0f);
+    impulse[0] = 1.0f;
+    for (size_t b = 0; b + 44 <= length; b += 44)
+        longest->ProcessMono(impulse.data() + b, echoes.data() + b, right.data() + b, 44);
+    const auto peak = [&](double from, double to) {
+        float m = 0.0f;
+        for (size_t i = static_cast<size_t>(from * 44100); i < static_cast<size_t>(to * 44100); ++i)
+            m = std::max(m, std::fabs(echoes[i]));
+        return m;
+    };
+    EXPECT_GT(peak(2.5, 3.5), 0.9f);
+    EXPECT_LT(20.0 * std::log10(std::max(peak(11.5, 12.9), 1e-12f) / peak(2.5, 3.5)), -60.0);
 }
 
 TEST(ZephonChorus, SettingsAndDelay)

@@ -1,5 +1,7 @@
 #include "voice/Effects.h"
 
+#include "DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -236,12 +238,19 @@ int CEchoDelay::InitEcho(float sampleRate)
     mMaxDelay = kLineSize / mFsms;
     mCoef = 1.0f - std::exp(-1.0f / (mFsms * 3.0f));
     mWetTarget = mWet = 1.0f;
-    mFeedbackTarget = mFeedback = 0.0f;
+    mFeedbackAsked = mFeedbackTarget = mFeedback = 0.0f;
     mPosition = 1.0f;
     SetDelay(1000.0f);
     mDelayMs = mNewDelayMs;
     mDelaySamples = mNewDelaySamples;
     return 0;
+}
+
+void CEchoDelay::SetFeedback(float feedback)
+{
+    mFeedbackAsked = feedback;
+    const float held = dsp::DecayingFeedback(std::fabs(feedback), mNewDelayMs * 0.001f);
+    mFeedbackTarget = std::copysign(held, feedback);
 }
 
 void CEchoDelay::SetDelay(float ms)
@@ -251,6 +260,7 @@ void CEchoDelay::SetDelay(float ms)
     const float samples = std::clamp(mFsms * ms, 1.0f, static_cast<float>(kLineSize - 1));
     mNewDelayMs = samples / mFsms;
     mNewDelaySamples = static_cast<int32_t>(samples);
+    SetFeedback(mFeedbackAsked);
 }
 
 void CEchoDelay::ProcessEcho(float* buffer)

@@ -72,7 +72,9 @@ class CEchoDelay {
     int InitEcho(float sampleRate);
     bool Ready() const { return !mLine.empty(); }
     void SetWet(float wet) { mWetTarget = wet; }
-    void SetFeedback(float feedback) { mFeedbackTarget = feedback; }
+    // The loop's gain is held under the gain that loses 8 dB a second at the
+    // delay's time, so that the echoes die away at the top of the knob too.
+    void SetFeedback(float feedback);
     // Kept inside the line.
     void SetDelay(float ms);
     // A new sample rate for a ready line: the delay keeps its time in ms and
@@ -100,7 +102,7 @@ class CEchoDelay {
     float mMaxDelay = 0.0f;
     float mCoef = 0.0f;
     float mWetTarget = 1.0f, mWet = 1.0f;
-    float mFeedbackTarget = 0.0f, mFeedback = 0.0f;
+    float mFeedbackAsked = 0.0f, mFeedbackTarget = 0.0f, mFeedback = 0.0f;
     float mDelayMs = 1000.0f, mNewDelayMs = 1000.0f;
     int32_t mDelaySamples = 0, mNewDelaySamples = 0;
     float mPosition = 1.0f;

@@ -1,5 +1,6 @@
 #include "zephon/Modules.h"
 
+#include "DspMath.h"
 #include "SilentStage.h"
 
 #include <algorithm>
@@ -1437,8 +1438,7 @@ void ZephonDelay::SetParams(float timeLeft, int32_t ratioLeft, float feedbackLef
                             float timeRight, float feedbackRight, int32_t sync, float tempo, float wetLevel)
 {
     wetTarget = wetLevel;
-    feedbackTarget[0] = feedbackLeft > 0.99f ? 0.99f : feedbackLeft;
-    feedbackTarget[1] = feedbackRight > 0.99f ? 0.99f : feedbackRight;
+    const float asked[2] = {feedbackLeft > 0.99f ? 0.99f : feedbackLeft, feedbackRight > 0.99f ? 0.99f : feedbackRight};
     float t[2] = {timeLeft, timeRight};
     if (sync && tempo != 0.0f) {
         const float beat = 60000.0f / tempo;
@@ -1449,6 +1449,10 @@ void ZephonDelay::SetParams(float timeLeft, int32_t ratioLeft, float feedbackLef
     for (int32_t k = 0; k < 2; ++k) {
         float v = t[k] > 3000.0f ? 3000.0f : t[k];
         timeTarget[k] = v >= 0.0f ? v : 0.0f;
+        // Each line feeds itself back: its gain is held under the gain that
+        // loses 8 dB a second at the line's time, so the echoes die away at
+        // the top of the knob too (0.99 at three seconds held for minutes).
+        feedbackTarget[k] = std::copysign(dsp::DecayingFeedback(std::fabs(asked[k]), timeTarget[k] * 0.001f), asked[k]);
     }
 }
 
