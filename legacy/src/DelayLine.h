@@ -126,16 +126,9 @@ struct ChorusLfo {
     {
         if (!sineTable)
             return value = 0.0f;
-        phase += static_cast<float>(kTableSize) * increment * rate;
-        while (phase > static_cast<float>(kTableMask))
-            phase -= static_cast<float>(kTableSize);
-        if (phase < 0.0f)
-            phase = 0.0f;
-        const int32_t i = static_cast<int32_t>(phase);
-        const float t = phase - static_cast<float>(i);
-        return value = (1.0f - t) * sineTable[i] + t * sineTable[i + 1];
+        StepPhase();
+        return value = PhaseValue();
     }
-
     // As many Advance calls: the phase steps `samples` times and the value
     // is the last step's.
     float AdvanceBy(int32_t samples)
@@ -144,16 +137,9 @@ struct ChorusLfo {
             return value = 0.0f;
         if (samples <= 0)
             return value;
-        for (int32_t k = 0; k < samples; ++k) {
-            phase += static_cast<float>(kTableSize) * increment * rate;
-            while (phase > static_cast<float>(kTableMask))
-                phase -= static_cast<float>(kTableSize);
-            if (phase < 0.0f)
-                phase = 0.0f;
-        }
-        const int32_t i = static_cast<int32_t>(phase);
-        const float t = phase - static_cast<float>(i);
-        return value = (1.0f - t) * sineTable[i] + t * sineTable[i + 1];
+        for (int32_t k = 0; k < samples; ++k)
+            StepPhase();
+        return value = PhaseValue();
     }
 
     // 4^(v x depth) through the exponent table; v x depth in -1 .. 1.
@@ -171,6 +157,22 @@ struct ChorusLfo {
         if (f > 1.0f)
             f = 1.0f;
         return (1.0f - f) * expTable[k] + f * expTable[k + 1];
+    }
+
+  private:
+    void StepPhase()
+    {
+        phase += static_cast<float>(kTableSize) * increment * rate;
+        while (phase > static_cast<float>(kTableMask))
+            phase -= static_cast<float>(kTableSize);
+        if (phase < 0.0f)
+            phase = 0.0f;
+    }
+    float PhaseValue() const
+    {
+        const int32_t i = static_cast<int32_t>(phase);
+        const float t = phase - static_cast<float>(i);
+        return (1.0f - t) * sineTable[i] + t * sineTable[i + 1];
     }
 };
 
