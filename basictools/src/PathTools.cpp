@@ -130,10 +130,15 @@ namespace {
 // Opens path for reading without waiting on it and only when, links followed,
 // it is a regular file; -1 with the status and reason otherwise. The type is
 // looked at before the open (opening some devices acts on them) and again on
-// the descriptor (the path may have changed in between).
-int OpenRegularFile(const std::string& path, struct stat& info, FileReadStatus& status, std::string& errorText)
+// the descriptor (the path may have changed in between); `listedRegular`: the
+// folder listing that gave the path gave it as a regular file, which is that
+// first look.
+int OpenRegularFile(const std::string& path, struct stat& info, FileReadStatus& status, std::string& errorText,
+                    bool listedRegular = false)
 {
-    if (::stat(path.c_str(), &info) != 0) {
+    if (listedRegular)
+        info.st_mode = S_IFREG;
+    else if (::stat(path.c_str(), &info) != 0) {
         status = errno == ENOENT || errno == ENOTDIR ? FileReadStatus::kMissing : FileReadStatus::kFailed;
         errorText = "cannot read " + path + ": " + std::strerror(errno);
         return -1;
@@ -164,10 +169,10 @@ int OpenRegularFile(const std::string& path, struct stat& info, FileReadStatus& 
 
 } // namespace
 
-RegularFileReader::RegularFileReader(const std::string& path, uint64_t maxBytes)
+RegularFileReader::RegularFileReader(const std::string& path, uint64_t maxBytes, bool listedRegular)
     : mFd([&] {
           struct stat info {};
-          const int fd = OpenRegularFile(path, info, mStatus, mErrorText);
+          const int fd = OpenRegularFile(path, info, mStatus, mErrorText, listedRegular);
           if (fd >= 0) {
               mModified = static_cast<int64_t>(info.st_mtime);
               mSize = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;

@@ -64,10 +64,12 @@ bool ResolveWriteTarget(const std::string& path, std::string& target, std::strin
 // at most maxBytes), opened once and read through a stream a block at a time
 // from its beginning: a parser that stops early reads only that far, and the
 // file's type, size and time come from the same descriptor. Not open, with
-// the status and reason, when the path names no regular file.
+// the status and reason, when the path names no regular file. `listedRegular`:
+// the caller's folder listing gave the path as a regular file (not a link), so
+// its type is not looked up again before the open, only on the descriptor.
 class RegularFileReader {
   public:
-    RegularFileReader(const std::string& path, uint64_t maxBytes);
+    RegularFileReader(const std::string& path, uint64_t maxBytes, bool listedRegular = false);
     ~RegularFileReader();
     RegularFileReader(const RegularFileReader&) = delete;
     RegularFileReader& operator=(const RegularFileReader&) = delete;

@@ -2,6 +2,7 @@
 // preset folders on disk. Runs on the controller's update task under the
 // update lock; every value taken from files is a bound parameter.
 #include "PresetBrowser/ControllerSql.h"
+#include "PresetBrowser/DatabaseSchema.h"
 #include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetPaths.h"
@@ -78,6 +79,7 @@ struct SScanCandidate {
     std::string mPath;    // its path as the scan names it
     std::string mRowPath; // the stored form a new row keeps
     bool mSideFolder = false;
+    bool mListedRegular = false; // the folder listing gave it as a regular file, not a link
     EAction mAction = kNotRead;
     // Its row's save time and key, found by the walk: the readers never look
     // into the known rows, which the write of the folder before changes.
@@ -94,7 +96,7 @@ void ReadScanCandidate(SScanCandidate& candidate)
     // next update. A file without a row is opened once, for its time and
     // its identifier.
     if (!candidate.mKnown) {
-        RegularFileReader file(candidate.mFile.string(), kMaxPresetFileBytes);
+        RegularFileReader file(candidate.mFile.string(), kMaxPresetFileBytes, candidate.mListedRegular);
         if (file.Status() == FileReadStatus::kMissing) {
             candidate.mAction = SScanCandidate::kKeptAside;
             return;
@@ -449,6 +451,36 @@ class RelaxedSyncScope {
     std::string mPrevious;
 };
 
+// A first population (a file without preset rows) writes its rows before the
+// browser's indexes exist and builds them once at the end: sorting the rows
+// once costs less than keeping the indexes in order row by row. The indexes
+// come back however the update ends, and every start creates them when a
+// file lacks them (a crash in between only costs the queries their speed).
+class DeferredIndexScope {
+  public:
+    explicit DeferredIndexScope(Database& database) : mDatabase(database)
+    {
+        std::string rows;
+        mDatabase.Execute("SELECT EXISTS (SELECT 1 FROM Preset_Id)", &Database::StoreSingleValue, &rows);
+        if (rows != "0")
+            return;
+        for (const SSchemaTable& index : GetSchemaIndexes())
+            if (mDatabase.Execute(std::string("DROP INDEX IF EXISTS ") + index.mName) == 0)
+                mDropped = true;
+    }
+    ~DeferredIndexScope()
+    {
+        if (mDropped)
+            CreateIndexes(mDatabase);
+    }
+    DeferredIndexScope(const DeferredIndexScope&) = delete;
+    DeferredIndexScope& operator=(const DeferredIndexScope&) = delete;
+
+  private:
+    Database& mDatabase;
+    bool mDropped = false;
+};
+
 } // namespace
 
 void PresetBrowserController::RunCompleteUpdate()
@@ -456,6 +488,7 @@ void PresetBrowserController::RunCompleteUpdate()
     mPopulationStats = {};
     const ScopeTiming timing("complete Database update");
     const RelaxedSyncScope sync(GetDatabase());
+    const DeferredIndexScope indexes(GetDatabase());
     MovePresetRowsToRoot();
     removeMissingPresets();
 
@@ -635,6 +668,10 @@ std::unique_ptr<SFolderScan> PresetBrowserController::BeginFolderScan(const std:
                 candidate.mPath = bankFolder + "/" + fileName;
                 candidate.mRowPath = rowBank + "/" + fileName;
                 candidate.mSideFolder = *sideFolder;
+                // A regular file that is no link, by the listing's own type of the entry (no look-up
+                // when the listing gave one).
+                std::error_code typeError;
+                candidate.mListedRegular = !file.is_symlink(typeError) && !typeError;
                 if (const auto known = knownFiles.find(candidate.mStored); known != knownFiles.end())
                     candidate.mKnown = known->second;
                 candidates.push_back(std::move(candidate));

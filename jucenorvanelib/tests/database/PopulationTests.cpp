@@ -95,6 +95,12 @@ TEST_F(PopulationTest, FixtureLibraryGivesExactlyItsPresetsAndASecondRunReadsNot
     Controller().RunCompleteUpdate();
     EXPECT_EQ(Rows(), ExpectedRows());
     EXPECT_EQ(Controller().GetPopulationStats().mRowsAdded, 4u);
+    // The first population builds the browser's indexes after its rows: they are there at its end.
+    for (const SSchemaTable& index : GetSchemaIndexes())
+        EXPECT_EQ(Value(Db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
+                        {std::string(index.mName)}),
+                  "1")
+            << index.mName;
     const std::string gammaKey =
         Value(Db(), "SELECT key_id FROM Preset_Id WHERE name = 'Gamma'");
     EXPECT_EQ(Column(Db(), "SELECT c.name FROM Characteristics c JOIN Preset_Characteristics pc ON "
