@@ -23,10 +23,19 @@
 // modulation oscillators with it, so this costs what a part that never
 // played costs.
 //
+// "Dovetail/init_preset_...": the shipped Init preset, loaded as the plug-in
+// loads it (the content file's defaults, then the preset's values, between
+// the rise and the fall of the preset-loading flag). It costs more per voice
+// than the smallest sounding patch: its oscillator passes both low-pass gates
+// (gate 1 opened by the voice's envelope, gate 2 fed by gate 1 and following
+// the velocity, on mixer channel B) where the smallest patch has gate 1 held
+// open alone.
+//
 // "Dovetail/worst_block_60s" renders a minute of four voices and reports the
 // worst block's processor time against the block period.
 #include "BenchSummary.h"
 #include "ReferencePatches.h"
+#include "ShippedValues.h"
 
 #include "Dovetail.h"
 #include "platform/Platform.h"
@@ -36,7 +45,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using Norvane::DovetailEngine::Dovetail;
@@ -48,7 +59,7 @@ constexpr uint32_t kFrames = 512;
 constexpr float kRate = 48000.0f;
 constexpr double kBlockSeconds = kFrames / double(kRate);
 
-enum class Patch { kKeys, kFull, kEnvelope };
+enum class Patch { kKeys, kFull, kEnvelope, kInit };
 
 // Gate 1 opened by the voice's envelope, which the key pulse triggers: the
 // notes end (the other two patches drone while no key is held).
@@ -57,6 +68,22 @@ std::vector<dovetailref::Setting> EnvelopePatch()
     return {{607, 1.0f},         {603, 0.2f}, {710, 1.0f}, {51, 1.0f},
             {28, 1.0f},          dovetailref::Route(656, 2), {661, 0.9f}, {663, 0.5f},
             {665, 0.9f},         {667, dovetailref::Step(2, 3)}, {668, dovetailref::Step(1, 3)}};
+}
+
+// The shipped Init preset's values by engine id, read once.
+const std::vector<dovetailref::Setting>& InitPresetPatch()
+{
+    static const std::vector<dovetailref::Setting> settings = [] {
+        Norvane::Processor::DovetailVProcessor names;
+        std::vector<std::string> problems;
+        std::vector<dovetailref::Setting> result;
+        for (const auto& [id, value] : dovetailtest::FactoryPresetValues(names, "Init", problems))
+            result.push_back({id, value});
+        for (const std::string& problem : problems)
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        return result;
+    }();
+    return settings;
 }
 
 struct Player {
@@ -69,11 +96,16 @@ struct Player {
     Player(Patch patch, int voices, int polyphony = 0, bool freezing = true, bool released = false)
     {
         engine.SetIdleVoiceFreezing(freezing);
-        const auto settings = patch == Patch::kKeys   ? dovetailref::KeysPatch()
-                              : patch == Patch::kFull ? dovetailref::FullPatch()
-                                                      : EnvelopePatch();
+        const auto settings = patch == Patch::kKeys       ? dovetailref::KeysPatch()
+                              : patch == Patch::kFull     ? dovetailref::FullPatch()
+                              : patch == Patch::kEnvelope ? EnvelopePatch()
+                                                          : InitPresetPatch();
+        if (patch == Patch::kInit)
+            engine.SetParameter(Norvane::DovetailEngine::kPresetLoadingId, 1.0f);
         for (const dovetailref::Setting& s : settings)
             engine.SetParameter(s.id, s.value);
+        if (patch == Patch::kInit)
+            engine.SetParameter(Norvane::DovetailEngine::kPresetLoadingId, 0.0f);
         engine.SetParameter(635, dovetailref::Step(std::max(polyphony > 0 ? polyphony : voices, 1) - 1, 4));
         engine.Prepare(kRate, kFrames);
         EngineMidiQueue notes;
@@ -228,6 +260,12 @@ const int kRegistered = [] {
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 1); });
     benchmark::RegisterBenchmark("Dovetail/full_patch_four_voices",
                                  [](benchmark::State& st) { BM_Engine(st, Patch::kFull, 4); });
+    benchmark::RegisterBenchmark("Dovetail/init_preset_no_key_four_voices",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kInit, 0, 4); });
+    benchmark::RegisterBenchmark("Dovetail/init_preset_one_voice",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kInit, 1); });
+    benchmark::RegisterBenchmark("Dovetail/init_preset_four_voices",
+                                 [](benchmark::State& st) { BM_Engine(st, Patch::kInit, 4); });
     benchmark::RegisterBenchmark("Dovetail/worst_block_60s", BM_WorstBlock)->Iterations(1)->Unit(benchmark::kSecond);
     return 0;
 }();
@@ -244,11 +282,22 @@ int main(int argc, char** argv)
               "Dovetail/envelope_patch_two_seconds_after_four_notes", "Dovetail/no_key_four_voice_patch_resting",
               "Dovetail/envelope_patch_two_seconds_after_four_notes_resting",
               "Dovetail/envelope_patch_two_seconds_after_one_of_four_voices_resting", "Dovetail/one_voice",
-              "Dovetail/four_voices", "Dovetail/full_patch_one_voice", "Dovetail/full_patch_four_voices"})
+              "Dovetail/four_voices", "Dovetail/full_patch_one_voice", "Dovetail/full_patch_four_voices",
+              "Dovetail/init_preset_no_key_four_voices", "Dovetail/init_preset_one_voice",
+              "Dovetail/init_preset_four_voices"})
             if (report.Has(name))
                 std::printf("  %-52s %.4f  (x_biquad %.1f, worst block %.2f of its period)\n", name,
                             report.Counter(name, "cpu_per_audio_second"), report.Counter(name, "x_biquad"),
                             report.Counter(name, "worst_block_fraction"));
+        // What each sounding voice adds, as the hosted family bench gives it: four voices less no key, a quarter.
+        for (const auto& [patch, four, none] :
+             {std::tuple{"smallest patch", "Dovetail/four_voices", "Dovetail/no_key_four_voice_patch"},
+              std::tuple{"Init preset", "Dovetail/init_preset_four_voices", "Dovetail/init_preset_no_key_four_voices"}})
+            if (report.Has(four) && report.Has(none))
+                std::printf("  per sounding voice, %-14s %.4f\n", patch,
+                            (report.Counter(four, "cpu_per_audio_second") -
+                             report.Counter(none, "cpu_per_audio_second")) /
+                                4.0);
         if (report.Has("Dovetail/worst_block_60s"))
             std::printf("A minute of four voices: worst block %.2f of the block period, %.4f s per second\n",
                         report.Counter("Dovetail/worst_block_60s", "worst_block_fraction"),
