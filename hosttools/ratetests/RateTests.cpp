@@ -11,7 +11,8 @@
 //   holds the text. Every row's figures go to rate_sweep.txt beside the data
 //   root;
 // - blocks of 16384 frames play what blocks of 512 play, to the sample: a
-//   chord across a block's end, a parameter change in the middle of one;
+//   chord across a block's end, a parameter change in the middle of one, a
+//   program change's load where the host put it;
 // - a rate no instrument plays right is refused in the set-up, with its
 //   log record.
 #include "FactoryLibraryCopy.h"
@@ -413,9 +414,7 @@ struct KnownFault {
     const char* mPreset;
     const char* mMeasure;
 };
-const KnownFault kKnownFaults[] = {
-    {"Strumek Zorv", "Phased Clav", "held"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 bool IsKnownFault(const std::string& preset, const char* measure)
 {
@@ -558,10 +557,11 @@ int PresetIndex(const std::string& path)
 TEST(LongBlocks, BlocksOf16384FramesPlayWhatBlocksOf512Play)
 {
     ASSERT_TRUE(PrepareDataRoot());
-    // A polyphonic keyboard, a sampled piano and a preset of two instruments.
-    const std::vector<std::string> paths = {"/Corvell Zorv/Factory/Factory/Clean Tines",
-                                            "/Halvex Zorv/Factory/Factory/Felt Piano",
-                                            "/Polyvault 3/Factory/Factory/Bass and Keys"};
+    // A polyphonic keyboard, a sampled piano, a preset of two instruments,
+    // and a slow phaser whose sweep starts where the program change loads it.
+    const std::vector<std::string> paths = {
+        "/Corvell Zorv/Factory/Factory/Clean Tines", "/Halvex Zorv/Factory/Factory/Felt Piano",
+        "/Polyvault 3/Factory/Factory/Bass and Keys", "/Strumek Zorv/Factory/Factory/Phased Clav"};
     for (const std::string& path : paths) {
         const int preset = PresetIndex(path);
         ASSERT_GE(preset, 0) << path;

@@ -43,6 +43,7 @@
 #include <juce_events/juce_events.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivstmidicontrollers.h>
 
 #include <boost/lockfree/spsc_queue.hpp>
 
@@ -78,6 +79,17 @@ class ProcessDataManager : public juce::Timer {
     static constexpr size_t kMidiInputCapacity = 1024;
     static constexpr size_t kMessageOutputCapacity = 256;
     static constexpr size_t kParamOutputCapacity = 256;
+
+    // A program change as a host sends it: MIDI bytes (VST2 hosts, through
+    // the adapter) or the VST3 program-change controller (VST3 hosts).
+    static bool IsProgramChange(const Steinberg::Vst::Event& event) noexcept
+    {
+        return (event.type == Steinberg::Vst::Event::kDataEvent && event.data.bytes && event.data.size >= 1 &&
+                (event.data.bytes[0] & 0xF0) == 0xC0) ||
+               (event.type == Steinberg::Vst::Event::kLegacyMIDICCOutEvent &&
+                event.midiCCOut.controlNumber == Steinberg::Vst::kCtrlProgramChange);
+    }
+
     static constexpr size_t kReleaseCapacity = 4096;
     static constexpr uint32_t kMaxOutputDataPerBlock = 256;
     static constexpr int32_t kSendBudget = 256;

@@ -442,13 +442,8 @@ void ProcessDataManager::TranslateEvents(Vst::IEventList& events, ProcessData_V3
         }
         if (modifier && mControllerMovesApplied < mControllerMoveCount)
             ApplyControllerMoves(record, slot, event.sampleOffset, split, *modifier);
-        // A program change comes as MIDI bytes (VST2 hosts, through the
-        // adapter) or as the VST3 program-change controller (VST3 hosts).
-        const bool programBytes = event.type == Vst::Event::kDataEvent && event.data.bytes && event.data.size >= 1 &&
-                                  (event.data.bytes[0] & 0xF0) == 0xC0;
-        const bool programController =
-            event.type == Vst::Event::kLegacyMIDICCOutEvent && event.midiCCOut.controlNumber == Vst::kCtrlProgramChange;
-        if (programBytes || programController) {
+        if (IsProgramChange(event)) {
+            const bool programBytes = event.type == Vst::Event::kDataEvent;
             // A program change reaches no engine: the controller hears of it
             // through the product's program-change parameter, once per block
             // (on slot 0's call, the last one).

@@ -6,6 +6,7 @@
 #include "Midi/OutputMidiManager.h"
 #include "MultiThreadLoader.h"
 #include "NorvaneProcessor/ContentLoader.h"
+#include "NorvaneProcessor/HostBlockPiece.h"
 #include "NorvaneProcessor/PlugInsManager.h"
 #include "NorvaneProcessor/PlugInsMixer.h"
 #include "NorvaneProcessor/ProcessDataManager.h"
@@ -171,6 +172,7 @@ BaseProcessor::BaseProcessor() : IParametersModifier(0), mScratchAttributes(owne
     CLog::InitFromConfFile();
     setControllerClass(kControllerClassUID);
     HostCalls::AddOwnPeer(this);
+    mLoadPiece = std::make_unique<HostBlockPiece>();
 
     const std::string fileName = ContentFileNameForModule(GetDyLibFullPath());
     std::string folder;
@@ -466,6 +468,7 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(ProcessSetup& setup)
         if (!hold.Ok())
             return kResultFalse;
         mRateRefused.store(false);
+        mFramesProcessed.store(0, std::memory_order_relaxed);
         if (mMixer)
             mMixer->SetSampleRate(rate);
         else
@@ -490,12 +493,16 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
     mProcessCalled.store(true, std::memory_order_relaxed);
     if (data.numSamples <= 0)
         return kResultOk;
-    if (data.processMode == kOffline)
+    const bool offline = data.processMode == kOffline;
+    if (offline)
         AwaitLoadOffline();
     tresult result = kResultOk;
     try {
         try {
-            ProcessAudio(data);
+            if (offline)
+                ProcessOfflineAtProgramChanges(data);
+            else
+                ProcessAudio(data);
         } catch (...) {
             result = kResultFalse;
         }
@@ -503,7 +510,59 @@ tresult PLUGIN_API BaseProcessor::process(ProcessData& data)
         result = kResultFalse;
     }
     mProcessing.store(false);
+    mFramesProcessed.fetch_add(data.numSamples, std::memory_order_relaxed);
     return result;
+}
+
+// An export loads a program where the host put its change, whatever the
+// block size: the frames up to the first frame after the change on the
+// engines' grid (or the block's end, when sooner) play the preset before it,
+// the load is awaited there, and the frames from there on play the loaded
+// preset (a free-running sweep then starts at the same frame in blocks of
+// 64 or 8192 frames). The grid counts from the first frame processed, where
+// the engines' blocks start: engines a load brings start their blocks in
+// step with those it keeps. Only while the library's own thread runs the
+// load, as the wait does.
+void BaseProcessor::ProcessOfflineAtProgramChanges(ProcessData& data)
+{
+    // The end of the piece that holds the first program change from `from`
+    // on; the block's end when there is none.
+    const auto pieceEnd = [this, &data](int32 from) {
+        int32 found = data.numSamples;
+        const int32 count = data.inputEvents ? data.inputEvents->getEventCount() : 0;
+        for (int32 i = 0; i < count; ++i) {
+            Event e{};
+            if (data.inputEvents->getEvent(i, e) == kResultOk && ProcessDataManager::IsProgramChange(e) &&
+                e.sampleOffset >= from && e.sampleOffset < found)
+                found = e.sampleOffset;
+        }
+        if (found >= data.numSamples)
+            return data.numSamples;
+        const int64_t processed = mFramesProcessed.load(std::memory_order_relaxed);
+        const int64_t onGrid = (processed + found + kLoadGrid) / kLoadGrid * kLoadGrid;
+        return static_cast<int32>(std::min<int64_t>(onGrid - processed, data.numSamples));
+    };
+    const int32 first = mLoadPiece && PluginMessageThread::RunsOnOwnThread() ? pieceEnd(0) : data.numSamples;
+    if (first >= data.numSamples) {
+        ProcessAudio(data);
+        return;
+    }
+    // The mixer writes the first bus; it is silent when every piece is.
+    bool silent = true;
+    for (int32 start = 0, end = first; start < data.numSamples;) {
+        ProcessData piece = mLoadPiece->Cut(data, start, end - start);
+        ProcessAudio(piece);
+        silent = silent && piece.numOutputs > 0 && piece.outputs[0].silenceFlags != 0;
+        if (end < data.numSamples)
+            AwaitLoadOffline();
+        start = end;
+        end = pieceEnd(start);
+    }
+    if (data.numOutputs > 0 && data.outputs) {
+        AudioBusBuffers& bus = data.outputs[0];
+        const int32 channels = std::clamp<int32>(bus.numChannels, 0, 64);
+        bus.silenceFlags = silent ? (channels == 64 ? ~uint64(0) : (uint64(1) << channels) - 1) : 0;
+    }
 }
 
 void BaseProcessor::ProcessAudio(ProcessData& data)

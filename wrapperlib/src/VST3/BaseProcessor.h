@@ -41,6 +41,7 @@ class PresetData;
 namespace Norvane::WrapperLib {
 
 class ControllerLink;
+class HostBlockPiece;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
@@ -229,8 +230,12 @@ class BaseProcessor : public AudioEffectBase,
     // The linked controller holds a program or bank change back for a while
     // (its database is being brought up to date): its load is still to come.
     bool ControllerHoldsProgram() const;
-    // Offline, between two blocks: waits for the load under way (bounded).
+    // Offline, outside a block's run (before it, or after the piece that
+    // holds a program change): waits for the load under way (bounded).
     void AwaitLoadOffline();
+    // Offline: the block in pieces that end on its program changes, each
+    // change's load awaited before the frames after it.
+    void ProcessOfflineAtProgramChanges(Steinberg::Vst::ProcessData& data);
 
     // Constructed first and destroyed last: the framework and the message
     // thread outlive everything below, which goes while the message thread is held.
@@ -285,6 +290,13 @@ class BaseProcessor : public AudioEffectBase,
     // notes during a load (audio thread only), and whether such a block came
     // during a load, so that the held keys are struck again once it ends.
     std::unique_ptr<KeptHostEvents> mKeptEvents = std::make_unique<KeptHostEvents>();
+    // The piece of an offline block up to a program change, or after one.
+    std::unique_ptr<HostBlockPiece> mLoadPiece;
+    // Frames processed since the set-up (counted by the audio thread, reset
+    // by the set-up while no block runs), and the engines' block, on whose
+    // grid an offline load lands.
+    std::atomic<int64_t> mFramesProcessed{0};
+    static constexpr int64_t kLoadGrid = 32;
     bool mKeptThroughLoad = false;
     // An engine was replaced on a slot since the last block that ran the engines.
     std::atomic<bool> mEngineReplaced{false};
