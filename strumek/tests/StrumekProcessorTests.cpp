@@ -658,3 +658,39 @@ TEST_F(StrumekTest, InitWithTheFlangerOnStaysUnderFullScale)
     EXPECT_GT(peak, 0.01);
     EXPECT_LE(peak, 1.0);
 }
+
+// No key, a loud amp with its springs up after the wah or the auto wah: the
+// wah starts where its circuit rests, so nothing sounds from the load on
+// (its settling from the closed-form point was a swell of -34 dBFS through
+// the springs, gone only after 3 s).
+TEST_F(StrumekTest, ALoudAmpAfterTheWahIsSilentWithNoKey)
+{
+    const struct {
+        const char* name;
+        float slot1, autoWah;
+    } cases[] = {{"wah pedal", 0.0f, 0.0f}, {"auto wah", 1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = Ready(48000.0f);
+        pvtest::ApplyFactoryPreset(*p, fs::path(PV_SOURCE_DIR) / "data/presets/Strumek", "", "Init");
+        p->SetParameter(pvtest::FindId(*p, "FX in slot 1"), c.slot1);
+        p->SetParameter(pvtest::FindId(*p, "Auto Wah On/Off"), c.autoWah);
+        p->SetParameter(pvtest::FindId(*p, "Guitar Amp On"), 1.0f);
+        p->SetParameter(pvtest::FindId(*p, "Guitar Amp Volume"), 0.5f);
+        p->SetParameter(pvtest::FindId(*p, "Guitar Amp Master Volume"), 1.0f);
+        p->SetParameter(pvtest::FindId(*p, "Guitar Amp Reverb"), 1.0f);
+        std::vector<float> left, right;
+        Render(*p, left, right, 96000, 32, 48000.0f);
+        double peak = 0.0;
+        for (size_t i = 0; i < left.size(); ++i)
+            peak = std::max({peak, std::fabs(double(left[i])), std::fabs(double(right[i]))});
+        EXPECT_LT(20.0 * std::log10(std::max(peak, 1e-12)), -100.0);
+        // The same amp plays a key, far over that.
+        Note(*p, 0x90, 60, 100);
+        Render(*p, left, right, 9600, 32, 48000.0f);
+        peak = 0.0;
+        for (size_t i = 0; i < left.size(); ++i)
+            peak = std::max(peak, std::fabs(double(left[i])));
+        EXPECT_GT(peak, 1e-4);
+    }
+}

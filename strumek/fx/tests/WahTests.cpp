@@ -87,11 +87,10 @@ TEST(CryBabyWah, OmegaSolvesItsEquationAndIsZeroFarBelow)
 
 TEST(CryBabyWah, SilenceStaysAtTheOperatingPoint)
 {
-    // The operating point's constants hold to about 1e-7 of the circuit's own
-    // solution: silence starts with a settling of a few 1e-6 (less at higher
-    // rates), and from 0.2 s on the output stays within 1e-6 of zero.
-    const float settle[] = {4e-5f, 1e-5f, 5e-6f, 3e-6f};
-    int r = 0;
+    // The circuit starts where it rests on silence: no settling click at the
+    // start (a loud amp after the wah, and its springs, would make one a
+    // thump; the closed-form point alone gave 3e-6 to 4e-5), and the output
+    // stays within 1e-6 of zero.
     for (float fs : {11025.0f, 44100.0f, 96000.0f, 192000.0f}) {
         for (float pedal : {0.0f, 0.5f, 1.0f}) {
             CryBabyWah w;
@@ -104,10 +103,16 @@ TEST(CryBabyWah, SilenceStaysAtTheOperatingPoint)
                 float& peak = i < y.size() / 5 ? early : late;
                 peak = std::max(peak, std::fabs(y[i]));
             }
-            EXPECT_LT(early, settle[r]) << fs << " " << pedal;
+            EXPECT_LT(early, 1e-6f) << fs << " " << pedal;
             EXPECT_LT(late, 1e-6f) << fs << " " << pedal;
+            // A reset returns it there.
+            w.Reset();
+            w.Process(x.data(), y.data(), static_cast<int32_t>(x.size() / 5));
+            float again = 0.0f;
+            for (size_t i = 0; i < y.size() / 5; ++i)
+                again = std::max(again, std::fabs(y[i]));
+            EXPECT_LT(again, 1e-6f) << fs << " " << pedal;
         }
-        ++r;
     }
 }
 

@@ -129,12 +129,35 @@ void CryBabyWah::SetSampleRate(float rate) noexcept
     const double a9 = fs * 0.0159154943091895 / (fs * 0.0159154943091895 + 1.0);
     k[51] = a9;
     k[52] = k[51] + k[51] - 1.0;
+    mSettled = false;
     Reset();
     UpdatePedal(true);
+    // The closed-form operating point holds to about 1e-7 of the circuit's
+    // own solution, which left alone settles as a click of some 1e-5 at the
+    // output: a loud amp after the wah, and its springs, make that a thump at
+    // every start. Half a second of silence brings the circuit to where it
+    // rests; Reset starts from there.
+    Settle(0.5 * fs);
+    std::memcpy(mRest, mX, sizeof(mX));
+    mSettled = true;
+    mSettleFrames = static_cast<int32_t>(0.1f * rate);
+}
+
+void CryBabyWah::Settle(double frames) noexcept
+{
+    const float pedal = mPedal;
+    mPedal = mPedalSmoothed;
+    for (int32_t i = 0; i < static_cast<int32_t>(frames); ++i)
+        ProcessSample(0.0f);
+    mPedal = pedal;
 }
 
 void CryBabyWah::Reset() noexcept
 {
+    if (mSettled) {
+        std::memcpy(mX, mRest, sizeof(mX));
+        return;
+    }
     const double* k = mK;
     double* x = mX;
     constexpr double kV7 = 0.07735527535272126;
@@ -158,6 +181,10 @@ void CryBabyWah::SettlePedal() noexcept
 {
     mPedalSmoothed = mPedal >= 0.0f ? (mPedal <= 1.0f ? mPedal : 1.0f) : 0.0f;
     UpdatePedal(true);
+    // The circuit rests a little differently at each pedal: a tenth of a
+    // second of silence moves it there, before any sound.
+    if (mSettled)
+        Settle(mSettleFrames);
 }
 
 void CryBabyWah::UpdatePedal(bool force) noexcept

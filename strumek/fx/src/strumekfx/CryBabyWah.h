@@ -27,12 +27,14 @@ class CryBabyWah {
     // The pedal slew and k1 … k52 for the rate, then Reset and a forced pedal
     // update.
     void SetSampleRate(float fs) noexcept;
-    // The circuit state to its operating point; the pedal is untouched.
+    // The circuit state to its operating point, where it rests on silence
+    // (once a rate is set); the pedal is untouched.
     void Reset() noexcept;
     // One slew step of the smoothed pedal toward the pedal, and m1 … m36 for
     // the new position; without force nothing happens while the pedal rests.
     void UpdatePedal(bool force) noexcept;
-    // The smoothed pedal at the pedal at once, without its slew: for a pedal
+    // The smoothed pedal at the pedal at once, without its slew, and the
+    // circuit run a tenth of a second on silence to rest there: for a pedal
     // that the owner sets before the first sound.
     void SettlePedal() noexcept;
     // Mono, sample by sample; `in` and `out` may be the same buffer.
@@ -56,6 +58,8 @@ class CryBabyWah {
 
   private:
     float ProcessSample(float in) noexcept;
+    // Runs the circuit on silence for `frames`, with the pedal held.
+    void Settle(double frames) noexcept;
 
     float mPedal = 0.0f;
     const float* mPedalSource = nullptr;
@@ -65,6 +69,9 @@ class CryBabyWah {
     double mK[kNumK + 1] = {};
     double mM[kNumM + 1] = {};
     double mX[kNumStates + 1] = {};
+    double mRest[kNumStates + 1] = {};
+    bool mSettled = false;
+    int32_t mSettleFrames = 0;
 };
 
 } // namespace Norvane::Strumek
