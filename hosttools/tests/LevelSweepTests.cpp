@@ -15,6 +15,14 @@
 // preset: the sweep moves the sound and its effects, and every note must end
 // as the Init's do.
 //
+// With no key, 2 s from the load, a preset is silent: its last second is
+// under -90 dBFS, or no more than 6 dB above what it still sounds 10 s
+// after the release (a steady floor that a note does not change, such as a
+// noise a control sets on purpose). A sound that is there before the first
+// key and gone after the release is a start that a player hears as a thump
+// or a swell (a circuit that settles at the load, an echo or spring that
+// rings with it), and fails in every product.
+//
 // Two kinds of sound are held to what they are. A preset that sounds with no
 // key (above -60 dBFS in the last second before the chord) and still sounds
 // 10 s after the release is a drone: it is held to its peaks only. A long
@@ -72,6 +80,8 @@ constexpr double kEndDb = -60.0;         // 10 s after the release
 constexpr double kHeldSeconds = 6.0;
 constexpr double kAfterSeconds = 10.0;
 constexpr double kRestSeconds = 2.0;       // no key, before the chord
+constexpr double kSilentDb = -90.0;        // with no key
+constexpr double kRestOverEndDb = 6.0;     // a steady floor, with no key and after
 constexpr double kLongTailSeconds = 40.0;  // after the release, for a long tail
 constexpr double kTailWindowSeconds = 5.0; // its falling steps
 
@@ -449,8 +459,8 @@ TEST_P(LevelSweep, NoPresetPassesSixDecibelsOrRingsForEver)
         std::string tail;
         for (double v : o.later)
             tail += " " + std::to_string(static_cast<int>(std::lround(Db(v))));
-        std::printf("[ SWEEP    ] %-16s %-24s peak %+6.1f dBFS, %6.1f dBFS %s after the release%s%s%s\n", p.name,
-                    preset.name.c_str(), Db(o.peak), Db(o.end), o.later.empty() ? "10 s" : "40 s",
+        std::printf("[ SWEEP    ] %-16s %-24s no key %6.1f dBFS, peak %+6.1f dBFS, %6.1f dBFS %s after the release%s%s%s\n",
+                    p.name, preset.name.c_str(), Db(o.rest), Db(o.peak), Db(o.end), o.later.empty() ? "10 s" : "40 s",
                     o.later.empty() ? "" : (" (5 s windows:" + tail + ")").c_str(),
                     drone ? (", a drone: " + std::to_string(static_cast<int>(std::lround(Db(o.rest)))) +
                              " dBFS with no key").c_str()
@@ -459,10 +469,14 @@ TEST_P(LevelSweep, NoPresetPassesSixDecibelsOrRingsForEver)
         // A drone goes on sounding; anything else ends, a long tail by
         // falling steadily.
         const bool ends = drone || (Db(o.end) < kEndDb && o.falls);
-        const bool fine = o.error.empty() && o.finite && o.peak <= kCeiling && ends;
+        // Silent with no key, or sounding as it still does long after.
+        const bool quiet = drone || Db(o.rest) < kSilentDb || Db(o.rest) <= Db(o.end) + kRestOverEndDb;
+        const bool fine = o.error.empty() && o.finite && o.peak <= kCeiling && ends && quiet;
         EXPECT_TRUE(o.error.empty()) << preset.name << ": " << o.error;
         EXPECT_TRUE(o.finite) << preset.name << ": a sample that is not finite";
         EXPECT_LE(o.peak, kCeiling) << preset.name << ": peak " << Db(o.peak) << " dBFS";
+        EXPECT_TRUE(quiet) << preset.name << ": sounds with no key, " << Db(o.rest) << " dBFS, and "
+                           << Db(o.end) << " dBFS after the release";
         if (!IsKnownRing(p, preset.name))
             EXPECT_TRUE(ends) << preset.name << ": still sounding after the release, " << Db(o.end) << " dBFS"
                               << (o.falls ? "" : " (not falling)");
