@@ -350,30 +350,8 @@ struct KnownRing {
     const char* mPreset;
 };
 const KnownRing kKnownRings[] = {
-    {"Pelloran", "Sweep Random 02"},
-    {"Pelloran", "Sweep Random 11"},
-    {"Pelloran", "Sweep Random 16"},
-    {"Pelloran", "Sweep Random 23"},
-    {"Pelloran", "Sweep Random 29"},
-    {"Pelloran", "Sweep Random 40"},
     {"Quillon", "Sweep All At 1"},
-    {"Quillon", "Sweep Random 02"},
-    {"Quillon", "Sweep Random 03"},
-    {"Quillon", "Sweep Random 17"},
-    {"Quillon", "Sweep Random 31"},
-    {"Tessaly", "Sweep All At 1"},
-    {"Tessaly", "Sweep Random 01"},
-    {"Tessaly", "Sweep Random 02"},
-    {"Tessaly", "Sweep Random 10"},
-    {"Tessaly", "Sweep Random 14"},
-    {"Tessaly", "Sweep Random 15"},
-    {"Tessaly", "Sweep Random 16"},
-    {"Tessaly", "Sweep Random 18"},
-    {"Tessaly", "Sweep Random 21"},
-    {"Tessaly", "Sweep Random 27"},
-    {"Tessaly", "Sweep Random 45"},
     {"Tyndal", "Sweep All At 1"},
-    {"Tyndal", "Sweep Random 24"},
 };
 
 bool IsKnownRing(const Product& p, const std::string& preset)

@@ -137,11 +137,13 @@ int32_t Delay::Run(const float* const* inputs, float* const* outputs, const RunI
 
     // A changed feedback ramps over a fixed number of frames and stops at its
     // target, so a long block cannot carry the gain past it.
-    // A line's loop takes 0.6 of its feedback gain back into it; that loop
-    // gain is held to lose 8 dB per second of its delay: at the top of the
-    // knob a long echo would hold for ever.
+    // Each line's whole loop gain is held to lose 8 dB per second of its
+    // delay: at the top of the knob a long echo would hold for ever.
+    const float damping = Clamp01(mParams[kDamping]);
     const float f1 = mFeedback[0], f2 = mFeedback[1];
-    const auto held = [](float gain, float seconds) { return DecayingFeedback(0.6f * gain, seconds) / 0.6f; };
+    const auto held = [pingPong, damping](float gain, float seconds) {
+        return SaturatingDelayFeedback(gain, seconds, pingPong, damping);
+    };
     const float gainTargets[2] = {held(1.6f * f1, tA / fs),
                                   held(1.6f * ((f2 * (1.0f - L) + f1 * L) * (1.0f - P) + f2 * P), tB / fs)};
     for (int l = 0; l < 2; ++l) {
@@ -167,7 +169,6 @@ int32_t Delay::Run(const float* const* inputs, float* const* outputs, const RunI
     double rA = mCurrent[0] - tA;
     double rB = mCurrent[1] - tB;
 
-    const float damping = Clamp01(mParams[kDamping]);
     const float dryWet = Clamp01(mParams[kDryWet]);
     const float wet = mParams[kPhaseInvert] >= 0.5f ? -dryWet : dryWet;
     const float dry = 1.0f - dryWet;

@@ -36,12 +36,32 @@ inline int32_t ClampIndex(float x, int32_t count)
 // rings with for ever (or, with a saturating line, keep it at the
 // saturation's level). Well below the cap the gain stays as it is; a soft
 // knee joins the two, so the knob keeps growing towards its top.
+// The gain of a loop around a delay of `loopSeconds` that loses 8 dB a second.
+inline float DecayCap(float loopSeconds)
+{
+    return std::pow(10.0f, -0.4f * loopSeconds);
+}
+
 inline float DecayingFeedback(float gain, float loopSeconds)
 {
-    const float cap = std::pow(10.0f, -0.4f * loopSeconds);
+    const float cap = DecayCap(loopSeconds);
     const float r2 = (gain / cap) * (gain / cap);
     const float r8 = (r2 * r2) * (r2 * r2);
     return gain / std::pow(1.0f + r8, 0.125f);
+}
+
+// The feedback gain of one line of the saturating stereo delay (the synths'
+// delay and the expander's), held by DecayingFeedback over the line's whole
+// loop: its echo comes back through the mix (0.6 of the gain), the filter's
+// input (0.5 of the mix, or 0.6 of it across the lines in ping-pong), the
+// saturation's slope of 2 and the damping filter, whose band adds up to
+// 0.35 x damping at its 300 Hz centre. Holding the gain alone would let a
+// damped or ping-pong loop grow to the saturation's level and stay there.
+inline float SaturatingDelayFeedback(float gain, float loopSeconds, bool pingPong, float damping)
+{
+    const float d = damping > 0.0f ? (damping < 1.0f ? damping : 1.0f) : 0.0f;
+    const float through = (pingPong ? 0.72f : 0.6f) * (1.0f + 0.35f * d);
+    return DecayingFeedback(through * gain, loopSeconds) / through;
 }
 
 // Moves current toward target by at most step.

@@ -172,6 +172,37 @@ TEST(Delay, FeedbackChangeOnALongBlockDoesNotOvershoot)
     EXPECT_LT(20.0 * std::log10(Peak(out.l) / peak), -8.0 * 1.7);
 }
 
+// The whole loop at the top of the feedback knob, with the damping filter's
+// 300 Hz band and the ping-pong path that add to it: a short echo of a tone
+// at the band's centre dies away by 8 dB a second (it grew to the
+// saturation's level and held there with either).
+TEST(Delay, FullFeedbackDiesAwayWithDampingAndPingPong)
+{
+    const struct {
+        float damping, pingPong;
+    } cases[] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "damping " << c.damping << ", ping-pong " << c.pingPong);
+        auto d = WetDelay();
+        Set(*d, "time1", 0.25f); // 1600 samples
+        Set(*d, "time2", 0.25f);
+        Set(*d, "feedback1", 1.0f);
+        Set(*d, "feedback2", 1.0f);
+        Set(*d, "damping", c.damping);
+        Set(*d, "ping pong", c.pingPong);
+        Stereo tone = Sine(4800, 300.0f, kFs, 0.5f), out;
+        RunSignal(*d, tone, out, 512);
+        Stereo silence(24000);
+        RunSignal(*d, silence, out, 512); // 0.1 to 0.6 s
+        const float early = std::max(Peak(out.l), Peak(out.r));
+        for (int i = 0; i < 4; ++i)
+            RunSignal(*d, silence, out, 512); // to 2.6 s
+        const float late = std::max(Peak(out.l), Peak(out.r));
+        EXPECT_GT(early, 0.01f);
+        EXPECT_LT(20.0 * std::log10(late / early), -8.0 * 2.0);
+    }
+}
+
 TEST(MDADubDelay, EchoesAtTheDelayTime)
 {
     for (uint32_t blockSize : {1u, 100u, 512u, 4096u}) {

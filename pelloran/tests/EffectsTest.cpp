@@ -105,10 +105,46 @@ TEST(DelayModule, TimesSyncAndLoopLimit)
         t.p.echoLevel[1] = -6.0f;
         t.p.echoCross[0] = 6.0f;
         t.Set();
-        EXPECT_FLOAT_EQ(t.d.feedbackLeftTarget, 0.99f);
-        EXPECT_FLOAT_EQ(t.d.feedbackLeftTarget + t.d.crossIntoLeftTarget, 0.99f);
-        EXPECT_NEAR(t.d.feedbackRightTarget + t.d.crossIntoRightTarget, 0.99f, 1e-6f);
+        EXPECT_LE(t.d.feedbackLeftTarget + t.d.crossIntoLeftTarget, 0.99f);
+        EXPECT_LE(t.d.feedbackRightTarget + t.d.crossIntoRightTarget, 0.99f);
+        EXPECT_GT(t.d.feedbackLeftTarget, 0.9f) << "0.99 through the knee of a 0 ms loop";
     }
+}
+
+// Both levels and both crosses at the top, over lines of 0.5 and 1.5 s: the
+// echoes of an impulse fall by 8 dB a second at least (they held for minutes
+// with each line's own and cross gains summing to 0.99).
+TEST(DelayModule, FullFeedbackAndCrossDieAway)
+{
+    Delay t;
+    t.p.wet = 0.0f;
+    t.p.echoTime[0] = 500.0f;
+    t.p.echoTime[1] = 1500.0f;
+    t.p.echoLevel[0] = t.p.echoLevel[1] = 0.0f;
+    t.p.echoCross[0] = t.p.echoCross[1] = 0.0f;
+    t.Set();
+    const float weighedLeft = t.d.feedbackLeftTarget / std::pow(10.0f, -0.2f) +
+                              t.d.crossIntoLeftTarget / std::pow(10.0f, -0.6f);
+    EXPECT_LT(weighedLeft, 1.0f);
+    std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f);
+    std::vector<float> peaks; // per second
+    float peak = 0.0f;
+    for (int32_t n = 0; n < 5 * 44100; n += kBlock) {
+        std::fill(l.begin(), l.end(), 0.0f);
+        std::fill(r.begin(), r.end(), 0.0f);
+        if (n == 0)
+            l[0] = r[0] = 1.0f;
+        DelayRender(&t.d, l.data(), r.data(), l.data(), r.data(), kBlock);
+        for (int32_t i = 0; i < kBlock; ++i)
+            peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
+        if ((n + kBlock) / 44100 != n / 44100) {
+            peaks.push_back(peak);
+            peak = 0.0f;
+        }
+    }
+    ASSERT_GE(peaks.size(), 4u);
+    EXPECT_GT(peaks[1], 0.1f);
+    EXPECT_LT(20.0 * std::log10(peaks[4] / peaks[1]), -8.0 * 3.0);
 }
 
 TEST(DelayModule, ATimeChangeGlides)

@@ -127,9 +127,36 @@ TEST(TessalyDelay, FeedbackLimitAndTempoTimes)
     StereoDelay d;
     ASSERT_EQ(d.Init(kBlock), 0);
     DelayCommand r;
+    // A feedback past the top is held at 0.99, and then to lose 8 dB per
+    // second of the line's time: a 5 s echo at 0.99 held for many minutes.
     r.feedback = 1.2f;
-    d.SetTime(r, kDelayLeft);
-    EXPECT_FLOAT_EQ(d.feedbackTarget[0], 0.99f);
+    for (float ms : {10.0f, 1000.0f, 5000.0f}) {
+        r.timeMs = ms;
+        d.SetTime(r, kDelayLeft);
+        const float cap = std::fmin(0.99f, std::pow(10.0f, -0.4f * ms * 0.001f));
+        EXPECT_LE(d.feedbackTarget[0], cap) << ms;
+        EXPECT_GE(d.feedbackTarget[0], 0.9f * cap) << ms;
+    }
+    {
+        // The echoes of an impulse through a 1 s line at the top of the knob.
+        StereoDelay e;
+        ASSERT_EQ(e.Init(kBlock), 0);
+        r.timeMs = 1000.0f;
+        e.SetTime(r, kDelayLeft);
+        e.SetTime(r, kDelayRight);
+        const int32_t frames = 44100 * 3 + kBlock;
+        std::vector<float> in(static_cast<size_t>(frames), 0.0f), l(static_cast<size_t>(frames)),
+            rr(static_cast<size_t>(frames));
+        in[0] = 1.0f;
+        for (int32_t at = 0; at + kBlock <= frames; at += kBlock)
+            e.Process(&in[static_cast<size_t>(at)], &in[static_cast<size_t>(at)], &l[static_cast<size_t>(at)],
+                      &rr[static_cast<size_t>(at)], kBlock);
+        EXPECT_GT(l[44100], 0.5f);
+        EXPECT_LT(20.0f * std::log10(std::fabs(l[2 * 44100]) / l[44100]), -8.0f);
+        EXPECT_LT(20.0f * std::log10(std::fabs(l[3 * 44100]) / l[44100]), -16.0f);
+        e.Free();
+    }
+    r.timeMs = 1000.0f;
     struct Case {
         float factor, ms;
     };

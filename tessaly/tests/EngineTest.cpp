@@ -216,7 +216,8 @@ TEST(TessalyEngine, CoreCommandRules)
     }
     for (int32_t side = 0; side < 2; ++side) {
         EXPECT_EQ(e.delay.timeTarget[side], 5000.0f);
-        EXPECT_EQ(e.delay.feedbackTarget[side], 0.99f);
+        // Held at 0.99, then to lose 8 dB per second of the 5 s line.
+        EXPECT_NEAR(e.delay.feedbackTarget[side], 0.01f, 0.0005f);
     }
     a.Send(264, [](EngineCommand& c) {
         c.tempo = 120.0f;

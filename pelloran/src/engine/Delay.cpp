@@ -2,6 +2,8 @@
 #include "engine/EngineModules.h"
 #include "engine/EngineParameters.h"
 
+#include <DspMath.h>
+
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -98,6 +100,23 @@ void DelaySetParameter(DelayModule* module, const void* parameters, int32_t subC
         t = std::fmin(std::fmax(t, 0.0f), DelayModule::kMaximumMs); // a negative or NaN time reads 0
     d.timeLeftTarget = times[0];
     d.timeRightTarget = times[1];
+
+    // Each line takes its own echo and the other line's back in. Weighed
+    // against the gain that loses 8 dB per second of each echo's own delay,
+    // the two of a line are held under one together (with the soft knee of
+    // the single loops): every tail then falls by 8 dB a second at least. At
+    // the top of the knobs a long echo held for minutes.
+    const float capLeft = dsp::DecayCap(times[0] * 0.001f), capRight = dsp::DecayCap(times[1] * 0.001f);
+    const auto hold = [](float& own, float ownCap, float& cross, float crossCap) {
+        const float weighed = own / ownCap + cross / crossCap;
+        if (weighed > 0.0f) {
+            const float k = dsp::DecayingFeedback(weighed, 0.0f) / weighed;
+            own *= k;
+            cross *= k;
+        }
+    };
+    hold(d.feedbackLeftTarget, capLeft, d.crossIntoLeftTarget, capRight);
+    hold(d.feedbackRightTarget, capRight, d.crossIntoRightTarget, capLeft);
 }
 
 bool DelayRests(const DelayModule* module)

@@ -2,6 +2,7 @@
 // times, link and ping-pong, a damping filter and soft saturation in the
 // feedback, and a read head that glides to a new time.
 
+#include "DspMath.h"
 #include "EffectMath.h"
 #include "ModuleCommon.h"
 #include "QuillonPools.h"
@@ -83,7 +84,7 @@ float Read(const float* r, double position)
 
 // The block-rate part, the same whether the delay runs or idles: the tempo
 // smoothing, the times (a change adds to the distance the heads glide) and
-// the block's feedback amounts.
+// the block's loop gains.
 void BlockSettings(QuillonModule& m, DelayState& s, float feedback[2])
 {
     s.tempo1 += 0.001f * (Tempo(m) - s.tempo1);
@@ -99,9 +100,15 @@ void BlockSettings(QuillonModule& m, DelayState& s, float feedback[2])
         times[1] = times[0];
         feedback[1] = feedback[0];
     }
+    // The loop gains (1.6 x each feedback word), each held to lose 8 dB per
+    // second of its line's delay: at the top of the knob the repeats held up
+    // at the saturation's level for ever, and grew to it with damping or
+    // ping-pong.
+    const bool pingPong = WordI(m, 15) != 0;
     for (int c = 0; c < 2; ++c) {
         s.pending[c] += static_cast<double>(s.time[c]) - static_cast<double>(times[c]);
         s.time[c] = times[c];
+        feedback[c] = dsp::SaturatingDelayFeedback(1.6f * feedback[c], times[c] / fs, pingPong, WordF(m, 12));
     }
 }
 
@@ -129,7 +136,7 @@ void SilentBlockSettings(QuillonModule& m, DelayState& s)
                 Glide(pending, readPosition);
         s.pending[c] = pending;
         s.readPosition[c] = readPosition;
-        s.previousFeedback[c] = 1.6f * feedback[c];
+        s.previousFeedback[c] = feedback[c];
     }
 }
 
@@ -150,7 +157,7 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
     float fb[2], fbStep[2];
     for (int c = 0; c < 2; ++c) {
         fb[c] = s.previousFeedback[c];
-        fbStep[c] = (1.6f * feedback[c] - fb[c]) * 0.03125f;
+        fbStep[c] = (feedback[c] - fb[c]) * 0.03125f;
     }
     if (s.holds && s.cleared > 0) {
         // Switched on again before its lines were all cleared.
@@ -208,7 +215,7 @@ void ProcessDelay(QuillonModule& m, const float* inL, const float* inR, float* o
     }
     s.writePosition = (s.writePosition + 32) % static_cast<int32_t>(kLineLength);
     for (int c = 0; c < 2; ++c)
-        s.previousFeedback[c] = 1.6f * feedback[c];
+        s.previousFeedback[c] = feedback[c];
     s.zeroWritten = written == 0 ? std::min(s.zeroWritten + 32u, kLineLength) : 0u;
     s.quietWritten = loudest < kLetGo ? std::min(s.quietWritten + 32u, kLineLength) : 0u;
 }

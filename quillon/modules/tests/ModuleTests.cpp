@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -859,6 +860,48 @@ TEST(QuillonDelay, PingPongRepeatsRightThenLeft)
     ASSERT_GE(l1, 0);
     EXPECT_NEAR(r1, 100, 2);
     EXPECT_GT(l1, r1 + 90);
+}
+
+// Both feedback words at the top, with the damping filter's 300 Hz band and
+// the ping-pong path adding to the loop: a short echo of a tone at the band's
+// centre dies away by 8 dB a second (the repeats held up at the saturation's
+// level, or grew to it).
+TEST(QuillonDelay, FullFeedbackDiesAwayWithDampingAndPingPong)
+{
+    const struct {
+        float damping;
+        int32_t pingPong;
+    } cases[] = {{0.0f, 0}, {1.0f, 0}, {0.0f, 1}, {1.0f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "damping " << c.damping << ", ping-pong " << c.pingPong);
+        EffectRig r(Id::Delay);
+        r.F(4, 2400.0f);
+        r.F(5, 2400.0f);
+        r.F(8, 1.0f);
+        r.F(9, 1.0f);
+        r.F(12, c.damping);
+        r.I(15, c.pingPong);
+        r.Start(false);
+        // 0.1 s of the tone, then silence; the peaks over 0.1-0.6 s and 2.1-2.6 s.
+        auto peakOver = [&r](int blocks, bool tone, int& n) {
+            float peak = 0.0f;
+            for (int b = 0; b < blocks; ++b) {
+                for (int i = 0; i < 32; ++i, ++n)
+                    r.inL[i] = r.inR[i] = tone ? 0.5f * std::sin(2.0f * 3.14159265f * 300.0f * float(n) / 48000.0f) : 0.0f;
+                r.Run();
+                for (int i = 0; i < 32; ++i)
+                    peak = std::max({peak, std::fabs(r.outL[i]), std::fabs(r.outR[i])});
+            }
+            return peak;
+        };
+        int n = 0;
+        peakOver(150, true, n);
+        const float early = peakOver(750, false, n);
+        peakOver(3000, false, n);
+        const float late = peakOver(750, false, n);
+        EXPECT_GT(early, 0.01f);
+        EXPECT_LT(20.0 * std::log10(std::max(late, 1e-12f) / early), -8.0 * 2.0);
+    }
 }
 
 // ---- arpeggiator -----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "engine/Effects.h"
 
+#include <DspMath.h>
 #include <SilentStage.h>
 
 #include <cmath>
@@ -250,7 +251,6 @@ int32_t StereoDelay::SetTime(const DelayCommand& r, int32_t side)
     if (side != kDelayLeft && side != kDelayRight)
         return 0;
     const int32_t s = side == kDelayLeft ? 0 : 1;
-    feedbackTarget[s] = r.feedback > 0.99f ? 0.99f : r.feedback;
     float t = r.timeMs;
     if (r.tempoLock && r.tempo != 0.0f) {
         const float b = 60000.0f / r.tempo;
@@ -259,6 +259,10 @@ int32_t StereoDelay::SetTime(const DelayCommand& r, int32_t side)
     if (!(t <= kDelayLongestMs))
         t = t != t ? 0.0f : kDelayLongestMs;
     timeTarget[s] = t;
+    // Held at 0.99, and then to lose 8 dB per second of the line's time: at
+    // the top of the knob a long echo held for many minutes.
+    const float feedback = r.feedback > 0.99f ? 0.99f : r.feedback;
+    feedbackTarget[s] = dsp::DecayingFeedback(feedback, std::fmax(t, 0.0f) * 0.001f);
     return 0;
 }
 
