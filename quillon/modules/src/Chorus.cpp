@@ -4,6 +4,7 @@
 // samples and blocks of 48 kHz, the rate they were set at: at another rate
 // they keep their times (the lines hold up to 8000 samples).
 
+#include "DspMath.h"
 #include "EffectMath.h"
 #include "ModuleCommon.h"
 #include "QuillonPools.h"
@@ -171,7 +172,11 @@ void ProcessChorus(QuillonModule& m, const float* inL, const float* inR, float* 
     float target[4];
     Targets(inputs, target);
     const float G = ChorusGain(WordF(m, 13));
-    const float feedback = WordF(m, 10);
+    // Each line's loop is held to lose 8 dB per second of the longest delay
+    // the block's modulation can reach: at the top of the knob the lines
+    // held what they rang with for ever.
+    const float longest = (inputs.D + 154.0f * inputs.scale) / SampleRate(m);
+    const float feedback = std::copysign(dsp::DecayingFeedback(std::fabs(WordF(m, 10)), longest), WordF(m, 10));
     if (s.holds && s.cleared > 0) {
         // Switched on again before its lines were all cleared.
         ClearLines(region, 4, kLineLength, s.cleared, kLineLength);

@@ -824,6 +824,33 @@ TEST(QuillonChorus, RatesGainAndAPlainDelayWithoutDepth)
     EXPECT_NEAR(left[39] + left[41], 0.0f, 1e-4f);
 }
 
+// The feedback at the top of its knob: the four lines' echoes of an impulse
+// die away by 8 dB a second (they held at full level for ever).
+TEST(QuillonChorus, FullFeedbackDiesAway)
+{
+    EffectRig r(Id::Chorus);
+    r.F(10, 1.0f);  // feedback
+    r.F(14, 400.0f); // centre delay, samples
+    for (int b = 0; b < 2000; ++b)
+        r.Run(); // the centre glides in
+    auto peakOver = [&r](int blocks) {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            r.Run();
+            r.inL[0] = r.inR[0] = 0.0f;
+            for (int i = 0; i < 32; ++i)
+                peak = std::max({peak, std::fabs(r.outL[i]), std::fabs(r.outR[i])});
+        }
+        return peak;
+    };
+    r.inL[0] = r.inR[0] = 1.0f;
+    const float early = peakOver(750); // 0-0.5 s
+    peakOver(1500);
+    const float late = peakOver(750); // 1.5-2 s
+    EXPECT_GT(early, 0.1f);
+    EXPECT_LT(20.0 * std::log10(std::max(late, 1e-12f) / early), -8.0 * 1.5);
+}
+
 TEST(QuillonDelay, SyncedTimesAndBounds)
 {
     EXPECT_FLOAT_EQ(Modules::DelayTime(true, 120.0f, 48000.0f, 0.0f, 1.0f), 24000.0f);
