@@ -6,6 +6,7 @@
 #include "PelloranProcessor.h"
 
 #include "CLog.h"
+#include "PatchPlayer.h"
 #include "RealTimeGuard.h"
 #include "ToneMeasure.h"
 #include "engine/EngineMemory.h"
@@ -718,6 +719,39 @@ TEST(PelloranTone, TheFirstNoteAfterALoadSoundsAsTheSameNoteLater)
         const std::vector<float> afterSilence = Render(*later, 20, 69, velocity);
         ASSERT_GT(rms(afterSilence), -40.0);
         EXPECT_NEAR(rms(atLoad), rms(afterSilence), 0.3);
+    }
+}
+
+// The starting patch with oscillator 1 at a narrow width in a low range (the
+// two values of a random preset that mattered): a step of the slow voice's
+// short high segment was placed many samples back, read past the end of the
+// step table, and a sample that was not a number reached the amplifier,
+// whose filter then held it: the clipper's guard made the chord fall silent
+// after 3.7 s. It plays on, finite, through the whole held chord.
+TEST(PelloranTone, ANarrowPulseInALowRangeStaysFinite)
+{
+    auto p = Ready(48000.0f);
+    const pvtest::PatchFile init = pvtest::ReadPatchFile(PV_SOURCE_DIR "/data/presets/Pelloran/Init.patch");
+    std::vector<std::pair<std::string, std::string>> values = init.values;
+    values.emplace_back("WIDTH_OSC1", "0.0476871");
+    values.emplace_back("RANGE_OSC1", "0.159088");
+    for (const auto& [name, text] : values) {
+        uint32_t id = 0;
+        while (id < kParameterCount && name != ParamName(id))
+            ++id;
+        ASSERT_LT(id, kParameterCount) << name;
+        const size_t slash = text.find('/');
+        p->SetParameter(id, slash == std::string::npos ? std::stof(text)
+                                                       : std::stof(text.substr(0, slash)) / std::stof(text.substr(slash + 1)));
+    }
+    for (int key : {48, 52, 55})
+        p->PlayNote(key, 127, 0);
+    std::vector<float> held = Render(*p, 6 * 48000 / 44, 60, 127);
+    for (size_t from = 0; from + 24000 <= held.size(); from += 24000) {
+        const std::vector<float> window(held.begin() + long(from), held.begin() + long(from + 24000));
+        for (float v : window)
+            ASSERT_TRUE(std::isfinite(v)) << "at " << from / 48000.0 << " s";
+        EXPECT_GT(Peak(window), 0.001f) << "silent from " << from / 48000.0 << " s";
     }
 }
 

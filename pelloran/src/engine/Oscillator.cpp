@@ -180,12 +180,17 @@ bool UpdatePitch(OscillatorModule* m, int32_t v, int32_t k)
 }
 
 // Adds a band-limited step of the given heights into rings 0 and 1, the jump
-// lying `late` samples before the sample at ring position q.
+// lying `late` samples before the sample at ring position q. A jump lies
+// within the sample that finds it: a narrow high segment of a slow voice can
+// end below its threshold already when the shrunken step lands there, and
+// its distance back, many samples, read far past the table's end (garbage,
+// a sample that is not a number, or a crash).
 void AddStep(OscillatorModule* m, int32_t v, int32_t q, double late, float jump, float w)
 {
     const Legacy::StepTable& t = *m->step;
     float* saw = Ring(m, v, 0);
     float* pulse = Ring(m, v, 1);
+    late = late > 0.0 ? (late < 1.0 ? late : 1.0) : 0.0;
     const double base = static_cast<double>(t.centre) + late * t.oversampling;
     for (int32_t k = 1;; ++k) {
         const int32_t j = static_cast<int32_t>(base - static_cast<double>(k) * t.oversampling + 0.5);
