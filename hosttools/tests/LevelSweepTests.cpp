@@ -344,15 +344,12 @@ void Play(Job& job)
 // Presets of the sweep that still sound after the release, by product
 // and preset: each is reported with its figure on every run and does not
 // fail, so that the sweep stays exact about everything else (and about
-// their peaks). Mend one and take its line out.
+// their peaks). Mend one and take its line out. None is known today.
 struct KnownRing {
     const char* mProduct;
     const char* mPreset;
 };
-const KnownRing kKnownRings[] = {
-    {"Quillon", "Sweep All At 1"},
-    {"Tyndal", "Sweep All At 1"},
-};
+const std::vector<KnownRing> kKnownRings = {};
 
 bool IsKnownRing(const Product& p, const std::string& preset)
 {
