@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -67,6 +68,52 @@ class MappedBlock {
   private:
     T* mData = nullptr;
     size_t mCount = 0;
+};
+
+} // namespace Norvane
+
+namespace Norvane {
+
+// A delay ring or history in a MappedBlock that remembers how far it was
+// written since it was last cleared, so that clearing one nobody wrote (a
+// module that never ran) touches no page: an instance then holds only the
+// rings of the effects it plays. The owner calls MarkWritten before it writes.
+template <typename T>
+class MappedRing {
+  public:
+    // count zeroed elements (never on the audio thread); throws std::bad_alloc
+    // when the system refuses.
+    void Allocate(size_t count)
+    {
+        if (!mBlock.Allocate(count))
+            throw std::bad_alloc();
+        mDirty = 0;
+    }
+    // Every element of [0, end) may hold something other than zero.
+    void MarkWritten(size_t end) noexcept
+    {
+        if (end > mDirty)
+            mDirty = end < mBlock.size() ? end : mBlock.size();
+    }
+    void MarkWritten() noexcept { mDirty = mBlock.size(); }
+    // Zeroes the first count elements (all by default), only where written.
+    void Clear(size_t count = static_cast<size_t>(-1)) noexcept
+    {
+        const size_t n = count < mDirty ? count : mDirty;
+        if (n > 0)
+            std::memset(static_cast<void*>(mBlock.get()), 0, n * sizeof(T));
+        if (count >= mDirty)
+            mDirty = 0;
+    }
+
+    T* data() const { return mBlock.get(); }
+    size_t size() const { return mBlock.size(); }
+    T& operator[](size_t i) const { return mBlock[i]; }
+    bool Written() const { return mDirty != 0; }
+
+  private:
+    MappedBlock<T> mBlock;
+    size_t mDirty = 0;
 };
 
 } // namespace Norvane

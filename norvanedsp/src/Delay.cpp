@@ -70,7 +70,10 @@ void Delay::ResetState()
     mInitialised = false;
     mPending = true;
     for (auto& line : mLine) {
-        line.buffer.assign(kLength, 0.0f);
+        if (line.buffer.size() != static_cast<size_t>(kLength))
+            line.buffer.Allocate(kLength);
+        else
+            line.buffer.Clear();
         line.accumulator = 0.0;
     }
     mTempo1 = mTempo2 = 120.0f;
@@ -175,6 +178,8 @@ int32_t Delay::Run(const float* const* inputs, float* const* outputs, const RunI
 
     Line& A = mLine[0];
     Line& B = mLine[1];
+    A.buffer.MarkWritten();
+    B.buffer.MarkWritten();
     const float* bufA = A.buffer.data();
     const float* bufB = B.buffer.data();
     float* writeA = A.buffer.data();

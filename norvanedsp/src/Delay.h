@@ -2,6 +2,7 @@
 // Two-line stereo delay: free or tempo-synced times, ping-pong and linking,
 // a tone-shaped, soft-limited feedback path, and read pointers that glide to a
 // new delay instead of jumping.
+#include "MappedBlock.h"
 #include "ModulesT.h"
 
 #include <array>
@@ -51,7 +52,8 @@ class Delay : public ModuleParams<12> {
 
   private:
     struct Line {
-        std::vector<float> buffer;
+        // Mapped on its own: a delay that never runs holds none of it.
+        MappedRing<float> buffer;
         int32_t write = 0;
         int32_t read = 0;
         double accumulator = 0.0;

@@ -9,7 +9,7 @@ void MirroredDelayLine::Resize(uint32_t length)
     if (length < 4)
         length = 4;
     if (length != mLength || mBuffer.size() != 2u * length) {
-        mBuffer.assign(2u * length, 0.0f);
+        mBuffer.Allocate(2u * length);
         mLength = length;
     }
     // The largest delay whose taps (down to q - 2) stay at or above index 0,
@@ -20,7 +20,7 @@ void MirroredDelayLine::Resize(uint32_t length)
 
 void MirroredDelayLine::Clear()
 {
-    std::fill(mBuffer.begin(), mBuffer.end(), 0.0f);
+    mBuffer.Clear();
     mWrite = mLength;
     mLast = mLength;
     mPrevious = 0.0f;

@@ -1,8 +1,9 @@
 #pragma once
 // Delay line stored twice over (2N floats): every write lands at w and w - N,
 // so a read up to N - 3 samples back is one contiguous access with no wrap test.
+#include "MappedBlock.h"
+
 #include <cstdint>
-#include <vector>
 
 namespace Norvane::dsp {
 
@@ -25,6 +26,7 @@ class MirroredDelayLine {
     void Write(float s)
     {
         float* buffer = mBuffer.data();
+        mBuffer.MarkWritten();
         buffer[mWrite] = s;
         buffer[mWrite - mLength] = s;
         mLast = mWrite;
@@ -62,7 +64,8 @@ class MirroredDelayLine {
     }
 
   private:
-    std::vector<float> mBuffer;
+    // Mapped on its own: a line that is never written holds no page.
+    MappedRing<float> mBuffer;
     uint32_t mLength = 0;
     uint32_t mWrite = 0;
     uint32_t mLast = 0;

@@ -257,3 +257,42 @@ TEST(Platform, AMappedBlockHoldsOnlyTheWrittenPagesWhateverTheHeapDid)
     EXPECT_FALSE(block);
     EXPECT_EQ(moved[0], 1.0f);
 }
+
+// A ring zeroes what was written since its last clear and nothing else: a
+// clear of a ring nobody wrote (an effect that never ran) makes no page
+// resident, and a partial clear below the written extent leaves the rest
+// to the next clear.
+TEST(Platform, AMappedRingClearsOnlyWhatWasWritten)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t kPages = 256;
+    const size_t count = kPages * page / sizeof(float);
+    MappedRing<float> ring;
+    ring.Allocate(count);
+    auto resident = [&] {
+        std::vector<unsigned char> pages(kPages);
+        EXPECT_EQ(mincore(ring.data(), kPages * page, pages.data()), 0);
+        return std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; });
+    };
+    ring.Clear();
+    ring.Clear(count / 2);
+    EXPECT_EQ(resident(), 0);
+    EXPECT_FALSE(ring.Written());
+
+    const size_t end = count / 4;
+    ring.MarkWritten(end);
+    std::fill(ring.data(), ring.data() + end, 1.0f);
+    ring.Clear(end / 2);
+    EXPECT_EQ(ring[end / 2 - 1], 0.0f);
+    EXPECT_EQ(ring[end / 2], 1.0f);
+    EXPECT_TRUE(ring.Written()); // the upper half still holds ones
+    ring.Clear(end);
+    EXPECT_EQ(ring[end - 1], 0.0f);
+    EXPECT_FALSE(ring.Written());
+    EXPECT_LE(resident(), static_cast<long>(kPages / 4 + 1)); // only the written quarter
+
+    ring.MarkWritten(count * 2); // beyond the end: the whole ring
+    ring[count - 1] = 1.0f;
+    ring.Clear();
+    EXPECT_EQ(ring[count - 1], 0.0f);
+}

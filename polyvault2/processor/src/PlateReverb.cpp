@@ -61,7 +61,7 @@ void QuadDelayLine::Init(uint32_t length, float gain, uint32_t capacity)
 {
     const size_t size = std::max(RoundLength(capacity), 4u);
     if (mBuffer.size() != size)
-        mBuffer.assign(size, 0.0f);
+        mBuffer.Allocate(size);
     mLength = std::min<uint32_t>(RoundLength(length), static_cast<uint32_t>(size));
     mGain = gain;
     mPosition = 0;
@@ -72,8 +72,7 @@ void QuadDelayLine::Init(uint32_t length, float gain, uint32_t capacity)
 
 void QuadDelayLine::Clear(uint32_t samples)
 {
-    samples = std::min<uint32_t>(samples, static_cast<uint32_t>(mBuffer.size()));
-    std::memset(mBuffer.data(), 0, samples * sizeof(float));
+    mBuffer.Clear(samples);
 }
 
 Quad QuadDelayLine::Read() const
@@ -93,6 +92,7 @@ Quad QuadDelayLine::Newest() const
 
 void QuadDelayLine::Write(Quad q)
 {
+    mBuffer.MarkWritten(mPosition + 4);
     std::memcpy(mBuffer.data() + mPosition, &q, sizeof q);
     mPosition = NextPosition();
 }

@@ -6,6 +6,7 @@
 // does not follow the sample rate. The work is done in groups of four frames:
 // every loop is at least four samples long, so the lanes of a group never
 // depend on each other inside a loop.
+#include "MappedBlock.h"
 #include "SendModule.h"
 
 #include <array>
@@ -50,7 +51,9 @@ class QuadDelayLine {
     float Gain() const { return mGain; }
 
   private:
-    std::vector<float> mBuffer;
+    // Mapped on its own: a reverb that never runs holds none of its lines,
+    // and a short pre-delay only the part it uses.
+    Norvane::MappedRing<float> mBuffer;
     uint32_t mPosition = 0;
     uint32_t mLength = 0;
     float mGain = 0.0f;
