@@ -394,7 +394,11 @@ void PartitionedConvolver::Reset() noexcept
     if (mLength == 0)
         return;
     int largest = kDirectLength;
-    for (int c = 0; c < mNumChannels; ++c) {
+    // A convolver that has not run since its last reset holds zeros there
+    // already; clearing them again would only make their pages resident.
+    const bool written = mWritten;
+    mWritten = false;
+    for (int c = 0; written && c < mNumChannels; ++c) {
         mFirHistory[c].Clear();
         mAccumulator[c].Clear();
     }
@@ -402,7 +406,7 @@ void PartitionedConvolver::Reset() noexcept
         Level& l = *level;
         largest = std::max(largest, l.size);
         if (!l.onWorker) {
-            for (int c = 0; c < mNumChannels; ++c)
+            for (int c = 0; written && c < mNumChannels; ++c)
                 l.history[c].data.Clear();
             l.historyPos = 0;
             continue;
@@ -428,6 +432,7 @@ void PartitionedConvolver::Process(const float* const* in, float* const* out, in
 {
     if (frames <= 0 || numChannels <= 0)
         return;
+    mWritten = true;
     const int n = std::min(numChannels, mNumChannels);
     for (int c = n; c < numChannels; ++c)
         if (in[c] != out[c])

@@ -126,6 +126,7 @@ class PartitionedConvolver {
 
     int64_t mTime = 0;       // samples processed, on a grid aligned to the largest partition
     int64_t mZeroBefore = 0; // input before this time counts as silence (the last reset)
+    bool mWritten = false;   // Process ran since the last reset
 
     std::atomic<uint64_t> mLateBlocks{0};
 
