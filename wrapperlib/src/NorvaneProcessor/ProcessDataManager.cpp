@@ -15,12 +15,6 @@ using namespace Norvane::Processor;
 
 ProcessDataManager::SlotQueues::SlotQueues()
 {
-    for (ParameterPacket& packet : mParamList)
-        packet = {0xFFFFFFFFu, 0, 0.0f};
-    for (ParamDataPacket& packet : mDataList)
-        packet = {0xFFFFFFFFu, 0, 0, nullptr};
-    for (NorvaneMIDIPacket& packet : mMidiList)
-        packet = {};
     std::memset(mSoundingNotes, kNoSoundingNote, sizeof(mSoundingNotes));
     std::memset(mSoundingChannels, 0, sizeof(mSoundingChannels));
     std::memset(mHeldByPedal, 0, sizeof(mHeldByPedal));

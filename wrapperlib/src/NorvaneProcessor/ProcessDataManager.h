@@ -256,12 +256,22 @@ class ProcessDataManager : public juce::Timer {
         std::atomic<uint32_t>& mPosts;
     };
 
+    // Storage for N packets that nothing initialises: the lists below are
+    // filled from their start and read only up to their counts, so only the
+    // pages a block's packets reach become resident (initialising every
+    // element would make the whole of each list resident in every instance).
+    template <typename T, size_t N> struct PacketStore {
+        operator T*() { return reinterpret_cast<T*>(mBytes); }
+        operator const T*() const { return reinterpret_cast<const T*>(mBytes); }
+        alignas(T) unsigned char mBytes[sizeof(T) * N];
+    };
+
     struct SlotQueues {
         SlotQueues();
 
-        Processor::ParameterPacket mParamList[kParamListSize];
-        Processor::ParamDataPacket mDataList[kDataListSize];
-        Processor::NorvaneMIDIPacket mMidiList[kMidiListSize];
+        PacketStore<Processor::ParameterPacket, kParamListSize> mParamList;
+        PacketStore<Processor::ParamDataPacket, kDataListSize> mDataList;
+        PacketStore<Processor::NorvaneMIDIPacket, kMidiListSize> mMidiList;
         // Raised by every push onto the four input rings below; on a line of
         // its own, as the producers write it.
         alignas(64) std::atomic<uint32_t> mPosts{0};
@@ -276,7 +286,7 @@ class ProcessDataManager : public juce::Timer {
         Ring<Processor::ParamDataPacket, kReleaseCapacity> mReleaseQueue;
         // Consumed data values the release ring had no room for; handed over
         // at the next block (audio thread only).
-        Processor::ParamDataPacket mPendingRelease[kReleaseCapacity];
+        PacketStore<Processor::ParamDataPacket, kReleaseCapacity> mPendingRelease;
         uint32_t mPendingReleaseCount = 0;
         // Audio thread: mPosts as it stood before the last block that found
         // every input ring empty. Another consumer (clearing the rings, or

@@ -721,7 +721,7 @@ void ProcessDataManager::RouteMidiToSlot(uint32_t slot, ProcessData_V3& record, 
 void ProcessDataManager::AppendMidi(SlotQueues& q, ProcessData_V3& record, const NorvaneMIDIPacket& packet) noexcept
 {
     auto count = static_cast<int32_t>(record.mMidiCount);
-    AppendKeepingReleases(q.mMidiList, count, static_cast<int32_t>(kMidiListSize), packet,
+    AppendKeepingReleases(static_cast<NorvaneMIDIPacket*>(q.mMidiList), count, static_cast<int32_t>(kMidiListSize), packet,
                           [](const NorvaneMIDIPacket& p) { return MidiNoteEvent(p.mStatus, p.mData1, p.mData2); });
     record.mMidiCount = static_cast<uint32_t>(count);
 }

@@ -14,11 +14,6 @@ using namespace Norvane::Processor;
 namespace {
 constexpr float kMinutesPerSecond = 0.016666668f;
 
-ParameterPacket EmptyParameterPacket()
-{
-    return {0xFFFFFFFFu, 0, 0.0f};
-}
-
 // The header as an engine block would carry it with this tempo, against one it had.
 bool SameHeader(const ProcessHeader& next, float tempo, const ProcessHeader& kept)
 {
@@ -49,17 +44,16 @@ bool Rebufferizer::Init(const ProcessorInfo& info, IProcessorRest* rest, uint32_
         mInputChannels[i] = mInputStore.data() + size_t(i) * kStoreFrames;
     mFeedbackChannels.assign(info.mFeedbackNumber, nullptr);
 
-    mParams.mItems = std::make_unique<ParameterPacket[]>(kPacketCapacity);
-    std::fill_n(mParams.mItems.get(), kPacketCapacity, EmptyParameterPacket());
-    mMidi.mItems = std::make_unique<NorvaneMIDIPacket[]>(kPacketCapacity);
+    mParams.Allocate(kPacketCapacity);
+    mMidi.Allocate(kPacketCapacity);
     mParams.mCount = mMidi.mCount = 0;
 
     mEngineRecord = ProcessData_V3{};
     mEngineRecord.mInputs = mInputChannels.empty() ? nullptr : mInputChannels.data();
     mEngineRecord.mOutputs = mOutputChannels.data();
     mEngineRecord.mFeedbacks = mFeedbackChannels.empty() ? nullptr : mFeedbackChannels.data();
-    mEngineRecord.mParamPackets = mParams.mItems.get();
-    mEngineRecord.mMidiPackets = mMidi.mItems.get();
+    mEngineRecord.mParamPackets = mParams.mItems;
+    mEngineRecord.mMidiPackets = mMidi.mItems;
 
     mFillPosition = 0;
     mBlockTempo = 0.0f;
@@ -79,8 +73,8 @@ bool Rebufferizer::Terminate()
     mInputChannels.shrink_to_fit();
     mFeedbackChannels.clear();
     mFeedbackChannels.shrink_to_fit();
-    mParams.mItems.reset();
-    mMidi.mItems.reset();
+    mParams.Release();
+    mMidi.Release();
     mParams.mCount = mMidi.mCount = 0;
     mEngineRecord = ProcessData_V3{};
     return true;

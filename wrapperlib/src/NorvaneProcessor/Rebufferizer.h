@@ -12,8 +12,11 @@
 // takes runs of skipped blocks (IProcessorSkipRuns) has the whole engine
 // blocks of a silent host block that holds nothing for it skipped in one
 // call, as long as the header stays that of the block before.
+#include "MappedBlock.h"
+
 #include <Processor/IProcessor.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -71,7 +74,22 @@ class Rebufferizer {
 
   private:
     template <typename Packet> struct PacketList {
-        std::unique_ptr<Packet[]> mItems;
+        // Mapped on its own: an engine block carries a few packets, so only
+        // the first pages of the capacity are ever written. Zero bytes are a
+        // valid packet; none is read at or beyond mCount.
+        void Allocate(uint32_t capacity)
+        {
+            if (!mStorage.Allocate(sizeof(Packet) * capacity))
+                throw std::bad_alloc();
+            mItems = reinterpret_cast<Packet*>(mStorage.get());
+        }
+        void Release()
+        {
+            mStorage.Release();
+            mItems = nullptr;
+        }
+        MappedBlock<std::byte> mStorage;
+        Packet* mItems = nullptr;
         uint32_t mCount = 0;
         uint32_t mDropped = 0; // in the current host block
     };
