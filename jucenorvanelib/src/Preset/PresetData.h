@@ -1,9 +1,11 @@
 #pragma once
 // The preset model of the whole product: a preset's parameter values, its
 // identifier and, for containers, the identifiers of its children. Presets are
-// values: copying a PresetData copies everything it holds.
+// values: a copy behaves as a copy of everything it holds (the float values are
+// shared underneath until one of the copies changes them).
 #include "Preset/PresetPlaylists.h"
 #include "Preset/PresetVocabulary.h"
+#include "Preset/SharedValueMap.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -112,7 +114,9 @@ class PresetData {
     // Returns true when something changed. The file itself is left alone.
     static bool CheckPresetDataAgainstFileSystem(const std::string& path, PresetDataId& id);
 
-    std::map<std::string, float> mFloatValues;
+    // Shared with the copies of this preset until one changes (a preset of
+    // thousands of values is loaded by every instance).
+    SharedValueMap<float> mFloatValues;
     std::map<std::string, std::string> mStringValues;
     PresetDataId mId;
     std::vector<PresetDataId> mChildrenIds;

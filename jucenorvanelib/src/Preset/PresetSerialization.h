@@ -148,7 +148,11 @@ void Serialize(Ar& ar, P& preset, uint32_t version) requires std::is_same_v<std:
     ar(preset.mChildrenIds);
     if (version >= 3)
         ar(preset.mGrandChildrenIds);
-    ar(preset.mFloatValues, preset.mStringValues);
+    // The archive holds the plain map, as it always did.
+    if constexpr (Ar::kLoading)
+        ar(preset.mFloatValues.Edit(), preset.mStringValues);
+    else
+        ar(preset.mFloatValues.Read(), preset.mStringValues);
     if constexpr (Ar::kLoading) {
         if (version == 0)
             MoveNumbersOutOfTexts(preset);

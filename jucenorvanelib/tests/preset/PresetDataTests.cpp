@@ -363,3 +363,41 @@ TEST(ProductTableAccess, NamesLabelsAndPartPrefixes)
     EXPECT_EQ(GetMultiPartPrefix(3, 26), "Voice3_");
     EXPECT_EQ(GetMultiPartPrefix(1, 5), "");
 }
+
+// Copies of a preset share its float values until one of them changes them:
+// a change through any changing member (a value set, an entry added, erased
+// by name or by a position taken from the shared map, the map cleared or
+// replaced) reaches that copy alone, and reading never unshares.
+TEST(PresetData, CopiesShareTheirValuesUntilOneChanges)
+{
+    PresetData original;
+    original.mFloatValues["A"] = 0.25f;
+    original.mFloatValues["B"] = 0.5f;
+    const std::map<std::string, float> before = original.mFloatValues;
+
+    using Change = void (*)(PresetData&);
+    const std::pair<const char*, Change> changes[] = {
+        {"set", [](PresetData& p) { p.mFloatValues["A"] = 1.0f; }},
+        {"get value", [](PresetData& p) { p.GetFloatValue("C") = 1.0f; }},
+        {"emplace", [](PresetData& p) { p.mFloatValues.emplace("C", 1.0f); }},
+        {"erase name", [](PresetData& p) { EXPECT_EQ(p.mFloatValues.erase("A"), 1u); }},
+        {"erase position", [](PresetData& p) { p.mFloatValues.erase(p.mFloatValues.find("B")); }},
+        {"clear", [](PresetData& p) { p.mFloatValues.clear(); }},
+        {"replace", [](PresetData& p) { p.mFloatValues = std::map<std::string, float>{{"Z", 1.0f}}; }},
+        {"edit", [](PresetData& p) { p.mFloatValues.Edit()["B"] = 1.0f; }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        PresetData copy = original;
+        EXPECT_EQ(&copy.mFloatValues.Read(), &original.mFloatValues.Read()); // shared, not copied
+        EXPECT_EQ(copy.mFloatValues.at("A"), 0.25f);
+        EXPECT_EQ(copy.mFloatValues.count("B"), 1u);
+        EXPECT_EQ(&copy.mFloatValues.Read(), &original.mFloatValues.Read()); // reads leave it shared
+        change(copy);
+        EXPECT_EQ(original.mFloatValues.Read(), before);
+        EXPECT_NE(copy.mFloatValues.Read(), before);
+        change(original); // the original, now alone, changes in place alike
+        EXPECT_EQ(copy.mFloatValues.Read(), original.mFloatValues.Read());
+        original.mFloatValues = before;
+    }
+}
