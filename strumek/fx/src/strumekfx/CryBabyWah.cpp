@@ -1,5 +1,6 @@
 #include "strumekfx/CryBabyWah.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -131,31 +132,37 @@ void CryBabyWah::SetSampleRate(float rate) noexcept
     k[52] = k[51] + k[51] - 1.0;
     mSettled = false;
     Reset();
-    UpdatePedal(true);
     // The closed-form operating point holds to about 1e-7 of the circuit's
     // own solution, which left alone settles as a click of some 1e-5 at the
     // output: a loud amp after the wah, and its springs, make that a thump at
     // every start. Half a second of silence brings the circuit to where it
-    // rests; Reset starts from there.
-    Settle(0.5 * fs);
-    std::memcpy(mRest, mX, sizeof(mX));
-    mSettled = true;
-    mSettleFrames = static_cast<int32_t>(0.1f * rate);
-}
-
-void CryBabyWah::Settle(double frames) noexcept
-{
-    const float pedal = mPedal;
-    mPedal = mPedalSmoothed;
-    for (int32_t i = 0; i < static_cast<int32_t>(frames); ++i)
-        ProcessSample(0.0f);
+    // rests at heel, a tenth of a second more at each further pedal point;
+    // Reset starts from there, between the two points around the pedal.
+    const float pedal = mPedal, smoothed = mPedalSmoothed;
+    for (int point = 0; point < kRestPoints; ++point) {
+        mPedal = mPedalSmoothed = static_cast<float>(point) / static_cast<float>(kRestPoints - 1);
+        UpdatePedal(true);
+        const int32_t frames = static_cast<int32_t>((point == 0 ? 0.5 : 0.1) * fs);
+        for (int32_t i = 0; i < frames; ++i)
+            ProcessSample(0.0f);
+        std::memcpy(mRest[point], mX, sizeof(mX));
+    }
     mPedal = pedal;
+    mPedalSmoothed = smoothed;
+    mSettled = true;
+    Reset();
+    UpdatePedal(true);
 }
 
 void CryBabyWah::Reset() noexcept
 {
     if (mSettled) {
-        std::memcpy(mX, mRest, sizeof(mX));
+        const float q = mPedalSmoothed >= 0.0f ? (mPedalSmoothed <= 1.0f ? mPedalSmoothed : 1.0f) : 0.0f;
+        const float at = q * static_cast<float>(kRestPoints - 1);
+        const int lo = std::min(static_cast<int>(at), kRestPoints - 2);
+        const double t = at - static_cast<float>(lo);
+        for (int i = 0; i <= kNumStates; ++i)
+            mX[i] = mRest[lo][i] + (mRest[lo + 1][i] - mRest[lo][i]) * t;
         return;
     }
     const double* k = mK;
@@ -181,10 +188,10 @@ void CryBabyWah::SettlePedal() noexcept
 {
     mPedalSmoothed = mPedal >= 0.0f ? (mPedal <= 1.0f ? mPedal : 1.0f) : 0.0f;
     UpdatePedal(true);
-    // The circuit rests a little differently at each pedal: a tenth of a
-    // second of silence moves it there, before any sound.
+    // The circuit rests a little differently at each pedal: before any
+    // sound it starts where it rests at this one.
     if (mSettled)
-        Settle(mSettleFrames);
+        Reset();
 }
 
 void CryBabyWah::UpdatePedal(bool force) noexcept

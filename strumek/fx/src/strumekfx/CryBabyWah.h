@@ -34,8 +34,8 @@ class CryBabyWah {
     // the new position; without force nothing happens while the pedal rests.
     void UpdatePedal(bool force) noexcept;
     // The smoothed pedal at the pedal at once, without its slew, and the
-    // circuit run a tenth of a second on silence to rest there: for a pedal
-    // that the owner sets before the first sound.
+    // circuit where it rests there: for a pedal that the owner sets before
+    // the first sound.
     void SettlePedal() noexcept;
     // Mono, sample by sample; `in` and `out` may be the same buffer.
     void Process(const float* in, float* out, int32_t frames) noexcept;
@@ -58,8 +58,6 @@ class CryBabyWah {
 
   private:
     float ProcessSample(float in) noexcept;
-    // Runs the circuit on silence for `frames`, with the pedal held.
-    void Settle(double frames) noexcept;
 
     float mPedal = 0.0f;
     const float* mPedalSource = nullptr;
@@ -69,9 +67,11 @@ class CryBabyWah {
     double mK[kNumK + 1] = {};
     double mM[kNumM + 1] = {};
     double mX[kNumStates + 1] = {};
-    double mRest[kNumStates + 1] = {};
+    // Where the circuit rests on silence at pedals 0, 1/4, … 1, once a rate
+    // is set.
+    static constexpr int kRestPoints = 5;
+    double mRest[kRestPoints][kNumStates + 1] = {};
     bool mSettled = false;
-    int32_t mSettleFrames = 0;
 };
 
 } // namespace Norvane::Strumek
