@@ -135,6 +135,8 @@ TEST(ChorusLfo, AdvanceByStepsAsAdvanceDoes)
         EXPECT_EQ(run.phase, one.phase);
         EXPECT_EQ(run.value, one.value);
     }
+    one.Release();
+    run.Release();
 }
 
 } // namespace
